@@ -1,0 +1,30 @@
+# vantiro_area(NAME DIR [DEPS ...]): a static library of every .cpp in DIR
+# (not below it), or an interface library while DIR has none yet.
+function(vantiro_area name dir)
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(_src)
+    add_library(${name} STATIC ${_src})
+    target_include_directories(${name} PUBLIC "${dir}")
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${dir}")
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# vantiro_test(NAME LABEL DIR LIBS...): one GoogleTest executable of every .cpp
+# in DIR, its cases registered with CTest under LABEL. Nothing while DIR is empty.
+function(vantiro_test name label dir)
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE "${dir}" "${PROJECT_SOURCE_DIR}/tests/support")
+  target_compile_definitions(${name} PRIVATE
+    VANTIRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VANTIRO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+endfunction()

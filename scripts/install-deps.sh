@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent and non-interactive.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev clang libclang-rt-14-dev
+  firebird3.0-server firebird3.0-utils firebird-dev firebird3.0-examples
+  mariadb-server libmariadb-dev
+  qt6-base-dev xvfb xauth
+  libcurl4-openssl-dev libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
+  python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# The Firebird administrator password asked at install time; the test servers
+# set their own afterwards, so this only keeps the install non-interactive.
+echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${VANTIRO_FB_INSTALL_PASSWORD:-masterkey}" \
+  | $SUDO debconf-set-selections
+echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections || true
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

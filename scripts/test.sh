@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs every test on a fresh machine: installs what is missing, builds, starts
+# the test servers on loopback, runs all suites, stops the servers again, then
+# runs the unit tests once more under AddressSanitizer and UBSan.
+# Exits non-zero on any failure.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+JOBS=${JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh
+
+export VANTIRO_TEST_RUN=${VANTIRO_TEST_RUN:-$(mktemp -d /tmp/vantiro-test.XXXXXX)}
+export VANTIRO_REQUIRE_SERVERS=1
+status=0
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+
+# Each script in scripts/servers/ starts one server; what it prints on
+# standard output are the variables the tests read to find it.
+started=()
+stop_servers() {
+  for ((i=${#started[@]}-1; i>=0; i--)); do
+    bash "${started[$i]}" stop || true
+  done
+}
+trap stop_servers EXIT
+for s in scripts/servers/*.sh; do
+  [ -e "$s" ] || continue
+  env_lines=$(bash "$s" start)
+  started+=("$s")
+  eval "$env_lines"
+done
+
+export QT_QPA_PLATFORM=offscreen
+(cd build && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
+
+stop_servers
+started=()
+trap - EXIT
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON \
+  -DVANTIRO_GUI=OFF -DVANTIRO_BENCH=OFF
+cmake --build build-asan -j "$JOBS"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$JOBS" -L unit --timeout 600) || status=1
+
+if [ -x scripts/fuzz.sh ]; then
+  bash scripts/fuzz.sh || status=1
+fi
+
+exit $status

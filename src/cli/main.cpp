@@ -1,0 +1,55 @@
+// vantiro-update: the command-line front end of the schema engine and the
+// update workflow.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PendingCommand {
+    const char* name;
+    const char* description;
+};
+
+// Commands whose engine parts are still being built: listed in the help,
+// refused with exit status 2 when called.
+const PendingCommand kPending[] = {
+    {"extract", "Write the creation script of a schema script or a live database (not yet available)"},
+    {"diff", "Write the upgrade script from a live database to a schema script (not yet available)"},
+    {"upgrade", "Upgrade a live database to a schema script, logging every statement (not yet available)"},
+    {"check", "Check the update server for newer files, unattended (not yet available)"},
+    {"download", "Download the newer files into the update folder, unattended (not yet available)"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"vantiro-update: upgrades a Vantiro Firebird database to the schema of a DDL script"};
+    app.set_version_flag("--version", std::string("vantiro-update ") + VANTIRO_VERSION);
+    app.require_subcommand(0, 1);
+
+    std::vector<CLI::App*> pending;
+    for (const auto& c : kPending) {
+        auto* sub = app.add_subcommand(c.name, c.description);
+        sub->allow_extras();
+        pending.push_back(sub);
+    }
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;
+    }
+
+    for (auto* sub : pending) {
+        if (sub->parsed()) {
+            std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());
+            return 2;
+        }
+    }
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+}

@@ -1,0 +1,134 @@
+#include "dbcDBOptions.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace dbc {
+
+namespace {
+const char* const kVersionNames[IBSQLServerVersionCount] = {
+    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x", "st_Yaffil_1x",
+    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75"};
+
+template <class T>
+const T& castSource(const TPersistent& source, const TPersistent& dest) {
+    auto* s = dynamic_cast<const T*>(&source);
+    if (!s) throw std::invalid_argument("Cannot assign a " + source.ClassName() + " to a " + dest.ClassName());
+    return *s;
+}
+}  // namespace
+
+std::string ServerVersionName(TIBSQLServerVersionType v) {
+    return IsValidServerVersion(v) ? kVersionNames[v] : "";
+}
+
+std::optional<TIBSQLServerVersionType> ServerVersionFromName(const std::string& name) {
+    for (int i = 0; i < IBSQLServerVersionCount; ++i)
+        if (UpperCase(kVersionNames[i]) == UpperCase(name)) return static_cast<TIBSQLServerVersionType>(i);
+    return std::nullopt;
+}
+
+bool IsValidServerVersion(int ordinal) { return ordinal >= 0 && ordinal < IBSQLServerVersionCount; }
+bool IsValidSQLDialect(int dialect) { return dialect >= 1 && dialect <= 3; }
+
+void TPersistent::Assign(const TPersistent& source) {
+    throw std::invalid_argument("Cannot assign a " + source.ClassName() + " to a " + ClassName());
+}
+
+void TIBCompareOptions::Assign(const TPersistent& source) {
+    *this = castSource<TIBCompareOptions>(source, *this);
+}
+
+void TIBDatabaseOptions::Assign(const TPersistent& source) {
+    *this = castSource<TIBDatabaseOptions>(source, *this);
+}
+
+std::string DatabaseInfoText(const TIBDatabaseOptions& db) {
+    std::string r;
+    if (!db.ServerVersion.empty()) r += "   Server version: " + db.ServerVersion + " \r\n";
+    if (db.ODSMajorVersion > 0) {
+        int64_t kb = static_cast<int64_t>(db.CachePages) * db.PageSize / 1024;
+        r += fmt::format(
+            "   SQLDialect: {}. ODS: {}.{}. Forced writes: {}. Sweep inteval: {}.\r\n"
+            "   Page size: {}. Cache pages: {} ({} Kb). Read-only: {}. ",
+            db.SQLDialect, db.ODSMajorVersion, db.ODSMinorVersion, db.ForcedWrites ? "On" : "Off",
+            db.SweepInterval, db.PageSize, db.CachePages, kb, db.ReadOnly ? "True" : "False");
+    }
+    if (r.empty()) return r;
+    return "/*" + r.substr(2) + "*/";
+}
+
+bool TIBServerOptions::SetSQLDialect(int dialect) {
+    if (!IsValidSQLDialect(dialect)) return false;
+    sqlDialect_ = dialect;
+    return true;
+}
+
+void TIBServerOptions::ResetServerOptions() {
+    sqlDialect_ = 3;
+    dbCharSet_.clear();
+    DatabaseOptions.ServerVersion.clear();
+    DatabaseOptions.ODSMajorVersion = 0;
+    DatabaseOptions.ODSMinorVersion = 0;
+    DatabaseOptions.ForcedWrites = false;
+    DatabaseOptions.PageSize = 0;
+    auto& c = IBCompareOptions;
+    c.UseRECONNECT = true;
+    c.DbCharsetCompare = false;
+    c.FldCharsetCompare = false;
+    c.UpdateDescriptionMode = udSysTables;
+    c.UpdateFieldPosition = true;
+    c.ExtractOnlyComparedObjects = true;
+    c.IgnoreIBEObjects = true;
+}
+
+void TIBServerOptions::Assign(const TPersistent& source) {
+    const auto& s = castSource<TIBServerOptions>(source, *this);
+    SQLServerVersion = s.SQLServerVersion;
+    sqlDialect_ = s.sqlDialect_;
+    dbCharSet_ = s.dbCharSet_;
+    IBCompareOptions = s.IBCompareOptions;
+    DatabaseOptions = s.DatabaseOptions;
+}
+
+std::string SetNamesText(const TIBServerOptions& o) {
+    if (o.DBCharSet().empty() || o.DBCharSet() == "NONE") return "";
+    return "SET NAMES " + o.DBCharSet();
+}
+
+std::string SetDialectText(const TIBServerOptions& o) {
+    return o.SQLDialect() == 3 ? "SET SQL DIALECT 3" : "";
+}
+
+void TConnectionOptions::ResetConnectionOptions() {
+    DatabaseName.clear();
+    UserName.clear();
+    Password.clear();
+    RoleName.clear();
+    HostName.clear();
+    ConnectionString.clear();
+    ClientLibrary.clear();
+    Port = 0;
+    UseWindowsAuthentication = false;
+    Protocol = ptLocal;
+}
+
+void TConnectionOptions::Assign(const TPersistent& source) {
+    *this = castSource<TConnectionOptions>(source, *this);
+}
+
+std::string ConnectText(const TConnectionOptions& o) {
+    if (o.DatabaseName.empty()) return "";
+    std::string r = "CONNECT " + QuoteString(o.DatabaseName, dbInterBase);
+    if (!o.UserName.empty()) r += " USER " + QuoteString(o.UserName, dbInterBase);
+    if (!o.Password.empty()) r += " PASSWORD " + QuoteString(o.Password, dbInterBase);
+    if (!o.RoleName.empty()) r += " ROLE " + QuoteString(o.RoleName, dbInterBase);
+    return r;
+}
+
+void TScriptOptions::Assign(const TPersistent& source) {
+    *this = castSource<TScriptOptions>(source, *this);
+}
+
+}  // namespace dbc

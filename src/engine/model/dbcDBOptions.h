@@ -1,0 +1,156 @@
+// Option objects shared by the engine's components. Owners hold their own
+// copies and hand values on by assignment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dbcTypes.h"
+
+namespace dbc {
+
+enum TIBSQLServerVersionType : uint8_t {
+    st_InterBase_4x = 0,
+    st_InterBase_5x,
+    st_InterBase_6x,
+    st_FireBird_1x,
+    st_Yaffil_1x,
+    st_FireBird_15,
+    st_InterBase_7x,
+    st_FireBird_2x,
+    st_InterBase_75,
+};
+constexpr int IBSQLServerVersionCount = 9;
+
+// "st_FireBird_2x" and so on; empty for a value out of range.
+std::string ServerVersionName(TIBSQLServerVersionType v);
+// The member of that name (exact, or without regard to case); nothing when unknown.
+std::optional<TIBSQLServerVersionType> ServerVersionFromName(const std::string& name);
+bool IsValidServerVersion(int ordinal);
+
+using TIBSQLDialectType = int;  // 1 to 3
+bool IsValidSQLDialect(int dialect);
+
+// Base of the option objects. Assign copies every value from a source of a
+// compatible class and throws std::invalid_argument for any other.
+class TPersistent : public TObject {
+public:
+    virtual void Assign(const TPersistent& source);
+    virtual std::string ClassName() const { return "TPersistent"; }
+};
+
+class TIBCompareOptions : public TPersistent {
+public:
+    bool DbCharsetCompare = false;
+    bool FldCharsetCompare = false;
+    TUpdateDescriptionType UpdateDescriptionMode = udSysTables;
+    bool GenerateCOMMIT = false;
+    bool UseRECONNECT = true;
+    bool AllowDataTypeConversion = false;
+    bool UpdateFieldPosition = true;
+    bool ExtractOnlyComparedObjects = true;
+    bool IgnoreIBEObjects = true;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TIBCompareOptions"; }
+};
+
+// Characteristics of the database read, filled by the connection.
+class TIBDatabaseOptions : public TPersistent {
+public:
+    std::string ServerVersion;
+    int32_t ODSMajorVersion = 0;
+    int32_t ODSMinorVersion = 0;
+    int32_t PageSize = 0;
+    bool ForcedWrites = false;
+    int32_t SweepInterval = 0;
+    bool ReadOnly = false;
+    int32_t CachePages = 0;
+    int32_t Flag1 = 0;  // copied and kept, interpreted by the connection
+    int32_t Flag2 = 0;
+    int32_t SQLDialect = 0;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TIBDatabaseOptions"; }
+};
+
+std::string DatabaseInfoText(const TIBDatabaseOptions& db);
+
+class TIBServerOptions : public TPersistent {
+public:
+    TIBSQLServerVersionType SQLServerVersion = st_FireBird_15;
+    TIBCompareOptions IBCompareOptions;
+    TIBDatabaseOptions DatabaseOptions;
+
+    TIBSQLDialectType SQLDialect() const { return sqlDialect_; }
+    // Refuses a value outside 1 to 3: the dialect keeps its value and the
+    // answer is false, for the owning component to report.
+    bool SetSQLDialect(int dialect);
+    const std::string& DBCharSet() const { return dbCharSet_; }
+    void SetDBCharSet(const std::string& charset) { dbCharSet_ = UpperCase(charset); }
+
+    void ResetServerOptions();
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TIBServerOptions"; }
+
+private:
+    TIBSQLDialectType sqlDialect_ = 3;
+    std::string dbCharSet_;
+};
+
+// Same values; they differ only in what the owning component publishes.
+class TIBEngineOptions : public TIBServerOptions {
+public:
+    std::string ClassName() const override { return "TIBEngineOptions"; }
+};
+class TIBComparerOptions : public TIBServerOptions {
+public:
+    std::string ClassName() const override { return "TIBComparerOptions"; }
+};
+class TIBSQLExecOptions : public TIBServerOptions {
+public:
+    std::string ClassName() const override { return "TIBSQLExecOptions"; }
+};
+
+std::string SetNamesText(const TIBServerOptions& o);
+std::string SetDialectText(const TIBServerOptions& o);
+
+class TConnectionOptions : public TPersistent {
+public:
+    std::string DatabaseName;
+    std::string UserName;
+    std::string Password;
+    std::string RoleName;
+    int32_t Port = 0;
+    std::string HostName;
+    TDBCProtocol Protocol = ptTCP;
+    bool UseWindowsAuthentication = false;
+    std::string ConnectionString;
+    std::string ClientLibrary;
+
+    void ResetConnectionOptions();
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TConnectionOptions"; }
+};
+
+// The CONNECT statement; it carries the password, so it is never logged.
+std::string ConnectText(const TConnectionOptions& o);
+
+class TScriptOptions : public TPersistent {
+public:
+    bool GenerateScript = true;
+    bool Connect = true;
+    bool SQLDialect = true;
+    bool DBCharSet = true;
+    bool LocalSQL = false;
+    std::string FloatFormat;
+    std::string DateFormat;
+    std::string TimeFormat;
+    std::string DateTimeFormat;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TScriptOptions"; }
+};
+
+}  // namespace dbc
