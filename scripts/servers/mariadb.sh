@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# A throwaway MariaDB server for the update-server tests, on 127.0.0.1 and a
+# free port, with its own data directory and no system configuration.
+#
+#   mariadb.sh start   prints the export lines the tests read (stdout only)
+#   mariadb.sh stop    ends the server this script started, and nothing else
+#
+# The data directory lives under $VANTIRO_TEST_RUN when it is set, else in a
+# fresh mktemp directory; a small state file remembers where, and which pid.
+set -euo pipefail
+
+STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-mariadb.state
+
+log() { echo "mariadb.sh: $*" >&2; }
+
+free_port() {
+  python3 - <<'EOF'
+import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+s.close()
+EOF
+}
+
+pid_is_ours() {
+  # The pid is still our mariadbd with our data directory (not a reused pid).
+  local pid=$1 dir=$2
+  [ -r "/proc/$pid/cmdline" ] || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "--datadir=$dir/data"
+}
+
+start() {
+  if [ -e "$STATE" ]; then
+    # shellcheck disable=SC1090
+    . "$STATE"
+    if pid_is_ours "$PID" "$DIR"; then
+      log "already running (pid $PID)"
+      cat "$DIR/env"
+      return 0
+    fi
+    rm -f "$STATE"
+  fi
+
+  local dir
+  if [ -n "${VANTIRO_TEST_RUN:-}" ]; then
+    mkdir -p "$VANTIRO_TEST_RUN"
+    dir=$(mktemp -d "$VANTIRO_TEST_RUN/mariadb.XXXXXX")
+  else
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/vantiro-mariadb.XXXXXX")
+  fi
+  mkdir -p "$dir/run"
+  local user
+  user=$(id -un)
+
+  mariadb-install-db --no-defaults --user="$user" --datadir="$dir/data" \
+    --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
+      log "mariadb-install-db failed; see $dir/install.log"; exit 1; }
+
+  local port pid="" try
+  for try in 1 2 3 4 5; do
+    port=$(free_port)
+    mariadbd --no-defaults --user="$user" --datadir="$dir/data" \
+      --socket="$dir/run/mysqld.sock" --pid-file="$dir/run/mysqld.pid" \
+      --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
+      --character-set-server=latin1 --collation-server=latin1_swedish_ci \
+      --log-error="$dir/err.log" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    local waited=0
+    until mariadb-admin --no-defaults --protocol=TCP -h127.0.0.1 -P"$port" -uroot \
+          --connect-timeout=1 ping >/dev/null 2>&1; do
+      if ! kill -0 "$pid" 2>/dev/null; then pid=""; break; fi
+      sleep 0.1
+      waited=$((waited + 1))
+      if [ $waited -ge 300 ]; then kill "$pid" 2>/dev/null || true; pid=""; break; fi
+    done
+    [ -n "$pid" ] && break
+    log "start on port $port failed (try $try); see $dir/err.log"
+  done
+  [ -n "$pid" ] || { log "could not start mariadbd"; exit 1; }
+
+  # An administrator for the tests over TCP, with a password of this run only.
+  local admin_pw
+  admin_pw=$(python3 -c 'import secrets; print(secrets.token_hex(16))')
+  mariadb --no-defaults --protocol=SOCKET --socket="$dir/run/mysqld.sock" -uroot <<EOF
+CREATE USER 'vantiro_admin'@'127.0.0.1' IDENTIFIED BY '$admin_pw';
+GRANT ALL PRIVILEGES ON *.* TO 'vantiro_admin'@'127.0.0.1' WITH GRANT OPTION;
+FLUSH PRIVILEGES;
+EOF
+
+  cat >"$dir/env" <<EOF
+export VANTIRO_TEST_MYSQL_HOST=127.0.0.1
+export VANTIRO_TEST_MYSQL_PORT=$port
+export VANTIRO_TEST_MYSQL_USER=vantiro_admin
+export VANTIRO_TEST_MYSQL_PASSWORD=$admin_pw
+export VANTIRO_TEST_MYSQL_SCHEMA_SQL=$(cd "$(dirname "$0")/../.." && pwd)/db/update-server.sql
+EOF
+  chmod 600 "$dir/env"
+  printf 'PID=%s\nDIR=%s\n' "$pid" "$dir" >"$STATE"
+  log "started (pid $pid, port $port, data $dir)"
+  cat "$dir/env"
+}
+
+stop() {
+  [ -e "$STATE" ] || { log "not running"; return 0; }
+  # shellcheck disable=SC1090
+  . "$STATE"
+  if pid_is_ours "$PID" "$DIR"; then
+    kill "$PID"
+    local waited=0
+    while kill -0 "$PID" 2>/dev/null && [ $waited -lt 300 ]; do
+      sleep 0.1; waited=$((waited + 1))
+    done
+    if kill -0 "$PID" 2>/dev/null; then
+      log "pid $PID did not stop; killing it"
+      kill -9 "$PID" 2>/dev/null || true
+    fi
+    log "stopped (pid $PID)"
+  else
+    log "pid $PID is no longer our server"
+  fi
+  rm -rf "$DIR"
+  rm -f "$STATE"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+esac
