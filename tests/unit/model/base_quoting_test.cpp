@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "dbcQuoting.h"
+
+using namespace dbc;
+
+namespace {
+constexpr auto IB4 = st_InterBase_4x, IB5 = st_InterBase_5x, IB6 = st_InterBase_6x, FB1 = st_FireBird_1x,
+               YAF = st_Yaffil_1x, FB15 = st_FireBird_15, IB7 = st_InterBase_7x, FB2 = st_FireBird_2x,
+               IB75 = st_InterBase_75;
+}
+
+TEST(Quoting, NameShapes) {
+    for (auto v : {IB4, FB15, FB2, IB75}) {
+        EXPECT_FALSE(NeedsQuoting("", v));
+        EXPECT_FALSE(NeedsQuoting("CUSTOMER_ID", v));
+        EXPECT_FALSE(NeedsQuoting("$X", v));
+        EXPECT_FALSE(NeedsQuoting("_A1$", v));
+        EXPECT_TRUE(NeedsQuoting("customer", v));
+        EXPECT_TRUE(NeedsQuoting("1A", v));
+        EXPECT_TRUE(NeedsQuoting("A B", v));
+        EXPECT_TRUE(NeedsQuoting("A-B", v));
+        EXPECT_TRUE(NeedsQuoting("A\xC7\xC3O", v));  // national letters
+        EXPECT_TRUE(NeedsQuoting("ORDER", v));
+    }
+    EXPECT_EQ(QuotedName("a\"b"), "\"a\"b\"");
+}
+
+// Every word whose classification differs between versions: Q = needs quotes.
+TEST(Quoting, ReservedWordsByServerVersion) {
+    struct Row {
+        const char* word;
+        const char* quoted;  // one letter per version in ordinal order: Q or .
+    } rows[] = {
+        //               4 5 6 F1 Y F15 7 F2 75
+        {"SELECT", "QQQQQQQQQ"},        {"ACTION", ".QQQQQQ.Q"},     {"ROLE", ".QQQQQQ.Q"},
+        {"TYPE", "..QQ.QQ.Q"},          {"COLUMN", "..QQ.QQQQ"},     {"TIME", "..QQQQQQQ"},
+        {"YEAR", "..QQQQQQQ"},          {"RECREATE", "...Q.Q.QQ"},   {"BIGINT", ".....Q.QQ"},
+        {"SAVEPOINT", ".....QQQQ"},     {"CASE", "....QQQQQ"},       {"RELEASE", ".....QQQQ"},
+        {"CLOSE", ".......QQ"},         {"ROWS", "......QQQ"},       {"DESCRIPTOR", "...Q....Q"},
+        {"BOOLEAN", "......Q.Q"},       {"CACHE", "QQQQQQQ.Q"},      {"DAY", "..QQ.QQQ."},
+        {"RESTRICT", ".QQQ.QQ.."},      {"BASE_NAME", "QQQQ.QQ.."},  {"TRANSACTION", "QQQQ.QQQ."},
+        {"FIRST", "...Q....."},         {"CURRENT_USER", "...Q.Q.Q."}, {"ROW_COUNT", ".....Q.Q."},
+        {"COALESCE", "......Q.."},      {"TRIM", ".......Q."},       {"CUSTOMER", "........."},
+    };
+    for (const auto& r : rows) {
+        for (int v = 0; v < IBSQLServerVersionCount; ++v) {
+            bool expected = r.quoted[v] == 'Q';
+            EXPECT_EQ(NeedsQuoting(r.word, static_cast<TIBSQLServerVersionType>(v)), expected)
+                << r.word << " under " << ServerVersionName(static_cast<TIBSQLServerVersionType>(v));
+        }
+    }
+    (void)IB5, (void)IB6, (void)FB1, (void)YAF, (void)IB7;
+}
+
+TEST(Quoting, ReservedKeywordIgnoresCaseAndExtraWords) {
+    EXPECT_TRUE(IsReservedKeyword("select", FB2));
+    EXPECT_FALSE(IsReservedKeyword("type", FB2));
+    EXPECT_TRUE(IsReservedKeyword("type", FB15));
+    EXPECT_FALSE(IsReservedKeyword("DAY", FB15));  // forces quotes, but is no keyword
+    EXPECT_TRUE(NeedsQuoting("DAY", FB15));
+    EXPECT_TRUE(IsKeyword("integer") && IsKeyword("INT") && IsKeyword("RDB$DB_KEY"));
+    EXPECT_FALSE(IsKeyword("SKIP"));
+    EXPECT_FALSE(IsReservedKeyword("SELECT", static_cast<TIBSQLServerVersionType>(99)));
+}
