@@ -127,6 +127,26 @@ std::string ConnectText(const TConnectionOptions& o) {
     return r;
 }
 
+void TMSSQLCompareOptions::Assign(const TPersistent& source) {
+    *this = castSource<TMSSQLCompareOptions>(source, *this);
+}
+
+void TMSSQLServerOptions::Assign(const TPersistent& source) {
+    *this = castSource<TMSSQLServerOptions>(source, *this);
+}
+
+void TMySQLServerOptions::Assign(const TPersistent& source) {
+    *this = castSource<TMySQLServerOptions>(source, *this);
+}
+
+void TSybaseCompareOptions::Assign(const TPersistent& source) {
+    *this = castSource<TSybaseCompareOptions>(source, *this);
+}
+
+void TSybaseServerOptions::Assign(const TPersistent& source) {
+    *this = castSource<TSybaseServerOptions>(source, *this);
+}
+
 void TScriptOptions::Assign(const TPersistent& source) {
     *this = castSource<TScriptOptions>(source, *this);
 }

@@ -137,6 +137,59 @@ public:
 // The CONNECT statement; it carries the password, so it is never logged.
 std::string ConnectText(const TConnectionOptions& o);
 
+// Other dialects' server options: compiled in and carried by connections and
+// executors, not used on the InterBase/Firebird path.
+enum TMSSQLServerVersionType : uint8_t { st_MSSQL2000 = 0, st_MSSQL2005 };
+
+class TMSSQLCompareOptions : public TPersistent {
+public:
+    bool IgnoreFileGroup = false;
+    bool IgnoreSysName = true;
+    bool CaseSensitiveIdentifiers = false;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TMSSQLCompareOptions"; }
+};
+
+class TMSSQLServerOptions : public TPersistent {
+public:
+    TMSSQLServerVersionType SQLServerVersion = st_MSSQL2000;
+    std::string Collation;
+    std::string DBCharSet;
+    TMSSQLCompareOptions MSSQLCompareOptions;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TMSSQLServerOptions"; }
+};
+
+class TMySQLServerOptions : public TPersistent {
+public:
+    std::string CharSet;  // sent as SET CHARACTER SET after connecting
+    std::string Names;    // sent as SET NAMES after connecting
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TMySQLServerOptions"; }
+};
+
+enum TSybaseServerVersionType : uint8_t { st_ASA5 = 0, stASA6, st_ASA7, st_ASA8, st_ASA9, st_ASE12 };
+
+class TSybaseCompareOptions : public TPersistent {
+public:
+    bool CaseSensitiveIdentifiers = false;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TSybaseCompareOptions"; }
+};
+
+class TSybaseServerOptions : public TPersistent {
+public:
+    TSybaseServerVersionType SQLServerVersion = st_ASA9;
+    TSybaseCompareOptions SybaseCompareOptions;
+
+    void Assign(const TPersistent& source) override;
+    std::string ClassName() const override { return "TSybaseServerOptions"; }
+};
+
 class TScriptOptions : public TPersistent {
 public:
     bool GenerateScript = true;
