@@ -1,0 +1,182 @@
+#include "DeploymentSettings.h"
+
+#include "IniFile.h"
+#include "uFuncoes.h"
+
+#include <cstdlib>
+
+namespace vantiro {
+
+namespace {
+
+// Name, section, key, environment variable, default, secret.
+const std::vector<TSettingDef> Settings = {
+    {"Database.User", "Database", "User", "VANTIRO_DB_USER", "SYSDBA", false},
+    {"Database.Password", "Database", "Password", "VANTIRO_DB_PASSWORD", "", true},
+    {"UpdateServer.Host", "UpdateServer", "Host", "VANTIRO_UPDATE_HOST", "", false},
+    {"UpdateServer.Port", "UpdateServer", "Port", "VANTIRO_UPDATE_PORT", "3306", false},
+    {"UpdateServer.Database", "UpdateServer", "Database", "VANTIRO_UPDATE_DATABASE", "", false},
+    {"UpdateServer.User", "UpdateServer", "User", "VANTIRO_UPDATE_USER", "", false},
+    {"UpdateServer.Password", "UpdateServer", "Password", "VANTIRO_UPDATE_PASSWORD", "", true},
+    {"UpdateServer.ConnectTimeout", "UpdateServer", "ConnectTimeout",
+     "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
+    {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT",
+     "30", false},
+    {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_URL", "", false},
+    {"Download.Host", "Download", "Host", "VANTIRO_DOWNLOAD_HOST", "", false},
+    {"Probe.Host", "Probe", "Host", "VANTIRO_PROBE_HOST", "", false},
+    {"Probe.Port", "Probe", "Port", "VANTIRO_PROBE_PORT", "80", false},
+    {"Probe.TimeoutMs", "Probe", "TimeoutMs", "VANTIRO_PROBE_TIMEOUT_MS", "5000", false},
+};
+
+// A decimal number from 1 to Max, digits only.
+std::optional<unsigned> ParseNumber(const std::string& Text, unsigned Max) {
+    if (Text.empty() || Text.size() > 9) return std::nullopt;
+    unsigned v = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (v == 0 || v > Max) return std::nullopt;
+    return v;
+}
+
+const char* SourceText(TSettingSource S) {
+    switch (S) {
+        case TSettingSource::File: return "file";
+        case TSettingSource::Environment: return "environment";
+        default: return "default";
+    }
+}
+
+}  // namespace
+
+const std::vector<TSettingDef>& TDeploymentSettings::Definitions() { return Settings; }
+
+TEnvLookup TDeploymentSettings::ProcessEnvironment() {
+    return [](const std::string& Name) -> std::optional<std::string> {
+        const char* v = std::getenv(Name.c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    };
+}
+
+std::string TDeploymentSettings::DefaultFilePath(const TEnvLookup& Env) {
+    if (auto f = Env(FileEnvVar); f && !f->empty()) return *f;
+    return IniFileInFolder(GetExecutableDir(), DefaultFileName);
+}
+
+TDeploymentSettings::TDeploymentSettings() {
+    for (const TSettingDef& d : Settings) entries_.push_back({d.Default, TSettingSource::Default});
+}
+
+TDeploymentSettings TDeploymentSettings::Load() {
+    TEnvLookup env = ProcessEnvironment();
+    return Load(DefaultFilePath(env), env);
+}
+
+TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const TEnvLookup& Env) {
+    TDeploymentSettings s;
+    s.fileName_ = FileName;
+    if (!FileName.empty()) {
+        TIniFile ini(FileName);
+        s.fileFound_ = ini.Exists();
+        for (size_t i = 0; i < Settings.size(); ++i)
+            if (ini.ValueExists(Settings[i].Section, Settings[i].Key))
+                s.entries_[i] = {ini.ReadString(Settings[i].Section, Settings[i].Key, ""),
+                                 TSettingSource::File};
+    }
+    if (Env)
+        for (size_t i = 0; i < Settings.size(); ++i)
+            if (auto v = Env(Settings[i].EnvVar)) s.entries_[i] = {*v, TSettingSource::Environment};
+
+    // Numbers that do not parse fall back to their defaults, with a note.
+    const struct {
+        const char* Name;
+        unsigned Max;
+    } numbers[] = {{"UpdateServer.Port", 65535},
+                   {"UpdateServer.ConnectTimeout", 3600},
+                   {"UpdateServer.ReadTimeout", 3600},
+                   {"Probe.Port", 65535},
+                   {"Probe.TimeoutMs", 600000}};
+    for (const auto& n : numbers) {
+        for (size_t i = 0; i < Settings.size(); ++i) {
+            if (Settings[i].Name != std::string_view(n.Name)) continue;
+            if (!ParseNumber(s.entries_[i].Value, n.Max)) {
+                s.problems_.push_back(std::string(n.Name) + ": \"" + s.entries_[i].Value +
+                                      "\" (" + SourceText(s.entries_[i].Source) +
+                                      ") is not a number from 1 to " + std::to_string(n.Max) +
+                                      "; " + Settings[i].Default + " is used");
+                s.entries_[i] = {Settings[i].Default, TSettingSource::Default};
+            }
+        }
+    }
+    return s;
+}
+
+const TDeploymentSettings::TEntry* TDeploymentSettings::Find(std::string_view Name) const {
+    for (size_t i = 0; i < Settings.size(); ++i)
+        if (Settings[i].Name == Name) return &entries_[i];
+    return nullptr;
+}
+
+std::string TDeploymentSettings::Value(std::string_view Name) const {
+    const TEntry* e = Find(Name);
+    return e ? e->Value : std::string();
+}
+
+TSettingSource TDeploymentSettings::Source(std::string_view Name) const {
+    const TEntry* e = Find(Name);
+    return e ? e->Source : TSettingSource::Default;
+}
+
+unsigned TDeploymentSettings::Number(std::string_view Name, unsigned Max) const {
+    // Load() has replaced anything unparsable by its default.
+    return ParseNumber(Value(Name), Max).value_or(0);
+}
+
+TUpdateServerSettings TDeploymentSettings::UpdateServer() const {
+    TUpdateServerSettings u;
+    u.Host = Value("UpdateServer.Host");
+    u.Port = Number("UpdateServer.Port", 65535);
+    u.Database = Value("UpdateServer.Database");
+    u.User = Value("UpdateServer.User");
+    u.Password = Value("UpdateServer.Password");
+    u.ConnectTimeoutSeconds = Number("UpdateServer.ConnectTimeout", 3600);
+    u.ReadTimeoutSeconds = Number("UpdateServer.ReadTimeout", 3600);
+    return u;
+}
+
+std::string TDeploymentSettings::DownloadBaseUrl() const {
+    std::string url = Value("Download.BaseUrl");
+    if (url.empty()) {
+        std::string host = Value("Download.Host");
+        if (host.empty()) return std::string();
+        url = "http://" + host + DefaultDownloadPath;
+    }
+    if (url.back() != '/') url += '/';
+    return url;
+}
+
+uint16_t TDeploymentSettings::ProbePort() const {
+    return static_cast<uint16_t>(Number("Probe.Port", 65535));
+}
+
+unsigned TDeploymentSettings::ProbeTimeoutMs() const { return Number("Probe.TimeoutMs", 600000); }
+
+std::vector<std::string> TDeploymentSettings::Describe() const {
+    std::vector<std::string> lines;
+    lines.push_back("settings file: " + (fileName_.empty() ? std::string("(none)") : fileName_) +
+                    (fileFound_ ? "" : " (not found)"));
+    for (size_t i = 0; i < Settings.size(); ++i) {
+        const TSettingDef& d = Settings[i];
+        const TEntry& e = entries_[i];
+        std::string shown = d.Secret ? (e.Value.empty() ? "<empty>" : "<set>") : e.Value;
+        std::string from = SourceText(e.Source);
+        if (e.Source == TSettingSource::Environment) from += std::string(" ") + d.EnvVar;
+        lines.push_back(std::string(d.Name) + " = " + shown + " (" + from + ")");
+    }
+    return lines;
+}
+
+}  // namespace vantiro
