@@ -142,6 +142,8 @@ public:
     virtual void Clear();
     virtual void DeleteStatement(int index);
     virtual void AddCommit() {}
+    // One description statement for obj (action description, empty terminator).
+    virtual TStatement* AddDescription(TDbObj* obj);
     virtual void WriteScript(TStringList& target, bool lineMarking) {}
     virtual bool Execute();
 
