@@ -1,0 +1,808 @@
+#include "dbcClasses.h"
+
+#include <algorithm>
+
+#include "dbcCompObj.h"
+#include "dbcPlatform.h"
+#include "dbcQuoting.h"
+
+namespace dbc {
+
+// ---------------------------------------------------------------- TDependList
+
+namespace {
+constexpr size_t kIndexThreshold = 8;
+}
+
+TDependList::~TDependList() = default;
+
+void TDependList::BuildIndex() const {
+    index_ = std::make_unique<std::unordered_multimap<const TDbObj*, TDependObj*>>();
+    index_->reserve(items_.size() * 2);
+    for (auto& d : items_)
+        if (d->Target) index_->emplace(d->Target, d.get());
+}
+
+TDependObj* TDependList::Add(std::unique_ptr<TDependObj> d) {
+    TDependObj* p = d.get();
+    items_.push_back(std::move(d));
+    if (index_) {
+        if (p->Target) index_->emplace(p->Target, p);
+    } else if (items_.size() > kIndexThreshold) {
+        BuildIndex();
+    }
+    return p;
+}
+
+TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
+    if (!target) return nullptr;
+    if (index_) {
+        auto [b, e] = index_->equal_range(target);
+        TDependObj* found = nullptr;
+        for (auto it = b; it != e; ++it)
+            if (it->second->FieldName == fieldName) found = it->second;
+        return found;
+    }
+    for (auto& d : items_)
+        if (d->Target == target && d->FieldName == fieldName) return d.get();
+    return nullptr;
+}
+
+TDependObj* TDependList::FindName(const std::string& name) const {
+    for (auto& d : items_)
+        if (d->Name == name) return d.get();
+    return nullptr;
+}
+
+void TDependList::SetAllActive(bool active) {
+    for (auto& d : items_) d->Active = active;
+}
+
+void TDependList::Detach(const TDbObj* target) {
+    if (index_) {
+        auto [b, e] = index_->equal_range(target);
+        for (auto it = b; it != e; ++it) {
+            it->second->Target = nullptr;
+            it->second->Active = false;
+        }
+        index_->erase(target);
+        return;
+    }
+    for (auto& d : items_)
+        if (d->Target == target) {
+            d->Target = nullptr;
+            d->Active = false;
+        }
+}
+
+// --------------------------------------------------------------------- TDbObj
+
+TDbObj::TDbObj(TCustomObjs* objs) : Objs(objs) {}
+
+TDbObj::~TDbObj() {
+    if (Counterpart && Counterpart->Counterpart == this) Counterpart->Counterpart = nullptr;
+    for (TDependObj* d : Dependencies)
+        if (d->Target && d->Target != this) d->Target->Dependents.Detach(this);
+    for (TDependObj* d : Dependents)
+        if (d->Target && d->Target != this) d->Target->Dependencies.Detach(this);
+}
+
+void TDbObj::SetName(const std::string& value) {
+    Name = GetDatabaseType() == dbMSSQL ? UpperCase(value) : value;
+}
+
+TDatabaseType TDbObj::GetDatabaseType() const { return Objs ? Objs->DatabaseType() : dbAbstract; }
+
+TCmpObjSetType TDbObj::GetCompareObjects() const { return Objs ? Objs->CompareObjects : TCmpObjSetType::All(); }
+
+TCustomSQLExec* TDbObj::GetSQLExec() const { return Objs ? Objs->SQLExec : nullptr; }
+
+TIBServerOptions* TDbObj::GetIBServerOptions() const { return Objs ? &Objs->IBServerOptions : nullptr; }
+
+bool TDbObj::HasMissingDependency() const {
+    for (TDependObj* d : Dependencies)
+        if (d->Active && d->Target && d->Target != this && !d->Target->GetExists()) return true;
+    return false;
+}
+
+bool TDbObj::GetExists() const { return Exists; }
+
+void TDbObj::SetExists(bool value) {
+    Exists = value;
+    if (Counterpart) Counterpart->Exists = value;
+}
+
+std::string TDbObj::GetDisplayName() const {
+    if (!Name.empty()) {
+        if (GetDatabaseType() == dbSybase && !OwnerName.empty()) return OwnerName + "." + Name;
+        return Name;
+    }
+    if (!SystemName.empty()) return SystemName;
+    return GetCreateSQL();
+}
+
+std::string TDbObj::GetCreateSQL() const { return ""; }
+
+std::string TDbObj::GetDefinitionSQL() const { return GetCreateSQL(); }
+
+TStatement* TDbObj::AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
+                                 uint8_t objectKind, uint8_t action, const std::string& parentName) const {
+    TCustomSQLExec* exec = GetSQLExec();
+    return exec ? exec->AddStatement(sql, type, objectName, objectKind, action, parentName, "") : nullptr;
+}
+
+TStatement* TDbObj::AddComment(const std::string& text) const {
+    TCustomSQLExec* exec = GetSQLExec();
+    return exec ? exec->AddComment(text) : nullptr;
+}
+
+void TDbObj::AddDescriptionStatement(TDbObj* obj) const {
+    TCustomSQLExec* exec = GetSQLExec();
+    if (exec && obj) exec->AddDescription(obj);
+}
+
+uint8_t TDbObj::StatementObjectKind(bool forDrop) const {
+    if (auto* c = dynamic_cast<const TCtrData*>(this)) {
+        switch (c->ConstraintType) {
+            case ctPrimaryKey: return okPrimaryKey;
+            case ctForeignKey: return okForeignKey;
+            case ctUnique: return okUnique;
+            case ctCheck: return okCheck;
+            case ctDefault: return forDrop ? okNone : okDefaultConstraint;
+            default: return okNone;
+        }
+    }
+    switch (ObjType) {
+        case otDomain: return okDomain;
+        case otTable: return okTable;
+        case otField: return okColumn;
+        case otView: return okView;
+        case otIndex: return okIndex;
+        case otProcedure: return okProcedure;
+        case otTrigger: return okTrigger;
+        case otGenerator: return okGenerator;
+        case otException: return okException;
+        case otFunction: return okFunction;
+        case otRole: return okRole;
+        case otGrant: return okGrant;
+        case otRule: return okRule;
+        case otDefault: return okDefault;
+        case otPackage: return okPackage;
+        default: return okNone;
+    }
+}
+
+TCmpObjType TDbObj::CmpObjType() const {
+    switch (ObjType) {
+        case otDomain: return coDomain;
+        case otTable:
+        case otField: return coTable;
+        case otView: return coView;
+        case otIndex: return coIndex;
+        case otProcedure: return coProcedure;
+        case otTrigger: return coTrigger;
+        case otGenerator: return coGenerator;
+        case otException: return coException;
+        case otFunction: return coFunction;
+        case otRole: return coRole;
+        case otGrant: return coGrant;
+        case otPrimaryKey: return coPrimaryKey;
+        case otForeignKey:
+        case otConstraint: return coForeignKey;
+        case otUnique: return coUnique;
+        case otCheck: return coCheck;
+        case otRule: return coRule;
+        case otDefault: return coDefault;
+        case otCtrDefault: return coCtrDefault;
+        case otPackage: return coPackage;
+        default: return coDescription;
+    }
+}
+
+void TDbObj::DoCreate() {
+    CreateDependencies();
+    if (!GetExists()) {
+        if (auto* prc = dynamic_cast<TPrcData*>(this)) {
+            AddStatement(GetAddSQL(), TStatementType::Procedure, Name, okProcedure, saCreate);
+            (void)prc;
+        } else if (auto* trg = dynamic_cast<TTrgData*>(this)) {
+            AddStatement(GetAddSQL(), TStatementType::Trigger, Name, okTrigger, saCreate);
+            trg->CreatedSource = Source;
+            Dependents.SetAllActive(false);
+        } else {
+            auto* fld = dynamic_cast<TFldData*>(this);
+            AddStatement(GetAddSQL(), TStatementType::Statement, Name, StatementObjectKind(), saCreate,
+                         fld ? fld->TableName : std::string());
+        }
+        if (GetCompareObjects().Contains(coDescription)) {
+            if (auto* fld = dynamic_cast<TFldData*>(this)) {
+                if (!fld->Description.empty()) AddDescriptionStatement(fld);
+            } else if (auto* prc = dynamic_cast<TPrcData*>(this)) {
+                if (!prc->Description.empty()) AddDescriptionStatement(prc);
+                for (TFldData* p : prc->InputParams)
+                    if (!p->Description.empty()) AddDescriptionStatement(p);
+                for (TFldData* p : prc->OutputParams)
+                    if (!p->Description.empty()) AddDescriptionStatement(p);
+            }
+        }
+        SetExists(true);
+    }
+    AfterCreate();
+}
+
+void TDbObj::DoDrop() {
+    if (!GetExists()) return;
+    if (ObjType == otTable || ObjType == otGenerator) {
+        TCustomObjs* master = Objs ? Objs->GetMaster() : nullptr;
+        if (master) {
+            const std::string key = GetKey();
+            if (ObjType == otTable ? master->Tables.Contains(key) : master->Generators.Contains(key)) return;
+        }
+    }
+    DropDependents();
+    if (GetExists()) {
+        if (auto* tbl = dynamic_cast<TTblData*>(this))
+            for (TFldData* f : tbl->Fields) f->SetExists(false);
+        if (auto* viw = dynamic_cast<TViwData*>(this))
+            for (TFldData* f : viw->Columns) f->SetExists(false);
+        std::string objectName = Name;
+        if (objectName.empty() && dynamic_cast<TCtrData*>(this)) objectName = SystemName;
+        auto* fld = dynamic_cast<TFldData*>(this);
+        AddStatement(GetDropSQL(), TStatementType::Statement, objectName, StatementObjectKind(true), saDrop,
+                     fld ? fld->TableName : std::string());
+        SetExists(false);
+    }
+    AfterDrop();
+}
+
+void TDbObj::DropDependents() {
+    auto* self_fld = dynamic_cast<TFldData*>(this);
+    const bool selfIsView = ObjType == otView;
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Active) continue;
+        if (self_fld && d->Name == self_fld->TableName) {
+            d->Active = false;
+            continue;
+        }
+        TDbObj* t = d->Target;
+        if (!t || !t->GetExists()) {
+            d->Active = false;
+            continue;
+        }
+        if (auto* prc = dynamic_cast<TPrcData*>(t)) {
+            if (prc->Source != prc->GetStubBody()) prc->EmptyProcedureBody(true);
+            d->Active = false;
+        } else if (auto* fld = dynamic_cast<TFldData*>(t); selfIsView && fld && fld->IsComputed()) {
+            fld->DoDrop();
+            d->Active = false;
+        } else if (auto* viw = dynamic_cast<TViwData*>(t)) {
+            viw->DoDrop();
+            viw->SetExists(false);
+            d->Active = false;
+        } else if (auto* trg = dynamic_cast<TTrgData*>(t)) {
+            if (trg->Source != trg->GetStubBody()) {
+                trg->Source = trg->GetStubBody();
+                trg->AddStatement(trg->GetAlterSQL(), TStatementType::Trigger, trg->Name, okTrigger, saEmptyBody);
+            }
+            d->Active = false;
+        } else if (dynamic_cast<TGntData*>(t)) {
+            t->SetExists(false);
+            d->Active = false;
+        }
+    }
+    if (auto* self_prc = dynamic_cast<TPrcData*>(this)) {
+        if (Source != self_prc->GetStubBody()) {
+            Source = self_prc->GetStubBody();
+            Dependencies.SetAllActive(false);
+        }
+        for (int i = 0; i < Dependents.Count(); ++i) {
+            TDependObj* d = Dependents[i];
+            if (!d->Active || !d->Target || !d->Target->GetExists() || d->Target->ObjType == otField) continue;
+            d->Target->DoDrop();
+            d->Active = false;
+        }
+    }
+}
+
+void TDbObj::AfterDrop() {}
+
+void TDbObj::CreateDependencies() {
+    auto* self_fld = dynamic_cast<TFldData*>(this);
+    if (self_fld)
+        for (TDependObj* d : Dependencies)
+            if (d->Name == self_fld->TableName) d->Active = false;
+    for (int i = 0; i < Dependencies.Count(); ++i) {
+        TDependObj* d = Dependencies[i];
+        if (!d->Active) continue;
+        TDbObj* t = d->Target;
+        if (!t) {
+            d->Active = false;
+            continue;
+        }
+        // 1. a whole table
+        if (auto* tbl = dynamic_cast<TTblData*>(t); tbl && d->FieldName.empty()) {
+            if (self_fld && self_fld->IsComputed()) {
+                const bool saved = tbl->WithoutComputed;
+                tbl->SetWithoutComputed(true);
+                for (TDependObj* cd : Dependencies) {
+                    auto* other = cd->Active ? dynamic_cast<TFldData*>(cd->Target) : nullptr;
+                    if (other && other->IsComputed() && other->Parent == tbl) tbl->SetWithoutComputed(false);
+                }
+                tbl->DoCreate();
+                tbl->SetWithoutComputed(saved);
+            } else if (ObjType != otTable) {
+                tbl->DoCreate();
+            } else if (tbl->Name != Name) {
+                tbl->DoCreate();
+            }
+            d->Active = false;
+            continue;
+        }
+        // 2. already there
+        if (t->GetExists()) continue;
+        auto* tfld = dynamic_cast<TFldData*>(t);
+        // 3. a column of a table
+        if (tfld && tfld->ParentTable()) {
+            if (!tfld->GetExists()) tfld->DoCreate();
+            d->Active = false;
+            continue;
+        }
+        // 4. a trigger on a view
+        if (ObjType == otTrigger && t->ObjType == otView) {
+            t->DoCreate();
+            continue;
+        }
+        // 5. a column of this table
+        if (tfld && tfld->Parent == this) {
+            d->Active = false;
+            continue;
+        }
+        // 6. a procedure: created as a stub when the target does not have it
+        if (auto* prc = dynamic_cast<TPrcData*>(t)) {
+            TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr;
+            if (target && target->Procedures.Contains(prc->Name)) continue;
+            prc->AddStatement(prc->GetStubCreateSQL(), TStatementType::Procedure, prc->Name, okProcedure,
+                              saCreateEmpty);
+            prc->SetNeedsBody(true);
+            prc->SetExists(true);
+            d->Active = false;
+            continue;
+        }
+        // 7. a view
+        if (t->ObjType == otView) {
+            if (t != this && !t->GetExists()) t->DoCreate();
+            d->Active = false;
+            continue;
+        }
+    }
+}
+
+void TDbObj::AfterCreate() {}
+
+std::string TDbObj::GetAddSQL() const { return GetCreateSQL(); }
+
+std::string TDbObj::GetDropSQL() const {
+    const std::string n = QuoteName(Name);
+    switch (ObjType) {
+        case otException: return "DROP EXCEPTION " + n;
+        case otField: {
+            auto* f = static_cast<const TFldData*>(this);
+            return "ALTER TABLE " + QuoteName(f->TableName) + " DROP " + n;
+        }
+        case otIndex: return "DROP INDEX " + n;
+        case otDomain: return "DROP DOMAIN " + n;
+        case otFunction: return "DROP EXTERNAL FUNCTION " + n;
+        case otRule: return "DROP RULE " + n;
+        case otDefault: return "DROP DEFAULT " + n;
+        default: return "";
+    }
+}
+
+std::string TDbObj::GetAlterSQL() const { return "/* Alter <...> */"; }
+
+std::string TDbObj::GetOriginalSQL() const { return OriginalSQL.empty() ? GetCreateSQL() : OriginalSQL; }
+
+std::string TDbObj::FormatComment(const std::string& text) const {
+    if (GetDatabaseType() == dbSybase) return "% " + text;
+    return "/* " + text + " */";
+}
+
+std::string TDbObj::QuoteName(const std::string& name) const {
+    if (!Objs || noQuote_ > 0) return name;
+    if (Objs->DatabaseType() != dbInterBase) return name;
+    const TIBServerOptions& o = Objs->IBServerOptions;
+    if (o.SQLDialect() == 3 && NeedsQuoting(name, o.SQLServerVersion)) return QuotedName(name);
+    return name;
+}
+
+namespace {
+struct DescForm {
+    const char* table;
+    const char* column;
+    const char* describe;
+    const char* comment;
+};
+
+const DescForm* DescFormOf(int32_t objType) {
+    static const DescForm domain{"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"};
+    static const DescForm table{"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"};
+    static const DescForm view{"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"};
+    static const DescForm procedure{"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "PROCEDURE", "PROCEDURE"};
+    static const DescForm trigger{"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "TRIGGER"};
+    static const DescForm exception{"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "EXCEPTION"};
+    static const DescForm index{"RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"};
+    static const DescForm function{"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "EXTERNAL FUNCTION"};
+    static const DescForm generator{"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
+    static const DescForm role{"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
+    switch (objType) {
+        case otDomain: return &domain;
+        case otTable: return &table;
+        case otView: return &view;
+        case otProcedure: return &procedure;
+        case otTrigger: return &trigger;
+        case otException: return &exception;
+        case otIndex: return &index;
+        case otFunction: return &function;
+        case otGenerator: return &generator;
+        case otRole: return &role;
+        default: return nullptr;
+    }
+}
+}  // namespace
+
+std::string TDbObj::GetDescriptionSQL() const {
+    if (GetDatabaseType() != dbInterBase) return "";
+    const TUpdateDescriptionType mode = Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode;
+    const std::string D = QuoteString(Description, dbInterBase);
+    const std::string N = QuoteName(Name);
+    const std::string n = QuoteString(Name, dbInterBase);
+    if (ObjType == otField) {
+        auto* f = static_cast<const TFldData*>(this);
+        TDbObj* owner = f->Parent;
+        if (!owner) return "";
+        const std::string P = QuoteName(owner->Name);
+        const std::string p = QuoteString(owner->Name, dbInterBase);
+        if (owner->ObjType == otTable || owner->ObjType == otView) {
+            switch (mode) {
+                case udSysTables:
+                    return std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
+                           "WHERE RDB$RELATION_NAME = " + p + " AND RDB$FIELD_NAME = " + n;
+                case udDescribe:
+                    return "DESCRIBE FIELD " + N + (owner->ObjType == otView ? " VIEW " : " TABLE ") + P + CRLF + D;
+                case udComment: return "COMMENT ON COLUMN " + P + "." + N + " IS" + CRLF + D;
+            }
+        }
+        if (owner->ObjType == otProcedure) {
+            switch (mode) {
+                case udSysTables:
+                    return std::string("UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
+                           "WHERE RDB$PROCEDURE_NAME = " + p + " AND RDB$PARAMETER_NAME = " + n;
+                case udDescribe: return "DESCRIBE PARAMETER " + N + " PROCEDURE " + P + CRLF + D;
+                case udComment: return "COMMENT ON PARAMETER " + P + "." + N + " IS" + CRLF + D;
+            }
+        }
+        return "";
+    }
+    const DescForm* form = DescFormOf(ObjType);
+    if (!form) return mode == udSysTables ? FormatComment(Description) : "";
+    switch (mode) {
+        case udSysTables:
+            return std::string("UPDATE ") + form->table + " SET RDB$DESCRIPTION = " + CRLF + D + CRLF + "WHERE " +
+                   form->column + " = " + n;
+        case udDescribe: return std::string("DESCRIBE ") + form->describe + " " + N + CRLF + D;
+        case udComment: return std::string("COMMENT ON ") + form->comment + " " + N + " IS" + CRLF + D;
+    }
+    return "";
+}
+
+std::string TDbObj::GetKey() const {
+    switch (GetDatabaseType()) {
+        case dbMSSQL: return UpperCase(Name);
+        case dbSybase:
+            if (ObjType == otTable || ObjType == otProcedure || ObjType == otView)
+                return QuoteName(OwnerName.empty() ? "DBA" : OwnerName) + "." + QuoteName(Name);
+            return QuoteName(Name);
+        default: return Name;
+    }
+}
+
+void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
+                          const std::string& fieldName) {
+    if (obj->Dependencies.Find(dependOn, fieldName)) return;
+    auto uses = std::make_unique<TDependObj>(obj->Objs);
+    uses->Name = dependOn->Name;
+    uses->ObjType = dependOn->ObjType;
+    uses->FieldName = fieldName;
+    uses->Target = dependOn;
+    uses->SourceLine = line;
+    uses->SourceColumn = column;
+    obj->Dependencies.Add(std::move(uses));
+    auto usedBy = std::make_unique<TDependObj>(dependOn->Objs);
+    usedBy->Name = obj->Name;
+    usedBy->ObjType = obj->ObjType;
+    usedBy->FieldName = fieldName;
+    usedBy->Target = obj;
+    usedBy->SourceLine = line;
+    usedBy->SourceColumn = column;
+    dependOn->Dependents.Add(std::move(usedBy));
+}
+
+void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
+                           const std::string& fieldName) {
+    (void)objs;
+    if (!obj || !dependOn) return;
+    if (!fieldName.empty()) {
+        if (auto* tbl = dynamic_cast<TTblData*>(dependOn)) {
+            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(obj, f, line, column, "");
+            return;
+        }
+        if (auto* viw = dynamic_cast<TViwData*>(dependOn)) {
+            if (TFldData* f = viw->Columns.Find(fieldName)) RegisterPair(obj, f, line, column, "");
+            return;
+        }
+        if (auto* tbl = dynamic_cast<TTblData*>(obj);
+            tbl && (dependOn->ObjType == otDomain || dynamic_cast<TCtrData*>(dependOn))) {
+            RegisterPair(obj, dependOn, line, column, "");
+            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(f, dependOn, line, column, "");
+            return;
+        }
+        if (dependOn->ObjType == otProcedure) {
+            RegisterPair(obj, dependOn, line, column, "");
+            return;
+        }
+    }
+    RegisterPair(obj, dependOn, line, column, fieldName);
+}
+
+// ----------------------------------------------------------------- TDependObj
+
+TDependObj::TDependObj(TCustomObjs* objs) : TDbObj(objs) { ObjType = otDependency; }
+
+std::string TDependObj::GetDisplayName() const {
+    if (!FieldName.empty()) return Name + " (field: " + FieldName + ")";
+    return Target ? Target->GetDisplayName() : Name;
+}
+
+// -------------------------------------------------------------------- TKeyLess
+
+bool TKeyLess::operator()(const std::string& a, const std::string& b) const {
+    if (!CaseInsensitive) return a < b;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// ----------------------------------------------------------------- TCustomObjs
+
+TCustomObjs::TCustomObjs() { ConnectionOptions.UserName = "SYSDBA"; }
+
+TCustomObjs::~TCustomObjs() {
+    FreeObjects();
+    if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
+}
+
+void TCustomObjs::FreeObjects() {
+    grantIndex_.clear();
+    // Dependants before what they use keeps the unlinking short.
+    Triggers.Clear();
+    Grants.Clear();
+    Procedures.Clear();
+    Views.Clear();
+    Indices.Clear();
+    Constraints.Clear();
+    Tables.Clear();
+    Domains.Clear();
+    Functions.Clear();
+    Exceptions.Clear();
+    Generators.Clear();
+    Roles.Clear();
+    Rules.Clear();
+    Defaults.Clear();
+    Packages.Clear();
+    Publications.Clear();
+    Operators.Clear();
+    OperatorClasses.Clear();
+    Schemas.Clear();
+}
+
+void TCustomObjs::SetDatabaseType(TDatabaseType value) {
+    databaseType_ = value;
+    const bool ci = value == dbSybase || value == dbMSSQL;
+    Domains.SetCaseInsensitive(ci);
+    Functions.SetCaseInsensitive(ci);
+    Triggers.SetCaseInsensitive(ci);
+    Procedures.SetCaseInsensitive(ci);
+    Tables.SetCaseInsensitive(ci);
+    Exceptions.SetCaseInsensitive(ci);
+    Generators.SetCaseInsensitive(ci);
+    Indices.SetCaseInsensitive(ci);
+    Views.SetCaseInsensitive(ci);
+    Roles.SetCaseInsensitive(ci);
+    Grants.SetCaseInsensitive(ci);
+    Constraints.SetCaseInsensitive(ci);
+    Rules.SetCaseInsensitive(ci);
+    Defaults.SetCaseInsensitive(ci);
+    Packages.SetCaseInsensitive(ci);
+    Publications.SetCaseInsensitive(ci);
+}
+
+std::string TCustomObjs::GrantMergeKey(const TGntData* g) {
+    return g->ObjectName + '\x01' + g->Grantee + '\x01' + std::to_string(g->GrantOption) + '\x01' +
+           std::to_string(g->ObjectType) + '\x01' + std::to_string(g->GranteeType);
+}
+
+TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded) {
+    if (!obj) return nullptr;
+    TDbObj* p = obj.get();
+    const std::string key = p->GetKey();
+    TDbObj* filed = nullptr;
+    bool known = true;
+    if (dynamic_cast<TUdfData*>(p)) filed = Functions.Add(key, obj);
+    else if (dynamic_cast<TDmnData*>(p)) filed = Domains.Add(key, obj);
+    else if (dynamic_cast<TTblData*>(p)) filed = Tables.Add(key, obj);
+    else if (dynamic_cast<TViwData*>(p)) filed = Views.Add(key, obj);
+    else if (dynamic_cast<TPrcData*>(p)) filed = Procedures.Add(key, obj);
+    else if (dynamic_cast<TTrgData*>(p)) filed = Triggers.Add(key, obj);
+    else if (dynamic_cast<TIdxData*>(p)) filed = Indices.Add(key, obj);
+    else if (dynamic_cast<TGnrData*>(p)) filed = Generators.Add(key, obj);
+    else if (dynamic_cast<TCtrData*>(p)) filed = Constraints.Add(key, obj);
+    else if (dynamic_cast<TExcData*>(p)) filed = Exceptions.Add(key, obj);
+    else if (auto* g = dynamic_cast<TGntData*>(p)) {
+        filed = Grants.Add(key, obj);
+        if (filed) grantIndex_.emplace(GrantMergeKey(g), g);
+    } else if (dynamic_cast<TDefData*>(p)) filed = Defaults.Add(key, obj);
+    else if (dynamic_cast<TRulData*>(p)) filed = Rules.Add(key, obj);
+    else if (dynamic_cast<TPkgData*>(p)) filed = Packages.Add(key, obj);
+    else if (dynamic_cast<TRolData*>(p)) filed = Roles.Add(key, obj);
+    else if (dynamic_cast<TPblData*>(p)) filed = Publications.Add(key, obj);
+    else if (dynamic_cast<TSchData*>(p)) filed = Schemas.Add(key, obj);
+    else if (dynamic_cast<TOprData*>(p)) filed = Operators.Add(key, obj);
+    else if (dynamic_cast<TOpcData*>(p)) filed = OperatorClasses.Add(key, obj);
+    else known = false;
+    if (!known) Error("Unknown DbObject to add (" + p->ClassName() + ")");
+    if (!filed && freeIfNotAdded) obj.reset();
+    return filed;
+}
+
+TGntData* TCustomObjs::AddGrant(std::unique_ptr<TGntData> grant) {
+    if (!grant) return nullptr;
+    TGntData* g = grant.get();
+    if (g->ObjectType != -1) {
+        TGntData* best = nullptr;
+        auto [b, e] = grantIndex_.equal_range(GrantMergeKey(g));
+        for (auto it = b; it != e; ++it) {
+            TGntData* c = it->second;
+            const bool takes = (c->FieldNames.empty() && g->FieldNames.empty()) ||
+                               (!c->FieldNames.empty() && !g->FieldNames.empty() && c->Privileges == g->Privileges);
+            if (!takes) continue;
+            if (!best || Grants.KeyLess(c->FiledKey(), best->FiledKey())) best = c;
+        }
+        if (best) {
+            if (best->FieldNames.empty()) {
+                best->Privileges |= g->Privileges;
+            } else {
+                for (const auto& f : g->FieldNames)
+                    if (std::find(best->FieldNames.begin(), best->FieldNames.end(), f) == best->FieldNames.end())
+                        best->FieldNames.push_back(f);
+            }
+            return nullptr;
+        }
+    }
+    std::unique_ptr<TDbObj> p(grant.release());
+    auto* filed = static_cast<TGntData*>(Grants.Add(g->GetKey(), p));
+    if (!filed) return nullptr;  // the very same grant text is filed already; p freed
+    grantIndex_.emplace(GrantMergeKey(filed), filed);
+    return filed;
+}
+
+void TCustomObjs::RebuildGrantKeys() {
+    Grants.Rekey([](TGntData* g) { return g->GetKey(); });
+}
+
+TCustomObjs* TCustomObjs::GetMaster() { return Role == roMaster ? this : Partner; }
+
+TCustomObjs* TCustomObjs::GetTarget() { return Role == roTarget ? this : Partner; }
+
+int32_t TCustomObjs::GetTargetODSVersion() {
+    TCustomObjs* t = Role == roTarget ? this : (Partner && Partner->Role == roTarget ? Partner : nullptr);
+    return t ? t->IBServerOptions.DatabaseOptions.ODSMajorVersion : 0;
+}
+
+void TCustomObjs::Log(const std::string& text) {
+    TCustomExtract* ex = Structure ? Structure->Extractor : nullptr;
+    if (ex && ex->OnLogNextLine)
+        ex->OnLogNextLine(this, text);
+    else if (SQLExec && SQLExec->OnLogNextLine)
+        SQLExec->OnLogNextLine(this, text);
+}
+
+void TCustomObjs::Error(const std::string& text) {
+    TCustomExtract* ex = Structure ? Structure->Extractor : nullptr;
+    if (ex) ex->DoErrorMessage(text);
+}
+
+TDmnData* TCustomObjs::FindDomain(const std::string& key) const { return Domains.Find(key); }
+TTblData* TCustomObjs::FindTable(const std::string& key) const { return Tables.Find(key); }
+TViwData* TCustomObjs::FindView(const std::string& key) const { return Views.Find(key); }
+TPrcData* TCustomObjs::FindProcedure(const std::string& key) const { return Procedures.Find(key); }
+TTrgData* TCustomObjs::FindTrigger(const std::string& key) const { return Triggers.Find(key); }
+TGnrData* TCustomObjs::FindGenerator(const std::string& key) const { return Generators.Find(key); }
+TExcData* TCustomObjs::FindException(const std::string& key) const { return Exceptions.Find(key); }
+TIdxData* TCustomObjs::FindIndex(const std::string& key) const { return Indices.Find(key); }
+TUdfData* TCustomObjs::FindFunction(const std::string& key) const { return Functions.Find(key); }
+TRolData* TCustomObjs::FindRole(const std::string& key) const { return Roles.Find(key); }
+TCtrData* TCustomObjs::FindConstraint(const std::string& key) const { return Constraints.Find(key); }
+
+TFldData* TCustomObjs::FindTableColumn(const std::string& owner, const std::string& column) const {
+    TTblData* t = FindTable(owner);
+    return t ? t->Fields.Find(column) : nullptr;
+}
+
+TFldData* TCustomObjs::FindViewColumn(const std::string& owner, const std::string& column) const {
+    TViwData* v = FindView(owner);
+    return v ? v->Columns.Find(column) : nullptr;
+}
+
+TFldData* TCustomObjs::FindProcedureParam(const std::string& procedure, const std::string& param) const {
+    TPrcData* p = FindProcedure(procedure);
+    if (!p) return nullptr;
+    if (TFldData* f = p->InputParams.Find(param)) return f;
+    return p->OutputParams.Find(param);
+}
+
+// ----------------------------------------------------------- TCustomDBStructure
+
+TCustomDBStructure::TCustomDBStructure() = default;
+
+TCustomDBStructure::~TCustomDBStructure() {
+    for (TCustomExtract* w : watchers_) w->dbStructure_ = nullptr;
+    watchers_.clear();
+}
+
+void TCustomDBStructure::Clear() {}
+
+// --------------------------------------------------------------- TCustomExtract
+
+TCustomExtract::TCustomExtract() = default;
+
+TCustomExtract::~TCustomExtract() { SetDBStructure(nullptr); }
+
+void TCustomExtract::SetDBStructure(TCustomDBStructure* value) {
+    TCustomDBStructure* old = dbStructure_;
+    if (old && old->Extractor == this && value != old) old->Extractor = nullptr;
+    if (old) {
+        auto& w = old->watchers_;
+        w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    }
+    dbStructure_ = value;
+    if (value) {
+        auto& w = value->watchers_;
+        if (std::find(w.begin(), w.end(), this) == w.end()) w.push_back(this);
+        value->Extractor = this;
+    }
+}
+
+void TCustomExtract::DoProgress(int value, int maxValue) {
+    if (OnProgressUpdate) OnProgressUpdate(this, value, maxValue);
+}
+
+void TCustomExtract::DoErrorMessage(const std::string& text) {
+    if (OnErrorMessage)
+        OnErrorMessage(this, text);
+    else
+        ShowMessageBox(text);
+    Messages.AddMessage(text, mlError);
+}
+
+bool TCustomExtract::ExtractDatabase() {
+    Messages.Clear();
+    return false;
+}
+
+}  // namespace dbc

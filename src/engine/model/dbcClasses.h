@@ -1,0 +1,481 @@
+// Schema object base, dependency records, object collections and the
+// extractor base.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dbcDBOptions.h"
+#include "dbcMsgMngr.h"
+#include "dbcStatements.h"
+#include "dbcTypes.h"
+
+namespace dbc {
+
+class TCustomObjs;
+class TObjs;
+class TCustomDBStructure;
+class TCustomExtract;
+class TDbObj;
+class TDependObj;
+class TFldData;
+class TTblData;
+class TDmnData;
+class TCtrData;
+class TIdxData;
+class TViwData;
+class TTrgData;
+class TPrcData;
+class TGnrData;
+class TExcData;
+class TUdfData;
+class TRolData;
+class TGntData;
+class TSchData;
+class TRulData;
+class TDefData;
+class TPkgData;
+class TPblData;
+class TOprData;
+class TOpcData;
+
+// Kind codes (TDbObj::ObjType).
+enum TObjKindCode : int32_t {
+    otDomain = 100,
+    otTable = 101,
+    otField = 102,
+    otView = 103,
+    otIndex = 104,
+    otProcedure = 105,
+    otTrigger = 106,
+    otGenerator = 107,
+    otException = 108,
+    otFunction = 109,
+    otRole = 110,
+    otGrant = 111,
+    otDependency = 112,
+    otPrimaryKey = 113,
+    otForeignKey = 114,
+    otUnique = 115,
+    otCheck = 116,
+    otRule = 117,
+    otDefault = 118,
+    otCtrDefault = 119,
+    otPackage = 120,
+    otConstraint = 121,
+    otReference = 122,
+    otUnknown = 150,
+};
+
+// Collection roles.
+constexpr uint8_t roNone = 0;
+constexpr uint8_t roMaster = 1;
+constexpr uint8_t roTarget = 2;
+
+// The references of one object, in the order they were registered. Owns its
+// records. Lookups by the object at the other end are constant time.
+class TDependList {
+public:
+    TDependList() = default;
+    TDependList(const TDependList&) = delete;
+    TDependList& operator=(const TDependList&) = delete;
+    ~TDependList();
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty(); }
+    TDependObj* operator[](int i) const { return items_[static_cast<size_t>(i)].get(); }
+    TDependObj* Add(std::unique_ptr<TDependObj> d);
+    // The record pointing at target with exactly that field name, or nil.
+    TDependObj* Find(const TDbObj* target, const std::string& fieldName) const;
+    // The first record of that name, or nil.
+    TDependObj* FindName(const std::string& name) const;
+    void SetAllActive(bool active);
+
+    class iterator {
+    public:
+        using It = std::vector<std::unique_ptr<TDependObj>>::const_iterator;
+        explicit iterator(It it) : it_(it) {}
+        TDependObj* operator*() const { return it_->get(); }
+        iterator& operator++() { ++it_; return *this; }
+        bool operator!=(const iterator& o) const { return it_ != o.it_; }
+        bool operator==(const iterator& o) const { return it_ == o.it_; }
+    private:
+        It it_;
+    };
+    iterator begin() const { return iterator(items_.begin()); }
+    iterator end() const { return iterator(items_.end()); }
+
+private:
+    friend class TDbObj;
+    // Records pointing at target lose it (the target is going away).
+    void Detach(const TDbObj* target);
+    void BuildIndex() const;
+
+    std::vector<std::unique_ptr<TDependObj>> items_;
+    mutable std::unique_ptr<std::unordered_multimap<const TDbObj*, TDependObj*>> index_;
+};
+
+class TDbObj : public TObject {
+public:
+    explicit TDbObj(TCustomObjs* objs);
+    ~TDbObj() override;
+    TDbObj(const TDbObj&) = delete;
+    TDbObj& operator=(const TDbObj&) = delete;
+
+    virtual std::string ClassName() const { return "TDbObj"; }
+
+    TDbObj* Counterpart = nullptr;  // not owned
+    TCustomObjs* Objs = nullptr;    // not owned
+    std::string Description;
+    bool Exists = true;
+    TDependList Dependents;    // who uses this object; keyed by the user's Name
+    TDependList Dependencies;  // what this object uses; keyed by the used object's Name
+    std::string OriginalSQL;
+    std::string CurrentSQL;
+    std::string Source;
+    std::string Name;
+    std::string SystemName;
+    int32_t ObjType = otUnknown;
+    std::string FullSQL;
+    std::string OwnerName = "DBA";
+    std::string SchemaName;
+    bool QuotedIdentifier = false;
+    bool AnsiNulls = false;
+
+    // Plain operations.
+    const std::string& GetName() const { return Name; }
+    void SetName(const std::string& value);
+    void SetDescription(const std::string& value) { Description = value; }
+    void SetSource(const std::string& value) { Source = value; }
+    TDatabaseType GetDatabaseType() const;
+    TCmpObjSetType GetCompareObjects() const;
+    TCustomSQLExec* GetSQLExec() const;
+    TIBServerOptions* GetIBServerOptions() const;
+    bool HasMissingDependency() const;
+
+    // Virtual operations, in slot order.
+    virtual bool GetExists() const;
+    virtual void SetExists(bool value);
+    virtual std::string GetDisplayName() const;
+    virtual std::string GetCreateSQL() const;
+    virtual std::string GetDefinitionSQL() const;
+    virtual void DoCreate();
+    virtual void DoDrop();
+    virtual void DropDependents();
+    virtual void AfterDrop();
+    virtual void CreateDependencies();
+    virtual void AfterCreate();
+    virtual std::string GetAddSQL() const;
+    virtual std::string GetDropSQL() const;
+    virtual std::string GetAlterSQL() const;
+    virtual std::string GetOriginalSQL() const;
+    virtual std::string FormatComment(const std::string& text) const;
+    virtual std::string QuoteName(const std::string& name) const;
+    virtual std::string GetDescriptionSQL() const;
+    virtual std::string GetKey() const;
+
+    // Registers one reference (a pair of records) from obj to dependOn. Nil
+    // objects are ignored; the same target and field name is registered once.
+    static void AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line = -1,
+                              int32_t column = -1, const std::string& fieldName = "");
+
+    // Statement-list object kind (okTable ...) of this object's kind code.
+    uint8_t StatementObjectKind(bool forDrop = false) const;
+    // TCmpObjType the object belongs to (coTable for a table and a column, ...).
+    TCmpObjType CmpObjType() const;
+
+    // The key under which the owning collection filed the object.
+    const std::string& FiledKey() const { return filedKey_; }
+
+    // Append to the collection's statement list; nil without one.
+    TStatement* AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
+                             uint8_t objectKind, uint8_t action, const std::string& parentName = "") const;
+    TStatement* AddComment(const std::string& text) const;
+    void AddDescriptionStatement(TDbObj* obj) const;
+
+protected:
+    // While positive, QuoteName leaves names as they are (dialect-1 texts).
+    mutable int noQuote_ = 0;
+    struct NoQuoteScope {
+        explicit NoQuoteScope(const TDbObj* o) : o_(o) { ++o_->noQuote_; }
+        ~NoQuoteScope() { --o_->noQuote_; }
+        const TDbObj* o_;
+    };
+
+private:
+    friend class TCustomObjs;
+    template <class T> friend class TObjList;
+    static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
+                             const std::string& fieldName);
+    std::string filedKey_;
+};
+
+class TDependObj : public TDbObj {
+public:
+    explicit TDependObj(TCustomObjs* objs);
+    std::string ClassName() const override { return "TDependObj"; }
+
+    std::string FieldName;
+    TDbObj* Target = nullptr;  // not owned
+    bool Active = true;
+    int32_t SourceColumn = -1;
+    int32_t SourceLine = -1;
+
+    std::string GetDisplayName() const override;
+};
+
+// Owned objects of one kind, sorted by key (byte order; case-insensitive for
+// the dialects that ask for it). Equal keys keep their insertion order.
+struct TKeyLess {
+    bool CaseInsensitive = false;
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+template <class T>
+class TObjList {
+    using Map = std::multimap<std::string, std::unique_ptr<TDbObj>, TKeyLess>;
+
+public:
+    TObjList() = default;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty(); }
+    bool Contains(const std::string& key) const { return FindNode(key) != items_.end(); }
+    T* Find(const std::string& key) const {
+        auto it = FindNode(key);
+        return it == items_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+    // Files obj under key; when allowDuplicate is false and the key is present,
+    // nothing is filed and obj stays with the caller.
+    T* Add(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
+        if (!allowDuplicate && Contains(key)) return nullptr;
+        obj->filedKey_ = key;
+        auto it = items_.emplace(key, std::move(obj));
+        return static_cast<T*>(it->second.get());
+    }
+    // Takes the object out of the list; the caller owns it then.
+    std::unique_ptr<T> Extract(T* obj) {
+        for (auto it = items_.lower_bound(obj->filedKey_); it != items_.end() && it->first == obj->filedKey_; ++it)
+            if (it->second.get() == obj) {
+                std::unique_ptr<TDbObj> p = std::move(it->second);
+                items_.erase(it);
+                return std::unique_ptr<T>(static_cast<T*>(p.release()));
+            }
+        return nullptr;
+    }
+    void Clear() { items_.clear(); }
+    // The list's key order.
+    bool KeyLess(const std::string& a, const std::string& b) const { return items_.key_comp()(a, b); }
+    // Files every object again under the key keyOf gives, in the new order.
+    template <class F>
+    void Rekey(F keyOf) {
+        Map old;
+        old.swap(items_);
+        for (auto& [k, v] : old) {
+            std::string key = keyOf(static_cast<T*>(v.get()));
+            v->filedKey_ = key;
+            items_.emplace(std::move(key), std::move(v));
+        }
+    }
+    void SetCaseInsensitive(bool ci) {
+        if (items_.key_comp().CaseInsensitive == ci) return;
+        Map fresh(TKeyLess{ci});
+        for (auto& [k, v] : items_) fresh.emplace(k, std::move(v));
+        items_.swap(fresh);
+    }
+    // Objects in key order.
+    std::vector<T*> Items() const {
+        std::vector<T*> r;
+        r.reserve(items_.size());
+        for (auto& [k, v] : items_) r.push_back(static_cast<T*>(v.get()));
+        return r;
+    }
+
+    class iterator {
+    public:
+        using It = typename Map::const_iterator;
+        explicit iterator(It it) : it_(it) {}
+        T* operator*() const { return static_cast<T*>(it_->second.get()); }
+        const std::string& Key() const { return it_->first; }
+        iterator& operator++() { ++it_; return *this; }
+        bool operator!=(const iterator& o) const { return it_ != o.it_; }
+        bool operator==(const iterator& o) const { return it_ == o.it_; }
+    private:
+        It it_;
+    };
+    iterator begin() const { return iterator(items_.begin()); }
+    iterator end() const { return iterator(items_.end()); }
+
+private:
+    typename Map::const_iterator FindNode(const std::string& key) const {
+        auto it = items_.lower_bound(key);
+        if (it != items_.end() && !items_.key_comp()(key, it->first)) return it;
+        return items_.end();
+    }
+    Map items_;
+};
+
+class TCustomObjs : public TObject {
+public:
+    TCustomObjs();
+    ~TCustomObjs() override;
+    TCustomObjs(const TCustomObjs&) = delete;
+    TCustomObjs& operator=(const TCustomObjs&) = delete;
+    virtual std::string ClassName() const { return "TCustomObjs"; }
+
+    TCustomDBStructure* Structure = nullptr;  // not owned
+    TCustomObjs* Partner = nullptr;           // not owned
+    std::string Terminator = ";";
+    TCmpObjSetType CompareObjects = TCmpObjSetType::All();
+    TConnectionOptions ConnectionOptions;
+    TIBServerOptions IBServerOptions;
+    uint8_t Role = roNone;
+    TCustomSQLExec* SQLExec = nullptr;  // not owned
+
+    TObjList<TSchData> Schemas;
+    TObjList<TDmnData> Domains;
+    TObjList<TUdfData> Functions;
+    TObjList<TTrgData> Triggers;
+    TObjList<TPrcData> Procedures;
+    TObjList<TTblData> Tables;
+    TObjList<TExcData> Exceptions;
+    TObjList<TGnrData> Generators;
+    TObjList<TIdxData> Indices;
+    TObjList<TViwData> Views;
+    TObjList<TRolData> Roles;
+    TObjList<TGntData> Grants;
+    TObjList<TCtrData> Constraints;
+    TObjList<TRulData> Rules;
+    TObjList<TDefData> Defaults;
+    TObjList<TPkgData> Packages;
+    TObjList<TPblData> Publications;
+    TObjList<TOprData> Operators;
+    TObjList<TOpcData> OperatorClasses;
+
+    TStringList Script;
+
+    // Virtual operations, in slot order; the base versions do nothing.
+    virtual void Clear() {}
+    virtual void CaptureOriginalSQL() {}
+    virtual void BuildScript() {}
+    virtual void WriteScript(TStringList& lines) {}
+
+    TDatabaseType DatabaseType() const { return databaseType_; }
+    void SetDatabaseType(TDatabaseType value);
+
+    // Files obj under its key in the list of its class. On success obj is
+    // taken (left empty) and the filed object is returned. When the key is
+    // already filed (the first object wins) or the class is unknown, nil is
+    // returned and obj is freed when freeIfNotAdded is set, else left with
+    // the caller.
+    TDbObj* AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded = false);
+    TDbObj* AddObject(std::unique_ptr<TDbObj>&& obj) { return AddObject(obj, true); }
+    // Merges grant into an equal-target grant already filed (nil is returned
+    // and grant freed) or files it (returned).
+    TGntData* AddGrant(std::unique_ptr<TGntData> grant);
+    void RebuildGrantKeys();
+
+    TCustomObjs* GetMaster();
+    TCustomObjs* GetTarget();
+    int32_t GetTargetODSVersion();
+
+    void Log(const std::string& text);
+    void Error(const std::string& text);
+
+    TDmnData* FindDomain(const std::string& key) const;
+    TTblData* FindTable(const std::string& key) const;
+    TViwData* FindView(const std::string& key) const;
+    TPrcData* FindProcedure(const std::string& key) const;
+    TTrgData* FindTrigger(const std::string& key) const;
+    TGnrData* FindGenerator(const std::string& key) const;
+    TExcData* FindException(const std::string& key) const;
+    TIdxData* FindIndex(const std::string& key) const;
+    TUdfData* FindFunction(const std::string& key) const;
+    TRolData* FindRole(const std::string& key) const;
+    TCtrData* FindConstraint(const std::string& key) const;
+    TFldData* FindTableColumn(const std::string& owner, const std::string& column) const;
+    TFldData* FindViewColumn(const std::string& owner, const std::string& column) const;
+    TFldData* FindProcedureParam(const std::string& procedure, const std::string& param) const;
+
+protected:
+    // Frees every filed object.
+    void FreeObjects();
+    TDatabaseType databaseType_ = dbAbstract;
+
+private:
+    friend class TDbObj;
+    // Grants by (object, grantee, option), for merging in constant time.
+    std::unordered_multimap<std::string, TGntData*> grantIndex_;
+    static std::string GrantMergeKey(const TGntData* g);
+};
+
+class TObjs : public TCustomObjs {
+public:
+    TObjs();
+    ~TObjs() override;
+    std::string ClassName() const override { return "TObjs"; }
+
+    TScriptOptions ScriptOptions;
+
+    void Clear() override;
+    void CaptureOriginalSQL() override;
+    void BuildScript() override;
+    void WriteScript(TStringList& lines) override;
+};
+
+class TCustomDBStructure : public TComponent {
+public:
+    TCustomDBStructure();
+    ~TCustomDBStructure() override;
+    std::string ClassName() const override { return "TCustomDBStructure"; }
+
+    TObjs* Objs = nullptr;                 // owned by TDBStructure
+    TCustomExtract* Extractor = nullptr;  // maintained by the extractor
+
+    virtual void Clear();
+
+private:
+    friend class TCustomExtract;
+    // Extractors pointing at this structure; told when it goes away.
+    std::vector<TCustomExtract*> watchers_;
+};
+
+class TCustomExtract : public TComponent {
+public:
+    TCustomExtract();
+    ~TCustomExtract() override;
+    std::string ClassName() const override { return "TCustomExtract"; }
+
+    TProgressUpdateEvent OnProgressUpdate;
+    TLogNextLineEvent OnLogNextLine;
+    TErrorMessageEvent OnErrorMessage;
+    int32_t ProgressMax = 0;
+    int32_t ProgressPos = 0;
+    bool ShowFullLog = true;
+    TDatabaseType DatabaseType = dbAbstract;
+    TCmpObjSetType ExtractObjects = TCmpObjSetType::All();
+    TMsgManager Messages;
+
+    TCustomDBStructure* DBStructure() const { return dbStructure_; }
+
+    // Virtual operations, in slot order.
+    virtual void SetOnProgressUpdate(TProgressUpdateEvent e) { OnProgressUpdate = std::move(e); }
+    virtual void SetOnErrorMessage(TErrorMessageEvent e) { OnErrorMessage = std::move(e); }
+    virtual void SetOnLogNextLine(TLogNextLineEvent e) { OnLogNextLine = std::move(e); }
+    virtual void SetDBStructure(TCustomDBStructure* value);
+    virtual TCmpObjSetType GetExtractObjects() const { return ExtractObjects; }
+    virtual void DoProgress(int value, int maxValue);
+    virtual TMsgManager& GetMessages() { return Messages; }
+    virtual void DoErrorMessage(const std::string& text);
+    virtual bool ExtractDatabase();
+
+private:
+    friend class TCustomDBStructure;
+    TCustomDBStructure* dbStructure_ = nullptr;
+};
+
+}  // namespace dbc

@@ -1,0 +1,372 @@
+// Columns and tables.
+#include "dbcCompObj.h"
+
+#include <algorithm>
+
+namespace dbc {
+
+namespace {
+const char* const kTypeNames[DataTypeNameCount] = {
+    "? DataType", "INTEGER", "BIGINT", "FLOAT", "DOUBLE PRECISION", "FLOAT4", "FLOAT8", "TINYINT", "REAL",
+    "DOUBLE", "NUMBER", "LONG", "LONG RAW", "VARCHAR", "CHAR", "LONG VARCHAR", "VARCHAR2", "DATE", "TIME",
+    "TIMESTAMP", "TIME", "TIMESTAMP", "SMALLDATETIME", "Geometry", "Point", "Curve", "LineString", "Surface",
+    "Polygon", "GeometryCollection", "MultiPoint", "MultiCurve", "MultiLineString", "MultiSurface",
+    "MultiPolygon", "BLOB", "CLOB", "BINARY", "LONG BINARY", "NUMERIC", "DECIMAL", "TEXT", "NCHAR", "NVARCHAR",
+    "NVARCHAR2", "NTEXT", "NCLOB", "SMALLINT", "QUAD", "CSTRING", "NATIONAL CHAR", "RAW", "ROWID", "MEDIUMINT",
+    "YEAR", "DATETIME", "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "TINYTEXT", "MEDIUMTEXT", "LONGTEXT", "ENUM", "SET",
+    "BIT", "MONEY", "SMALLMONEY", "VARBINARY", "IMAGE", "BFILE", "UNIQUEIDENTIFIER", "SYSNAME", "SQL_VARIANT",
+    "CURSOR", "CURSOR VARYING", "TABLE", "INTERVAL YEAR TO MONTH", "INTERVAL DAY TO SECOND", "SERIAL",
+    "BIGSERIAL", "BYTEA", "INTERVAL", "INT2", "INT4", "INT8", "OID", "BOOLEAN"};
+
+bool HasCharLength(int code) {
+    switch (code) {
+        case 13: case 14: case 16: case 37: case 42: case 43: case 49: case 67: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+const char* DataTypeName(int code) {
+    return code >= 0 && code < DataTypeNameCount ? kTypeNames[code] : kTypeNames[0];
+}
+
+// ------------------------------------------------------------------ TFldData
+
+TFldData::TFldData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otField; }
+
+TTblData* TFldData::ParentTable() const {
+    return Parent && Parent->ObjType == otTable ? static_cast<TTblData*>(Parent) : nullptr;
+}
+
+TViwData* TFldData::ParentView() const {
+    return Parent && Parent->ObjType == otView ? static_cast<TViwData*>(Parent) : nullptr;
+}
+
+std::string TFldData::GetDefault() const {
+    if (Default.size() >= 2 && Default.front() == '"' && Default.back() == '"')
+        return QuoteString(Default.substr(1, Default.size() - 2), dbInterBase);
+    return Default;
+}
+
+std::string TFldData::GetTypeText() const {
+    if (ReturnParameter != 0) return "PARAMETER " + std::to_string(ReturnParameter);
+    if (TypeCode == dtDomain) return QuoteName(DomainName);
+    if (!Source.empty()) return "COMPUTED BY " + Source;
+    std::string s = DataTypeName(TypeCode);
+    if (HasCharLength(TypeCode)) {
+        if (CharLength > 1)
+            s += "(" + std::to_string(CharLength) + ")";
+        else if (CharLength == -1)
+            s += "(MAX)";
+    }
+    if (TypeCode == dtBlob) {
+        if (SubType != 0) s += " SUB_TYPE " + std::to_string(SubType);
+        if (SegmentLength != 0 && !(Parent && Parent->ObjType == otFunction))
+            s += " SEGMENT SIZE " + std::to_string(SegmentLength);
+    }
+    if ((TypeCode == 10 || TypeCode == dtNumeric || TypeCode == dtDecimal) && Precision != 0) {
+        s += "(" + std::to_string(Precision);
+        if (Scale != 0) s += "," + std::to_string(Scale);
+        s += ")";
+    }
+    const TIBServerOptions* o = GetIBServerOptions();
+    if (o && o->SQLDialect() != 3 && (TypeCode == dtTime || TypeCode == dtTimestamp)) s = "DATE";
+    const TDatabaseType db = GetDatabaseType();
+    if (!Dimensions.empty() && (db == dbInterBase || db == dbAbstract)) {
+        s += " [";
+        for (size_t i = 0; i < Dimensions.size(); ++i) {
+            if (i) s += ", ";
+            s += std::to_string(Dimensions[i].Lower) + ":" + std::to_string(Dimensions[i].Upper);
+        }
+        s += "]";
+    }
+    return s;
+}
+
+std::string TFldData::GetDefinition() const {
+    std::string s = GetTypeText();
+    if (ReturnParameter != 0) return s;
+    if (ByDescriptor) s += " BY DESCRIPTOR";
+    if (ByValue) s += " BY VALUE";
+    const TIBServerOptions* o = GetIBServerOptions();
+    const bool fldCharset = o && o->IBCompareOptions.FldCharsetCompare;
+    if (!CharSet.empty() && DomainName.empty() && Source.empty() && fldCharset &&
+        (CharSet != o->DBCharSet() || !Collation.empty()))
+        s += " CHARACTER SET " + CharSet;
+    std::string domainDefault;
+    if (!DomainName.empty() && Objs)
+        if (TDmnData* d = Objs->FindDomain(DomainName)) domainDefault = d->Definition->GetDefault();
+    const std::string def = GetDefault();
+    if (!def.empty() && def != domainDefault)
+        s += (Parent && Parent->ObjType == otProcedure ? " = " : " DEFAULT ") + def;
+    if (!Nullable) s += " NOT NULL";
+    if (!Check.empty()) s += " CHECK" + Check;
+    if (!Collation.empty() && DomainName.empty() && fldCharset) s += " COLLATE " + Collation;
+    return s;
+}
+
+void TFldData::CopyFrom(const TFldData& o) {
+    Name = o.Name;
+    TypeCode = o.TypeCode;
+    Length = o.Length;
+    CharLength = o.CharLength;
+    FieldType = o.FieldType;
+    Precision = o.Precision;
+    Scale = o.Scale;
+    Nullable = o.Nullable;
+    SeqNo = o.SeqNo;
+    Default = o.GetDefault();
+    Matched = o.Matched;
+    Unchanged = o.Unchanged;
+    DomainName = o.DomainName;
+    CharSet = o.CharSet;
+    CharSetId = o.CharSetId;
+    Source = o.Source;
+    Check = o.Check;
+    Collation = o.Collation;
+    CollationId = o.CollationId;
+    Description = o.Description;
+    SubType = o.SubType;
+    SubTypeName = o.SubTypeName;
+    SegmentLength = o.SegmentLength;
+    ParamMode = o.ParamMode;
+    ByValue = o.ByValue;
+    ByDescriptor = o.ByDescriptor;
+    ReturnParameter = o.ReturnParameter;
+}
+
+bool TFldData::DimensionsDiffer(const TFldData& a, const TFldData& b) { return a.Dimensions != b.Dimensions; }
+
+std::string TFldData::GetDisplayName() const { return Name; }
+
+std::string TFldData::GetCreateSQL() const {
+    if (Name.empty()) return GetDefinition();
+    return QuoteName(Name) + " " + GetDefinition();
+}
+
+std::string TFldData::GetAddSQL() const { return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetCreateSQL(); }
+
+std::string TFldData::GetDropSQL() const {
+    return "ALTER TABLE " + QuoteName(TableName) + " DROP " + QuoteName(Name);
+}
+
+void TFldData::DropDependents() {
+    const std::string self = TableName + "(" + Name + ")";
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Active || !d->Target) continue;
+        TDbObj* t = d->Target;
+        if (auto* prc = dynamic_cast<TPrcData*>(t); prc && prc->Source != prc->GetStubBody()) {
+            AddComment(FormatComment("Empty " + prc->Name + " for drop " + self));
+            prc->EmptyProcedureBody(true);
+            d->Active = false;
+        } else if (auto* fld = dynamic_cast<TFldData*>(t); fld && fld->IsComputed()) {
+            AddComment(FormatComment("Drop " + fld->TableName + "(" + fld->Name + ") for drop " + self));
+            fld->DoDrop();
+            d->Active = false;
+        } else if (t->ObjType == otIndex || dynamic_cast<TCtrData*>(t) || dynamic_cast<TPblData*>(t)) {
+            t->DoDrop();
+            d->Active = false;
+        }
+    }
+    if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {
+        for (TViwData* v : target->Views) {
+            for (TDependObj* d : v->Dependencies) {
+                if (d->Active && d->Name == TableName) {
+                    d->Active = false;
+                    v->DoDrop();
+                    break;
+                }
+            }
+        }
+    }
+    TDbObj::DropDependents();
+}
+
+void TFldData::AfterDrop() {
+    TDbObj::AfterDrop();
+    TCustomObjs* master = Objs ? Objs->GetMaster() : nullptr;
+    if (!master) return;
+    if (TFldData* mc = master->FindTableColumn(TableName, Name)) mc->SetExists(false);
+    if (TTblData* mt = master->FindTable(TableName)) mt->SetPositionsChanged(true);
+}
+
+void TFldData::CreateDependencies() {
+    TDbObj::CreateDependencies();
+    if (!DomainName.empty() && Objs) {
+        TCustomObjs* master = Objs->GetMaster();
+        if (!master) master = Objs;
+        if (TDmnData* d = master->FindDomain(DomainName); d && !d->GetExists()) d->DoCreate();
+    }
+    if (IsComputed()) {
+        for (int i = 0; i < Dependencies.Count(); ++i) {
+            TDependObj* d = Dependencies[i];
+            if (d->Active && d->Target && d->Target->ObjType == otFunction) {
+                d->Target->DoCreate();
+                d->Active = false;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- TFieldList
+
+std::string TFieldList::KeyOf(const std::string& name) const {
+    return owner_ && owner_->GetDatabaseType() == dbMSSQL ? UpperCase(name) : name;
+}
+
+TFldData* TFieldList::Add(std::unique_ptr<TFldData> f) {
+    if (!f) return nullptr;
+    TFldData* p = f.get();
+    p->Parent = owner_;
+    if (owner_) {
+        if (p->TableName.empty()) p->TableName = owner_->Name;
+        if (!p->Objs) p->Objs = owner_->Objs;
+    }
+    index_.emplace(KeyOf(p->Name), static_cast<int>(items_.size()));
+    items_.push_back(std::move(f));
+    return p;
+}
+
+TFldData* TFieldList::Find(const std::string& name) const {
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+}
+
+int TFieldList::IndexOf(const std::string& name) const {
+    auto it = index_.find(KeyOf(name));
+    return it == index_.end() ? -1 : it->second;
+}
+
+std::unique_ptr<TFldData> TFieldList::Extract(int index) {
+    if (index < 0 || index >= Count()) return nullptr;
+    std::unique_ptr<TFldData> f = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    f->Parent = nullptr;
+    Reindex();
+    return f;
+}
+
+void TFieldList::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    auto f = std::move(items_[static_cast<size_t>(from)]);
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(f));
+    Reindex();
+}
+
+void TFieldList::Clear() {
+    items_.clear();
+    index_.clear();
+}
+
+void TFieldList::Reindex() {
+    index_.clear();
+    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(KeyOf(items_[i]->Name), static_cast<int>(i));
+}
+
+// ------------------------------------------------------------------ TTblData
+
+TTblData::TTblData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTable; }
+
+TTblData::~TTblData() = default;
+
+std::string TTblData::GetTableText() const {
+    const TDatabaseType db = GetDatabaseType();
+    std::string s = GlobalTemporary ? "GLOBAL TEMPORARY " : "";
+    s += "TABLE " + QuoteName(Name);
+    if (db == dbInterBase && !ExternalFile.empty())
+        s += std::string(CRLF) + "EXTERNAL FILE " + QuoteString(ExternalFile, dbInterBase) + CRLF;
+    if (!Fields.Empty()) {
+        std::string cols;
+        for (TFldData* f : Fields) {
+            if (WithoutComputed && f->IsComputed()) continue;
+            if (!cols.empty()) cols += std::string(",") + CRLF;
+            cols += f->GetCreateSQL();
+        }
+        s += "(" + cols + ")";
+    }
+    if (OnCommit == 1 && db != dbSybase) s += std::string(CRLF) + " ON COMMIT DELETE ROWS";
+    if (OnCommit == 2 && db != dbSybase) s += std::string(CRLF) + " ON COMMIT PRESERVE ROWS";
+    return s;
+}
+
+void TTblData::SetPositionsChanged(bool value) {
+    PositionsChanged = value;
+    if (auto* c = dynamic_cast<TTblData*>(Counterpart)) c->PositionsChanged = value;
+}
+
+void TTblData::MarkViewsForRecreate() {
+    for (TDependObj* d : Dependents)
+        if (auto* v = dynamic_cast<TViwData*>(d->Target)) v->SetRecreate(true);
+}
+
+bool TTblData::GetExists() const { return TDbObj::GetExists(); }
+
+std::string TTblData::GetCreateSQL() const { return "CREATE " + GetTableText(); }
+
+std::string TTblData::GetAddSQL() const { return "CREATE " + GetTableText(); }
+
+std::string TTblData::GetDropSQL() const { return "DROP TABLE " + QuoteName(Name); }
+
+void TTblData::DoCreate() {
+    if (GetExists()) {
+        if (!WithoutComputed) {
+            for (TFldData* f : Fields) {
+                if (f->IsComputed() && !f->GetExists() && !f->HasMissingDependency()) {
+                    f->DoCreate();
+                    SetPositionsChanged(true);
+                }
+            }
+        }
+        return;
+    }
+    CreateDependencies();
+    if (GetExists()) return;
+    AddStatement(GetAddSQL(), TStatementType::Statement, Name, okTable, saCreate);
+    AddComment(CRLF);
+    SetExists(true);
+    AfterCreate();
+}
+
+void TTblData::CreateDependencies() {
+    for (TFldData* f : Fields) {
+        if (WithoutComputed && f->IsComputed()) continue;
+        f->SetExists(true);
+        if (!WithoutComputed && f->IsComputed()) f->CreateDependencies();
+    }
+}
+
+void TTblData::AfterCreate() { TDbObj::AfterCreate(); }
+
+void TTblData::DropDependents() {
+    if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {
+        for (TTrgData* t : target->Triggers)
+            if (t->RelationName == Name && t->GetExists()) t->DoDrop();
+        for (TIdxData* i : target->Indices)
+            if (i->TableName == Name) i->DoDrop();
+    }
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (d->Target == this) {
+            d->Active = false;
+            continue;
+        }
+        if (!d->Active || !d->Target) continue;
+        TDbObj* t = d->Target;
+        if (dynamic_cast<TCtrData*>(t)) {
+            t->DoDrop();
+            d->Active = false;
+        } else if (auto* f = dynamic_cast<TFldData*>(t); f && f->IsComputed()) {
+            f->DoDrop();
+        } else if (dynamic_cast<TPblData*>(t)) {
+            t->DoDrop();
+            d->Active = false;
+        }
+    }
+    for (TFldData* f : Fields)
+        if (f->IsComputed() && f->GetExists()) f->DropDependents();
+    TDbObj::DropDependents();
+}
+
+}  // namespace dbc

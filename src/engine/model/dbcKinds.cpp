@@ -1,0 +1,709 @@
+// Domains, constraints, indices, views, triggers, procedures, generators,
+// exceptions, external functions, roles and grants.
+#include <algorithm>
+
+#include "dbcCompObj.h"
+
+namespace dbc {
+
+namespace {
+std::string Join(const TStringList& items, const std::string& sep) {
+    std::string r;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) r += sep;
+        r += items[i];
+    }
+    return r;
+}
+
+void AddConnectIB(const TDbObj* o) {
+    if (o->GetDatabaseType() != dbInterBase) return;
+    if (TCustomSQLExec* exec = o->GetSQLExec()) exec->AddConnect();
+}
+
+TCustomObjs* MasterOf(const TDbObj* o) { return o->Objs ? o->Objs->GetMaster() : nullptr; }
+TCustomObjs* TargetOf(const TDbObj* o) { return o->Objs ? o->Objs->GetTarget() : nullptr; }
+}  // namespace
+
+// ------------------------------------------------------------------ TDmnData
+
+TDmnData::TDmnData(TCustomObjs* objs) : TDbObj(objs), Definition(std::make_unique<TFldData>(objs)) {
+    ObjType = otDomain;
+}
+
+std::string TDmnData::GetDisplayName() const { return Name; }
+
+std::string TDmnData::GetCreateSQL() const {
+    return "CREATE DOMAIN " + QuoteName(Name) + " AS " + Definition->GetDefinition();
+}
+
+std::string TDmnData::GetDropSQL() const { return TDbObj::GetDropSQL(); }
+
+void TDmnData::DropDependents() {
+    TDbObj::DropDependents();
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Active || !d->Target) continue;
+        TDbObj* t = d->Target;
+        if (t->ObjType == otDomain || t->ObjType == otView) {
+            t->DoDrop();
+            d->Active = false;
+        } else if (t->ObjType == otTable && !d->FieldName.empty()) {
+            if (TCustomObjs* target = TargetOf(this))
+                if (TFldData* f = target->FindTableColumn(t->Name, d->FieldName)) f->DropDependents();
+        } else if (t->ObjType == otField) {
+            t->DropDependents();
+        }
+    }
+}
+
+void TDmnData::AfterDrop() { TDbObj::AfterDrop(); }
+
+void TDmnData::CreateDependencies() {
+    TDbObj::CreateDependencies();
+    for (int i = 0; i < Dependencies.Count(); ++i) {
+        TDependObj* d = Dependencies[i];
+        if (d->Active && d->Target && d->Target->ObjType == otDomain) {
+            d->Target->DoCreate();
+            d->Active = false;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ TCtrData
+
+TCtrData::TCtrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otConstraint; }
+
+void TCtrData::SetConstraintType(uint8_t value) {
+    ConstraintType = value;
+    switch (value) {
+        case ctPrimaryKey: ObjType = otPrimaryKey; break;
+        case ctUnique: ObjType = otUnique; break;
+        case ctForeignKey: ObjType = otForeignKey; break;
+        case ctCheck: ObjType = otCheck; break;
+        case ctDefault: ObjType = otCtrDefault; break;
+        case ctReference: ObjType = otReference; break;
+        default: ObjType = otConstraint; break;
+    }
+}
+
+std::string TCtrData::GetDisplayName() const {
+    if (!Name.empty()) return Name;
+    if (!SystemName.empty()) return SystemName;
+    return GetCreateSQL();
+}
+
+std::string TCtrData::GetUsingIndexClause() const {
+    if (IndexName.empty()) return "";
+    return std::string(CRLF) + (IndexDescending ? "USING DESC INDEX " : "USING INDEX ") + QuoteName(IndexName);
+}
+
+std::string TCtrData::GetConstraintClause() const {
+    auto list = [this](const TStringList& cols) {
+        std::string r;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i) r += ", ";
+            r += QuoteName(cols[i]);
+        }
+        return r;
+    };
+    auto action = [](uint8_t a) -> const char* {
+        switch (a) {
+            case faRestrict: return "RESTRICT";
+            case faCascade: return "CASCADE";
+            case faSetDefault: return "SET DEFAULT";
+            case faSetNull: return "SET NULL";
+            default: return "";
+        }
+    };
+    std::string s;
+    if (!Name.empty()) s += "CONSTRAINT " + QuoteName(Name) + " ";
+    switch (ConstraintType) {
+        case ctForeignKey: {
+            s += "FOREIGN KEY (" + list(Columns) + ") REFERENCES " + QuoteName(RefTable);
+            if (!RefColumns.empty()) s += " (" + list(RefColumns) + ")";
+            const int32_t ods = Objs ? Objs->GetTargetODSVersion() : 0;
+            if (ods == 0 || ods > 8) {
+                if (OnUpdate != faNone) s += std::string(" ON UPDATE ") + action(OnUpdate);
+                if (OnDelete != faNone) s += std::string(" ON DELETE ") + action(OnDelete);
+            }
+            s += GetUsingIndexClause();
+            if (CheckOnCommit) s += " CHECK ON COMMIT";
+            break;
+        }
+        case ctCheck: s += "CHECK" + Source; break;
+        case ctPrimaryKey: s += "PRIMARY KEY (" + list(Columns) + ")" + GetUsingIndexClause(); break;
+        case ctUnique: s += "UNIQUE (" + list(Columns) + ")" + GetUsingIndexClause(); break;
+        default: break;
+    }
+    if (Deferrable) s += std::string(CRLF) + "DEFERRABLE INITIALLY DEFERRED";
+    return s;
+}
+
+std::string TCtrData::GetCreateSQL() const {
+    return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetConstraintClause();
+}
+
+void TCtrData::DropDependents() {
+    if (ConstraintType != ctPrimaryKey && ConstraintType != ctUnique) return;
+    AddConnectIB(this);
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        auto* fk = dynamic_cast<TCtrData*>(Dependents[i]->Target);
+        if (fk && fk->ConstraintType == ctForeignKey) fk->DoDrop();
+    }
+}
+
+void TCtrData::CreateDependencies() {
+    for (int i = 0; i < Dependencies.Count(); ++i) {
+        TDbObj* t = Dependencies[i]->Target;
+        if (t && (t->ObjType == otTable || t->ObjType == otField)) t->DoCreate();
+    }
+}
+
+std::string TCtrData::GetDropSQL() const {
+    if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
+    if (!SystemName.empty())
+        return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName);
+    if (ConstraintType == ctPrimaryKey)
+        return std::string("Delete from Rdb$Relation_Constraints") + CRLF +
+               "where Rdb$Relation_Name = " + QuoteString(TableName, dbInterBase) + CRLF +
+               "and Rdb$Constraint_Type = " + QuoteString("PRIMARY KEY", dbInterBase);
+    return "";
+}
+
+std::string TCtrData::GetKey() const {
+    if (!Name.empty()) return TDbObj::GetKey();
+    NoQuoteScope scope(this);
+    return GetCreateSQL();
+}
+
+// ------------------------------------------------------------------ TIdxData
+
+TIdxData::TIdxData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otIndex; }
+
+std::string TIdxData::GetColumnList() const {
+    std::string r;
+    for (size_t i = 0; i < Columns.size(); ++i) {
+        if (i) r += ", ";
+        r += QuoteName(Columns[i]);
+    }
+    return r;
+}
+
+std::string TIdxData::GetCreateSQL() const {
+    std::string s = "CREATE ";
+    if (Unique) s += "UNIQUE ";
+    if (Descending) s += "DESC ";
+    s += "INDEX " + QuoteName(Name) + " ON " + QuoteName(TableName);
+    if (Source.empty())
+        s += "(" + GetColumnList() + ")";
+    else
+        s += " COMPUTED BY" + Source;
+    return s;
+}
+
+void TIdxData::DropDependents() {
+    TDbObj::DropDependents();
+    AddConnectIB(this);
+}
+
+std::string TIdxData::GetDropSQL() const { return TDbObj::GetDropSQL(); }
+
+// ------------------------------------------------------------------ TViwData
+
+TViwData::TViwData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otView; }
+
+void TViwData::SetRecreate(bool value) {
+    Recreate = value;
+    if (auto* c = dynamic_cast<TViwData*>(Counterpart); c && c->Recreate != value) c->Recreate = value;
+}
+
+std::string TViwData::GetCreateSQL() const {
+    std::string s = "CREATE VIEW " + QuoteName(Name);
+    if (!Columns.Empty()) {
+        s += "(";
+        for (int i = 0; i < Columns.Count(); ++i) {
+            s += CRLF + QuoteName(Columns[i]->Name);
+            if (i + 1 < Columns.Count()) s += ",";
+        }
+        s += ")";
+    }
+    return s + CRLF + " AS " + CRLF + Source;
+}
+
+void TViwData::DoCreate() {
+    if (GetExists()) return;
+    CreateDependencies();
+    if (GetExists()) return;
+    AddComment(FormatComment("Create view: " + Name + " (ViwData.CreateDependDef)"));
+    AddStatement(GetAddSQL(), TStatementType::Statement, Name, okView, saCreate);
+    SetExists(true);
+    if (TCustomObjs* master = MasterOf(this)) {
+        for (TTrgData* t : master->Triggers) {
+            if (t->RelationName != Name || t->GetExists()) continue;
+            const std::string stub = t->GetStubCreateSQL();
+            t->AddStatement(stub, TStatementType::Trigger, t->Name, okTrigger, saCreateEmpty);
+            t->SetNeedsBody(true);
+            t->SetExists(true);
+            if (t->Counterpart) t->Counterpart->CurrentSQL = stub;
+        }
+    }
+    AfterCreate();
+}
+
+void TViwData::DropDependents() {
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (d->Target == this) {
+            d->Active = false;
+            continue;
+        }
+        if (!d->Active || !d->Target) continue;
+        if (auto* t = dynamic_cast<TTrgData*>(d->Target)) {
+            t->EmptyTriggerBody();
+            d->Active = false;
+        } else if (auto* p = dynamic_cast<TPrcData*>(d->Target)) {
+            p->EmptyProcedureBody(true);
+            d->Active = false;
+        }
+    }
+    if (TCustomObjs* target = TargetOf(this))
+        for (TTrgData* t : target->Triggers)
+            if (t->RelationName == Name && t->GetExists()) t->DoDrop();
+    TDbObj::DropDependents();
+}
+
+void TViwData::AfterDrop() {
+    TDbObj::AfterDrop();
+    if (TCustomObjs* master = MasterOf(this))
+        for (TGntData* g : master->Grants)
+            if (g->ObjectName == Name) g->SetExists(false);
+}
+
+namespace {
+// Views used by obj: create the missing ones, re-create the changed ones.
+void CreateUsedViews(TDbObj* obj, const std::string& forWhat) {
+    TCustomObjs* master = MasterOf(obj);
+    TCustomObjs* target = TargetOf(obj);
+    for (int i = 0; i < obj->Dependencies.Count(); ++i) {
+        TDependObj* d = obj->Dependencies[i];
+        auto* v = dynamic_cast<TViwData*>(d->Target);
+        if (!v) continue;
+        if (!v->GetExists()) {
+            if (TCustomSQLExec* exec = obj->GetSQLExec())
+                exec->AddComment(obj->FormatComment("Create view: " + v->Name + forWhat));
+            v->DoCreate();
+            continue;
+        }
+        TViwData* mv = master ? master->FindView(v->Name) : nullptr;
+        TViwData* tv = target ? target->FindView(v->Name) : nullptr;
+        if (mv && tv && mv != tv && mv->CurrentSQL != tv->CurrentSQL) {
+            const std::string what = v->Name + forWhat;
+            if (TCustomSQLExec* exec = obj->GetSQLExec()) {
+                exec->AddComment(obj->FormatComment("Alter view (drop/create): " + what));
+                exec->AddComment(obj->FormatComment("Alter view (drop): " + what));
+            }
+            tv->DoDrop();
+            if (TCustomSQLExec* exec = obj->GetSQLExec())
+                exec->AddComment(obj->FormatComment("Alter view (create): " + what));
+            mv->DoCreate();
+            tv->CurrentSQL = mv->CurrentSQL;
+        }
+    }
+}
+}  // namespace
+
+void TViwData::CreateDependencies() {
+    TDbObj::CreateDependencies();
+    CreateUsedViews(this, " for view: " + Name);
+    TCustomObjs* target = TargetOf(this);
+    for (int i = 0; i < Dependencies.Count(); ++i) {
+        TDependObj* d = Dependencies[i];
+        auto* tbl = dynamic_cast<TTblData*>(d->Target);
+        if (!tbl || d->FieldName.empty()) continue;
+        TFldData* mc = tbl->Fields.Find(d->FieldName);
+        TFldData* tc = target ? target->FindTableColumn(tbl->Name, d->FieldName) : nullptr;
+        if (mc && (!tc || !tc->GetExists()) && mc->Dependencies.Empty()) {
+            mc->DoCreate();
+            mc->SetExists(true);
+            if (tc) tc->SetExists(true);
+        }
+    }
+}
+
+void TViwData::AfterCreate() {
+    TDbObj::AfterCreate();
+    for (TDependObj* d : Dependents) {
+        TDbObj* t = d->Target;
+        if (!t || (t->ObjType != otView && t->ObjType != otDomain)) continue;
+        d->Active = true;
+        if (TDependObj* back = t->Dependencies.Find(this, d->FieldName)) back->Active = true;
+    }
+}
+
+std::string TViwData::GetDropSQL() const { return "DROP VIEW " + QuoteName(Name); }
+
+// ------------------------------------------------------------------ TTrgData
+
+TTrgData::TTrgData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTrigger; }
+
+void TTrgData::SetRelationName(const std::string& value) {
+    if (value != RelationName || !Relation) {
+        Relation = nullptr;
+        if (Objs) {
+            Relation = Objs->FindTable(value);
+            if (!Relation) Relation = Objs->FindView(value);
+        }
+    }
+    RelationName = value;
+}
+
+void TTrgData::SetNeedsBody(bool value) {
+    NeedsBody = value;
+    if (auto* c = dynamic_cast<TTrgData*>(Counterpart)) c->NeedsBody = value;
+}
+
+std::string TTrgData::GetTriggerTypeText() const {
+    static const char* const events[4] = {"", "INSERT", "UPDATE", "DELETE"};
+    const unsigned t = static_cast<unsigned>(TriggerType) + 1;
+    std::string s = (t % 2 == 0) ? "BEFORE " : "AFTER ";
+    s += events[(t >> 1) & 3];
+    if ((t >> 3) & 3) s += std::string(" OR ") + events[(t >> 3) & 3];
+    if ((t >> 5) & 3) s += std::string(" OR ") + events[(t >> 5) & 3];
+    return s;
+}
+
+std::string TTrgData::GetStubBody() const { return std::string(" AS Declare variable I integer;") + CRLF + "BEGIN I = 0; END"; }
+
+std::string TTrgData::CreateText(const std::string& body) const {
+    return "CREATE TRIGGER " + QuoteName(Name) + " FOR " + QuoteName(RelationName) + CRLF +
+           (Active ? "ACTIVE " : "INACTIVE ") + GetTriggerTypeText() + " POSITION " + std::to_string(Position) +
+           " " + CRLF + body;
+}
+
+std::string TTrgData::GetCreateSQL() const { return CreateText(Source); }
+
+std::string TTrgData::GetStubCreateSQL() const { return CreateText(GetStubBody()); }
+
+std::string TTrgData::GetAlterSQL() const { return "ALTER TRIGGER " + QuoteName(Name) + CRLF + Source; }
+
+std::string TTrgData::GetDropSQL() const { return "DROP TRIGGER " + QuoteName(Name); }
+
+std::string TTrgData::GetOriginalSQL() const {
+    if (OriginalSource.empty()) OriginalSource = Source;
+    return CreateText(OriginalSource);
+}
+
+void TTrgData::SetExists(bool value) { TDbObj::SetExists(value); }
+
+void TTrgData::DoDrop() { TDbObj::DoDrop(); }
+
+void TTrgData::EmptyTriggerBody() {
+    if (!GetExists() || Source == GetStubBody()) return;
+    Source = GetStubBody();
+    Dependencies.SetAllActive(false);
+    if (TCustomObjs* master = MasterOf(this))
+        if (TTrgData* m = master->FindTrigger(Name)) m->SetNeedsBody(true);
+    AddStatement(GetAlterSQL(), TStatementType::Trigger, Name, okTrigger, saAlter);
+}
+
+void TTrgData::DropDependents() {
+    TCustomObjs* target = TargetOf(this);
+    if (TViwData* v = target ? target->FindView(RelationName) : nullptr) {
+        for (int i = 0; i < v->Dependents.Count(); ++i) {
+            TDependObj* d = v->Dependents[i];
+            auto* t = dynamic_cast<TTrgData*>(d->Target);
+            if (!d->Active || !t || t->Name == Name || !t->GetExists() || t->Source == t->GetStubBody()) continue;
+            t->EmptyTriggerBody();
+            d->Active = false;
+        }
+    }
+    TDbObj::DropDependents();
+}
+
+// ------------------------------------------------------------------ TPrcData
+
+TPrcData::TPrcData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otProcedure; }
+
+void TPrcData::SetNeedsBody(bool value) {
+    NeedsBody = value;
+    if (auto* c = dynamic_cast<TPrcData*>(Counterpart)) c->NeedsBody = value;
+}
+
+std::string TPrcData::GetParamsText() const {
+    auto join = [](const TFieldList& l) {
+        std::string r;
+        for (int i = 0; i < l.Count(); ++i) {
+            if (i) r += std::string(",") + CRLF;
+            r += l[i]->GetCreateSQL();
+        }
+        return r;
+    };
+    std::string s;
+    if (!InputParams.Empty()) s += "(" + join(InputParams) + ")" + CRLF;
+    if (!OutputParams.Empty()) s += " RETURNS(" + join(OutputParams) + ")" + CRLF;
+    return s;
+}
+
+std::string TPrcData::Text(const char* verb, const std::string& body) const {
+    return std::string(verb) + "PROCEDURE " + QuoteName(Name) + GetParamsText() + " AS" + CRLF + body;
+}
+
+std::string TPrcData::GetStubBody() const { return " BEGIN EXIT; END"; }
+std::string TPrcData::GetStubCreateSQL() const { return Text("CREATE ", GetStubBody()); }
+std::string TPrcData::GetStubAlterSQL() const { return Text("ALTER ", GetStubBody()); }
+std::string TPrcData::GetCreateSQL() const { return Text("CREATE ", Source); }
+std::string TPrcData::GetAddSQL() const { return GetCreateSQL(); }
+std::string TPrcData::GetAlterSQL() const { return Text("ALTER ", Source); }
+
+std::string TPrcData::GetDropSQL() const {
+    return (IsFunction ? "DROP FUNCTION " : "DROP PROCEDURE ") + QuoteName(Name);
+}
+
+std::string TPrcData::GetKey() const { return TDbObj::GetKey(); }
+
+std::string TPrcData::GetDisplayName() const { return GetKey(); }
+
+void TPrcData::EmptyProcedureBody(bool withStatement) {
+    if (!GetExists() || Source == GetStubBody()) return;
+    Source = GetStubBody();
+    Dependencies.SetAllActive(false);
+    if (TCustomObjs* master = MasterOf(this))
+        if (TPrcData* m = master->FindProcedure(Name)) m->SetNeedsBody(true);
+    if (withStatement) {
+        AddStatement(GetAlterSQL(), TStatementType::Procedure, Name, okProcedure, saEmptyBody);
+        CurrentSQL = GetCreateSQL();
+    }
+}
+
+void TPrcData::AddParamDescriptions() {
+    if (!GetCompareObjects().Contains(coDescription)) return;
+    for (TFldData* p : InputParams)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+    for (TFldData* p : OutputParams)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+}
+
+void TPrcData::DropDependents() {
+    TDbObj::DropDependents();
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Active || !d->Target) continue;
+        if (auto* f = dynamic_cast<TFldData*>(d->Target); f && f->IsComputed()) {
+            f->DoDrop();
+            d->Active = false;
+        } else if (auto* t = dynamic_cast<TTblData*>(d->Target); t && !d->FieldName.empty()) {
+            TTblData* same = Objs ? Objs->FindTable(t->Name) : t;
+            if (TFldData* c = same ? same->Fields.Find(d->FieldName) : nullptr; c && c->IsComputed()) c->DoDrop();
+            d->Active = false;
+        }
+    }
+}
+
+void TPrcData::CreateDependencies() {
+    TDbObj::CreateDependencies();
+    CreateUsedViews(this, " for procedure: " + Name);
+}
+
+// ------------------------------------------------------------------ TGnrData
+
+TGnrData::TGnrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otGenerator; }
+
+void TGnrData::SetMaxValue(const std::string& value) {
+    if (value == "999999999999999999999999999") {
+        MaxValue.clear();
+        NoMaxValue = true;
+    } else {
+        MaxValue = value;
+        if (!value.empty()) NoMaxValue = false;
+    }
+}
+
+void TGnrData::SetCacheSize(const std::string& value) {
+    if (value == "0") {
+        CacheSize.clear();
+        NoCache = true;
+    } else {
+        CacheSize = value;
+        if (!value.empty()) NoCache = false;
+    }
+}
+
+void TGnrData::SetNoCache(bool value) {
+    NoCache = value;
+    if (value) CacheSize.clear();
+}
+
+std::string TGnrData::GetCreateSQL() const { return "CREATE GENERATOR " + QuoteName(Name); }
+
+std::string TGnrData::GetDropSQL() const {
+    const TIBServerOptions* o = GetIBServerOptions();
+    const int version = o ? o->SQLServerVersion : st_FireBird_15;
+    if (version > st_InterBase_6x) return "DROP GENERATOR " + QuoteName(Name);
+    return "/* Drop generator: " + QuoteName(Name) + " */" + CRLF +
+           "DELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " + QuoteString(Name, dbInterBase);
+}
+
+// ------------------------------------------------------------------ TExcData
+
+TExcData::TExcData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otException; }
+
+std::string TExcData::GetCreateSQL() const {
+    return "CREATE EXCEPTION " + QuoteName(Name) + " " + QuoteString(Message, dbInterBase);
+}
+
+std::string TExcData::GetAlterSQL() const {
+    return "ALTER EXCEPTION " + QuoteName(Name) + " " + QuoteString(Message, dbInterBase);
+}
+
+// ------------------------------------------------------------------ TUdfData
+
+TUdfData::TUdfData(TCustomObjs* objs) : TDbObj(objs), Returns(std::make_unique<TFldData>(objs)) {
+    ObjType = otFunction;
+    Returns->Parent = this;
+}
+
+std::string TUdfData::GetCreateSQL() const {
+    std::string s = "DECLARE EXTERNAL FUNCTION " + QuoteName(Name) + CRLF;
+    if (!Params.Empty()) {
+        TStringList defs;
+        for (TFldData* p : Params) defs.push_back(p->GetDefinition());
+        s += Join(defs, ", ") + CRLF;
+    }
+    s += "RETURNS " + Returns->GetDefinition() + (FreeIt ? " FREE_IT" : "") + CRLF;
+    s += "ENTRY_POINT " + QuoteString(EntryPoint, dbInterBase) + " MODULE_NAME " +
+         QuoteString(ModuleName, dbInterBase);
+    return s;
+}
+
+void TUdfData::DropDependents() {
+    TDbObj::DropDependents();
+    TCustomObjs* target = TargetOf(this);
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Target) continue;
+        if (auto* f = dynamic_cast<TFldData*>(d->Target)) {
+            if (TViwData* v = target ? target->FindView(f->TableName) : nullptr) {
+                v->DoDrop();
+                d->Active = false;
+            } else if (f->IsComputed() && f->GetExists()) {
+                f->DoDrop();
+                d->Active = false;
+            }
+        } else if (auto* t = dynamic_cast<TTblData*>(d->Target); t && !d->FieldName.empty()) {
+            TFldData* c = target ? target->FindTableColumn(t->Name, d->FieldName) : nullptr;
+            if (c && c->IsComputed() && c->GetExists()) c->DoDrop();
+            d->Active = false;
+        }
+    }
+}
+
+void TUdfData::AfterDrop() {
+    TDbObj::AfterDrop();
+    TCustomObjs* master = MasterOf(this);
+    if (!master) return;
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        auto* f = dynamic_cast<TFldData*>(Dependents[i]->Target);
+        if (!f) continue;
+        if (TViwData* v = master->FindView(f->TableName); v && !v->GetExists()) {
+            v->DoCreate();
+        } else if (f->IsComputed()) {
+            if (TFldData* mc = master->FindTableColumn(f->TableName, f->Name); mc && !mc->GetExists())
+                mc->DoCreate();
+        }
+    }
+}
+
+// ------------------------------------------------------------------ TRolData
+
+TRolData::TRolData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otRole; }
+
+std::string TRolData::GetCreateSQL() const {
+    std::string s;
+    if (!Owner.empty()) s = "/* Role: " + Name + ", Owner: " + Owner + " */" + CRLF;
+    return s + "CREATE ROLE " + QuoteName(Name);
+}
+
+std::string TRolData::GetAddSQL() const { return GetCreateSQL(); }
+
+std::string TRolData::GetDropSQL() const { return "DROP ROLE " + QuoteName(Name); }
+
+// ------------------------------------------------------------------ TGntData
+
+TGntData::TGntData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otGrant; }
+
+bool TGntData::AllFive() const {
+    return Privileges == (PrivilegeBit(gpInsert) | PrivilegeBit(gpUpdate) | PrivilegeBit(gpDelete) |
+                          PrivilegeBit(gpSelect) | PrivilegeBit(gpReferences));
+}
+
+std::string TGntData::GranteeText() const {
+    const char* prefix = GranteeType == gtView        ? "VIEW "
+                         : GranteeType == gtTrigger   ? "TRIGGER "
+                         : GranteeType == gtProcedure ? "PROCEDURE "
+                                                      : "";
+    return prefix + QuoteName(Grantee);
+}
+
+namespace {
+void AddListed(const TGntData& g, TStringList& out) {
+    static const std::pair<TGrantPrivilege, const char*> order[] = {
+        {gpDelete, "DELETE"}, {gpInsert, "INSERT"}, {gpSelect, "SELECT"}, {gpUpdate, "UPDATE"},
+        {gpReferences, "REFERENCES"}};
+    for (auto& [p, word] : order)
+        if (g.Has(p)) out.push_back(word);
+}
+}  // namespace
+
+std::string TGntData::GetCreateSQL() const {
+    if (ObjectType == -1) return RawText;
+    if (ObjectType == gtRole) {
+        std::string s = "GRANT " + QuoteName(ObjectName) + " TO " + QuoteName(Grantee);
+        if (GrantOption == 1) s += " WITH ADMIN OPTION";
+        return s;
+    }
+    TStringList privs;
+    if (Has(gpAll))
+        privs.push_back("ALL");
+    else if (ObjectType != 0 || !AllFive())
+        AddListed(*this, privs);
+    else
+        privs.push_back("ALL");
+    if (Has(gpExecute)) privs.push_back("EXECUTE");
+    std::string s = "GRANT " + Join(privs, ", ");
+    if (!FieldNames.empty()) {
+        TStringList cols;
+        for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
+        s += " (" + Join(cols, ", ") + ")";
+    }
+    if (!ObjectName.empty()) s += std::string(" ON ") + (ObjectType == gtProcedure ? "PROCEDURE " : "") + QuoteName(ObjectName);
+    s += " TO " + GranteeText();
+    if (GrantOption == 1) s += " WITH GRANT OPTION";
+    return s;
+}
+
+std::string TGntData::GetDropSQL() const {
+    if (ObjectType == gtRole) return "REVOKE " + QuoteName(ObjectName) + " FROM " + QuoteName(Grantee);
+    TStringList privs;
+    if (Has(gpAll) || (ObjectType == 0 && AllFive()))
+        privs.push_back("ALL");
+    else
+        AddListed(*this, privs);
+    std::string s = Join(privs, ", ");
+    if (Has(gpExecute)) {
+        if (!s.empty()) s += ", ";
+        s += "EXECUTE ON PROCEDURE " + QuoteName(ObjectName) + " FROM ";
+    } else {
+        s += " ON " + QuoteName(ObjectName) + " FROM ";
+    }
+    s += GranteeText();
+    if (GrantOption == 1) s = "GRANT OPTION FOR " + s;
+    return "REVOKE " + s;
+}
+
+std::string TGntData::GetKey() const {
+    NoQuoteScope scope(this);
+    return GetCreateSQL();
+}
+
+}  // namespace dbc

@@ -1,0 +1,197 @@
+// The collection of one schema: clearing, capturing create texts and the
+// creation script of the whole structure.
+#include "dbcClasses.h"
+#include "dbcCompObj.h"
+
+namespace dbc {
+
+TObjs::TObjs() = default;
+
+TObjs::~TObjs() = default;
+
+void TObjs::Clear() {
+    FreeObjects();
+    Script.clear();
+    IBServerOptions.DatabaseOptions.Assign(TIBDatabaseOptions());
+    Terminator = ";";
+}
+
+void TObjs::CaptureOriginalSQL() {
+    for (TViwData* v : Views) v->OriginalSQL = v->CurrentSQL = v->GetCreateSQL();
+    for (TPrcData* p : Procedures) p->OriginalSQL = p->CurrentSQL = p->GetCreateSQL();
+    for (TTrgData* t : Triggers) t->OriginalSQL = t->CurrentSQL = t->GetCreateSQL();
+}
+
+namespace {
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+class ScriptWriter {
+public:
+    ScriptWriter(TStringList& script, const std::string& terminator) : script_(script), terminator_(terminator) {}
+
+    void Statement(const std::string& sql) {
+        const std::string text = TrimRight(sql);
+        if (text.empty()) return;
+        TStringList lines = SplitLines(text);
+        if (lines.empty()) return;
+        for (auto& l : lines) script_.push_back(std::move(l));
+        if (inTerm_)
+            script_.push_back("^");
+        else
+            script_.back() += terminator_;
+        wrote_ = true;
+    }
+    void Line(const std::string& text) {
+        script_.push_back(text);
+        wrote_ = true;
+    }
+    void Description(const TDbObj* obj) {
+        if (obj->Description.empty()) return;
+        Statement(obj->GetDescriptionSQL());
+    }
+    void BeginTerm() {
+        script_.push_back("SET TERM ^ ;");
+        inTerm_ = true;
+    }
+    void EndTerm() {
+        script_.push_back("SET TERM ; ^");
+        inTerm_ = false;
+    }
+    // An empty line after a group that wrote anything.
+    void EndGroup() {
+        if (wrote_) script_.push_back("");
+        wrote_ = false;
+    }
+
+private:
+    TStringList& script_;
+    std::string terminator_;
+    bool inTerm_ = false;
+    bool wrote_ = false;
+};
+
+}  // namespace
+
+void TObjs::BuildScript() {
+    const TDatabaseType db = DatabaseType();
+    const bool ib = db == dbInterBase;
+    TIBCompareOptions& cmp = IBServerOptions.IBCompareOptions;
+    const TUpdateDescriptionType savedMode = cmp.UpdateDescriptionMode;
+    if (ib && savedMode == udSysTables)
+        cmp.UpdateDescriptionMode = IBServerOptions.SQLServerVersion <= st_InterBase_7x ? udDescribe : udComment;
+
+    ScriptWriter w(Script, Terminator);
+
+    // Header.
+    if (ib) {
+        if (ScriptOptions.DBCharSet) {
+            const std::string names = SetNamesText(IBServerOptions);
+            if (!names.empty()) w.Statement(names);
+        }
+        if (ScriptOptions.SQLDialect) w.Statement("SET SQL DIALECT " + std::to_string(IBServerOptions.SQLDialect()));
+        if (ScriptOptions.Connect && !ConnectionOptions.DatabaseName.empty()) {
+            std::string create = "CREATE DATABASE " + QuoteString(ConnectionOptions.DatabaseName, dbInterBase);
+            if (IBServerOptions.DatabaseOptions.PageSize > 0)
+                create += " PAGE_SIZE " + std::to_string(IBServerOptions.DatabaseOptions.PageSize);
+            if (!IBServerOptions.DBCharSet().empty())
+                create += " DEFAULT CHARACTER SET " + IBServerOptions.DBCharSet();
+            w.Statement(create);
+        }
+    } else if ((db == dbMSSQL || db == dbMySQL) && !ConnectionOptions.DatabaseName.empty()) {
+        w.Statement("USE " + ConnectionOptions.DatabaseName);
+    }
+    w.EndGroup();
+
+    for (TUdfData* f : Functions) {
+        w.Statement(f->GetCreateSQL());
+        w.Description(f);
+    }
+    w.EndGroup();
+    for (TDmnData* d : Domains) {
+        w.Statement(d->GetCreateSQL());
+        w.Description(d);
+    }
+    w.EndGroup();
+    for (TTblData* t : Tables) {
+        w.Statement(t->GetCreateSQL());
+        w.Description(t);
+        for (TFldData* f : t->Fields) w.Description(f);
+    }
+    w.EndGroup();
+    for (TIdxData* i : Indices) {
+        w.Statement(i->GetCreateSQL());
+        if (!i->Active) w.Statement("ALTER INDEX " + i->QuoteName(i->Name) + " INACTIVE");
+        w.Description(i);
+    }
+    w.EndGroup();
+    static const uint8_t ctrOrder[] = {ctDefault, ctPrimaryKey, ctUnique, ctForeignKey, ctCheck};
+    for (uint8_t type : ctrOrder) {
+        for (TCtrData* c : Constraints) {
+            const bool inGroup =
+                c->ConstraintType == type || (type == ctCheck && c->ConstraintType == ctNotNull);
+            if (!inGroup) continue;
+            const std::string name = c->Name.empty() ? c->SystemName : c->Name;
+            if (!name.empty()) w.Line(c->FormatComment(name));
+            w.Statement(c->GetCreateSQL());
+        }
+    }
+    w.EndGroup();
+    for (TExcData* e : Exceptions) {
+        w.Statement(e->GetCreateSQL());
+        w.Description(e);
+    }
+    w.EndGroup();
+    for (TGnrData* g : Generators) {
+        w.Statement(g->GetCreateSQL());
+        w.Description(g);
+    }
+    w.EndGroup();
+    for (TViwData* v : Views) {
+        w.Statement(v->GetCreateSQL());
+        w.Description(v);
+        for (TFldData* f : v->Columns) w.Description(f);
+    }
+    w.EndGroup();
+    if (!Procedures.Empty()) {
+        if (ib) w.BeginTerm();
+        for (TPrcData* p : Procedures) {
+            w.Statement(p->GetCreateSQL());
+            w.Description(p);
+            for (TFldData* f : p->InputParams) w.Description(f);
+            for (TFldData* f : p->OutputParams) w.Description(f);
+        }
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
+    if (!Triggers.Empty()) {
+        if (ib) w.BeginTerm();
+        for (TTrgData* t : Triggers) {
+            w.Statement(t->GetCreateSQL());
+            w.Description(t);
+        }
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
+    for (TRolData* r : Roles) {
+        w.Statement(r->GetCreateSQL());
+        w.Description(r);
+    }
+    w.EndGroup();
+    for (TGntData* g : Grants) w.Statement(g->GetCreateSQL());
+    w.EndGroup();
+
+    cmp.UpdateDescriptionMode = savedMode;
+}
+
+void TObjs::WriteScript(TStringList& lines) {
+    Script.clear();
+    BuildScript();
+    lines.insert(lines.end(), Script.begin(), Script.end());
+    Script.clear();
+}
+
+}  // namespace dbc
