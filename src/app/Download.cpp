@@ -418,6 +418,8 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
         Message(DownloadStatusMessage(Status, current ? current->FileName : std::string()));
     };
 
+    std::error_code dirError;
+    fs::create_directories(UpdateDir, dirError);  // normally there already
     for (const TVersionRow& row : Rows) {
         TFileDownload file;
         file.Row = row;

@@ -1,0 +1,531 @@
+// Downloads against the project's HTTP test server on loopback
+// (scripts/http_test_server.py): progress, the three error events, cut and
+// stalled connections, hashes, HTTPS verification, and the download step of
+// button "2 - Baixar Arquivos" with its file-name and "_novo" rules.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Download.h"
+#include "dbcPlatform.h"
+#include "net_test_env.h"
+
+using namespace vantiro;
+using net_test::Cp1252;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts calls of the "process pending messages" hook while alive.
+class TPumpCounter {
+public:
+    TPumpCounter() { Saved_ = dbc::SetProcessMessagesHook([this] { ++Count; }); }
+    ~TPumpCounter() { dbc::SetProcessMessagesHook(Saved_); }
+    int Count = 0;
+
+private:
+    dbc::TProcessMessagesHook Saved_;
+};
+
+struct TRecorder {
+    std::vector<TDownloadProgress> Progress;
+    std::vector<std::pair<TDownloadStatus, std::string>> Errors;
+    void Attach(THttpDownloader& D)
+    {
+        D.OnProgress = [this](const TDownloadProgress& p) { Progress.push_back(p); };
+        D.OnError = [this](TDownloadStatus s, const std::string& d) { Errors.emplace_back(s, d); };
+    }
+};
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NET_NEED_HTTP();
+        Srv = std::make_unique<net_test::THttpFolder>();
+    }
+    TDownloadRequest Request(const std::string& Name, const std::string& Base = {})
+    {
+        TDownloadRequest r;
+        r.Url = DownloadUrl(Base.empty() ? Srv->BaseUrl() : Base, Name);
+        r.OutputPath = (Out.Path() / Name).string();
+        r.FileName = Name;
+        r.Version = "1.0";
+        return r;
+    }
+    std::unique_ptr<net_test::THttpFolder> Srv;
+    net_test::TScratchDir Out{"dl"};
+};
+
+}  // namespace
+
+TEST(DownloadNames, UpdateExeIsStoredUnderNovoOnlyWhenSpelledExactly)
+{
+    struct TCase {
+        const char* Name;
+        const char* Stored;
+    } cases[] = {
+        {"Update.exe", "Update.exe_novo"},
+        {"update.exe", "update.exe"},
+        {"UPDATE.EXE", "UPDATE.EXE"},
+        {"Update.EXE", "Update.EXE"},
+        {"Update.exe ", "Update.exe "},
+        {"Vendas.exe", "Vendas.exe"},
+        {"database.zip", "database.zip"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadOutputName(c.Name), c.Stored) << c.Name;
+}
+
+TEST(DownloadNames, UrlIsTheBasePlusTheEncodedName)
+{
+    EXPECT_EQ(DownloadUrl("http://h/sistema/update/", "Vendas.exe"),
+              "http://h/sistema/update/Vendas.exe");
+    EXPECT_EQ(DownloadUrl("http://h/sistema/update", "a b.chm"), "http://h/sistema/update/a%20b.chm");
+    EXPECT_EQ(DownloadUrl("http://h/u/", Cp1252("Relatório#1.exe")),
+              "http://h/u/Relat%F3rio%231.exe");
+}
+
+TEST(DownloadNames, OnlyPlainFileNamesAreAccepted)
+{
+    const char* accepted[] = {"Vendas.exe", "database.zip", "Ajuda do Sistema.chm", "a",
+                              "Update.exe_novo", "..a", "a..b.exe", ".hidden"};
+    for (const char* n : accepted)
+        EXPECT_TRUE(IsPlainFileName(n)) << n;
+    const char* refused[] = {
+        "", ".", "..", "../Vendas.exe", "..\\Vendas.exe", "sub/Vendas.exe", "sub\\Vendas.exe",
+        "/etc/passwd", "\\\\server\\share\\x.exe", "C:Vendas.exe", "C:\\Windows\\x.exe",
+        "Vendas.exe:stream", "a\tb.exe", "a\nb", "x*.exe", "x?.exe", "a|b", "a<b", "a>b",
+        "a\"b", "Vendas.exe.", "Vendas.exe ", "CON", "nul.txt", "Com1.exe", "LPT9", "aux",
+    };
+    for (const char* n : refused)
+        EXPECT_FALSE(IsPlainFileName(n)) << n;
+    EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
+    EXPECT_FALSE(IsPlainFileName(std::string(256, 'a')));
+}
+
+TEST(DownloadNames, MessageLinesAreTheSystemsTexts)
+{
+    EXPECT_EQ(DownloadingMessage("Vendas.exe", "2.80.10.0"),
+              "Baixando o arquivo Vendas.exe (2.80.10.0) ...");
+    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsError, "x"),
+              "Ocorreu um erro ao baixar o arquivo.");
+    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsConnectionLost, "x"), Cp1252("Sem Conexão"));
+    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsHostUnreachable, "x"),
+              Cp1252("Servidor Inacessível"));
+    EXPECT_EQ(std::string(msg::DownloadsDone),
+              Cp1252("Os arquivos para atualização foram baixados. Clique ATUALIZAR O SISTEMA "
+                     "para iniciar a atualização."));
+    EXPECT_EQ(HashMismatchMessage("a.exe"),
+              Cp1252("O arquivo a.exe foi descartado: o conteúdo baixado não confere com o "
+                     "servidor de atualização."));
+    EXPECT_EQ(RefusedFileNameMessage("../a\x01"),
+              Cp1252("O arquivo \"../a?\" do servidor de atualização foi recusado: o nome não é "
+                     "um nome de arquivo simples."));
+}
+
+TEST(DownloadHash, Sha256OfKnownContents)
+{
+    net_test::TScratchDir dir("sha");
+    net_test::WriteFile(dir.Path() / "abc", "abc");
+    net_test::WriteFile(dir.Path() / "empty", "");
+    EXPECT_EQ(FileSha256((dir.Path() / "abc").string()),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(FileSha256((dir.Path() / "empty").string()),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(FileSha256((dir.Path() / "missing").string()), "");
+}
+
+TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
+{
+    struct TFile {
+        std::string Name;
+        std::string Bytes;
+    } files[] = {
+        {"vazio.txt", ""},
+        {"um.bin", "x"},
+        {"medio.bin", net_test::RandomBytes(100 * 1024, 1)},
+        {"grande.bin", net_test::RandomBytes(3 * 1024 * 1024 + 17, 2)},
+    };
+    for (const auto& f : files)
+        Srv->Put(f.Name, f.Bytes);
+
+    THttpDownloader d;
+    for (const auto& f : files) {
+        TRecorder rec;
+        rec.Attach(d);
+        auto out = d.Download(Request(f.Name));
+        EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << f.Name << ": " << out.Detail;
+        EXPECT_EQ(out.Bytes, f.Bytes.size());
+        EXPECT_EQ(out.HttpStatus, 200);
+        EXPECT_EQ(net_test::ReadFile(Out.Path() / f.Name), f.Bytes) << f.Name;
+        EXPECT_TRUE(rec.Errors.empty());
+        ASSERT_GE(rec.Progress.size(), 2u);
+        EXPECT_EQ(rec.Progress.front().Percent, 0);
+        EXPECT_EQ(rec.Progress.back().Percent, 100);
+        EXPECT_EQ(rec.Progress.back().BytesDone, f.Bytes.size());
+        for (size_t i = 1; i < rec.Progress.size(); ++i) {
+            EXPECT_GE(rec.Progress[i].BytesDone, rec.Progress[i - 1].BytesDone);
+            EXPECT_GE(rec.Progress[i].Percent, rec.Progress[i - 1].Percent);
+            EXPECT_EQ(rec.Progress[i].FileName, f.Name);
+            EXPECT_EQ(rec.Progress[i].Version, "1.0");
+        }
+    }
+    std::vector<std::string> expected;
+    for (const auto& f : files)
+        expected.push_back(f.Name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(net_test::ListDir(Out.Path()), expected) << "no temporary files remain";
+}
+
+TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits)
+{
+    // 40 KiB, one KiB every 20 ms: the transfer takes most of a second.
+    std::string bytes = net_test::RandomBytes(40 * 1024, 3);
+    Srv->Put("lento.bin", bytes);
+    THttpDownloader d;
+    TRecorder rec;
+    rec.Attach(d);
+    TPumpCounter pump;
+    auto out = d.Download(Request("lento.bin", Srv->BaseUrl("_drip/20")));
+    ASSERT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
+    EXPECT_EQ(net_test::ReadFile(Out.Path() / "lento.bin"), bytes);
+    EXPECT_GT(pump.Count, 3) << "pending messages processed while waiting";
+    bool partial = std::any_of(rec.Progress.begin(), rec.Progress.end(), [](const auto& p) {
+        return p.Percent > 0 && p.Percent < 100 && p.BytesTotal == 40 * 1024;
+    });
+    EXPECT_TRUE(partial) << "progress between 0 and 100 % was reported";
+}
+
+TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
+{
+    std::string bytes = net_test::RandomBytes(200 * 1024, 4);
+    Srv->Put("arquivo.bin", bytes);
+    std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) + "/x/";
+    struct TCase {
+        std::string Label;
+        std::string Base;
+        std::string Name;
+        TDownloadStatus Status;
+        std::string Message;
+    } cases[] = {
+        {"404 of a missing file", Srv->BaseUrl(), "nao-existe.bin", TDownloadStatus::dsError,
+         "Ocorreu um erro ao baixar o arquivo."},
+        {"404 answered", Srv->BaseUrl("_status/404"), "arquivo.bin", TDownloadStatus::dsError,
+         "Ocorreu um erro ao baixar o arquivo."},
+        {"500 answered", Srv->BaseUrl("_status/500"), "arquivo.bin", TDownloadStatus::dsError,
+         "Ocorreu um erro ao baixar o arquivo."},
+        {"connection cut mid-body", Srv->BaseUrl("_cut/100000"), "arquivo.bin",
+         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
+        {"connection cut before the body", Srv->BaseUrl("_cut/0"), "arquivo.bin",
+         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
+        {"stalled mid-body", Srv->BaseUrl("_stall/50000"), "arquivo.bin",
+         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
+        {"no answer at all", Srv->BaseUrl("_slow/5000"), "arquivo.bin",
+         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
+        {"nothing listening", closed, "arquivo.bin", TDownloadStatus::dsHostUnreachable,
+         Cp1252("Servidor Inacessível")},
+    };
+    TDownloadSettings settings;
+    settings.LowSpeedSeconds = 1;
+    THttpDownloader d(settings);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TRecorder rec;
+        rec.Attach(d);
+        auto out = d.Download(Request(c.Name, c.Base));
+        EXPECT_EQ(out.Status, c.Status) << out.Detail;
+        ASSERT_EQ(rec.Errors.size(), 1u);
+        EXPECT_EQ(rec.Errors[0].first, c.Status);
+        EXPECT_EQ(DownloadStatusMessage(rec.Errors[0].first, c.Name), c.Message);
+        EXPECT_TRUE(rec.Progress.empty() || rec.Progress.back().Percent < 100);
+        EXPECT_TRUE(net_test::ListDir(Out.Path()).empty()) << "a failed download leaves no file";
+    }
+}
+
+TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile)
+{
+    // The downloader itself only ever replaces a file with a complete one.
+    Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5));
+    net_test::WriteFile(Out.Path() / "arquivo.bin", "anterior");
+    THttpDownloader d;
+    auto out = d.Download(Request("arquivo.bin", Srv->BaseUrl("_cut/1000")));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsConnectionLost);
+    EXPECT_EQ(net_test::ListDir(Out.Path()), std::vector<std::string>{"arquivo.bin"});
+    EXPECT_EQ(net_test::ReadFile(Out.Path() / "arquivo.bin"), "anterior");
+}
+
+TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept)
+{
+    std::string bytes = net_test::RandomBytes(64 * 1024, 6);
+    Srv->Put("m.exe", bytes);
+    net_test::WriteFile(Out.Path() / "ref", bytes);
+    std::string good = FileSha256((Out.Path() / "ref").string());
+    fs::remove(Out.Path() / "ref");
+    std::string upper = good;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    std::string bad = good;
+    bad[10] = bad[10] == '0' ? '1' : '0';
+
+    struct TCase {
+        std::string Hash;
+        TDownloadStatus Status;
+    } cases[] = {
+        {"", TDownloadStatus::dsOk},
+        {good, TDownloadStatus::dsOk},
+        {upper, TDownloadStatus::dsOk},
+        {bad, TDownloadStatus::dsHashMismatch},
+        {good.substr(0, 63), TDownloadStatus::dsHashMismatch},
+        {"not a hash", TDownloadStatus::dsHashMismatch},
+    };
+    THttpDownloader d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Hash);
+        std::error_code ec;
+        fs::remove(Out.Path() / "m.exe", ec);
+        TRecorder rec;
+        rec.Attach(d);
+        auto req = Request("m.exe");
+        req.Sha256 = c.Hash;
+        auto out = d.Download(req);
+        EXPECT_EQ(out.Status, c.Status) << out.Detail;
+        if (c.Status == TDownloadStatus::dsOk) {
+            EXPECT_EQ(net_test::ReadFile(Out.Path() / "m.exe"), bytes);
+            EXPECT_TRUE(rec.Errors.empty());
+        } else {
+            EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+            ASSERT_EQ(rec.Errors.size(), 1u);
+            EXPECT_EQ(rec.Errors[0].first, TDownloadStatus::dsHashMismatch);
+        }
+    }
+}
+
+TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
+{
+    NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
+    std::string bytes = net_test::RandomBytes(10000, 7);
+    Srv->Put("seguro.bin", bytes);
+
+    // Not signed by anyone the system trusts: refused, nothing written.
+    THttpDownloader untrusting;
+    auto out = untrusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
+    EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+
+    TDownloadSettings settings;
+    settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    THttpDownloader trusting(settings);
+    out = trusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
+    EXPECT_EQ(net_test::ReadFile(Out.Path() / "seguro.bin"), bytes);
+}
+
+TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError)
+{
+    Srv->Put("a.bin", "abc");
+    THttpDownloader d;
+    TRecorder rec;
+    rec.Attach(d);
+    auto req = Request("a.bin");
+    req.OutputPath = (Out.Path() / "no-such-folder" / "a.bin").string();
+    auto out = d.Download(req);
+    EXPECT_EQ(out.Status, TDownloadStatus::dsError);
+    ASSERT_EQ(rec.Errors.size(), 1u);
+    EXPECT_EQ(rec.Errors[0].first, TDownloadStatus::dsError);
+}
+
+// ---- the download step --------------------------------------------------
+
+namespace {
+
+class DownloadStepTest : public DownloadTest {
+protected:
+    TDownloadStepResult RunStep(const std::vector<TVersionRow>& Rows, const std::string& Base = {})
+    {
+        TDownloadSettings settings;
+        settings.LowSpeedSeconds = 1;
+        THttpDownloader d(settings);
+        TDownloadStep step(d);
+        step.OnMessage = [this](const std::string& t) { Messages.push_back(t); };
+        step.OnGauge = [this](int p) { Gauge.push_back(p); };
+        step.OnLogAccess = [this](const std::string& desc) {
+            if (!LogError.empty())
+                throw std::runtime_error(LogError);
+            Logged.push_back(desc);
+        };
+        return step.Run(Rows, App.Dir(), UpdateDir(), Base.empty() ? Srv->BaseUrl() : Base,
+                        InstalledVersion);
+    }
+    std::string UpdateDir() const { return (App.Path() / "update").string() + "/"; }
+    fs::path UpdatePath() const { return App.Path() / "update"; }
+    bool Saw(const std::string& Message) const
+    {
+        return std::find(Messages.begin(), Messages.end(), Message) != Messages.end();
+    }
+
+    net_test::TScratchDir App{"app"};
+    std::string InstalledVersion = "2.80.1";
+    std::vector<std::string> Messages;
+    std::vector<int> Gauge;
+    std::vector<std::string> Logged;
+    std::string LogError;
+};
+
+}  // namespace
+
+TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
+{
+    fs::create_directories(UpdatePath());
+    Srv->Put("Update.exe", "novo updater");
+    Srv->Put("Manual.chm", "manual");
+    Srv->Put("Ajuda.chm", "ajuda nova");
+    Srv->Put("database.zip", "pacote");
+    Srv->Put("Vendas.exe", "vendas");
+    net_test::WriteFile(App.Path() / "Ajuda.chm", "ajuda instalada");  // no version info
+    net_test::WriteFile(App.Path() / "Vendas.exe", "sem versao");      // no version info
+    net_test::WriteFile(UpdatePath() / "Manual.chm", "velho e pela metade");
+
+    std::vector<TVersionRow> rows = {
+        {"UPDATE", "Update.exe", "3.0.0.0", "C", "", ""},
+        {"AJUDA", "Manual.chm", "1.0", "C", "", ""},
+        {"AJUDA", "Ajuda.chm", "9.0", "C", "", ""},
+        {"BASE", "database.zip", "2.80.1", "C", "D", ""},  // equals InstalledVersion
+        {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", ""},
+    };
+    auto r = RunStep(rows);
+    EXPECT_EQ(net_test::ListDir(UpdatePath()),
+              (std::vector<std::string>{"Manual.chm", "Update.exe_novo"}));
+    EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Update.exe_novo"), "novo updater");
+    EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Manual.chm"), "manual");
+    EXPECT_EQ(r.Downloaded(), 2);
+    EXPECT_EQ(r.Failed(), 0);
+    ASSERT_EQ(r.Files.size(), rows.size());
+    EXPECT_TRUE(r.Files[0].Attempted);
+    EXPECT_FALSE(r.Files[2].Attempted);
+    EXPECT_FALSE(r.Files[3].Attempted);
+
+    EXPECT_TRUE(Saw("Baixando o arquivo Update.exe (3.0.0.0) ..."));
+    EXPECT_TRUE(Saw("Baixando o arquivo Manual.chm (1.0) ..."));
+    EXPECT_FALSE(Saw("Baixando o arquivo Ajuda.chm (9.0) ..."));
+    EXPECT_EQ(Messages.back(), msg::DownloadsDone);
+    EXPECT_EQ(Gauge.back(), 100);
+    EXPECT_EQ(Logged, std::vector<std::string>{"Arquivos Baixados"});
+    EXPECT_TRUE(r.Logged);
+    EXPECT_TRUE(r.ErrorText.empty());
+}
+
+TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase)
+{
+    Srv->Put("update.exe", "minusculo");
+    auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", ""}});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"update.exe"});
+    EXPECT_EQ(r.Downloaded(), 1);
+}
+
+TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
+{
+    Srv->Put("database.zip", "pacote");
+    // A file of its name in the program folder does not matter either way.
+    net_test::WriteFile(App.Path() / "database.zip", "antigo");
+    struct TCase {
+        std::string Installed;
+        std::string Server;
+        bool Downloaded;
+    } cases[] = {
+        {"2.80.1", "2.80.1", false},
+        {"2.80.1", "2.80.1.0", false},
+        {"2.80.2", "2.80.1", false},
+        {"2.80.1", "2.80.10", true},
+        {"", "2.80.10", false},  // nothing read from the database: never newer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Installed + " vs " + c.Server);
+        std::error_code ec;
+        fs::remove_all(UpdatePath(), ec);
+        InstalledVersion = c.Installed;
+        auto r = RunStep({{"BASE", "database.zip", c.Server, "C", "D", ""}});
+        EXPECT_EQ(r.Downloaded(), c.Downloaded ? 1 : 0);
+        EXPECT_EQ(fs::exists(UpdatePath() / "database.zip"), c.Downloaded);
+    }
+}
+
+TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes)
+{
+    Srv->Put("Vendas.exe", "vendas");
+    Srv->Put("ok.chm", "ok");
+    std::vector<TVersionRow> rows = {
+        {"X", "../Vendas.exe", "1.0", "C", "", ""},
+        {"X", "..", "1.0", "C", "", ""},
+        {"X", "/tmp/evil.exe", "1.0", "C", "", ""},
+        {"X", "C:evil.exe", "1.0", "C", "", ""},
+        {"X", "sub\\evil.exe", "1.0", "C", "", ""},
+        {"X", "", "1.0", "C", "", ""},
+        {"X", "ok.chm", "1.0", "C", "", ""},
+    };
+    auto r = RunStep(rows);
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        EXPECT_EQ(r.Files[i].Decision, TVersionDecision::vdRefused) << rows[i].FileName;
+        EXPECT_FALSE(r.Files[i].Attempted) << rows[i].FileName;
+        EXPECT_TRUE(Saw(RefusedFileNameMessage(rows[i].FileName))) << rows[i].FileName;
+    }
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"ok.chm"});
+    EXPECT_EQ(net_test::ListDir(App.Path()), std::vector<std::string>{"update"})
+        << "nothing written outside the update folder";
+    EXPECT_EQ(r.Failed(), 6);
+    EXPECT_EQ(r.Downloaded(), 1);
+}
+
+TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
+{
+    Srv->Put("b.chm", "bbb");
+    Srv->Put("c.chm", net_test::RandomBytes(50000, 8));
+    fs::create_directories(UpdatePath());
+    net_test::WriteFile(UpdatePath() / "a.chm", "left from an earlier run");
+    std::vector<TVersionRow> rows = {
+        {"X", "a.chm", "1.0", "C", "", ""},                       // 404
+        {"X", "b.chm", "1.0", "C", "", std::string(64, '0')},     // hash mismatch
+        {"X", "c.chm", "1.0", "C", "", ""},                       // fine
+    };
+    auto r = RunStep(rows);
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsError);
+    EXPECT_EQ(r.Files[1].Outcome.Status, TDownloadStatus::dsHashMismatch);
+    EXPECT_EQ(r.Files[2].Outcome.Status, TDownloadStatus::dsOk);
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"c.chm"});
+    EXPECT_TRUE(Saw("Ocorreu um erro ao baixar o arquivo."));
+    EXPECT_TRUE(Saw(HashMismatchMessage("b.chm")));
+    EXPECT_EQ(r.Failed(), 2);
+    // Not reported as success at the end.
+    EXPECT_EQ(Messages.back(), Cp1252("Não foi possível baixar todos os arquivos (2 com erro). "
+                                      "Clique BAIXAR ARQUIVOS para tentar novamente."));
+    EXPECT_EQ(Logged, std::vector<std::string>{"Arquivos Baixados"});
+}
+
+TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile)
+{
+    Srv->Put("grande.bin", net_test::RandomBytes(500000, 9));
+    auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", ""}}, Srv->BaseUrl("_cut/250000"));
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsConnectionLost);
+    EXPECT_TRUE(Saw(Cp1252("Sem Conexão")));
+    EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty());
+}
+
+TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage)
+{
+    std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) +
+                         "/sistema/update/";
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}}, closed);
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHostUnreachable);
+    EXPECT_TRUE(Saw(Cp1252("Servidor Inacessível")));
+}
+
+TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox)
+{
+    Srv->Put("a.chm", "a");
+    LogError = "Lost connection to server during query";
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}});
+    EXPECT_EQ(r.Downloaded(), 1);
+    EXPECT_FALSE(r.Logged);
+    EXPECT_EQ(r.ErrorText, LogError);
+}
