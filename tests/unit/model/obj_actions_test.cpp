@@ -1,0 +1,240 @@
+// Create and drop actions: prerequisites first, dependants first, each
+// statement once, master tables kept.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model_test_util.h"
+
+using namespace dbc;
+using namespace modeltest;
+
+namespace {
+
+const std::string kTrgStub = " AS Declare variable I integer;\r\nBEGIN I = 0; END";
+
+struct ActionCase {
+    const char* name;
+    std::function<void(ComparePair&)> act;
+    std::vector<std::string> expected;
+};
+
+void Dep(TDbObj* from, TDbObj* to, const std::string& field = "") {
+    TDbObj::AddDependency(from->Objs, from, to, -1, -1, field);
+}
+
+const ActionCase kCases[] = {
+    {"ViewDroppedBeforeItsTable",
+     [](ComparePair& p) {
+         TTblData* t = AddTable(p.T(), "ORDERS", {{"ID", dtInteger}});
+         Dep(AddView(p.T(), "V_ORDERS", "SELECT ID FROM ORDERS"), t);
+         t->DoDrop();
+     },
+     {"8/3 V_ORDERS: DROP VIEW V_ORDERS", "1/3 ORDERS: DROP TABLE ORDERS"}},
+    {"ProcedureEmptiedAndTriggerStubbedBeforeTableDrop",
+     [](ComparePair& p) {
+         TTblData* log = AddTable(p.T(), "LOG", {{"ID", dtInteger}});
+         AddTable(p.T(), "A", {{"ID", dtInteger}});
+         Dep(AddProcedure(p.T(), "P_LOG", "BEGIN DELETE FROM LOG; END"), log);
+         Dep(AddTrigger(p.T(), "A_AI", "A", 1, "AS BEGIN INSERT INTO LOG VALUES (1); END"), log);
+         log->DoDrop();
+     },
+     {"2/4 P_LOG: ALTER PROCEDURE P_LOG AS\r\n BEGIN EXIT; END",
+      "3/4 A_AI: ALTER TRIGGER A_AI\r\n" + kTrgStub, "1/3 LOG: DROP TABLE LOG"}},
+    {"ViewReachedTwiceDroppedOnce",
+     [](ComparePair& p) {
+         TTblData* a = AddTable(p.T(), "A", {{"ID", dtInteger}});
+         TViwData* v1 = AddView(p.T(), "V1", "SELECT ID FROM A");
+         TViwData* v2 = AddView(p.T(), "V2", "SELECT ID FROM A JOIN V1 USING (ID)");
+         Dep(v1, a);
+         Dep(v2, a);
+         Dep(v2, v1);
+         a->DoDrop();
+     },
+     {"8/3 V2: DROP VIEW V2", "8/3 V1: DROP VIEW V1", "1/3 A: DROP TABLE A"}},
+    {"OwnTriggersAndIndicesFirst",
+     [](ComparePair& p) {
+         TTblData* a = AddTable(p.T(), "A", {{"ID", dtInteger}});
+         AddTrigger(p.T(), "A_BI", "A", 1, "AS BEGIN END");
+         auto idx = std::make_unique<TIdxData>(&p.T());
+         idx->Name = "IX_A";
+         idx->TableName = "A";
+         idx->Columns = {"ID"};
+         p.T().AddObject(std::unique_ptr<TDbObj>(idx.release()));
+         a->DoDrop();
+     },
+     {"3/3 A_BI: DROP TRIGGER A_BI", "0/8 : RECONNECT", "6/3 IX_A: DROP INDEX IX_A", "1/3 A: DROP TABLE A"}},
+    {"MasterTableNeverDroppedEvenThroughAChain",
+     [](ComparePair& p) {
+         AddTable(p.M(), "A", {{"ID", dtInteger}});
+         TTblData* a = AddTable(p.T(), "A", {{"ID", dtInteger}});
+         TPrcData* prc = AddProcedure(p.T(), "P", "BEGIN EXIT; END");
+         Dep(a, prc);
+         prc->DoDrop();
+         a->DoDrop();
+         EXPECT_TRUE(a->GetExists());
+     },
+     {"2/3 P: DROP PROCEDURE P"}},
+    {"DroppedOrMissingObjectAddsNothing",
+     [](ComparePair& p) {
+         TTblData* a = AddTable(p.T(), "A", {{"ID", dtInteger}});
+         a->SetExists(false);
+         a->DoDrop();
+         AddView(p.T(), "V", "SELECT 1 FROM RDB$DATABASE")->DoDrop();
+     },
+     {"8/3 V: DROP VIEW V"}},
+    {"ExistingObjectCreatesOnlyItsPrerequisites",
+     [](ComparePair& p) {
+         TTblData* a = AddTable(p.M(), "A", {{"ID", dtInteger}});
+         a->SetExists(false);
+         auto idx = std::make_unique<TIdxData>(&p.M());
+         idx->Name = "IX_A";
+         idx->TableName = "A";
+         idx->Columns = {"ID"};
+         TDbObj* i = p.M().AddObject(std::unique_ptr<TDbObj>(idx.release()));
+         Dep(i, a);
+         i->DoCreate();
+     },
+     {"1/1 A: CREATE TABLE A(ID INTEGER)", "-- "}},
+    {"ViewCreatesProcedureStubAndItsTriggerStubs",
+     [](ComparePair& p) {
+         TViwData* v = AddView(p.M(), "V", "SELECT X FROM P");
+         TPrcData* prc = AddProcedure(p.M(), "P", "BEGIN SUSPEND; END");
+         AddColumn(prc->OutputParams, &p.M(), "X", dtInteger);
+         TTrgData* trg = AddTrigger(p.M(), "V_BI", "V", 1, "AS BEGIN END");
+         v->SetExists(false);
+         prc->SetExists(false);
+         trg->SetExists(false);
+         Dep(v, prc);
+         v->DoCreate();
+         EXPECT_TRUE(prc->NeedsBody);
+         EXPECT_TRUE(trg->NeedsBody);
+         EXPECT_TRUE(trg->GetExists());
+     },
+     {"2/6 P: CREATE PROCEDURE P RETURNS(X INTEGER)\r\n AS\r\n BEGIN EXIT; END",
+      "-- /* Create view: V (ViwData.CreateDependDef) */", "8/1 V: CREATE VIEW V\r\n AS \r\nSELECT X FROM P",
+      "3/6 V_BI: CREATE TRIGGER V_BI FOR V\r\nACTIVE BEFORE INSERT POSITION 0 \r\n" + kTrgStub}},
+    {"ColumnDropEmptiesProcedureAndDropsViewsOfTheTable",
+     [](ComparePair& p) {
+         AddTable(p.M(), "ITEMS", {{"ID", dtInteger}, {"PRICE", dtInteger}});
+         TTblData* items = AddTable(p.T(), "ITEMS", {{"ID", dtInteger}, {"PRICE", dtInteger}});
+         Dep(AddProcedure(p.T(), "P", "BEGIN SUSPEND; END"), items, "PRICE");
+         Dep(AddView(p.T(), "VI", "SELECT ID FROM ITEMS"), items);
+         items->Fields.Find("PRICE")->DoDrop();
+         EXPECT_FALSE(p.M().FindTableColumn("ITEMS", "PRICE")->GetExists());
+         EXPECT_TRUE(p.M().FindTable("ITEMS")->PositionsChanged);
+         EXPECT_EQ(p.exec.Statements(p.exec.Count() - 1)->ParentName, "ITEMS");
+     },
+     {"-- /* Empty P for drop ITEMS(PRICE) */", "2/4 P: ALTER PROCEDURE P AS\r\n BEGIN EXIT; END",
+      "8/3 VI: DROP VIEW VI", "10/3 PRICE: ALTER TABLE ITEMS DROP PRICE"}},
+    {"ComputedColumnsAddedOnceTheTableExists",
+     [](ComparePair& p) {
+         TTblData* t = AddTable(p.M(), "T", {{"A", dtInteger}});
+         TFldData* b = AddColumn(t->Fields, &p.M(), "B", dtUnknown);
+         b->Source = "(A * 2)";
+         t->SetExists(false);
+         b->SetExists(false);
+         t->SetWithoutComputed(true);
+         t->DoCreate();
+         EXPECT_FALSE(b->GetExists());
+         t->SetWithoutComputed(false);
+         t->DoCreate();
+         EXPECT_TRUE(t->PositionsChanged);
+     },
+     {"1/1 T: CREATE TABLE T(A INTEGER)", "-- ", "10/1 B: ALTER TABLE T ADD B COMPUTED BY (A * 2)"}},
+    {"ConstraintDropsReferencingForeignKeysFirst",
+     [](ComparePair& p) {
+         auto mk = [&](const char* name, uint8_t type, const char* table) {
+             auto c = std::make_unique<TCtrData>(&p.T());
+             c->Name = name;
+             c->SetConstraintType(type);
+             c->TableName = table;
+             c->Columns = {"ID"};
+             return static_cast<TCtrData*>(p.T().AddObject(std::unique_ptr<TDbObj>(c.release())));
+         };
+         TCtrData* pk = mk("PK_A", ctPrimaryKey, "A");
+         TCtrData* fk = mk("FK_B_A", ctForeignKey, "B");
+         fk->RefTable = "A";
+         Dep(fk, pk);
+         pk->DoDrop();
+     },
+     {"0/8 : RECONNECT", "15/3 FK_B_A: ALTER TABLE B DROP CONSTRAINT FK_B_A",
+      "14/3 PK_A: ALTER TABLE A DROP CONSTRAINT PK_A"}},
+};
+
+class ActionTest : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(ActionTest, Statements) {
+    ComparePair p;
+    GetParam().act(p);
+    EXPECT_EQ(p.exec.Summary(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Model, ActionTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ObjActions, ProcedureEmptiedInTargetAsksTheMasterForItsBody) {
+    ComparePair p;
+    TPrcData* mp = AddProcedure(p.M(), "P", "BEGIN SUSPEND; END");
+    TPrcData* tp = AddProcedure(p.T(), "P", "BEGIN SUSPEND; END");
+    mp->Counterpart = tp;
+    tp->Counterpart = mp;
+    tp->EmptyProcedureBody(true);
+    EXPECT_TRUE(mp->NeedsBody);
+    EXPECT_EQ(tp->Source, " BEGIN EXIT; END");
+    EXPECT_EQ(tp->CurrentSQL, "CREATE PROCEDURE P AS\r\n BEGIN EXIT; END");
+    tp->EmptyProcedureBody(true);  // already a stub: nothing more
+    EXPECT_EQ(p.exec.Count(), 1);
+}
+
+TEST(ObjActions, CreatedTriggerRemembersItsBodyAndDescriptionsFollowCreation) {
+    ComparePair p;
+    TTblData* a = AddTable(p.M(), "A", {{"ID", dtInteger}});
+    TTrgData* trg = AddTrigger(p.M(), "A_BI", "A", 1, "AS BEGIN END");
+    trg->SetExists(false);
+    TDbObj::AddDependency(&p.M(), a, trg);  // something depends on the trigger
+    trg->DoCreate();
+    EXPECT_EQ(trg->CreatedSource, "AS BEGIN END");
+    EXPECT_FALSE(trg->Dependents[0]->Active);
+
+    TPrcData* prc = AddProcedure(p.M(), "P", "BEGIN END");
+    prc->Description = "Does it";
+    AddColumn(prc->InputParams, &p.M(), "X", dtInteger)->Description = "the x";
+    AddColumn(prc->OutputParams, &p.M(), "Y", dtInteger);
+    prc->SetExists(false);
+    prc->DoCreate();
+    auto s = p.exec.Summary();
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[1], "2/1 P: CREATE PROCEDURE P(X INTEGER)\r\n RETURNS(Y INTEGER)\r\n AS\r\nBEGIN END");
+    EXPECT_EQ(s[2], "2/11 P: UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n'Does it'\r\nWHERE RDB$PROCEDURE_NAME = 'P'");
+    EXPECT_EQ(p.exec.Statements(3)->ObjectKind, okParameter);
+    EXPECT_EQ(p.exec.Statements(3)->ParentName, "P");
+    EXPECT_EQ(p.exec.Statements(3)->Description, "the x");
+    EXPECT_EQ(p.exec.Statements(3)->StatementType, TStatementType::Description);
+
+    p.exec.Clear();
+    p.M().CompareObjects.Exclude(coDescription);
+    prc->SetExists(false);
+    prc->DoCreate();
+    EXPECT_EQ(p.exec.Count(), 1);
+}
+
+TEST(ObjActions, MissingDependencyIgnoresSelfAndInactiveRecords) {
+    ComparePair p;
+    TTblData* a = AddTable(p.M(), "A", {{"ID", dtInteger}});
+    TFldData* c = AddColumn(a->Fields, &p.M(), "C", dtUnknown);
+    c->Source = "(ID + F(1))";
+    auto udf = std::make_unique<TUdfData>(&p.M());
+    udf->Name = "F";
+    TDbObj* f = p.M().AddObject(std::unique_ptr<TDbObj>(udf.release()));
+    TDbObj::AddDependency(&p.M(), c, c);
+    EXPECT_FALSE(c->HasMissingDependency());
+    TDbObj::AddDependency(&p.M(), c, f);
+    EXPECT_FALSE(c->HasMissingDependency());
+    f->SetExists(false);
+    EXPECT_TRUE(c->HasMissingDependency());
+    c->Dependencies.Find(f, "")->Active = false;
+    EXPECT_FALSE(c->HasMissingDependency());
+}
+
+}  // namespace
