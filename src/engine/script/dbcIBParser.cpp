@@ -1,0 +1,1968 @@
+#include "dbcIBParser.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "dbcClasses.h"
+#include "dbcCompObj.h"
+#include "dbcQuoting.h"
+
+namespace dbc {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+// A default written in double quotes compares as the same text in single quotes.
+std::string NormalizeDefault(const std::string& s) {
+    std::string t = Trim(s);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+        std::string inner = t.substr(1, t.size() - 2);
+        std::string r = "'";
+        for (char c : inner) {
+            if (c == '\'') r += '\'';
+            r += c;
+        }
+        return r + "'";
+    }
+    return t;
+}
+
+}  // namespace
+
+TIbParser::TIbParser() {
+    ParserKind = 1;
+    InitKeywords();
+    ServerOptions.SetSQLDialect(1);
+}
+
+void TIbParser::InitKeywords() {
+    TCustomParser::InitKeywords();
+    for (const auto& k : IbKeywords) ResWords.Add(k.Word, k.Kind);
+}
+
+uint8_t TIbParser::ClassifyWord() {
+    uint8_t k = TCustomParser::ClassifyWord();
+    if (k < 30) return k;
+    if (notReservedFor_ != ServerOptions.SQLServerVersion) {
+        notReserved_.clear();
+        for (const auto& kw : IbKeywords)
+            if (!IsReservedKeyword(kw.Word, ServerOptions.SQLServerVersion)) notReserved_.insert(kw.Word);
+        notReservedFor_ = ServerOptions.SQLServerVersion;
+    }
+    if (!notReserved_.empty() && notReserved_.count(Upper(TokenText))) return tkIdent;
+    return k;
+}
+
+void TIbParser::ScanToken() {
+    TokenStart = ReadPos - 1;
+    if (CurChar == '_' && !IsTerminator()) {
+        ReadWord();
+        Token = tkIntroducer;
+        TokenText = Upper(TokenText);
+        return;
+    }
+    if (Token == tkTerminator) return;
+    TCustomSQLParser::ScanToken();
+    if (Token == tkString && QuoteChar == '"' && !StrValue.empty() && ServerOptions.SQLDialect() == 3) {
+        Token = tkIdent;
+        TokenText = StrValue;
+    }
+}
+
+std::string TIbParser::GetSQLName(const std::string& name) const {
+    if (ServerOptions.SQLDialect() == 3 && NeedsQuoting(name, ServerOptions.SQLServerVersion))
+        return QuotedName(name);
+    return name;
+}
+
+void TIbParser::Error(const std::string& text) {
+    ++errorCount_;
+    ++stmtErrors_;
+    TCustomSQLParser::Error(text);
+}
+
+void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
+    ServerOptions.SetSQLDialect(1);
+    if (!objs || objs->Constraints.Empty()) primaryKeys_.clear();
+    TCustomSQLParser::Parse(lines, objs);
+    if (objs) objs->IBServerOptions.Assign(ServerOptions);
+}
+
+// ---- helpers ----------------------------------------------------------------
+
+std::string TIbParser::ExpectName() {
+    if (Token == tkIdent) return TokenText;
+    Expect(tkIdent);
+    return "";
+}
+
+void TIbParser::Record(TStatementType type, const std::string& name, uint8_t kind, uint8_t action,
+                       const std::string& parent) {
+    AddCurrentStatement(type, name, kind, action, parent, LastStatement);
+}
+
+void TIbParser::EndStatement() {
+    Expect(tkTerminator);
+    if (Token == tkTerminator) NextToken();
+}
+
+std::string TIbParser::ReadBalancedText() {
+    if (Token != tkLParen) {
+        Expect(tkLParen);
+        return "";
+    }
+    int32_t start = TokenStart;
+    int depth = 0;
+    while (Token != tkEOF) {
+        if (Token == tkLParen)
+            ++depth;
+        else if (Token == tkRParen) {
+            if (--depth == 0) {
+                int32_t end = ReadPos - 1;  // just after ")"
+                std::string text = ReadText(start, end - start);
+                NextToken();
+                return text;
+            }
+        } else if (Token == tkTerminator)
+            break;
+        NextToken();
+    }
+    Expect(tkRParen);
+    return "";
+}
+
+bool TIbParser::IsDataTypeStart() const {
+    switch (Token) {
+        case kwBLOB: case kwCHARACTER: case kwCSTRING: case kwDATE: case kwDECIMAL: case kwDOUBLE: case kwFLOAT:
+        case kwINTEGER: case kwNATIONAL: case kwNUMERIC: case kwREAL: case kwSMALLINT: case kwTIME:
+        case kwTIMESTAMP: case kwVARCHAR: case kwBIGINT: case kwBOOLEAN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TIbParser::IsPrivilege() const {
+    switch (Token) {
+        case kwALL: case kwDELETE: case kwEXECUTE: case kwINSERT: case kwREFERENCES: case kwSELECT: case kwUPDATE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TIbParser::SkipsBeforeBody(TDbObj* obj) const {
+    if (!obj || obj->ObjType == otField) return false;
+    if (obj->ObjType == otTrigger && Token == kwAS) return false;
+    // an expression index or check read from "(" has nothing before it
+    if (Token == tkLParen && obj->ObjType != otProcedure && obj->ObjType != otTrigger && obj->ObjType != otView)
+        return false;
+    return true;
+}
+
+std::string TIbParser::CreateText(TDbObj* obj) const { return obj ? obj->GetCreateSQL() : std::string(); }
+
+void TIbParser::ReadBody(TDbObj* obj) {
+    // Without the extended parser: the text up to the terminator, parentheses balanced.
+    if (SkipsBeforeBody(obj)) NextToken();
+    int32_t start = TokenStart;
+    int depth = 0;
+    while (Token != tkEOF && Token != tkTerminator) {
+        if (Token == tkLParen) ++depth;
+        if (Token == tkRParen && --depth <= 0 && obj && (obj->ObjType == otField || obj->ObjType >= otPrimaryKey)) {
+            NextToken();
+            break;
+        }
+        NextToken();
+    }
+    if (obj) obj->Source = Trim(ReadText(start, TokenStart - start));
+}
+
+std::string TIbParser::ReadDefaultValue(TFldData* fld) {
+    // The current token is DEFAULT or "=".
+    NextToken();
+    int32_t start = TokenStart;
+    bool ok = true;
+    switch (Token) {
+        case tkIdent: case tkInteger: case tkFloat: case tkString: case kwNULL: case kwUSER: case kwCURRENT_DATE:
+            NextToken();
+            break;
+        case tkMinus:
+        case tkPlus:
+            NextToken();
+            if (Token == tkInteger || Token == tkFloat)
+                NextToken();
+            else
+                ok = false;
+            break;
+        case tkIntroducer:
+            NextToken();
+            if (Token == tkString)
+                NextToken();
+            else
+                ok = false;
+            break;
+        case kwCURRENT_TIME:
+        case kwCURRENT_TIMESTAMP:
+            NextToken();
+            if (Token == tkLParen) ReadBalancedText();
+            break;
+        default:
+            ok = false;
+    }
+    if (!ok) {
+        Error("DEFAUT <value> error...");
+        return "";
+    }
+    (void)fld;
+    return Trim(ReadText(start, TokenStart - start));
+}
+
+// ---- statement loop -----------------------------------------------------------
+
+void TIbParser::ParseAll() {
+    NextToken();
+    while (Token != tkEOF) {
+        StatementStart = TokenStart;
+        int32_t startPos = ReadPos;
+        stmtErrors_ = 0;
+        ParseStatement();
+        if (stmtErrors_ > 0) {
+            // Go on with the next statement.
+            while (Token != tkEOF && Token != tkTerminator) NextToken();
+            if (Token == tkTerminator) NextToken();
+        }
+        if (ReadPos == startPos && Token != tkEOF) NextToken();
+    }
+}
+
+void TIbParser::ParseStatement() {
+    switch (Token) {
+        case tkTerminator:  // an empty statement
+            NextToken();
+            return;
+        case kwCREATE: {
+            NextToken();
+            switch (Token) {
+                case kwDATABASE: ParseDatabase(true); return;
+                case kwTABLE: ParseCreateTable(false); return;
+                case kwGLOBAL:
+                    NextToken();
+                    Expect(kwTEMPORARY);
+                    NextAndExpect(kwTABLE);
+                    ParseCreateTable(true);
+                    return;
+                case kwUNIQUE: case kwASCENDING: case kwDESCENDING: case kwINDEX: ParseCreateIndex(); return;
+                case kwDOMAIN: ParseDomain(); return;
+                case kwEXCEPTION: ParseException(false); return;
+                case kwGENERATOR: ParseGenerator(); return;
+                case kwROLE: ParseRole(); return;
+                case kwPROCEDURE: ParseProcedure(false); return;
+                case kwTRIGGER: ParseTrigger(false); return;
+                case kwVIEW: ParseView(); return;
+                case kwOR:
+                    NextToken();
+                    Expect(kwALTER);
+                    NextToken();
+                    switch (Token) {
+                        case kwPROCEDURE: ParseProcedure(true, true); return;
+                        case kwTRIGGER: ParseTrigger(true, true); return;
+                        case kwVIEW: ParseView(true); return;
+                        case kwEXCEPTION: ParseException(true); return;
+                        case kwGENERATOR: ParseGenerator(); return;
+                        default:
+                            if (IsWord("SEQUENCE")) {
+                                ParseGenerator();
+                                return;
+                            }
+                            Error("Unknown CREATE OR ALTER statement.");
+                            return;
+                    }
+                case tkIdent:
+                    if (IsWord("SEQUENCE")) {
+                        ParseGenerator();
+                        return;
+                    }
+                    if (IsWord("ROLE")) {
+                        ParseRole();
+                        return;
+                    }
+                    if (IsWord("SCHEMA")) {
+                        ParseDatabase(true);
+                        return;
+                    }
+                    Error("Unknown CREATE statement.");
+                    return;
+                default:
+                    Error("Unknown CREATE-statement");
+                    return;
+            }
+        }
+        case kwRECREATE: {
+            NextToken();
+            switch (Token) {
+                case kwTABLE: ParseCreateTable(false); return;
+                case kwGLOBAL:
+                    NextToken();
+                    Expect(kwTEMPORARY);
+                    NextAndExpect(kwTABLE);
+                    ParseCreateTable(true);
+                    return;
+                case kwPROCEDURE: ParseProcedure(true, true); return;
+                case kwTRIGGER: ParseTrigger(true, true); return;
+                case kwVIEW: ParseView(true); return;
+                case kwEXCEPTION: ParseException(true); return;
+                case kwGENERATOR: ParseGenerator(); return;
+                default:
+                    if (IsWord("SEQUENCE")) {
+                        ParseGenerator();
+                        return;
+                    }
+                    Error("Unknown RECREATE statement.");
+                    return;
+            }
+        }
+        case kwALTER: {
+            NextToken();
+            switch (Token) {
+                case kwTABLE: ParseAlterTable(); return;
+                case kwINDEX: ParseAlterIndex(); return;
+                case kwDOMAIN: ParseAlterDomain(); return;
+                case kwPROCEDURE: ParseProcedure(true); return;
+                case kwTRIGGER: ParseTrigger(true); return;
+                case kwVIEW: ParseView(true); return;
+                case kwEXCEPTION: ParseException(true); return;
+                case kwDATABASE: case kwGENERATOR: case kwROLE: case kwEXTERNAL: case kwCHARACTER: {
+                    int kind = Token == kwGENERATOR ? okGenerator : Token == kwROLE ? okRole : 0;
+                    SkipToTerminator();
+                    Record(TStatementType::Statement, "", static_cast<uint8_t>(kind), saAlter);
+                    EndStatement();
+                    return;
+                }
+                case tkIdent:
+                    if (IsWord("SEQUENCE")) {
+                        ParseAlterSequence();
+                        return;
+                    }
+                    if (IsWord("USER") || IsWord("ROLE") || IsWord("CHARACTER") || IsWord("FUNCTION") ||
+                        IsWord("PACKAGE")) {
+                        SkipToTerminator();
+                        Record(TStatementType::Statement, "", 0, saAlter);
+                        EndStatement();
+                        return;
+                    }
+                    Error("Unknown ALTER-statement.");
+                    return;
+                default:
+                    Error("Unknown ALTER statement.");
+                    return;
+            }
+        }
+        case kwDECLARE:
+            NextToken();
+            if (Token == kwFILTER) {
+                SkipToTerminator();
+                Record(TStatementType::Statement, "", 0, saCreate);
+                EndStatement();
+                return;
+            }
+            Expect(kwEXTERNAL);
+            NextAndExpect(kwFUNCTION);
+            ParseExternalFunction();
+            return;
+        case kwGRANT: ParseGrant(); return;
+        case kwREVOKE: ParseRevoke(); return;
+        case kwDROP: ParseDrop(); return;
+        case kwINSERT:
+        case kwUPDATE:
+        case kwDELETE: {
+            uint8_t action = Token == kwINSERT ? saInsert : Token == kwUPDATE ? saUpdate : saDelete;
+            NextToken();
+            if (Token == kwINTO || Token == kwFROM) NextToken();
+            std::string name = Token == tkIdent ? TokenText : "";
+            SkipToTerminator();
+            Record(TStatementType::Statement, name, okTable, action);
+            EndStatement();
+            return;
+        }
+        case kwCOMMIT:
+            NextToken();
+            if (Token == kwWORK) NextToken();
+            EndStatement();
+            return;
+        case kwSET: ParseSet(); return;
+        case kwDESCRIBE: ParseDescribe(); return;
+        case kwEXECUTE: ParseExecuteBlock(); return;
+        case tkIdent:
+            if (IsWord("CONNECT")) {
+                ParseDatabase(false);
+                return;
+            }
+            if (IsWord("RECONNECT")) {
+                SkipToTerminator();
+                Record(TStatementType::ReConnect);
+                EndStatement();
+                return;
+            }
+            if (IsWord("COMMENT")) {
+                ParseComment();
+                return;
+            }
+            if (IsWord("DESCRIBE")) {
+                ParseDescribe();
+                return;
+            }
+            if (IsWord("REINSERT") || IsWord("ROLLBACK")) {
+                SkipToTerminator();
+                EndStatement();
+                return;
+            }
+            Error("Unknown statement: " + GetTokenName(Token));
+            return;
+        default:
+            Error("Missing/unknown: DDL-statement: " + GetTokenName(Token));
+            return;
+    }
+}
+
+void TIbParser::ParseExecuteBlock() {
+    SkipToTerminator();
+    Record(TStatementType::Statement);
+    EndStatement();
+}
+
+// ---- database and session -----------------------------------------------------
+
+void TIbParser::ParseDatabase(bool create) {
+    NextToken();
+    if (!create && Token == kwDATABASE) NextToken();
+    Expect(tkString);
+    if (Token != tkString) return;
+    std::string name = StrValue;
+    ConnectOptions.DatabaseName = name;
+    DoLog("Database connect: " + name);
+    NextToken();
+    while (Token != tkTerminator && Token != tkEOF && stmtErrors_ == 0) {
+        if (Token == kwPAGE_SIZE) {
+            NextToken();
+            if (Token == tkEqual) NextToken();
+            Expect(tkInteger);
+            ServerOptions.DatabaseOptions.PageSize = IntValue;
+            NextToken();
+        } else if (Token == kwDEFAULT) {
+            NextToken();
+            Expect(kwCHARACTER);
+            NextAndExpect(kwSET);
+            NextToken();
+            ServerOptions.SetDBCharSet(Upper(ExpectName()));
+            NextToken();
+            if (Token == kwCOLLATE) {
+                NextToken();
+                NextToken();
+            }
+        } else if (Token == kwUSER) {
+            NextAndExpect(tkString);
+            ConnectOptions.UserName = StrValue;
+            NextToken();
+        } else if (Token == kwPASSWORD) {
+            NextAndExpect(tkString);
+            ConnectOptions.Password = StrValue;
+            NextToken();
+        } else if (Token == kwROLE || IsWord("ROLE")) {
+            NextToken();
+            ConnectOptions.RoleName = Token == tkString ? StrValue : TokenText;
+            NextToken();
+        } else if (IsWord("LENGTH") || Token == kwFILE || IsWord("PAGES") || IsWord("SET") || Token == kwSET) {
+            // file and length clauses of CREATE DATABASE: not kept
+            NextToken();
+        } else if (Token == tkEqual || Token == tkInteger || Token == tkString || Token == tkIdent) {
+            NextToken();
+        } else {
+            Error("Unknown token in DB-declaration.");
+            break;
+        }
+    }
+    if (Token == tkTerminator)
+        Record(create ? TStatementType::CreateDb : TStatementType::Connect, name, okNone, saScript);
+    EndStatement();
+    if (Objs) Objs->ConnectionOptions.Assign(ConnectOptions);
+}
+
+void TIbParser::ParseSet() {
+    NextToken();
+    if (IsWord("AUTODDL")) {
+        NextToken();
+        if (IsWord("ON") || IsWord("OFF") || Token == kwON)
+            NextToken();
+        else
+            Error("Missing: ON/OFF in \"SET AUTODDL...\"");
+        Record(TStatementType::Set);
+        EndStatement();
+        return;
+    }
+    if (IsWord("SQL")) {
+        NextToken();
+        ExpectWord("DIALECT");
+        NextToken();
+        if (Token == tkEqual) NextToken();
+        Expect(tkInteger);
+        if (Token != tkInteger) return;
+        int dialect = IntValue;
+        if (!ServerOptions.SetSQLDialect(dialect)) {
+            Error("Invalid SQL dialect: " + std::to_string(dialect));
+            return;
+        }
+        NextToken();
+        Record(TStatementType::SqlDialect, std::to_string(dialect));
+        EndStatement();
+        return;
+    }
+    if (Token == kwNAMES) {
+        NextToken();
+        std::string cs = Token == tkString ? StrValue : TokenText;
+        if (Token != tkIdent && Token != tkString) Expect(tkIdent);
+        ServerOptions.SetDBCharSet(cs);
+        NextToken();
+        Record(TStatementType::SetNames, Upper(cs));
+        EndStatement();
+        return;
+    }
+    if (IsWord("TERM")) {
+        // The new terminator: the characters up to a blank, the end or the current terminator.
+        while (!eof_ && SkipWhitespace()) {
+        }
+        std::string term;
+        while (!eof_ && CurChar != ' ' && CurChar != '\t' && CurChar != '\r' && CurChar != '\n' &&
+               (Terminator.empty() || CurChar != Terminator[0])) {
+            term += CurChar;
+            NextChar();
+        }
+        NextToken();
+        Expect(tkTerminator);
+        if (term.empty()) {
+            Error("Missing: new terminator in \"SET TERM...\"");
+            return;
+        }
+        SetTerminator(term);
+        if (Token == tkTerminator) NextToken();
+        return;
+    }
+    if (Token == kwGENERATOR) {
+        NextToken();
+        std::string name = ExpectName();
+        DoLog("Generator: " + name);
+        NextAndExpect(kwTO);
+        NextToken();
+        if (Token == tkMinus || Token == tkPlus) NextToken();
+        if (Token != tkInteger && Token != tkFloat) Expect(tkInteger);
+        NextToken();
+        Record(TStatementType::Statement, name, okGenerator, saAlter);
+        EndStatement();
+        return;
+    }
+    if (Token == kwSTATISTICS) {
+        NextAndExpect(kwINDEX);
+        NextToken();
+        std::string name = ExpectName();
+        NextToken();
+        Record(TStatementType::Statement, name, okIndex, saScript);
+        EndStatement();
+        return;
+    }
+    SkipToTerminator();
+    Record(TStatementType::Set);
+    EndStatement();
+}
+
+// ---- tables and columns -------------------------------------------------------
+
+void TIbParser::ParseCreateTable(bool globalTemporary) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    DoLog("Table: " + name);
+    auto tbl = std::make_unique<TTblData>(Objs);
+    tbl->Name = name;
+    tbl->GlobalTemporary = globalTemporary;
+    NextToken();
+    if (Token == kwEXTERNAL) {
+        NextToken();
+        if (Token == kwFILE) NextToken();
+        Expect(tkString);
+        tbl->ExternalFile = StrValue;
+        NextToken();
+    }
+    ExpectAndNext(tkLParen);
+    while (Token != tkEOF && Token != tkTerminator && stmtErrors_ == 0) {
+        if (Token == kwCONSTRAINT) {
+            ParseNamedConstraint(nullptr, name, tbl.get());
+        } else if (Token == kwPRIMARY || Token == kwUNIQUE || Token == kwFOREIGN || Token == kwCHECK) {
+            ParseConstraint(nullptr, nullptr, name, tbl.get());
+        } else if (Token == tkIdent) {
+            auto col = ParseColumn(tbl.get());
+            if (!col) break;
+            col->SeqNo = tbl->Fields.Count();
+            TFldData* c = tbl->Fields.Add(std::move(col));
+            if (c && c->TypeCode == dtDomain && Objs)
+                if (auto* dmn = Objs->FindDomain(c->DomainName)) AddDepend(c, dmn);
+        } else {
+            Expect(tkIdent);
+            break;
+        }
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    ExpectAndNext(tkRParen);
+    if (Token == kwON && stmtErrors_ == 0) {
+        NextAndExpect(kwCOMMIT);
+        NextToken();
+        if (Token == kwDELETE)
+            tbl->OnCommit = 1;
+        else if (Token == kwPRESERVE)
+            tbl->OnCommit = 2;
+        else
+            Error("Must be: DELETE ROWS / PRESERVE ROWS.");
+        NextAndExpect(kwROWS);
+        NextToken();
+    }
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(tbl));
+    AddObject(obj);
+}
+
+std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
+    std::string name = ExpectName();
+    if (name.empty()) return nullptr;
+    auto fld = std::make_unique<TFldData>(Objs);
+    fld->Name = name;
+    if (owner) {
+        fld->TableName = owner->Name;
+        fld->Parent = owner;
+    }
+    NextToken();
+    ParseDataType(fld.get(), nullptr);
+    return fld;
+}
+
+void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
+    if (ServerOptions.SQLServerVersion == st_Yaffil_1x && Token == tkIdent) {
+        static const std::pair<const char*, uint8_t> map[] = {
+            {"BIGINT", kwBIGINT},     {"REAL", kwREAL},       {"FLOAT", kwFLOAT},     {"NUMERIC", kwNUMERIC},
+            {"NUM", kwNUMERIC},       {"DECIMAL", kwDECIMAL}, {"DEC", kwDECIMAL},     {"BLOB", kwBLOB},
+            {"CHAR", kwCHARACTER},    {"CHARACTER", kwCHARACTER}, {"INT", kwINTEGER}, {"INTEGER", kwINTEGER},
+            {"SMALLINT", kwSMALLINT}, {"CSTRING", kwCSTRING}, {"TIME", kwTIME},       {"DATE", kwDATE},
+            {"TIMESTAMP", kwTIMESTAMP}, {"NCHAR", kwNATIONAL}};
+        for (auto& m : map)
+            if (TokenText == m.first) {
+                Token = m.second;
+                break;
+            }
+    }
+    bool readOptions = true;
+    switch (Token) {
+        case tkIdent:
+        case tkString:
+            fld->TypeCode = dtDomain;
+            fld->DomainName = Token == tkIdent ? TokenText : StrValue;
+            NextToken();
+            break;
+        case kwTYPE:
+            // TYPE OF domain / TYPE OF COLUMN table.column
+            NextAndExpect(kwOF);
+            NextToken();
+            if (Token == kwCOLUMN || IsWord("COLUMN")) {
+                NextToken();
+                NextAndExpect(tkDot);
+                NextToken();
+                NextToken();
+            } else {
+                fld->TypeCode = dtDomain;
+                fld->DomainName = ExpectName();
+                NextToken();
+            }
+            break;
+        case kwSMALLINT: fld->TypeCode = dtSmallInt; NextToken(); break;
+        case kwINTEGER: fld->TypeCode = dtInteger; NextToken(); break;
+        case kwBIGINT: fld->TypeCode = dtBigInt; NextToken(); break;
+        case kwFLOAT:
+            fld->TypeCode = dtFloat;
+            NextToken();
+            if (Token == tkLParen) ReadBalancedText();
+            break;
+        case kwREAL: fld->TypeCode = 8; NextToken(); break;
+        case kwDATE: fld->TypeCode = dtDate; NextToken(); break;
+        case kwTIME: fld->TypeCode = dtTime; NextToken(); break;
+        case kwTIMESTAMP: fld->TypeCode = dtTimestamp; NextToken(); break;
+        case kwBOOLEAN: fld->TypeCode = dtBoolean; NextToken(); break;
+        case kwDOUBLE:
+            fld->TypeCode = dtDoublePrecision;
+            NextAndExpect(kwPRECISION);
+            NextToken();
+            break;
+        case kwDECIMAL:
+        case kwNUMERIC:
+            fld->TypeCode = Token == kwDECIMAL ? dtDecimal : dtNumeric;
+            ParseSize(fld);
+            break;
+        case kwCHARACTER:
+        case kwVARCHAR:
+        case kwCSTRING:
+        case kwNATIONAL:
+        case kwNATURAL: {
+            uint8_t code = Token == kwVARCHAR ? dtVarChar : Token == kwCSTRING ? dtCString : dtChar;
+            if (Token == kwNATIONAL || Token == kwNATURAL) {
+                code = dtNChar;
+                NextToken();
+                if (Token == kwCHARACTER) {
+                    NextToken();
+                    if (Token == kwVARYING) {
+                        code = dtNVarChar;
+                        NextToken();
+                    }
+                }
+            } else {
+                NextToken();
+                if (code == dtChar && Token == kwVARYING) {
+                    code = dtVarChar;
+                    NextToken();
+                }
+            }
+            fld->TypeCode = code;
+            ParseCharLength(fld);
+            readOptions = true;
+            break;
+        }
+        case kwBLOB: {
+            fld->TypeCode = dtBlob;
+            fld->SegmentLength = 80;
+            NextToken();
+            bool charsetGiven = false;
+            while (stmtErrors_ == 0) {
+                if (Token == kwSUB_TYPE) {
+                    NextToken();
+                    if (Token == tkIdent) {
+                        if (TokenText == "BINARY")
+                            fld->SubType = 0;
+                        else if (TokenText == "TEXT")
+                            fld->SubType = 1;
+                        else if (TokenText == "BLR")
+                            fld->SubType = 2;
+                        else
+                            Error("Unknown blob-subtype.");
+                        NextToken();
+                    } else {
+                        int sign = 1;
+                        if (Token == tkMinus || Token == tkPlus) {
+                            sign = Token == tkMinus ? -1 : 1;
+                            NextToken();
+                        }
+                        if (Token == tkInteger)
+                            fld->SubType = sign * IntValue;
+                        else
+                            Error("Unknown blob-subtype.");
+                        NextToken();
+                    }
+                } else if (Token == kwSEGMENT) {
+                    NextAndExpect(kwSIZE);
+                    NextAndExpect(tkInteger);
+                    fld->SegmentLength = IntValue;
+                    NextToken();
+                } else if (Token == kwCHARACTER) {
+                    NextAndExpect(kwSET);
+                    NextToken();
+                    fld->CharSet = Upper(ExpectName());
+                    charsetGiven = true;
+                    NextToken();
+                } else if (Token == tkLParen) {
+                    NextAndExpect(tkInteger);
+                    fld->SegmentLength = IntValue;
+                    NextToken();
+                    if (Token == tkComma) {
+                        NextAndExpect(tkInteger);
+                        fld->SubType = IntValue;
+                        NextToken();
+                    }
+                    ExpectAndNext(tkRParen);
+                } else {
+                    break;
+                }
+            }
+            if (!charsetGiven && fld->SubType == 1) fld->CharSet = ServerOptions.DBCharSet();
+            break;
+        }
+        case kwCOMPUTED:
+            NextToken();
+            if (Token == kwBY) NextToken();
+            {
+                bool save = domainContext_;
+                domainContext_ = false;
+                ReadBody(fld);
+                domainContext_ = save;
+            }
+            break;
+        default:
+            break;
+    }
+    if (Token == tkLBracket) ParseArrayBounds(fld);
+    if (readOptions) ParseColumnOptions(fld, dmn);
+}
+
+void TIbParser::ParseCharLength(TFldData* fld) {
+    fld->Length = 1;
+    fld->CharLength = 1;
+    if (Token == tkLParen) {
+        NextAndExpect(tkInteger);
+        fld->Length = IntValue;
+        fld->CharLength = IntValue;
+        NextToken();
+        ExpectAndNext(tkRParen);
+    }
+    if (Token == tkLBracket) ParseArrayBounds(fld);
+    if (Token == kwCHARACTER) {
+        NextAndExpect(kwSET);
+        NextToken();
+        fld->CharSet = Upper(ExpectName());
+        NextToken();
+    } else {
+        fld->CharSet = ServerOptions.DBCharSet();
+    }
+}
+
+void TIbParser::ParseArrayBounds(TFldData* fld) {
+    // "[" bound {"," bound} "]", a bound being n or lo:hi (signed integers).
+    NextToken();
+    auto readInt = [this](int32_t& v) {
+        int sign = 1;
+        if (Token == tkMinus || Token == tkPlus) {
+            sign = Token == tkMinus ? -1 : 1;
+            NextToken();
+        }
+        Expect(tkInteger);
+        v = sign * IntValue;
+        if (Token == tkInteger) NextToken();
+    };
+    while (Token != tkEOF && Token != tkTerminator && stmtErrors_ == 0) {
+        TArrayBound b;
+        int32_t first = 0;
+        readInt(first);
+        if (Token == tkColon) {
+            NextToken();
+            b.Lower = first;
+            readInt(b.Upper);
+        } else {
+            b.Lower = 1;
+            b.Upper = first;
+        }
+        if (stmtErrors_ == 0) fld->Dimensions.push_back(b);
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    ExpectAndNext(tkRBracket);
+}
+
+void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
+    while (stmtErrors_ == 0) {
+        switch (Token) {
+            case kwDEFAULT:
+            case tkEqual: {
+                if (inDeclare_) return;
+                std::string value = ReadDefaultValue(fld);
+                fld->Default = value;
+                if (!dmn && fld->TypeCode == dtDomain && Objs)
+                    if (auto* d = Objs->FindDomain(fld->DomainName))
+                        if (NormalizeDefault(d->Definition->Default) == NormalizeDefault(value)) fld->Default.clear();
+                continue;
+            }
+            case kwNOT:
+                NextAndExpect(kwNULL);
+                fld->Nullable = false;
+                NextToken();
+                continue;
+            case kwNULL:
+                NextToken();
+                continue;
+            case kwCOLLATE:
+                NextToken();
+                fld->Collation = Upper(ExpectName());
+                NextToken();
+                continue;
+            case kwBY:
+                NextToken();
+                if (Token == kwDESCRIPTOR || IsWord("DESCRIPTOR"))
+                    fld->ByDescriptor = true;
+                else if (Token == kwVALUE)
+                    fld->ByValue = true;
+                else {
+                    Error("Must be: BY DESCRIPTOR / BY VALUE");
+                    return;
+                }
+                NextToken();
+                continue;
+            case kwCHECK:
+                if (dmn) {
+                    NextToken();
+                    fld->Check = ReadBalancedText();
+                } else {
+                    ParseConstraint(nullptr, fld, fld->TableName, nullptr);
+                }
+                continue;
+            case kwCONSTRAINT:
+                if (dmn) {
+                    NextToken();
+                    ExpectName();
+                    NextAndExpect(kwCHECK);
+                } else {
+                    ParseNamedConstraint(fld, fld->TableName, nullptr);
+                }
+                continue;
+            case kwFOREIGN:
+            case kwPRIMARY:
+            case kwUNIQUE:
+            case kwREFERENCES:
+                if (dmn) return;
+                ParseConstraint(nullptr, fld, fld->TableName, nullptr);
+                continue;
+            case tkIdent:
+                if (IsWord("GENERATED")) {
+                    // GENERATED BY DEFAULT AS IDENTITY [(START WITH n)], GENERATED ALWAYS AS (expr)
+                    NextToken();
+                    if (Token == kwBY) {
+                        NextAndExpect(kwDEFAULT);
+                        NextAndExpect(kwAS);
+                        NextToken();
+                        ExpectWord("IDENTITY");
+                        NextToken();
+                        if (Token == tkLParen) ReadBalancedText();
+                    } else {
+                        ExpectWord("ALWAYS");
+                        NextAndExpect(kwAS);
+                        NextToken();
+                        if (IsWord("IDENTITY")) {
+                            NextToken();
+                            if (Token == tkLParen) ReadBalancedText();
+                        } else {
+                            ReadBody(fld);
+                        }
+                    }
+                    continue;
+                }
+                return;
+            default:
+                return;
+        }
+    }
+}
+
+void TIbParser::ParseNameList(TStringList& list) {
+    ExpectAndNext(tkLParen);
+    while (Token != tkEOF && stmtErrors_ == 0) {
+        std::string n = ExpectName();
+        if (n.empty()) return;
+        list.push_back(n);
+        NextToken();
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    ExpectAndNext(tkRParen);
+}
+
+void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName, TTblData* table) {
+    NextToken();  // CONSTRAINT
+    std::string name = ExpectName();
+    NextToken();
+    auto ctr = std::make_unique<TCtrData>(Objs);
+    ctr->Name = name;
+    if (Token != kwPRIMARY && Token != kwUNIQUE && Token != kwFOREIGN && Token != kwCHECK &&
+        Token != kwREFERENCES) {
+        Error("Missing: PRIMARY... or UNIQUE...");
+        return;
+    }
+    ParseConstraint(std::move(ctr), column, tableName, table);
+}
+
+void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
+                                TTblData* table) {
+    if (!ctr) ctr = std::make_unique<TCtrData>(Objs);
+    ctr->TableName = table ? table->Name : tableName;
+    if (column) {
+        ctr->Columns = {column->Name};
+        ctr->TableName = column->TableName;
+    }
+    TTblData* tbl = table ? table : (Objs ? Objs->FindTable(ctr->TableName) : nullptr);
+    switch (Token) {
+        case kwCHECK:
+            ctr->SetConstraintType(ctCheck);
+            ctr->Columns.clear();
+            ReadBody(ctr.get());
+            DoLog("Check: " + CreateText(ctr.get()));
+            Record(TStatementType::Statement, ctr->Name, okCheck, saCreate);
+            break;
+        case kwFOREIGN:
+        case kwREFERENCES: {
+            ctr->SetConstraintType(ctForeignKey);
+            if (Token == kwFOREIGN) {
+                NextAndExpect(kwKEY);
+                NextToken();
+                ctr->Columns.clear();
+                ParseNameList(ctr->Columns);
+            }
+            ParseForeignKey(ctr.get(), tbl);
+            if (Objs && !ctr->Name.empty() && Objs->Constraints.Contains(ctr->GetKey())) {
+                Warning("Duplicate Foreign Key:");
+                Warning(CreateText(ctr.get()));
+                Warning("");
+                return;
+            }
+            DoLog("Foreign key 2: " + CreateText(ctr.get()));
+            Record(TStatementType::Statement, ctr->Name, okForeignKey, saCreate);
+            break;
+        }
+        case kwPRIMARY: {
+            ctr->SetConstraintType(ctPrimaryKey);
+            NextAndExpect(kwKEY);
+            NextToken();
+            if (Token == tkLParen) {
+                ctr->Columns.clear();
+                ParseNameList(ctr->Columns);
+            }
+            ParseUsingIndex(ctr.get());
+            auto it = primaryKeys_.find(ctr->TableName);
+            if (it != primaryKeys_.end()) {
+                Warning("Duplicate Primary Key, Table: " + GetSQLName(ctr->TableName) + " (convert to Unique)");
+                Warning(CreateText(it->second));
+                Warning(CreateText(ctr.get()));
+                ctr->SetConstraintType(ctUnique);
+                Warning(CreateText(ctr.get()));
+                Warning("");
+                DoLog("Unique: " + CreateText(ctr.get()));
+                Record(TStatementType::Statement, ctr->Name, okUnique, saCreate);
+                break;
+            }
+            DoLog("Primary key: " + CreateText(ctr.get()));
+            Record(TStatementType::Statement, ctr->Name, okPrimaryKey, saCreate);
+            break;
+        }
+        case kwUNIQUE:
+            ctr->SetConstraintType(ctUnique);
+            NextToken();
+            if (Token == tkLParen) {
+                ctr->Columns.clear();
+                ParseNameList(ctr->Columns);
+            }
+            ParseUsingIndex(ctr.get());
+            DoLog("Unique: " + CreateText(ctr.get()));
+            Record(TStatementType::Statement, ctr->Name, okUnique, saCreate);
+            break;
+        default:
+            Error("Missing: PRIMARY... or UNIQUE...");
+            return;
+    }
+    if (stmtErrors_ > 0) return;
+    TCtrData* raw = ctr.get();
+    std::unique_ptr<TDbObj> obj(std::move(ctr));
+    if (AddObject(obj) && raw->ConstraintType == ctPrimaryKey) primaryKeys_[raw->TableName] = raw;
+}
+
+void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
+    Expect(kwREFERENCES);
+    NextToken();
+    ctr->RefTable = ExpectName();
+    TTblData* ref = Objs ? Objs->FindTable(ctr->RefTable) : nullptr;
+    NextToken();
+    if (Token == tkLParen) ParseNameList(ctr->RefColumns);
+    if (table) AddDepend(ctr, table);
+    if (ref) AddDepend(ctr, ref);
+    while (Token == kwON && stmtErrors_ == 0) {
+        NextToken();
+        uint8_t* target = nullptr;
+        if (Token == kwUPDATE)
+            target = &ctr->OnUpdate;
+        else if (Token == kwDELETE)
+            target = &ctr->OnDelete;
+        else {
+            Error("Missing: UPDATE/DELETE");
+            return;
+        }
+        NextToken();
+        if (Token == kwNO) {
+            NextToken();
+            if (Token != kwACTION && !IsWord("ACTION")) {
+                Error("Must be: ACTION");
+                return;
+            }
+            *target = faNone;
+        } else if (Token == kwCASCADE || IsWord("CASCADE")) {
+            *target = faCascade;
+        } else if (Token == kwSET) {
+            NextToken();
+            if (Token == kwDEFAULT)
+                *target = faSetDefault;
+            else if (Token == kwNULL)
+                *target = faSetNull;
+            else {
+                Error("Missing: DEFAULT/NULL");
+                return;
+            }
+        } else if (IsWord("RESTRICT")) {
+            *target = faRestrict;
+        } else {
+            Error("Unknown action into UPDATE/DELETE rule.");
+            return;
+        }
+        NextToken();
+    }
+    ParseUsingIndex(ctr);
+    DoLog("Foreign key 1: " + CreateText(ctr));
+}
+
+void TIbParser::ParseUsingIndex(TCtrData* ctr) {
+    if (Token != kwUSING && !IsWord("USING")) return;
+    NextToken();
+    if (Token == kwASCENDING)
+        NextToken();
+    else if (Token == kwDESCENDING) {
+        ctr->IndexDescending = true;
+        NextToken();
+    }
+    Expect(kwINDEX);
+    NextToken();
+    ctr->IndexName = ExpectName();
+    NextToken();
+}
+
+void TIbParser::ParseAlterTable() {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    TTblData* tbl = Objs ? Objs->FindTable(name) : nullptr;
+    NextToken();
+    while (Token != tkTerminator && Token != tkEOF && stmtErrors_ == 0) {
+        if (Token == kwADD) {
+            NextToken();
+            if (Token == kwCHECK || Token == kwFOREIGN || Token == kwPRIMARY || Token == kwUNIQUE) {
+                ParseConstraint(nullptr, nullptr, name, tbl);
+            } else if (Token == kwCONSTRAINT) {
+                ParseNamedConstraint(nullptr, name, tbl);
+            } else {
+                if (Token == kwCOLUMN) NextToken();
+                auto col = ParseColumn(tbl);
+                if (!col) return;
+                col->TableName = name;
+                std::string colName = col->Name;
+                if (stmtErrors_ == 0 && Token == tkTerminator)
+                    Record(TStatementType::Statement, colName, okColumn, saCreate, name);
+                if (tbl) {
+                    col->SeqNo = tbl->Fields.Count();
+                    TFldData* c = tbl->Fields.Add(std::move(col));
+                    if (c && c->TypeCode == dtDomain && Objs)
+                        if (auto* dmn = Objs->FindDomain(c->DomainName)) AddDepend(c, dmn);
+                }
+                Expect(tkTerminator);
+                break;
+            }
+        } else if (Token == kwALTER) {
+            NextToken();
+            if (Token == kwCOLUMN) NextToken();
+            std::string col = TokenText;
+            SkipToTerminator();
+            Record(TStatementType::Statement, col, okColumn, saAlter, name);
+            break;
+        } else if (Token == kwDROP) {
+            NextToken();
+            if (Token == kwCONSTRAINT) {
+                NextToken();
+                std::string c = ExpectName();
+                NextToken();
+                if (Token == tkTerminator) Record(TStatementType::Statement, c, okConstraint, saDrop, name);
+            } else if (Token == tkIdent) {
+                std::string c = TokenText;
+                NextToken();
+                if (Token == tkTerminator) Record(TStatementType::Statement, c, okColumn, saDrop, name);
+            } else {
+                Error("Unknown ALTER TABLE <table-name> DROP statement");
+                return;
+            }
+        } else {
+            Error("Unknown symbol");
+            return;
+        }
+        if (Token == tkComma) NextToken();
+    }
+    EndStatement();
+}
+
+// ---- indices, domains and the other kinds --------------------------------------
+
+void TIbParser::ParseCreateIndex() {
+    auto idx = std::make_unique<TIdxData>(Objs);
+    if (Token == kwUNIQUE) {
+        idx->Unique = true;
+        NextToken();
+    }
+    if (Token == kwASCENDING)
+        NextToken();
+    else if (Token == kwDESCENDING) {
+        idx->Descending = true;
+        NextToken();
+    }
+    Expect(kwINDEX);
+    NextToken();
+    idx->Name = ExpectName();
+    NextAndExpect(kwON);
+    NextToken();
+    idx->TableName = ExpectName();
+    NextToken();
+    if (stmtErrors_ > 0) return;
+    if (Token == kwCOMPUTED) {
+        NextToken();
+        ReadBody(idx.get());  // from BY, or from "(" when BY is left out
+    } else {
+        ParseNameList(idx->Columns);
+    }
+    if (stmtErrors_ > 0) return;
+    DoLog("Index: " + CreateText(idx.get()));
+    std::string name = idx->Name;
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okIndex, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(idx));
+    AddObject(obj);
+}
+
+void TIbParser::ParseAlterIndex() {
+    NextToken();
+    std::string name = ExpectName();
+    TIdxData* idx = Objs ? Objs->FindIndex(name) : nullptr;
+    NextToken();
+    if (Token == kwACTIVE || Token == kwINACTIVE) {
+        if (idx) idx->Active = Token == kwACTIVE;
+        NextToken();
+    } else {
+        Error("Must be: ACTIVE/INACTIVE (ALTER INDEX... declaration)");
+        return;
+    }
+    if (idx) DoLog("Alter index: " + CreateText(idx));
+    EndStatement();
+}
+
+void TIbParser::ParseDomain() {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    auto dmn = std::make_unique<TDmnData>(Objs);
+    dmn->Name = name;
+    NextToken();
+    if (Token == kwAS) NextToken();
+    domainContext_ = true;
+    ParseDataType(dmn->Definition.get(), dmn.get());
+    domainContext_ = false;
+    DoLog("Domain: " + name);
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okDomain, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(dmn));
+    AddObject(obj);
+}
+
+void TIbParser::ParseAlterDomain() {
+    NextToken();
+    std::string name = Token == tkIdent ? TokenText : "";
+    SkipToTerminator();
+    Record(TStatementType::Statement, name, okDomain, saAlter);
+    EndStatement();
+}
+
+void TIbParser::ParseAlterSequence() {
+    NextToken();
+    std::string name = Token == tkIdent ? TokenText : "";
+    SkipToTerminator();
+    Record(TStatementType::Statement, name, okGenerator, saAlter);
+    EndStatement();
+}
+
+void TIbParser::ParseException(bool createOrAlter) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    NextAndExpect(tkString);
+    std::string message = StrValue;
+    NextToken();
+    DoLog("Exception: " + name);
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okException, createOrAlter ? saAlter : saCreate);
+    EndStatement();
+    if (createOrAlter && Objs)
+        if (auto* e = Objs->FindException(name)) {
+            e->Message = message;
+            return;
+        }
+    auto exc = std::make_unique<TExcData>(Objs);
+    exc->Name = name;
+    exc->Message = message;
+    std::unique_ptr<TDbObj> obj(std::move(exc));
+    AddObject(obj);
+}
+
+void TIbParser::ParseGenerator() {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    DoLog("Generator: " + name);
+    NextToken();
+    // START WITH n / INCREMENT [BY] n
+    while (stmtErrors_ == 0 && (IsWord("START") || IsWord("INCREMENT") || IsWord("RESTART"))) {
+        NextToken();
+        if (Token == kwWITH || Token == kwBY) NextToken();
+        if (Token == tkMinus || Token == tkPlus) NextToken();
+        if (Token != tkInteger && Token != tkFloat) Expect(tkInteger);
+        NextToken();
+    }
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okGenerator, saCreate);
+    EndStatement();
+    if (Objs && Objs->FindGenerator(name)) return;
+    auto g = std::make_unique<TGnrData>(Objs);
+    g->Name = name;
+    std::unique_ptr<TDbObj> obj(std::move(g));
+    AddObject(obj);
+}
+
+void TIbParser::ParseRole() {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    NextToken();
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okRole, saCreate);
+    EndStatement();
+    auto r = std::make_unique<TRolData>(Objs);
+    r->Name = name;
+    std::unique_ptr<TDbObj> obj(std::move(r));
+    AddObject(obj);
+}
+
+void TIbParser::ParseParams(TPrcData* prc, TFieldList& list) {
+    ExpectAndNext(tkLParen);
+    if (Token == tkRParen) {
+        NextToken();
+        return;
+    }
+    while (Token != tkEOF && stmtErrors_ == 0) {
+        auto p = ParseColumn(prc);
+        if (!p) return;
+        p->SeqNo = list.Count();
+        list.Add(std::move(p));
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    ExpectAndNext(tkRParen);
+}
+
+void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    std::unique_ptr<TPrcData> fresh;
+    TPrcData* prc = alter && Objs ? Objs->FindProcedure(name) : nullptr;
+    uint8_t action = alter && !createOrAlter ? saAlter : saCreate;
+    if (!prc) {
+        fresh = std::make_unique<TPrcData>(Objs);
+        fresh->Name = name;
+        prc = fresh.get();
+    } else {
+        prc->Source.clear();
+    }
+    DoLog("Procedure: " + name);
+    prc->InputParams.Clear();
+    prc->OutputParams.Clear();
+    NextToken();
+    if (Token == tkLParen) ParseParams(prc, prc->InputParams);
+    if (Token == kwRETURNS) {
+        NextToken();
+        ParseParams(prc, prc->OutputParams);
+    }
+    if (IsWord("SQL")) {  // SQL SECURITY DEFINER/INVOKER
+        NextToken();
+        NextToken();
+        NextToken();
+    }
+    Expect(kwAS);
+    if (stmtErrors_ > 0) return;
+    ReadBody(prc);
+    if (stmtErrors_ == 0 && Token == tkTerminator)
+        Record(TStatementType::Procedure, name, okProcedure, action);
+    EndStatement();
+    if (fresh) {
+        std::unique_ptr<TDbObj> obj(std::move(fresh));
+        AddObject(obj);
+    }
+}
+
+uint8_t TIbParser::TriggerEvent() {
+    switch (Token) {
+        case kwINSERT: return 1;
+        case kwUPDATE: return 2;
+        case kwDELETE: return 3;
+        default: return 0;
+    }
+}
+
+void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    std::unique_ptr<TTrgData> fresh;
+    TTrgData* trg = alter && Objs ? Objs->FindTrigger(name) : nullptr;
+    uint8_t action = alter && !createOrAlter ? saAlter : saCreate;
+    if (!trg) {
+        fresh = std::make_unique<TTrgData>(Objs);
+        fresh->Name = name;
+        trg = fresh.get();
+    }
+    DoLog("Trigger: " + name);
+    NextToken();
+    auto setRelation = [&](const std::string& rel) {
+        trg->SetRelationName(rel);
+        if (Objs) {
+            TDbObj* r = Objs->FindTable(rel);
+            if (!r) r = Objs->FindView(rel);
+            if (r) AddDepend(trg, r);
+        }
+    };
+    if (Token == kwFOR) {
+        NextToken();
+        setRelation(ExpectName());
+        NextToken();
+    }
+    if (Token == kwACTIVE || Token == kwINACTIVE) {
+        trg->Active = Token == kwACTIVE;
+        NextToken();
+    }
+    if (Token == kwBEFORE || Token == kwAFTER) {
+        uint8_t moment = Token == kwBEFORE ? 1 : 2;
+        trg->Moment = moment;
+        trg->Events = 0;
+        int type = moment == 1 ? 0 : 1;
+        int i = 0;
+        NextToken();
+        while (stmtErrors_ == 0) {
+            uint8_t code = TriggerEvent();
+            if (!code) {
+                Error("Missing: INSERT / UPDATE / DELETE");
+                return;
+            }
+            trg->Events |= static_cast<uint8_t>(2 << (code - 1));
+            if (i < 3) type += code * (1 << (2 * i + 1));
+            ++i;
+            NextToken();
+            if (Token != kwOR) break;
+            NextToken();
+        }
+        trg->TriggerType = type - 1;
+    } else if (Token == kwON) {
+        // database triggers: ON CONNECT / DISCONNECT / TRANSACTION START, COMMIT, ROLLBACK
+        NextToken();
+        int type = 8192;
+        if (IsWord("CONNECT"))
+            type = 8192;
+        else if (IsWord("DISCONNECT"))
+            type = 8193;
+        else if (IsWord("TRANSACTION")) {
+            NextToken();
+            if (IsWord("START"))
+                type = 8194;
+            else if (Token == kwCOMMIT)
+                type = 8195;
+            else
+                type = 8196;
+        } else
+            Error("Missing: BEFORE / AFTER");
+        trg->TriggerType = type;
+        NextToken();
+    } else if (!alter) {
+        Error("Missing: BEFORE / AFTER");
+        return;
+    }
+    if (Token == kwPOSITION) {
+        NextAndExpect(tkInteger);
+        trg->Position = IntValue;
+        NextToken();
+    }
+    if (Token == kwON && trg->RelationName.empty()) {  // SQL-2003 form: ... ON table
+        NextToken();
+        setRelation(ExpectName());
+        NextToken();
+    }
+    if (stmtErrors_ > 0) return;
+    if (Token == kwAS) {
+        ReadBody(trg);
+    } else if (!alter) {
+        Expect(kwAS);
+        return;
+    }
+    if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Trigger, name, okTrigger, action);
+    EndStatement();
+    if (fresh) {
+        std::unique_ptr<TDbObj> obj(std::move(fresh));
+        AddObject(obj);
+    }
+}
+
+void TIbParser::ParseView(bool createOrAlter) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    std::unique_ptr<TViwData> fresh;
+    TViwData* viw = createOrAlter && Objs ? Objs->FindView(name) : nullptr;
+    if (!viw) {
+        fresh = std::make_unique<TViwData>(Objs);
+        fresh->Name = name;
+        viw = fresh.get();
+    }
+    viw->Columns.Clear();
+    NextToken();
+    if (Token == tkLParen) {
+        TStringList names;
+        ParseNameList(names);
+        for (const auto& n : names) {
+            auto c = std::make_unique<TFldData>(Objs);
+            c->Name = n;
+            c->TableName = name;
+            c->Parent = viw;
+            c->SeqNo = viw->Columns.Count();
+            viw->Columns.Add(std::move(c));
+        }
+    }
+    Expect(kwAS);
+    if (stmtErrors_ > 0) return;
+    DoLog("View: " + name);
+    ReadBody(viw);
+    if (stmtErrors_ == 0 && Token == tkTerminator)
+        Record(TStatementType::Statement, name, okView, fresh ? saCreate : saAlter);
+    EndStatement();
+    if (fresh) {
+        std::unique_ptr<TDbObj> obj(std::move(fresh));
+        AddObject(obj);
+    }
+}
+
+void TIbParser::ParseExternalFunction() {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    auto udf = std::make_unique<TUdfData>(Objs);
+    udf->Name = name;
+    NextToken();
+    while (IsDataTypeStart() && stmtErrors_ == 0) {
+        auto p = std::make_unique<TFldData>(Objs);
+        p->Parent = udf.get();
+        p->TableName = name;
+        ParseDataType(p.get(), nullptr);
+        p->SeqNo = udf->Params.Count();
+        udf->Params.Add(std::move(p));
+        if (Token == tkComma) NextToken();
+    }
+    Expect(kwRETURNS);
+    NextToken();
+    udf->Returns->Parent = udf.get();
+    udf->Returns->TableName = name;
+    if (Token == kwPARAMETER) {
+        NextAndExpect(tkInteger);
+        udf->Returns->ReturnParameter = IntValue;
+        NextToken();
+    } else {
+        ParseDataType(udf->Returns.get(), nullptr);
+    }
+    if (Token == kwFREE_IT || IsWord("FREE_IT")) {
+        udf->FreeIt = true;
+        NextToken();
+    }
+    Expect(kwENTRY_POINT);
+    NextAndExpect(tkString);
+    udf->EntryPoint = StrValue;
+    NextAndExpect(kwMODULE_NAME);
+    NextAndExpect(tkString);
+    udf->ModuleName = StrValue;
+    NextToken();
+    if (stmtErrors_ > 0) return;
+    DoLog("External function: " + name);
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, okFunction, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(udf));
+    AddObject(obj);
+}
+
+// ---- grants ---------------------------------------------------------------------
+
+void TIbParser::ParseGrant() {
+    auto gnt = std::make_unique<TGntData>(Objs);
+    NextToken();
+    bool selectGranted = false;
+    if (IsPrivilege()) {
+        while (stmtErrors_ == 0) {
+            switch (Token) {
+                case kwALL:
+                    gnt->Include(gpInsert);
+                    gnt->Include(gpUpdate);
+                    gnt->Include(gpDelete);
+                    gnt->Include(gpSelect);
+                    gnt->Include(gpReferences);
+                    NextToken();
+                    if (Token == kwPRIVILEGES) NextToken();
+                    break;
+                case kwDELETE: gnt->Include(gpDelete); NextToken(); break;
+                case kwEXECUTE: gnt->Include(gpExecute); NextToken(); break;
+                case kwINSERT: gnt->Include(gpInsert); NextToken(); break;
+                case kwSELECT:
+                    gnt->Include(gpSelect);
+                    selectGranted = true;
+                    NextToken();
+                    break;
+                case kwREFERENCES:
+                case kwUPDATE:
+                    gnt->Include(Token == kwUPDATE ? gpUpdate : gpReferences);
+                    NextToken();
+                    if (Token == tkLParen) ParseNameList(gnt->FieldNames);
+                    break;
+                default:
+                    Error("Missing: privilege (" + GetTokenName(Token) + ")");
+                    return;
+            }
+            if (Token != tkComma) break;
+            NextToken();
+        }
+        Expect(kwON);
+        NextToken();
+        int kind = -2;
+        switch (Token) {
+            case kwPROCEDURE: kind = gtProcedure; break;
+            case kwTABLE: kind = 0; break;
+            case kwTRIGGER: kind = gtTrigger; break;
+            case kwVIEW: kind = gtView; break;
+            default: break;
+        }
+        if (kind != -2) NextToken();
+        gnt->ObjectName = ExpectName();
+        if (kind == -2) {
+            kind = -1;
+            if (Objs && Objs->FindTable(gnt->ObjectName))
+                kind = 0;
+            else if (Objs && Objs->FindView(gnt->ObjectName))
+                kind = gtView;
+            else if (selectGranted && Upper(gnt->ObjectName).rfind("RDB$", 0) == 0)
+                kind = 0;
+        }
+        gnt->ObjectType = kind;
+        NextToken();
+    } else {
+        gnt->ObjectName = ExpectName();
+        gnt->ObjectType = gtRole;
+        NextToken();
+    }
+    if (stmtErrors_ > 0) return;
+    Expect(kwTO);
+    NextToken();
+    // One grant per grantee of the list.
+    std::vector<std::unique_ptr<TGntData>> grants;
+    while (stmtErrors_ == 0) {
+        auto g = std::make_unique<TGntData>(Objs);
+        g->Privileges = gnt->Privileges;
+        g->ObjectName = gnt->ObjectName;
+        g->ObjectType = gnt->ObjectType;
+        g->FieldNames = gnt->FieldNames;
+        int gkind = -1;
+        switch (Token) {
+            case kwPROCEDURE: gkind = gtProcedure; break;
+            case kwTRIGGER: gkind = gtTrigger; break;
+            case kwUSER: gkind = gtUser; break;
+            case kwVIEW: gkind = gtView; break;
+            case kwROLE: gkind = gtRole; break;
+            default:
+                if (IsWord("ROLE")) gkind = gtRole;
+                break;
+        }
+        if (gkind != -1) NextToken();
+        g->Grantee = ExpectName();
+        if (gkind == gtProcedure || gkind == gtTrigger || gkind == gtView)
+            g->GrantKind = coObjGrant;
+        else if (gkind == gtUser)
+            g->GrantKind = coUserGrant;
+        if (gkind == -1) gkind = Objs && Objs->FindRole(g->Grantee) ? gtRole : gtUser;
+        g->GranteeType = gkind;
+        grants.push_back(std::move(g));
+        NextToken();
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    int option = 0;
+    if (Token == kwWITH) {
+        NextToken();
+        if (Token == kwGRANT || Token == kwADMIN || IsWord("ADMIN"))
+            option = 1;
+        else {
+            Error("Must be: with GRANT/ADMIN option");
+            return;
+        }
+        NextAndExpect(kwOPTION);
+        NextToken();
+    }
+    if (IsWord("GRANTED")) {  // GRANTED BY user
+        NextToken();
+        if (Token == kwBY) NextToken();
+        NextToken();
+    }
+    if (stmtErrors_ > 0) return;
+    EndStatement();
+    for (auto& g : grants) {
+        g->GrantOption = option;
+        DoLog("Grant: " + CreateText(g.get()));
+        if (Objs) Objs->AddGrant(std::move(g));
+    }
+}
+
+void TIbParser::ParseRevoke() {
+    SkipToTerminator();
+    Record(TStatementType::Statement, "", okGrant, saDrop);
+    EndStatement();
+}
+
+void TIbParser::ParseDrop() {
+    NextToken();
+    uint8_t kind = 0;
+    switch (Token) {
+        case kwDOMAIN: kind = okDomain; break;
+        case kwEXCEPTION: kind = okException; break;
+        case kwEXTERNAL:
+            NextAndExpect(kwFUNCTION);
+            kind = okFunction;
+            break;
+        case kwINDEX: kind = okIndex; break;
+        case kwPROCEDURE: kind = okProcedure; break;
+        case kwROLE: kind = okRole; break;
+        case kwTABLE: kind = okTable; break;
+        case kwTRIGGER: kind = okTrigger; break;
+        case kwVIEW: kind = okView; break;
+        case kwGENERATOR: kind = okGenerator; break;
+        default:
+            if (IsWord("SEQUENCE"))
+                kind = okGenerator;
+            else if (IsWord("ROLE"))
+                kind = okRole;
+            else {
+                Error("Unknown DROP statement");
+                return;
+            }
+    }
+    NextToken();
+    std::string name = ExpectName();
+    NextToken();
+    if (Token == tkTerminator) Record(TStatementType::Statement, name, kind, saDrop);
+    EndStatement();
+}
+
+// ---- descriptions ---------------------------------------------------------------
+
+void TIbParser::ParseComment() {
+    NextAndExpect(kwON);
+    NextToken();
+    TDbObj* obj = nullptr;
+    auto name = [&]() {
+        NextToken();
+        std::string n = ExpectName();
+        NextToken();
+        return n;
+    };
+    auto find = [&](auto finder) -> TDbObj* { return Objs ? finder() : nullptr; };
+    switch (Token) {
+        case kwTABLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTable(n); }); break; }
+        case kwVIEW: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindView(n); }); break; }
+        case kwPROCEDURE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindProcedure(n); }); break; }
+        case kwTRIGGER: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTrigger(n); }); break; }
+        case kwDOMAIN: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindDomain(n); }); break; }
+        case kwEXCEPTION: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindException(n); }); break; }
+        case kwGENERATOR: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); }); break; }
+        case kwINDEX: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindIndex(n); }); break; }
+        case kwROLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindRole(n); }); break; }
+        case kwEXTERNAL: {
+            NextAndExpect(kwFUNCTION);
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
+            break;
+        }
+        case kwCOLUMN:
+        case kwPARAMETER: {
+            bool column = Token == kwCOLUMN;
+            NextToken();
+            std::string owner = ExpectName();
+            NextAndExpect(tkDot);
+            NextToken();
+            std::string n = ExpectName();
+            NextToken();
+            if (Objs) {
+                if (column) {
+                    obj = Objs->FindTableColumn(owner, n);
+                    if (!obj) obj = Objs->FindViewColumn(owner, n);
+                } else {
+                    obj = Objs->FindProcedureParam(owner, n);
+                }
+            }
+            break;
+        }
+        default:
+            if (IsWord("SEQUENCE")) {
+                auto n = name();
+                obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
+                break;
+            }
+            if (IsWord("ROLE") || IsWord("COLUMN") || IsWord("DATABASE") || Token == kwDATABASE) {
+                auto n = IsWord("DATABASE") || Token == kwDATABASE ? std::string() : name();
+                if (n.empty()) NextToken();
+                if (IsWord("ROLE") && Objs) obj = Objs->FindRole(n);
+                break;
+            }
+            Error("Unknown Comment-statement");
+            return;
+    }
+    if (stmtErrors_ > 0) return;
+    Expect(kwIS);
+    NextToken();
+    std::string text;
+    if (Token == tkString)
+        text = StrValue;
+    else if (Token != kwNULL) {
+        Error("Invalid comment text");
+        return;
+    }
+    NextToken();
+    if (obj) obj->SetDescription(text);
+    EndStatement();
+}
+
+void TIbParser::ParseDescribe() {
+    NextToken();
+    uint8_t kind = 0;
+    std::string name, parent;
+    TDbObj* obj = nullptr;
+    auto readName = [&]() {
+        NextToken();
+        name = ExpectName();
+        NextToken();
+    };
+    switch (Token) {
+        case kwDOMAIN: kind = okDomain; readName(); if (Objs) obj = Objs->FindDomain(name); break;
+        case kwEXCEPTION: kind = okException; readName(); if (Objs) obj = Objs->FindException(name); break;
+        case kwFUNCTION: kind = okFunction; readName(); if (Objs) obj = Objs->FindFunction(name); break;
+        case kwGENERATOR: kind = okGenerator; readName(); if (Objs) obj = Objs->FindGenerator(name); break;
+        case kwINDEX: kind = okIndex; readName(); if (Objs) obj = Objs->FindIndex(name); break;
+        case kwPROCEDURE: kind = okProcedure; readName(); if (Objs) obj = Objs->FindProcedure(name); break;
+        case kwROLE: kind = okRole; readName(); if (Objs) obj = Objs->FindRole(name); break;
+        case kwTABLE: kind = okTable; readName(); if (Objs) obj = Objs->FindTable(name); break;
+        case kwTRIGGER: kind = okTrigger; readName(); if (Objs) obj = Objs->FindTrigger(name); break;
+        case kwVIEW: kind = okView; readName(); if (Objs) obj = Objs->FindView(name); break;
+        case kwPARAMETER:
+            kind = okParameter;
+            readName();
+            Expect(kwPROCEDURE);
+            NextToken();
+            parent = ExpectName();
+            NextToken();
+            if (Objs) obj = Objs->FindProcedureParam(parent, name);
+            break;
+        default:
+            if (IsWord("SEQUENCE")) {
+                kind = okGenerator;
+                readName();
+                if (Objs) obj = Objs->FindGenerator(name);
+                break;
+            }
+            if (IsWord("ROLE")) {
+                kind = okRole;
+                readName();
+                if (Objs) obj = Objs->FindRole(name);
+                break;
+            }
+            if (IsWord("FIELD")) {
+                kind = okColumn;
+                readName();
+                if (Token == kwTABLE || Token == kwVIEW) {
+                    bool table = Token == kwTABLE;
+                    NextToken();
+                    parent = ExpectName();
+                    NextToken();
+                    if (Objs) obj = table ? Objs->FindTableColumn(parent, name) : Objs->FindViewColumn(parent, name);
+                    break;
+                }
+            }
+            Error("Unknown DESCRIBE statement.");
+            return;
+    }
+    if (stmtErrors_ > 0) return;
+    Expect(tkString);
+    std::string text = StrValue;
+    NextToken();
+    if (obj) obj->SetDescription(text);
+    if (Token == tkTerminator) {
+        Record(TStatementType::Description, name, kind, saDescription, parent);
+        if (LastStatement) LastStatement->Description = text;
+    }
+    EndStatement();
+}
+
+// ---- after all scripts ------------------------------------------------------------
+
+void TIbParser::FinishParse() {
+    if (!Objs) return;
+    // 1. grant kinds
+    for (auto* g : Objs->Grants) {
+        if (g->GrantKind != coGrant) continue;
+        if (Objs->FindRole(g->Grantee))
+            g->GrantKind = coRoleGrant;
+        else if (Objs->FindTable(g->Grantee) || Objs->FindView(g->Grantee) || Objs->FindProcedure(g->Grantee) ||
+                 Objs->FindTrigger(g->Grantee))
+            g->GrantKind = coObjGrant;
+        else
+            g->GrantKind = coUserGrant;
+    }
+    // 2. indices that only repeat a key constraint
+    {
+        std::unordered_map<std::string, TCtrData*> keysByName;
+        for (auto* c : Objs->Constraints)
+            if (c->ConstraintType == ctPrimaryKey || c->ConstraintType == ctUnique ||
+                c->ConstraintType == ctForeignKey)
+                if (!c->Name.empty()) keysByName.emplace(c->Name, c);
+        auto indices = Objs->Indices.Items();
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
+            TIdxData* idx = *it;
+            auto k = keysByName.find(idx->Name);
+            if (k == keysByName.end()) continue;
+            TCtrData* c = k->second;
+            if (c->TableName != idx->TableName || c->Columns != idx->Columns) continue;
+            DoLog("Remove index: " + CreateText(idx) + CRLF + "for constraint: " + CreateText(c));
+            Objs->Indices.Extract(idx).reset();
+        }
+    }
+    // 3. the common links
+    TCustomSQLParser::FinishParse();
+    // 4. domain users
+    for (auto* tbl : Objs->Tables) {
+        for (auto* col : tbl->Fields) {
+            if (col->TypeCode != dtDomain) continue;
+            TDmnData* dmn = Objs->FindDomain(col->DomainName);
+            if (!dmn) continue;
+            AddDepend(col, dmn);
+            std::vector<TDbObj*> views;
+            for (auto* d : col->Dependents)
+                if (d->Target && d->Target->ObjType == otView) views.push_back(d->Target);
+            for (auto* v : views) AddDepend(v, dmn, col->Name);
+        }
+    }
+}
+
+}  // namespace dbc

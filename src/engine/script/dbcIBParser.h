@@ -1,0 +1,110 @@
+// The InterBase/Firebird DDL parser: turns each statement of a creation
+// script into objects of a collection and offers it as a statement.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "dbcIbKeywords.h"
+#include "dbcParser.h"
+
+namespace dbc {
+
+class TTblData;
+class TCtrData;
+class TDmnData;
+class TPrcData;
+class TFieldList;
+
+class TIbParser : public TCustomSQLParser {
+public:
+    TIbParser();
+    std::string ClassName() const override { return "TIbParser"; }
+
+    TIBServerOptions ServerOptions;
+    TStatement* LastStatement = nullptr;
+
+    // New virtual operations.
+    virtual void ReadBody(TDbObj* obj);
+    virtual std::string ReadDefaultValue(TFldData* fld);
+
+    void ScanToken() override;
+    void InitKeywords() override;
+    void Parse(const TStringList& lines, TObjs* objs) override;
+    void ParseAll() override;
+    uint8_t ClassifyWord() override;
+    void FinishParse() override;
+    std::string GetSQLName(const std::string& name) const override;
+    void Error(const std::string& text) override;
+
+    int ErrorCount() const { return errorCount_; }
+
+    // Statement-level operations.
+    void ParseStatement();
+    void ParseDatabase(bool create);
+    void ParseSet();
+    void ParseCreateTable(bool globalTemporary);
+    void ParseAlterTable();
+    std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
+    void ParseDataType(TFldData* fld, TDmnData* dmn);
+    void ParseColumnOptions(TFldData* fld, TDmnData* dmn);
+    void ParseCharLength(TFldData* fld);
+    void ParseArrayBounds(TFldData* fld);
+    void ParseNameList(TStringList& list);
+    void ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
+                         TTblData* table);
+    void ParseNamedConstraint(TFldData* column, const std::string& tableName, TTblData* table);
+    void ParseForeignKey(TCtrData* ctr, TTblData* table);
+    void ParseUsingIndex(TCtrData* ctr);
+    void ParseCreateIndex();
+    void ParseAlterIndex();
+    void ParseDomain();
+    void ParseException(bool createOrAlter);
+    void ParseGenerator();
+    void ParseRole();
+    void ParseProcedure(bool alter, bool createOrAlter = false);
+    void ParseParams(TPrcData* prc, TFieldList& list);
+    void ParseTrigger(bool alter, bool createOrAlter = false);
+    void ParseView(bool createOrAlter = false);
+    void ParseExternalFunction();
+    void ParseGrant();
+    void ParseDrop();
+    void ParseRevoke();
+    void ParseAlterDomain();
+    void ParseAlterSequence();
+    void ParseComment();
+    void ParseDescribe();
+    // EXECUTE BLOCK at statement level; the base skips it to the terminator.
+    virtual void ParseExecuteBlock();
+
+protected:
+    // The name in the current token (an identifier), or empty with an error.
+    std::string ExpectName();
+    // Records the statement that ends at the current token.
+    void Record(TStatementType type, const std::string& name = "", uint8_t kind = 0, uint8_t action = 0,
+                const std::string& parent = "");
+    // Expects the terminator and reads past it.
+    void EndStatement();
+    // Reads from "(" to the matching ")"; the source text of it.
+    std::string ReadBalancedText();
+    bool IsDataTypeStart() const;
+    bool IsPrivilege() const;
+    uint8_t TriggerEvent();
+    std::string CreateText(TDbObj* obj) const;
+    // Whether ReadBody steps over the current token before the body starts.
+    bool SkipsBeforeBody(TDbObj* obj) const;
+    // While set, DEFAULT and "=" end a data type (PSQL declarations read them).
+    bool inDeclare_ = false;
+
+    int errorCount_ = 0;
+    int stmtErrors_ = 0;
+    bool domainContext_ = false;
+    // Primary keys by table, so a second one is found without a scan.
+    std::unordered_map<std::string, TCtrData*> primaryKeys_;
+    std::unordered_set<std::string> notReserved_;
+    TIBSQLServerVersionType notReservedFor_ = static_cast<TIBSQLServerVersionType>(255);
+};
+
+}  // namespace dbc

@@ -1,0 +1,703 @@
+#include "dbcParser.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "dbcClasses.h"
+#include "dbcCompObj.h"
+#include "dbcPlatform.h"
+
+namespace dbc {
+
+namespace {
+
+const std::string kUnknownName = "<?" "?" "?>";
+
+std::string Upper(const std::string& s) {
+    std::string r = s;
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string TrimText(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+// ---- TResWordList ----------------------------------------------------------
+
+void TResWordList::Clear() {
+    words_.clear();
+    for (auto& n : names_) n.clear();
+}
+
+void TResWordList::Add(const std::string& word, uint8_t kind) {
+    std::string w = Upper(word);
+    words_[w] = kind;
+    // The name of a kind is the word that sorts last among those registered for it.
+    if (names_[kind].empty() || names_[kind] < w) names_[kind] = w;
+}
+
+int TResWordList::Find(const std::string& word) const {
+    auto it = words_.find(Upper(word));
+    return it == words_.end() ? -1 : it->second;
+}
+
+const std::string& TResWordList::GetTokenName(uint8_t kind) const {
+    return names_[kind].empty() ? kUnknownName : names_[kind];
+}
+
+// ---- TCustomParser ---------------------------------------------------------
+
+TCustomParser::TCustomParser() { InitKeywords(); }
+
+TCustomParser::~TCustomParser() = default;
+
+bool TCustomParser::IsTerminator() {
+    if (Terminator.empty() || eof_) return false;
+    size_t start = static_cast<size_t>(ReadPos - 2);  // index of CurChar
+    if (start + Terminator.size() > SourceText.size()) return false;
+    if (SourceText.compare(start, Terminator.size(), Terminator) != 0) return false;
+    Token = tkTerminator;
+    for (size_t i = 0; i < Terminator.size(); ++i) NextChar();
+    return true;
+}
+
+void TCustomParser::DoError(const std::string& text) {
+    if (OnError)
+        OnError(this, text);
+    else
+        ShowMessageBox("Error: " + text);
+}
+
+void TCustomParser::AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
+                                 uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                 TStatement*& statement) {
+    if (OnStatement) OnStatement(this, sql, statementType, objectName, objectKind, action, parentName, statement);
+}
+
+void TCustomParser::AddCurrentStatement(TStatementType statementType, const std::string& objectName,
+                                        uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                        TStatement*& statement) {
+    statement = nullptr;
+    if (!OnStatement) return;
+    std::string sql = TrimText(ReadText(StatementStart, TokenStart - StatementStart));
+    AddStatement(sql, statementType, objectName, objectKind, action, parentName, statement);
+}
+
+std::string TCustomParser::GetTokenName(uint8_t kind) const { return ResWords.GetTokenName(kind); }
+
+void TCustomParser::Expect(uint8_t kind) {
+    if (Token == kind) return;
+    std::string expected = kind == tkTerminator ? "<TERM>" : GetTokenName(kind);
+    if (Token == tkIdent)
+        Error("Missing: " + expected + " (" + GetTokenName(Token) + ": " + TokenText + ")");
+    else
+        Error("Missing: " + expected + " (" + GetTokenName(Token) + ")");
+}
+
+void TCustomParser::ExpectAndNext(uint8_t kind) {
+    Expect(kind);
+    NextToken();
+}
+
+void TCustomParser::NextAndExpect(uint8_t kind) {
+    NextToken();
+    Expect(kind);
+}
+
+char TCustomParser::NextChar() {
+    if (ReadPos > static_cast<int32_t>(SourceText.size())) {
+        CurChar = 0;
+        eof_ = true;
+        return 0;
+    }
+    char c = SourceText[static_cast<size_t>(ReadPos - 1)];
+    if (c == '\n') {
+        ++Line;
+        Pos = 0;
+        DoProgress(Line, LineCount);
+    }
+    if (c == 26) c = ' ';
+    CurChar = c;
+    ++ReadPos;
+    ++Pos;
+    return c;
+}
+
+char TCustomParser::PeekChar() const {
+    size_t i = static_cast<size_t>(ReadPos - 1);
+    return i < SourceText.size() ? SourceText[i] : 0;
+}
+
+char TCustomParser::PeekChar2() const {
+    size_t i = static_cast<size_t>(ReadPos);
+    return i < SourceText.size() ? SourceText[i] : 0;
+}
+
+void TCustomParser::ReadNumber() {
+    std::string text;
+    bool dotAllowed = true, expAllowed = true, signAllowed = false;
+    bool isFloat = false;
+    while (!eof_) {
+        char c = static_cast<char>(std::toupper(static_cast<unsigned char>(CurChar)));
+        if (c >= '0' && c <= '9') {
+        } else if (c == '.' && dotAllowed) {
+            dotAllowed = false;
+            isFloat = true;
+        } else if (c == 'E' && expAllowed && !text.empty()) {
+            char n = PeekChar();
+            // "1E" must be followed by a digit or a sign to be an exponent.
+            if (!((n >= '0' && n <= '9') || n == '+' || n == '-')) break;
+            expAllowed = false;
+            dotAllowed = false;
+            signAllowed = true;
+            isFloat = true;
+        } else if ((c == '+' || c == '-') && signAllowed) {
+            signAllowed = false;
+        } else {
+            break;
+        }
+        if (c != 'E' && c != '+' && c != '-') signAllowed = signAllowed && text.empty();
+        text += c;
+        NextChar();
+    }
+    StrValue = text;
+    if (text.empty()) {
+        Error("Missing: Integer(Float) value...");
+        return;
+    }
+    if (!isFloat) {
+        Token = tkInteger;
+        IntValue = static_cast<int32_t>(std::strtoll(text.c_str(), nullptr, 10));
+        FloatValue = 0;
+    } else {
+        Token = tkFloat;
+        FloatValue = std::strtod(text.c_str(), nullptr);
+        IntValue = 0;
+    }
+}
+
+void TCustomParser::ReadString(std::string& text) {
+    char quote = CurChar;
+    text.clear();
+    NextChar();  // opening quote
+    while (!eof_) {
+        if (CurChar == quote) {
+            if (PeekChar() == quote) {
+                text += quote;
+                NextChar();
+                NextChar();
+                continue;
+            }
+            NextChar();  // closing quote
+            return;
+        }
+        if (ParserKind == 3 && CurChar == '\\') {
+            char e = NextChar();
+            if (eof_) break;
+            switch (e) {
+                case 'r': text += '\r'; break;
+                case 'n': text += '\n'; break;
+                case 't': text += '\t'; break;
+                case 'b': text += '\b'; break;
+                case 'z': text += static_cast<char>(26); break;
+                case '0': text += '\0'; break;
+                default: text += e; break;
+            }
+            NextChar();
+            continue;
+        }
+        // Take the run of ordinary characters at once.
+        size_t from = static_cast<size_t>(ReadPos - 2);
+        size_t to = from;
+        const size_t n = SourceText.size();
+        while (to < n && SourceText[to] != quote && SourceText[to] != '\n' &&
+               !(ParserKind == 3 && SourceText[to] == '\\'))
+            ++to;
+        if (to > from + 1) {
+            for (size_t i = from; i < to; ++i) text += SourceText[i] == 26 ? ' ' : SourceText[i];
+            Pos += static_cast<int32_t>(to - from - 1);
+            ReadPos += static_cast<int32_t>(to - from - 1);
+            NextChar();
+        } else {
+            text += CurChar;
+            NextChar();
+        }
+    }
+}
+
+void TCustomParser::NextToken() {
+    Token = tkEOF;
+    TokenStart = ReadPos - 1;
+    if (eof_) {
+        TokenName = GetTokenName(Token);
+        return;
+    }
+    while (!eof_ && SkipWhitespace()) {
+    }
+    if (eof_) {
+        TokenStart = ReadPos;
+        TokenName = GetTokenName(Token);
+        return;
+    }
+    SkipBlanks();
+    int32_t before = ReadPos;
+    ScanToken();
+    AfterToken();
+    if (ReadPos == before && !eof_) {
+        DoError("Parser " + ClassName() + " deadlock.");
+        NextChar();
+    }
+    TokenName = GetTokenName(Token);
+}
+
+void TCustomParser::ReadWord() {
+    size_t from = static_cast<size_t>(ReadPos - 2);
+    size_t to = from;
+    const size_t n = SourceText.size();
+    while (to < n && IsIdentChar(SourceText[to])) ++to;
+    TokenText.assign(SourceText, from, to - from);
+    // The run holds no line feed, so the position moves on the same line.
+    int32_t len = static_cast<int32_t>(to - from);
+    if (len > 0) {
+        ReadPos += len - 1;
+        Pos += len - 1;
+        NextChar();
+    }
+}
+
+void TCustomParser::ReadParenthesized(std::string& text) {
+    text.clear();
+    while (!eof_ && (CurChar == ' ' || CurChar == '\t' || CurChar == '\r' || CurChar == '\n' || CurChar == 0))
+        NextChar();
+    if (eof_ || CurChar != '(') return;
+    int depth = 0;
+    while (!eof_) {
+        char c = CurChar;
+        text += c;
+        if (c == '(')
+            ++depth;
+        else if (c == ')') {
+            --depth;
+            if (depth == 0) {
+                NextChar();
+                return;
+            }
+        }
+        NextChar();
+    }
+}
+
+void TCustomParser::SkipToEndOfLine() {
+    while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) NextChar();
+    if (!eof_) NextChar();
+}
+
+void TCustomParser::ScanToken() {
+    TokenStart = ReadPos - 1;
+    char c = CurChar;
+    switch (c) {
+        case '"':
+        case '\'':
+        case '`':
+            Token = tkString;
+            QuoteChar = c;
+            ReadString(StrValue);
+            return;
+        case '(': Token = tkLParen; break;
+        case ')': Token = tkRParen; break;
+        case ',': Token = tkComma; break;
+        case '*': Token = tkStar; break;
+        case '+': Token = tkPlus; break;
+        case '-': Token = tkMinus; break;
+        case '/': Token = tkSlash; break;
+        case ':': Token = tkColon; break;
+        case ';': Token = tkSemicolon; break;
+        case '@': Token = tkAt; break;
+        case '[': Token = tkLBracket; break;
+        case ']': Token = tkRBracket; break;
+        case '\\': Token = tkBackslash; break;
+        case '%': Token = tkPercent; break;
+        case '&': Token = tkAmpersand; break;
+        case '.': {
+            char n = PeekChar();
+            if (n >= '0' && n <= '9') {
+                ReadNumber();
+                return;
+            }
+            Token = tkDot;
+            break;
+        }
+        case '<':
+            NextChar();
+            SkipBlanks();
+            if (CurChar == '=')
+                Token = tkLessEqual;
+            else if (CurChar == '>')
+                Token = tkNotEqual;
+            else {
+                Token = tkLess;
+                return;
+            }
+            break;
+        case '>':
+            NextChar();
+            SkipBlanks();
+            if (CurChar == '=')
+                Token = tkGreaterEqual;
+            else {
+                Token = tkGreater;
+                return;
+            }
+            break;
+        case '=':
+            NextChar();
+            SkipBlanks();
+            if (CurChar == '=')
+                Token = tkEqualEqual;
+            else {
+                Token = tkEqual;
+                return;
+            }
+            break;
+        case '!':
+            NextChar();
+            SkipBlanks();
+            if (CurChar == '=')
+                Token = tkNotEqual;
+            else {
+                // A lone "!" is no token; report it rather than end the text.
+                Error("Invalid char in source text: \"!\".");
+                return;
+            }
+            break;
+        default:
+            if (c >= '0' && c <= '9') {
+                ReadNumber();
+                return;
+            }
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+                ReadWord();
+                Token = ClassifyWord();
+                if (Token == tkIdent) TokenText = Upper(TokenText);
+                return;
+            }
+            Error(std::string("Invalid char in source text: \"") + c + "\".");
+            break;
+    }
+    NextChar();
+}
+
+void TCustomParser::SkipBlanks() {
+    while (!eof_ && (CurChar == '\t' || CurChar == '\n' || CurChar == '\r' || CurChar == ' ')) NextChar();
+}
+
+bool TCustomParser::SkipWhitespace() {
+    int32_t before = ReadPos;
+    SkipBlanks();
+    return ReadPos != before;
+}
+
+void TCustomParser::InitKeywords() {
+    ResWords.Clear();
+    static const char* const names[30] = {"<EOF>", "<Ident>", "<Float value>", "<String value>", "<Integer value>",
+                                          "<(>",   "<)>",     "<,>",           "<->",            "<+>",
+                                          "<*>",   "</>",     "<Terminator>",  "<;>",            "<=>",
+                                          "<.>",   "<:>",     "<||>",          "\"<\"",          "\">\"",
+                                          "\"<=\"", "\">=\"", "[<>]",          "<==>",           "<[>",
+                                          "<]>",   "<@>",     "\\",            "%",              "<&>"};
+    for (int i = 0; i < 30; ++i) ResWords.Add(names[i], static_cast<uint8_t>(i));
+}
+
+bool TCustomParser::IsWord(const std::string& text) const {
+    if (Token != tkIdent || TokenText.size() != text.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(TokenText[i])) != std::toupper(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+void TCustomParser::ExpectWord(const std::string& text) {
+    if (!IsWord(text)) Error("Must be: " + Upper(text));
+}
+
+void TCustomParser::LoadText(const std::string& text) {
+    SourceText = text;
+    ReadPos = 1;
+    Line = 1;
+    Pos = 1;
+    eof_ = false;
+    CurChar = 0;
+    Token = tkEOF;
+    TokenText.clear();
+    NextChar();
+}
+
+void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
+    Objs = objs;
+    std::string text;
+    size_t total = 0;
+    for (const auto& l : lines) total += l.size() + 2;
+    text.reserve(total);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    LineCount = static_cast<int32_t>(lines.size());
+    DoProgress(0, LineCount);
+    DoLog("Parse Script: " + ScriptName);
+    LoadText(text);
+    ParseAll();
+    SourceText.clear();
+    SourceText.shrink_to_fit();
+    eof_ = true;
+    CurChar = 0;
+}
+
+void TCustomParser::ParseAll() {
+    NextToken();
+    while (Token != tkEOF) NextToken();
+}
+
+void TCustomParser::Error(const std::string& text) {
+    if (!Messages.HasErrors()) DoError(text + GetPositionText());
+    Messages.AddScriptMessage(text, ScriptName, mlError, Line, Pos - 1);
+}
+
+std::string TCustomParser::GetPositionText() const {
+    return std::string(CRLF) + "Script: " + ScriptName + " Line:" + std::to_string(Line) +
+           " Pos:" + std::to_string(Pos) + CRLF;
+}
+
+uint8_t TCustomParser::ClassifyWord() {
+    int k = ResWords.Find(TokenText);
+    return k < 0 ? static_cast<uint8_t>(tkIdent) : static_cast<uint8_t>(k);
+}
+
+std::string TCustomParser::ReadText(int32_t start, int32_t length) const {
+    if (SourceText.empty() || length <= 0 || start < 1) return "";
+    size_t s = static_cast<size_t>(start - 1);
+    if (s >= SourceText.size()) return "";
+    return SourceText.substr(s, static_cast<size_t>(length));
+}
+
+void TCustomParser::Warning(const std::string& text) {
+    Messages.AddScriptMessage(text, ScriptName, mlWarning, Line, Pos - 1);
+}
+
+// ---- TCustomSQLParser ------------------------------------------------------
+
+TCustomSQLParser::TCustomSQLParser() = default;
+
+void TCustomSQLParser::ScanToken() {
+    TokenStart = ReadPos - 1;
+    if (IsTerminator()) return;
+    if (CurChar == '|' && PeekChar() == '|') {
+        Token = tkConcat;
+        NextChar();
+        NextChar();
+        return;
+    }
+    TCustomParser::ScanToken();
+}
+
+bool TCustomSQLParser::SkipWhitespace() {
+    if ((CurChar == '/' && PeekChar() == '*') || (CurChar == '-' && PeekChar() == '-')) return SkipComment();
+    return TCustomParser::SkipWhitespace();
+}
+
+bool TCustomSQLParser::SkipComment() {
+    if (CurChar == '/' && PeekChar() == '*') {
+        size_t from = static_cast<size_t>(ReadPos - 2);
+        NextChar();
+        NextChar();
+        size_t textFrom = from + 2;
+        while (!eof_ && !(CurChar == '*' && PeekChar() == '/')) NextChar();
+        size_t textTo = eof_ ? SourceText.size() : static_cast<size_t>(ReadPos - 2);
+        CommentText = SourceText.substr(textFrom, textTo > textFrom ? textTo - textFrom : 0);
+        if (!eof_) {
+            NextChar();
+            NextChar();
+        }
+        return true;
+    }
+    if (CurChar == '-' && PeekChar() == '-') {
+        size_t from = static_cast<size_t>(ReadPos - 2);
+        while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) NextChar();
+        size_t to = eof_ ? SourceText.size() : static_cast<size_t>(ReadPos - 2);
+        CommentText = SourceText.substr(from + 2, to > from + 2 ? to - from - 2 : 0);
+        return true;
+    }
+    return false;
+}
+
+void TCustomSQLParser::SkipToTerminator() {
+    while (Token != tkEOF && Token != tkTerminator) NextToken();
+}
+
+// ---- links to the collection ----------------------------------------------
+
+TCustomExtract* TCustomParser::StructureExtractor() const {
+    if (!Objs || !Objs->Structure) return nullptr;
+    return Objs->Structure->Extractor;
+}
+
+void TCustomParser::DoProgress(int line, int total) {
+    if (!ShowProgress) return;
+    if (OnProgress) {
+        OnProgress(this, line, total);
+        return;
+    }
+    if (auto* ex = StructureExtractor()) ex->DoProgress(line, total);
+}
+
+void TCustomParser::DoLog(const std::string& text) {
+    if (OnLog) {
+        OnLog(this, text);
+        return;
+    }
+    if (auto* ex = StructureExtractor())
+        if (ex->OnLogNextLine) ex->OnLogNextLine(ex, text);
+}
+
+TDbObj* TCustomParser::AddObject(std::unique_ptr<TDbObj>& obj, bool freeWhenNotFiled) {
+    if (!obj) return nullptr;
+    if (!Objs) {
+        if (freeWhenNotFiled) obj.reset();
+        return nullptr;
+    }
+    return Objs->AddObject(obj, freeWhenNotFiled);
+}
+
+void TCustomParser::ParseSize(TFldData* target) {
+    NextToken();
+    if (Token != tkLParen) {
+        if (target) {
+            target->Precision = 9;
+            target->Scale = 0;
+        }
+        return;
+    }
+    NextAndExpect(tkInteger);
+    if (target) target->Precision = IntValue;
+    NextToken();
+    if (Token == tkComma) {
+        NextAndExpect(tkInteger);
+        if (target) target->Scale = IntValue;
+        NextToken();
+    } else if (target) {
+        target->Scale = 0;
+    }
+    ExpectAndNext(tkRParen);
+}
+
+void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName) {
+    if (!obj || !refObj) return;
+    if (obj->Dependencies.Find(refObj, fieldName)) return;
+    TDbObj::AddDependency(Objs, obj, refObj, Line, Pos - 1, fieldName);
+    if (obj->ObjType == otView && refObj->ObjType == otTable && !fieldName.empty()) {
+        auto* tbl = static_cast<TTblData*>(refObj);
+        for (auto* col : tbl->Fields) {
+            if (col->TypeCode != dtDomain || col->DomainName.empty() || !Objs) continue;
+            if (auto* dmn = Objs->FindDomain(col->DomainName))
+                if (!obj->Dependencies.Find(dmn, col->Name))
+                    TDbObj::AddDependency(Objs, obj, dmn, Line, Pos - 1, col->Name);
+        }
+    }
+}
+
+void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<int> kinds) {
+    if (!Objs) return;
+    if (ParserKind == 1 && name.size() >= 4 && Upper(name.substr(0, 4)) == "RDB$") return;
+    if (!obj) {
+        Error("\"Dependent\" db-object not assigned. (TCustomParser.LinkDepend(...))");
+        return;
+    }
+    bool set[128] = {};
+    for (int k : kinds)
+        if (k >= 0 && k < 128) set[k] = true;
+    if (obj->ObjType >= 0 && obj->ObjType < 128 && set[obj->ObjType] && obj->Name == name) set[obj->ObjType] = false;
+    TDbObj* found = nullptr;
+    if (!found && (set[0] || set[101])) found = Objs->FindTable(name);
+    if (!found && (set[1] || set[103])) found = Objs->FindView(name);
+    if (!found && (set[5] || set[105])) found = Objs->FindProcedure(name);
+    if (!found && (set[2] || set[106])) found = Objs->FindTrigger(name);
+    if (!found && (set[14] || set[107])) found = Objs->FindGenerator(name);
+    if (!found && (set[10] || set[104])) found = Objs->FindIndex(name);
+    if (!found && (set[7] || set[108])) found = Objs->FindException(name);
+    if (!found && set[100]) found = Objs->FindDomain(name);
+    if (!found && (set[15] || set[109])) found = Objs->FindFunction(name);
+    if (!found && set[110]) found = Objs->FindRole(name);
+    if (found && found != obj) AddDepend(obj, found);
+}
+
+void TCustomSQLParser::FinishParse() {
+    if (!Objs) return;
+    // 1. indices
+    for (auto* idx : Objs->Indices) {
+        auto* tbl = Objs->FindTable(idx->TableName);
+        if (!tbl) continue;
+        AddDepend(idx, tbl);
+        for (const auto& c : idx->Columns)
+            if (tbl->Fields.Find(c)) AddDepend(idx, tbl, c);
+    }
+    // 2. constraints: own table and columns, referenced table and columns
+    std::unordered_map<std::string, std::vector<TCtrData*>> keysByTable;
+    for (auto* ctr : Objs->Constraints) {
+        if (auto* tbl = Objs->FindTable(ctr->TableName)) {
+            AddDepend(ctr, tbl);
+            for (const auto& c : ctr->Columns)
+                if (tbl->Fields.Find(c)) AddDepend(ctr, tbl, c);
+        }
+        if (!ctr->RefTable.empty())
+            if (auto* ref = Objs->FindTable(ctr->RefTable)) {
+                AddDepend(ctr, ref);
+                for (const auto& c : ctr->RefColumns)
+                    if (ref->Fields.Find(c)) AddDepend(ctr, ref, c);
+            }
+        if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique)
+            keysByTable[ctr->TableName].push_back(ctr);
+    }
+    // 3. foreign keys to the key they reference
+    for (auto* ctr : Objs->Constraints) {
+        if (ctr->ConstraintType != ctForeignKey) continue;
+        auto it = keysByTable.find(ctr->RefTable);
+        if (it == keysByTable.end()) continue;
+        for (auto* key : it->second)
+            if (key->Columns == ctr->RefColumns) {
+                AddDepend(ctr, key);
+                break;
+            }
+    }
+    // 4. grants to their object and grantee
+    auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int kind) {
+        switch (kind) {
+            case 0:
+            case 1: LinkDepend(g, name, {0, 1}); break;
+            case 2: LinkDepend(g, name, {2}); break;
+            case 5: LinkDepend(g, name, {5}); break;
+            case 13:
+                if (auto* r = Objs->FindRole(name)) AddDepend(g, r);
+                break;
+            default: break;
+        }
+    };
+    for (auto* g : Objs->Grants) {
+        linkGrantEnd(g, g->ObjectName, g->ObjectType);
+        if (g->GranteeType != 0) linkGrantEnd(g, g->Grantee, g->GranteeType);
+    }
+}
+
+void TCustomSQLParser::Parse(const TStringList& lines, TObjs* objs) {
+    TCustomParser::Parse(lines, objs);
+    if (objs) objs->ConnectionOptions.Assign(ConnectOptions);
+}
+
+void TCustomParser::FinishParse() {}
+
+}  // namespace dbc
