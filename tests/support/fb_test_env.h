@@ -1,0 +1,130 @@
+// Helpers of the Firebird tests: finding the test server started by
+// scripts/servers/firebird.sh, a throwaway database per test in the server's
+// test folder, and a connection set up for it.
+#pragma once
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dbcConnectionFB.h"
+
+namespace fb_test {
+
+inline std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+struct TFbEnv {
+    std::string Host, User, Password, Dir;
+};
+
+// The server's variables, or the first missing name in Missing.
+inline TFbEnv ReadEnv(std::string& Missing) {
+    TFbEnv e{Env("VANTIRO_TEST_FB_HOST"), Env("VANTIRO_TEST_FB_USER"), Env("VANTIRO_TEST_FB_PASSWORD"),
+             Env("VANTIRO_TEST_FB_DIR")};
+    Missing.clear();
+    if (e.Host.empty()) Missing = "VANTIRO_TEST_FB_HOST";
+    else if (e.User.empty()) Missing = "VANTIRO_TEST_FB_USER";
+    else if (e.Password.empty()) Missing = "VANTIRO_TEST_FB_PASSWORD";
+    else if (e.Dir.empty()) Missing = "VANTIRO_TEST_FB_DIR";
+    return e;
+}
+
+// Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) without the server.
+#define FB_NEED_SERVER(envVar)                                                                   \
+    do {                                                                                         \
+        std::string missing_;                                                                    \
+        envVar = ::fb_test::ReadEnv(missing_);                                                   \
+        if (!missing_.empty()) {                                                                 \
+            if (::fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")                                \
+                FAIL() << missing_ << " is not set: run scripts/servers/firebird.sh start";      \
+            else                                                                                 \
+                GTEST_SKIP() << missing_ << " is not set: Firebird test server not started";     \
+        }                                                                                        \
+    } while (0)
+
+// A file name in the test folder no other test uses.
+inline std::string UniqueDbPath(const TFbEnv& env, const std::string& stem) {
+    static std::atomic<int> counter{0};
+    return env.Dir + "/" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".fdb";
+}
+
+// "host:/path" for an attachment over TCP.
+inline std::string TcpName(const TFbEnv& env, const std::string& path) { return env.Host + ":" + path; }
+
+// A connection to name as the test administrator; errors collected in Errors.
+struct TFbConn {
+    dbc::TDBCConnectionFB Conn;
+    std::vector<std::string> Errors;
+
+    TFbConn(const TFbEnv& env, const std::string& name, const std::string& charset = "WIN1252", int dialect = 3) {
+        Conn.Name = "TestConnection";
+        Conn.Database.DatabaseName = name;
+        Conn.Database.UserName = env.User;
+        Conn.Database.Password = env.Password;
+        Conn.Database.CharSet = charset;
+        Conn.Database.SQLDialect = dialect;
+        Conn.OnErrorMessage = [this](dbc::TObject*, const std::string& text) { Errors.push_back(text); };
+    }
+    std::string AllErrors() const {
+        std::string r;
+        for (auto& e : Errors) r += e + "\n";
+        return r;
+    }
+    // Runs one statement in its own transaction, committed (DDL and data).
+    void Exec(const std::string& sql, bool paramCheck = false) {
+        auto q = Conn.CreateQuery(nullptr);
+        q->SetParamCheck(paramCheck);
+        q->GetSQL().SetText(sql);
+        Conn.StartTransaction();
+        try {
+            q->ExecSQL();
+            Conn.Commit();
+        } catch (...) {
+            Conn.Rollback();
+            throw;
+        }
+    }
+    // The first column of the first row as text ("" when no row).
+    std::string Scalar(const std::string& sql) {
+        auto q = Conn.CreateQuery(nullptr);
+        q->GetSQL().SetText(sql);
+        q->Open();
+        return q->GetEof() ? std::string() : q->GetFields()->Field(0).AsString();
+    }
+};
+
+// A database created for one test over TCP (so the server owns the file),
+// removed at the end.
+class TFbTestDb {
+public:
+    TFbTestDb(const TFbEnv& env, const std::string& stem, const std::string& charset = "WIN1252", int dialect = 3,
+              int pageSize = 0)
+        : Path(UniqueDbPath(env, stem)), TcpName(fb_test::TcpName(env, Path)) {
+        TFbConn c(env, TcpName, charset, dialect);
+        Created = c.Conn.CreateDatabaseFile(pageSize);
+        CreateError = c.AllErrors();
+    }
+    ~TFbTestDb() {
+        std::error_code ec;
+        std::filesystem::remove(Path, ec);
+    }
+    TFbTestDb(const TFbTestDb&) = delete;
+    TFbTestDb& operator=(const TFbTestDb&) = delete;
+
+    std::string Path;
+    std::string TcpName;
+    bool Created = false;
+    std::string CreateError;
+};
+
+}  // namespace fb_test
