@@ -1,0 +1,197 @@
+#include "Workflow.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "SistemaIni.h"
+#include "WorkflowTexts.h"
+
+namespace vantiro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* PathSeparator = "\\";
+#else
+constexpr const char* PathSeparator = "/";
+#endif
+
+std::size_t ButtonIndex(TWorkflowButton Button) { return static_cast<std::size_t>(Button); }
+
+}  // namespace
+
+TWorkflow::TWorkflow(TWorkflowView& View, std::string AppDirectory, TDeploymentSettings Settings)
+    : AppDir(std::move(AppDirectory)),
+      view_(View),
+      settings_(std::move(Settings)),
+      localDb_(settings_.DbaUser(), settings_.DbaPassword()) {}
+
+void TWorkflow::InitialState() {
+    SetMessage(texts::InitialMessage);
+    view_.SetGauge(100, 0);
+    SetButtonEnabled(TWorkflowButton::btnVerificar, true);
+    SetButtonEnabled(TWorkflowButton::btnBaixar, false);
+    SetButtonEnabled(TWorkflowButton::btnAtualizar, false);
+    BackupDisabled = false;
+    view_.SetBackupDisabledChecked(false);
+    view_.SetStatusText("");
+}
+
+void TWorkflow::FormCreate() {
+    DownloadBaseUrl = settings_.DownloadBaseUrl();
+
+    UpdateDir = AppDir + "update" + PathSeparator;
+    std::error_code ec;
+    fs::create_directories(fs::path(UpdateDir), ec);  // an existing folder or a failure is ignored
+
+    RefreshUpdateFiles();
+    // Files downloaded by an earlier run can be installed without a new check.
+    SetButtonEnabled(TWorkflowButton::btnAtualizar, !UpdateFiles.empty());
+
+    DatabasePath = TSistemaIni(AppDir).ReadDatabasePath();
+    if (DatabasePath.empty()) {
+        view_.ShowMessageBox(texts::SistemaIniMissing);
+        terminateRequested_ = true;
+        view_.RequestTerminate();
+        // The remaining steps still run: the connection attempt fails below.
+    }
+
+    try {
+        localDb_.Connect(DatabasePath);
+        InstalledVersion = localDb_.ReadInstalledVersion();
+        std::optional<TRegistroRow> row = localDb_.ReadRegistro();
+        if (!row) {
+            TCustomerCredentials edited;
+            if (!view_.EditCredentials(edited)) {
+                Halt();
+                return;
+            }
+            row = TRegistroRow{1, edited.User, edited.Password};
+            localDb_.AppendRegistro(*row);
+            view_.Repaint();
+        }
+        CustomerUser = row->User;
+        CustomerPassword = row->Password;
+        view_.SetStatusText(DatabasePath + texts::StatusVersion + InstalledVersion);
+        localDb_.Disconnect();
+    } catch (const std::exception&) {
+        localDb_.Disconnect();
+        view_.SetStatusText(texts::StatusNoConnection + DatabasePath);
+    }
+}
+
+void TWorkflow::FormClose() {
+    if (halted_) return;
+    WriteInstallationFlag(TSistemaIni::Idle);
+}
+
+void TWorkflow::Execute(TWorkflowCommand Command) {
+    if (halted_) return;
+    switch (Command) {
+        case TWorkflowCommand::btnVerificar: btnVerificarClick(); break;
+        case TWorkflowCommand::btnBaixar: btnBaixarClick(); break;
+        case TWorkflowCommand::btnAtualizar: btnAtualizarClick(); break;
+        case TWorkflowCommand::mnuDesativarBackup: mnuDesativarBackupClick(); break;
+        case TWorkflowCommand::mnuLiberarSistema: mnuLiberarSistemaClick(); break;
+        case TWorkflowCommand::mnuAtualizarBanco: mnuAtualizarBancoClick(); break;
+        case TWorkflowCommand::mnuSair: mnuSairClick(); break;
+        case TWorkflowCommand::mnuNotas: mnuNotasClick(); break;
+        case TWorkflowCommand::mnuSobre: mnuSobreClick(); break;
+    }
+}
+
+void TWorkflow::btnVerificarClick() { NotYetAvailable(); }
+void TWorkflow::btnBaixarClick() { NotYetAvailable(); }
+void TWorkflow::btnAtualizarClick() { NotYetAvailable(); }
+void TWorkflow::mnuAtualizarBancoClick() { NotYetAvailable(); }
+
+void TWorkflow::mnuDesativarBackupClick() {
+    BackupDisabled = !BackupDisabled;
+    view_.SetBackupDisabledChecked(BackupDisabled);
+}
+
+void TWorkflow::mnuLiberarSistemaClick() { WriteInstallationFlag(TSistemaIni::Idle); }
+
+void TWorkflow::mnuSairClick() { view_.CloseWindow(); }
+
+void TWorkflow::mnuNotasClick() { view_.ShowNotes(); }
+
+void TWorkflow::mnuSobreClick() { view_.ShowAbout(); }
+
+bool TWorkflow::EditCustomerCredentials() {
+    localDb_.Connect(DatabasePath);
+    try {
+        std::optional<TRegistroRow> row = localDb_.ReadRegistro();
+        const bool append = !row;
+        if (append) row = TRegistroRow{1, "", ""};
+        TCustomerCredentials edited{row->User, row->Password};
+        if (!view_.EditCredentials(edited)) {
+            localDb_.Disconnect();
+            Halt();
+            return false;
+        }
+        view_.Repaint();
+        row->User = edited.User;
+        row->Password = edited.Password;
+        if (append)
+            localDb_.AppendRegistro(*row);
+        else
+            localDb_.PostRegistro(*row);
+        CustomerUser = row->User;
+        CustomerPassword = row->Password;
+    } catch (...) {
+        localDb_.Disconnect();
+        throw;
+    }
+    localDb_.Disconnect();
+    return true;
+}
+
+void TWorkflow::WriteInstallationFlag(const std::string& Value) {
+    TSistemaIni(AppDir).WriteSituacao(Value);
+}
+
+void TWorkflow::RefreshUpdateFiles() {
+    UpdateFiles.clear();
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(UpdateDir), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;  // hidden files, as the file list skips them
+        UpdateFiles.push_back(std::move(name));
+    }
+    std::sort(UpdateFiles.begin(), UpdateFiles.end());
+}
+
+void TWorkflow::SetMessage(const std::string& Text) {
+    message_ = Text;
+    view_.SetMessage(Text);
+}
+
+void TWorkflow::SetButtonEnabled(TWorkflowButton Button, bool Enabled) {
+    enabled_[ButtonIndex(Button)] = Enabled;
+    view_.SetButtonEnabled(Button, Enabled);
+}
+
+bool TWorkflow::ButtonEnabled(TWorkflowButton Button) const {
+    return enabled_[ButtonIndex(Button)];
+}
+
+void TWorkflow::NotYetAvailable() { SetMessage(texts::NotYetAvailable); }
+
+void TWorkflow::Halt() {
+    halted_ = true;
+    view_.TerminateNow();
+}
+
+std::string SplashVersionLine(const std::string& FileVersion) {
+    return texts::SplashVersionPrefix + FileVersion;
+}
+
+}  // namespace vantiro

@@ -1,0 +1,123 @@
+// The update workflow behind the main window, without any widget: start-up, the
+// installation flag, the credentials prompt, and the handlers of the buttons and menu
+// commands. It talks to the operator only through a TWorkflowView.
+//
+// Text is Windows-1252 bytes. Paths are the platform's: AppDir ends with the platform's
+// separator, and UpdateDir is AppDir + "update" + that separator.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "DeploymentSettings.h"
+#include "WorkflowLocalDatabase.h"
+#include "WorkflowView.h"
+
+namespace vantiro {
+
+// The commands of the main window: its three buttons and its menu items.
+enum class TWorkflowCommand {
+    btnVerificar,
+    btnBaixar,
+    btnAtualizar,
+    mnuDesativarBackup,
+    mnuLiberarSistema,
+    mnuAtualizarBanco,
+    mnuSair,
+    mnuNotas,
+    mnuSobre,
+};
+
+class TWorkflow {
+public:
+    // AppDir: the program folder, with its trailing separator. Settings: the
+    // deployment's settings (local database account, download address, ...).
+    TWorkflow(TWorkflowView& View, std::string AppDir, TDeploymentSettings Settings);
+    TWorkflow(const TWorkflow&) = delete;
+    TWorkflow& operator=(const TWorkflow&) = delete;
+
+    // Puts the window into its initial state (message line, gauge, buttons, check
+    // mark); call before FormCreate.
+    void InitialState();
+    // The main window's creation handler.
+    void FormCreate();
+    // The main window's close handler: writes the installation flag "N". Does nothing
+    // after TerminateNow.
+    void FormClose();
+
+    void Execute(TWorkflowCommand Command);
+
+    void btnVerificarClick();
+    void btnBaixarClick();
+    void btnAtualizarClick();
+    // Toggles the check mark; checked means the database upgrade skips its backup.
+    void mnuDesativarBackupClick();
+    // Writes the installation flag "N" and nothing else.
+    void mnuLiberarSistemaClick();
+    void mnuAtualizarBancoClick();
+    // Closes the main window (its close handler runs).
+    void mnuSairClick();
+    void mnuNotasClick();
+    void mnuSobreClick();
+
+    // The credentials re-prompt after a rejected login: connects to the local
+    // database, shows the credentials dialog on the current SIS_REGISTRO row, posts
+    // the row, takes CustomerUser and CustomerPassword from it and disconnects. False
+    // when the operator chose "Cancelar" (the program has then been ended). Database
+    // errors raise ELocalDatabaseError.
+    bool EditCustomerCredentials();
+
+    // Writes Value ("S" or "N") as the installation flag into AppDir + "sistema.ini".
+    // Raises EIniFileException when the file cannot be written.
+    void WriteInstallationFlag(const std::string& Value);
+    // Reads the file names in UpdateDir (all files, mask "*.*") into UpdateFiles.
+    void RefreshUpdateFiles();
+
+    // Sets the message line (repainted at once by the view).
+    void SetMessage(const std::string& Text);
+    void SetButtonEnabled(TWorkflowButton Button, bool Enabled);
+    bool ButtonEnabled(TWorkflowButton Button) const;
+
+    TWorkflowView& View() { return view_; }
+    const TDeploymentSettings& Settings() const { return settings_; }
+    TWorkflowLocalDatabase& LocalDatabase() { return localDb_; }
+    // The message line's current text.
+    const std::string& Message() const { return message_; }
+    // True once the program was ended at once (credentials dialog cancelled).
+    bool Halted() const { return halted_; }
+    // True once start-up asked the application to terminate.
+    bool TerminateRequested() const { return terminateRequested_; }
+
+    // Run-time state shared by every step of the workflow.
+    std::string AppDir;
+    std::string UpdateDir;
+    std::string DownloadBaseUrl;
+    std::string DatabasePath;
+    std::string InstalledVersion;
+    std::string CustomerUser;
+    std::string CustomerPassword;
+    bool BackupDisabled = false;
+    // File names in UpdateDir, sorted (the update-folder file list).
+    std::vector<std::string> UpdateFiles;
+    // The run log (memLog) and the comparison result (memResultado).
+    std::vector<std::string> LogLines;
+    std::vector<std::string> ResultLines;
+
+private:
+    void NotYetAvailable();
+    void Halt();
+
+    TWorkflowView& view_;
+    TDeploymentSettings settings_;
+    TWorkflowLocalDatabase localDb_;
+    std::string message_;
+    std::array<bool, 3> enabled_{};
+    bool halted_ = false;
+    bool terminateRequested_ = false;
+};
+
+// "Versão " + the version of the about window's own TAppVerInfo.
+std::string SplashVersionLine(const std::string& FileVersion);
+
+}  // namespace vantiro
