@@ -22,7 +22,7 @@ const std::vector<TSettingDef> Settings = {
      "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
     {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT",
      "30", false},
-    {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_URL", "", false},
+    {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_BASE_URL", "", false},
     {"Download.Host", "Download", "Host", "VANTIRO_DOWNLOAD_HOST", "", false},
     {"Probe.Host", "Probe", "Host", "VANTIRO_PROBE_HOST", "", false},
     {"Probe.Port", "Probe", "Port", "VANTIRO_PROBE_PORT", "80", false},

@@ -21,9 +21,10 @@
 //   ConnectTimeout=10  VANTIRO_UPDATE_CONNECT_TIMEOUT   (seconds)
 //   ReadTimeout=30     VANTIRO_UPDATE_READ_TIMEOUT      (seconds)
 //   [Download]
-//   BaseUrl=         VANTIRO_DOWNLOAD_URL   full base address, e.g. https://host/sistema/update/
-//   Host=            VANTIRO_DOWNLOAD_HOST  used when BaseUrl is empty:
-//                                           "http://" + Host + "/sistema/update/"
+//   BaseUrl=         VANTIRO_DOWNLOAD_BASE_URL  full base address, e.g.
+//                                               https://host/sistema/update/
+//   Host=            VANTIRO_DOWNLOAD_HOST      used when BaseUrl is empty:
+//                                               "http://" + Host + "/sistema/update/"
 //   [Probe]          the connectivity probe of the update check
 //   Host=            VANTIRO_PROBE_HOST
 //   Port=80          VANTIRO_PROBE_PORT

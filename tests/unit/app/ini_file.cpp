@@ -1,0 +1,263 @@
+// Windows INI files (TIniFile) and sistema.ini (TSistemaIni).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "IniFile.h"
+#include "SistemaIni.h"
+
+using namespace vantiro;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "ini_file_XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& Name) const { return path_ + "/" + Name; }
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+std::string ReadBytes(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A sistema.ini as the product's modules write it: Windows-1252, CR LF, comments,
+// blank lines, keys in several spellings.
+const std::string Sistema =
+    "; Vantiro - configura\xE7\xE3o\r\n"
+    "[Empresas]\r\n"
+    "Ativa=02\r\n"
+    "Nome01=Loja Centro\r\n"
+    "\r\n"
+    "[DADOS]\r\n"
+    "Dir01=servidor:C:\\DADOS\\LOJA01.GDB\r\n"
+    "dir02 = servidor:C:\\DADOS\\S\xC3O PAULO.GDB  \r\n"
+    "\r\n"
+    "[Atualiza\xE7\xE3o]\r\n"
+    "SITUA\xC7\xC3O=S\r\n"
+    "Ultima=2.80.8.0\r\n"
+    "\r\n"
+    "[Impress\xE3o]\r\n"
+    "Porta=LPT1\r\n";
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+    std::string file = dir.File("sistema.ini");
+    void SetUp() override { WriteBytes(file, Sistema); }
+};
+
+TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseWindows1252LettersIncluded) {
+    TIniFile ini(file);
+    const struct {
+        const char* Section;
+        const char* Key;
+        const char* Value;
+    } cases[] = {
+        {"Empresas", "Ativa", "02"},
+        {"EMPRESAS", "ativa", "02"},
+        {"dados", "DIR02", "servidor:C:\\DADOS\\S\xC3O PAULO.GDB"},  // trimmed, bytes kept
+        {"Atualiza\xE7\xE3o", "Situa\xE7\xE3o", "S"},
+        {"ATUALIZA\xC7\xC3O", "situa\xE7\xE3o", "S"},
+        {"atualiza\xE7\xE3o", "ULTIMA", "2.80.8.0"},
+        {"IMPRESS\xC3O", "porta", "LPT1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString(c.Section, c.Key, "?"), c.Value) << c.Section << "/" << c.Key;
+    EXPECT_EQ(ini.ReadString("Atualizacao", "Situacao", "default"), "default");
+    EXPECT_EQ(ini.ReadString("Empresas", "Dir02", "default"), "default");
+    EXPECT_TRUE(ini.SectionExists("impress\xE3o"));
+    EXPECT_TRUE(ini.ValueExists("dados", "DIR01"));
+    EXPECT_FALSE(ini.ValueExists("dados", "Dir03"));
+    EXPECT_EQ(ini.ReadSections(),
+              (std::vector<std::string>{"Empresas", "DADOS", "Atualiza\xE7\xE3o", "Impress\xE3o"}));
+    EXPECT_EQ(ini.ReadSection("Dados"), (std::vector<std::string>{"Dir01", "dir02"}));
+}
+
+TEST_F(IniFileTest, WritingAnExistingValueChangesOnlyThatValue) {
+    TIniFile ini(file);
+    ini.WriteString("ATUALIZA\xC7\xC3O", "Situa\xE7\xE3o", "N");
+    std::string expected = Sistema;
+    expected.replace(expected.find("SITUA\xC7\xC3O=S"), 10, "SITUA\xC7\xC3O=N");
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(ini.ReadString("Atualiza\xE7\xE3o", "Situa\xE7\xE3o", ""), "N");
+
+    // "key = value" keeps its spacing; trailing blanks of the old value go.
+    ini.WriteString("Dados", "Dir02", "srv:/d/x.fdb");
+    expected.replace(expected.find("dir02 = "), std::string("dir02 = servidor:C:\\DADOS\\S\xC3O PAULO.GDB  ").size(),
+                     "dir02 = srv:/d/x.fdb");
+    EXPECT_EQ(ReadBytes(file), expected);
+}
+
+TEST_F(IniFileTest, MissingKeyGoesAfterTheLastKeyOfItsSection) {
+    TIniFile(file).WriteString("empresas", "Nome02", "Loja S\xE3o Jo\xE3o");
+    std::string expected = Sistema;
+    expected.insert(expected.find("\r\n\r\n[DADOS]") + 2, "Nome02=Loja S\xE3o Jo\xE3o\r\n");
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(TIniFile(file).ReadString("Empresas", "nome02", ""), "Loja S\xE3o Jo\xE3o");
+}
+
+TEST_F(IniFileTest, MissingSectionIsAppended) {
+    TIniFile(file).WriteString("Novo", "Chave", "1");
+    EXPECT_EQ(ReadBytes(file), Sistema + "[Novo]\r\nChave=1\r\n");
+}
+
+TEST_F(IniFileTest, ValueWrittenByAnotherProgramMeanwhileIsKept) {
+    TIniFile ini(file);
+    std::string changed = Sistema;
+    changed.replace(changed.find("Porta=LPT1"), 10, "Porta=COM1");
+    WriteBytes(file, changed);
+    ini.WriteString("Empresas", "Ativa", "01");
+    TIniFile again(file);
+    EXPECT_EQ(again.ReadString("Impress\xE3o", "Porta", ""), "COM1");
+    EXPECT_EQ(again.ReadString("Empresas", "Ativa", ""), "01");
+}
+
+struct TextCase {
+    const char* What;
+    std::string Before;
+    const char* Section;
+    const char* Key;
+    const char* Value;
+    std::string After;
+};
+
+class WriteValueInTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(WriteValueInTextTest, EditsOnlyWhatIsNeeded) {
+    const auto& c = GetParam();
+    EXPECT_EQ(TIniFile::WriteValueInText(c.Before, c.Section, c.Key, c.Value), c.After) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WriteValueInTextTest,
+    ::testing::Values(
+        TextCase{"empty text", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
+        TextCase{"LF file keeps LF", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
+        TextCase{"LF file, new key", "[A]\nx=1\n\n[B]\n", "a", "k", "v", "[A]\nx=1\nk=v\n\n[B]\n"},
+        TextCase{"no line break at the end", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v\r\n"},
+        TextCase{"no line break, new section", "[A]\r\nx=1", "B", "k", "v",
+                 "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+        TextCase{"empty section gets the key after its header", "[A]\r\n\r\n[B]\r\ny=2\r\n", "A", "k",
+                 "v", "[A]\r\nk=v\r\n\r\n[B]\r\ny=2\r\n"},
+        TextCase{"first of duplicate keys", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "9",
+                 "[A]\r\nk=9\r\nk=2\r\n"},
+        TextCase{"key of the same name in another section untouched", "[B]\r\nk=1\r\n[A]\r\nk=2\r\n",
+                 "A", "k", "3", "[B]\r\nk=1\r\n[A]\r\nk=3\r\n"},
+        TextCase{"commented key is no key", "[A]\r\n;k=1\r\n", "A", "k", "2",
+                 "[A]\r\nk=2\r\n;k=1\r\n"},
+        TextCase{"indented header and key", "  [ A ]  \r\n  k =1\r\n", "a", "k", "2",
+                 "  [ A ]  \r\n  k =2\r\n"},
+        TextCase{"empty value", "[A]\r\nk=\r\n", "A", "k", "S", "[A]\r\nk=S\r\n"},
+        TextCase{"writes an empty value", "[A]\r\nk=S\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
+        TextCase{"value with = and ;", "[A]\r\nk=1\r\n", "A", "k", "a=b;c", "[A]\r\nk=a=b;c\r\n"},
+        TextCase{"UTF-8 signature stays first", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2",
+                 "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+        TextCase{"key before any section", "k=1\r\n[A]\r\nk=2\r\n", "", "k", "3",
+                 "k=3\r\n[A]\r\nk=2\r\n"},
+        TextCase{"new key before any section", "[A]\r\nk=2\r\n", "", "k", "3",
+                 "k=3\r\n[A]\r\nk=2\r\n"}));
+
+TEST(IniFileErrorsTest, BadNamesAndUnwritableFilesRaise) {
+    EXPECT_THROW(TIniFile::WriteValueInText("", "A", "k", "a\r\nb"), std::invalid_argument);
+    EXPECT_THROW(TIniFile::WriteValueInText("", "A", "k=x", "v"), std::invalid_argument);
+    EXPECT_THROW(TIniFile::WriteValueInText("", "A]", "k", "v"), std::invalid_argument);
+    EXPECT_THROW(TIniFile::WriteValueInText("", "A", " k", "v"), std::invalid_argument);
+    EXPECT_THROW(TIniFile::WriteValueInText("", "A", "", "v"), std::invalid_argument);
+
+    TempFolder dir;
+    TIniFile ini(dir.File("no/such/folder/x.ini"));
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadString("A", "k", "d"), "d");
+    try {
+        ini.WriteString("A", "k", "v");
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.File("no/such/folder/x.ini"));
+    }
+}
+
+class SistemaIniTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+};
+
+TEST_F(SistemaIniTest, ActiveCompanyChoosesTheDatabaseKey) {
+    WriteBytes(dir.File("sistema.ini"), Sistema);
+    TSistemaIni s(dir.Path() + "/");
+    EXPECT_TRUE(s.Exists());
+    EXPECT_EQ(s.ReadAtiva(), "02");
+    EXPECT_EQ(s.ReadDatabasePath(), "servidor:C:\\DADOS\\S\xC3O PAULO.GDB");
+
+    std::string other = Sistema;
+    other.replace(other.find("Ativa=02"), 8, "Ativa=01");
+    WriteBytes(dir.File("sistema.ini"), other);
+    EXPECT_EQ(TSistemaIni(dir.Path()).ReadDatabasePath(), "servidor:C:\\DADOS\\LOJA01.GDB");
+}
+
+TEST_F(SistemaIniTest, MissingFileOrEntryReadsEmpty) {
+    TSistemaIni none(dir.Path());
+    EXPECT_FALSE(none.Exists());
+    EXPECT_EQ(none.ReadAtiva(), "");
+    EXPECT_EQ(none.ReadDatabasePath(), "");
+
+    WriteBytes(dir.File("sistema.ini"), "[Empresas]\r\nAtiva=03\r\n[Dados]\r\nDir01=x:y\r\n");
+    EXPECT_EQ(TSistemaIni(dir.Path()).ReadDatabasePath(), "");
+    // Without Ativa the key is plain "Dir".
+    WriteBytes(dir.File("sistema.ini"), "[Dados]\r\nDir=x:y\r\n");
+    EXPECT_EQ(TSistemaIni(dir.Path()).ReadDatabasePath(), "x:y");
+}
+
+TEST_F(SistemaIniTest, UpperCaseFileNameIsFound) {
+    WriteBytes(dir.File("SISTEMA.INI"), Sistema);
+    TSistemaIni s(dir.Path());
+    EXPECT_EQ(s.FileName(), dir.File("SISTEMA.INI"));
+    EXPECT_EQ(s.ReadAtiva(), "02");
+    s.WriteSituacao("N");
+    EXPECT_FALSE(fs::exists(dir.File("sistema.ini")));
+    EXPECT_EQ(s.ReadSituacao(), "N");
+}
+
+TEST_F(SistemaIniTest, InstallationFlagIsWrittenInWindows1252) {
+    TSistemaIni s(dir.Path());
+    s.WriteSituacao("N");  // no file yet
+    EXPECT_EQ(ReadBytes(s.FileName()), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
+
+    WriteBytes(s.FileName(), Sistema);
+    s.WriteSituacao("N");
+    std::string expected = Sistema;
+    expected.replace(expected.find("SITUA\xC7\xC3O=S"), 10, "SITUA\xC7\xC3O=N");
+    EXPECT_EQ(ReadBytes(s.FileName()), expected);
+
+    // A file without the section gets it, and keeps everything else.
+    const std::string noFlag = "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=srv:C:\\X.GDB\r\n";
+    WriteBytes(s.FileName(), noFlag);
+    s.WriteSituacao("S");
+    EXPECT_EQ(ReadBytes(s.FileName()), noFlag + "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=S\r\n");
+    EXPECT_EQ(s.ReadSituacao(), "S");
+    EXPECT_EQ(s.ReadDatabasePath(), "srv:C:\\X.GDB");
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Deployment settings: defaults, the settings file, environment overrides, and that no
+// password ever shows in what describes them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "DeploymentSettings.h"
+#include "uFuncoes.h"
+
+using namespace vantiro;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "settings_XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string File(const std::string& Name) const { return path_ + "/" + Name; }
+
+private:
+    std::string path_;
+};
+
+// A stand-in environment: only what the test puts in it.
+struct FakeEnv {
+    std::map<std::string, std::string> Vars;
+    TEnvLookup Lookup() const {
+        return [this](const std::string& N) -> std::optional<std::string> {
+            auto it = Vars.find(N);
+            if (it == Vars.end()) return std::nullopt;
+            return it->second;
+        };
+    }
+};
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+std::string Joined(const std::vector<std::string>& Lines) {
+    std::string s;
+    for (const auto& l : Lines) s += l + "\n";
+    return s;
+}
+
+bool IsNumeric(const TSettingDef& D) {
+    return std::string(D.Default).find_first_not_of("0123456789") == std::string::npos &&
+           *D.Default;
+}
+
+class DeploymentSettingsTest : public ::testing::Test {
+protected:
+    TempFolder dir;
+    std::string file = dir.File("update.ini");
+    FakeEnv env;
+};
+
+TEST_F(DeploymentSettingsTest, DefaultsWithoutFileOrEnvironment) {
+    auto s = TDeploymentSettings::Load(dir.File("missing.ini"), env.Lookup());
+    EXPECT_FALSE(s.FileFound());
+    EXPECT_EQ(s.DbaUser(), "SYSDBA");
+    EXPECT_EQ(s.DbaPassword(), "");
+    TUpdateServerSettings u = s.UpdateServer();
+    EXPECT_EQ(u.Host, "");
+    EXPECT_EQ(u.Port, 3306u);
+    EXPECT_EQ(u.ConnectTimeoutSeconds, 10u);
+    EXPECT_EQ(u.ReadTimeoutSeconds, 30u);
+    EXPECT_EQ(s.ProbePort(), 80);
+    EXPECT_EQ(s.ProbeTimeoutMs(), 5000u);
+    EXPECT_EQ(s.DownloadBaseUrl(), "");
+    EXPECT_TRUE(s.Problems().empty());
+    for (const auto& d : TDeploymentSettings::Definitions())
+        EXPECT_EQ(s.Source(d.Name), TSettingSource::Default) << d.Name;
+}
+
+TEST_F(DeploymentSettingsTest, EveryVariableFollowsTheNamingScheme) {
+    const std::map<std::string, std::string> tags = {
+        {"Database", "DB"}, {"UpdateServer", "UPDATE"}, {"Download", "DOWNLOAD"}, {"Probe", "PROBE"}};
+    std::set<std::string> names, vars;
+    for (const auto& d : TDeploymentSettings::Definitions()) {
+        EXPECT_EQ(std::string(d.Name), std::string(d.Section) + "." + d.Key);
+        ASSERT_TRUE(tags.count(d.Section)) << d.Section;
+        // VANTIRO_ + tag + "_" + the key in upper case, words split by "_".
+        std::string key;
+        for (const char* p = d.Key; *p; ++p) {
+            if (std::isupper(static_cast<unsigned char>(*p)) && p != d.Key &&
+                std::islower(static_cast<unsigned char>(p[-1])))
+                key += '_';
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        }
+        std::string expected = "VANTIRO_" + tags.at(d.Section) + "_" + key;
+        EXPECT_EQ(d.EnvVar, expected) << d.Name;
+        EXPECT_TRUE(names.insert(d.Name).second) << d.Name;
+        EXPECT_TRUE(vars.insert(d.EnvVar).second) << d.EnvVar;
+    }
+    EXPECT_TRUE(vars.count("VANTIRO_DB_USER") && vars.count("VANTIRO_DB_PASSWORD"));
+}
+
+TEST_F(DeploymentSettingsTest, FileThenEnvironmentForEverySetting) {
+    // Each setting gets a distinct value in the file, then another in the environment.
+    std::string ini;
+    std::map<std::string, std::string> fromFile, fromEnv;
+    int n = 100;
+    for (const auto& d : TDeploymentSettings::Definitions()) {
+        fromFile[d.Name] = IsNumeric(d) ? std::to_string(++n) : std::string("file-") + d.Key;
+        fromEnv[d.Name] = IsNumeric(d) ? std::to_string(++n) : std::string("env-") + d.Key;
+        ini += std::string("[") + d.Section + "]\r\n" + d.Key + "=" + fromFile[d.Name] + "\r\n";
+    }
+    WriteBytes(file, ini);
+    auto s = TDeploymentSettings::Load(file, env.Lookup());
+    EXPECT_TRUE(s.FileFound());
+    for (const auto& d : TDeploymentSettings::Definitions()) {
+        EXPECT_EQ(s.Value(d.Name), fromFile[d.Name]) << d.Name;
+        EXPECT_EQ(s.Source(d.Name), TSettingSource::File) << d.Name;
+        env.Vars[d.EnvVar] = fromEnv[d.Name];
+    }
+    s = TDeploymentSettings::Load(file, env.Lookup());
+    for (const auto& d : TDeploymentSettings::Definitions()) {
+        EXPECT_EQ(s.Value(d.Name), fromEnv[d.Name]) << d.Name;
+        EXPECT_EQ(s.Source(d.Name), TSettingSource::Environment) << d.Name;
+    }
+    EXPECT_TRUE(s.Problems().empty()) << Joined(s.Problems());
+}
+
+TEST_F(DeploymentSettingsTest, TypedViews) {
+    WriteBytes(file,
+               "[database]\r\nuser=ADMIN\r\npassword=fb-secret\r\n"
+               "[UpdateServer]\r\nHost=127.0.0.1\r\nPort=3307\r\nDatabase=vantiro\r\n"
+               "User=upd\r\nPassword=my-secret\r\nConnectTimeout=3\r\n"
+               "[Download]\r\nHost=downloads.vantiro.example\r\n"
+               "[Probe]\r\nHost=127.0.0.1\r\nPort=8080\r\nTimeoutMs=250\r\n");
+    auto s = TDeploymentSettings::Load(file, env.Lookup());
+    EXPECT_EQ(s.DbaUser(), "ADMIN");
+    EXPECT_EQ(s.DbaPassword(), "fb-secret");
+    TUpdateServerSettings u = s.UpdateServer();
+    EXPECT_EQ(u.Host, "127.0.0.1");
+    EXPECT_EQ(u.Port, 3307u);
+    EXPECT_EQ(u.Database, "vantiro");
+    EXPECT_EQ(u.User, "upd");
+    EXPECT_EQ(u.Password, "my-secret");
+    EXPECT_EQ(u.ConnectTimeoutSeconds, 3u);
+    EXPECT_EQ(u.ReadTimeoutSeconds, 30u);
+    EXPECT_EQ(s.DownloadBaseUrl(), "http://downloads.vantiro.example/sistema/update/");
+    EXPECT_EQ(s.ProbeHost(), "127.0.0.1");
+    EXPECT_EQ(s.ProbePort(), 8080);
+    EXPECT_EQ(s.ProbeTimeoutMs(), 250u);
+
+    // A full base address wins over the host and always ends in "/".
+    env.Vars["VANTIRO_DOWNLOAD_BASE_URL"] = "http://127.0.0.1:8000/sistema/update";
+    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DownloadBaseUrl(),
+              "http://127.0.0.1:8000/sistema/update/");
+    // An empty variable overrides too: the password is then empty.
+    env.Vars["VANTIRO_DB_PASSWORD"] = "";
+    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DbaPassword(), "");
+}
+
+TEST_F(DeploymentSettingsTest, BadNumbersFallBackToTheDefaultWithANote) {
+    const struct {
+        const char* Var;
+        const char* Value;
+    } bad[] = {{"VANTIRO_UPDATE_PORT", "70000"}, {"VANTIRO_UPDATE_PORT", "0"},
+               {"VANTIRO_UPDATE_PORT", "33o6"},  {"VANTIRO_UPDATE_PORT", ""},
+               {"VANTIRO_UPDATE_PORT", "-1"},    {"VANTIRO_UPDATE_PORT", "99999999999"}};
+    for (const auto& b : bad) {
+        env.Vars = {{b.Var, b.Value}};
+        auto s = TDeploymentSettings::Load("", env.Lookup());
+        EXPECT_EQ(s.UpdateServer().Port, 3306u) << b.Value;
+        ASSERT_EQ(s.Problems().size(), 1u) << b.Value;
+        EXPECT_NE(s.Problems()[0].find("UpdateServer.Port"), std::string::npos);
+    }
+    env.Vars = {{"VANTIRO_PROBE_PORT", "http"}};
+    EXPECT_EQ(TDeploymentSettings::Load("", env.Lookup()).ProbePort(), 80);
+}
+
+TEST_F(DeploymentSettingsTest, DescribeNeverShowsAPassword) {
+    WriteBytes(file, "[Database]\r\nPassword=Firebird#Pass1\r\n[UpdateServer]\r\nPassword=p\r\n");
+    env.Vars["VANTIRO_UPDATE_PASSWORD"] = "Mysql#Pass2";
+    env.Vars["VANTIRO_UPDATE_USER"] = "upd";
+    auto s = TDeploymentSettings::Load(file, env.Lookup());
+    std::string text = Joined(s.Describe()) + Joined(s.Problems());
+    EXPECT_EQ(text.find("Firebird#Pass1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mysql#Pass2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Database.Password = <set> (file)"), std::string::npos) << text;
+    EXPECT_NE(text.find("UpdateServer.Password = <set> (environment VANTIRO_UPDATE_PASSWORD)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("UpdateServer.User = upd (environment VANTIRO_UPDATE_USER)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Database.User = SYSDBA (default)"), std::string::npos) << text;
+    EXPECT_NE(text.find("settings file: " + file), std::string::npos) << text;
+
+    env.Vars.clear();
+    auto none = TDeploymentSettings::Load("", env.Lookup());
+    EXPECT_NE(Joined(none.Describe()).find("Database.Password = <empty> (default)"),
+              std::string::npos);
+}
+
+TEST_F(DeploymentSettingsTest, SettingsFileBesideTheExecutableUnlessNamed) {
+    env.Vars.clear();
+    EXPECT_EQ(fs::path(TDeploymentSettings::DefaultFilePath(env.Lookup())).parent_path(),
+              fs::path(GetExecutableDir()).parent_path());
+    EXPECT_EQ(fs::path(TDeploymentSettings::DefaultFilePath(env.Lookup())).filename(), "update.ini");
+    env.Vars["VANTIRO_SETTINGS_FILE"] = file;
+    EXPECT_EQ(TDeploymentSettings::DefaultFilePath(env.Lookup()), file);
+}
+
+// Sets or clears a process environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* Name, const char* Value) : name_(Name) {
+        if (const char* old = std::getenv(Name)) old_ = old;
+        if (Value)
+            ::setenv(Name, Value, 1);
+        else
+            ::unsetenv(Name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(DeploymentSettingsTest, LoadUsesTheProcessEnvironment) {
+    WriteBytes(file, "[Probe]\r\nHost=from-file\r\n");
+    ScopedEnv f("VANTIRO_SETTINGS_FILE", file.c_str());
+    ScopedEnv u("VANTIRO_DB_USER", "ENVUSER");
+    ScopedEnv p("VANTIRO_PROBE_HOST", nullptr);
+    auto s = TDeploymentSettings::Load();
+    EXPECT_EQ(s.FileName(), file);
+    EXPECT_EQ(s.ProbeHost(), "from-file");
+    EXPECT_EQ(s.DbaUser(), "ENVUSER");
+}
+
+}  // namespace
