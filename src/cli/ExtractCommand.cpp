@@ -1,0 +1,98 @@
+#include "ExtractCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+
+#include "dbcDBStructure.h"
+#include "dbcIBScriptExtract.h"
+
+namespace vantiro::cli {
+
+CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
+    auto* sub = app.add_subcommand("extract", "Write the creation script of the schema a script (or database) describes");
+    sub->add_option("--script", args.scripts, "Schema script file(s), read in order into one structure")
+        ->expected(1, -1);
+    sub->add_option("--database", args.database, "Live database (not yet available)");
+    sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
+    sub->add_option("--server-version", args.serverVersion,
+                    "Server version the script is read for (st_FireBird_15, st_FireBird_2x, ...)");
+    return sub;
+}
+
+int RunExtract(const ExtractArgs& args) {
+    if (!args.database.empty()) {
+        std::fprintf(stderr, "vantiro-update: extract --database is not yet available\n");
+        return 2;
+    }
+    if (args.scripts.empty()) {
+        std::fprintf(stderr, "vantiro-update: extract needs --script FILE...\n");
+        return 2;
+    }
+    auto version = dbc::ServerVersionFromName(args.serverVersion);
+    if (!version) {
+        std::fprintf(stderr, "vantiro-update: unknown server version '%s'\n", args.serverVersion.c_str());
+        return 2;
+    }
+
+    dbc::TDBStructure structure;
+    dbc::TIBScriptExtract extract;
+    extract.Name = "extract";
+    extract.SetDBStructure(&structure);
+    // Every message is printed below from the message lists; no box, no echo.
+    extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+
+    bool unreadable = false;
+    dbc::TStringList names;
+    for (const auto& s : args.scripts) {
+        std::ifstream probe(s, std::ios::binary);
+        if (!probe) {
+            std::fprintf(stderr, "%s: cannot read the file\n", s.c_str());
+            unreadable = true;
+        }
+        names.push_back(s);
+    }
+    if (unreadable) return 2;
+
+    // Files are handed over one by one, so names with spaces or quotes are safe.
+    extract.OnLoadScript = [&](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in) return;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        lines = dbc::SplitLines(text);
+        loaded = true;
+    };
+    extract.FileNames = names;
+    structure.Objs->IBServerOptions.SQLServerVersion = *version;
+    bool ok = extract.ExtractDatabase();
+
+    for (size_t i = 0; i < extract.Messages.Count(); ++i)
+        std::fprintf(stderr, "vantiro-update: %s\n", extract.Messages[i].Text.c_str());
+    int errors = 0;
+    auto& msgs = extract.GetMessages();
+    if (&msgs != &extract.Messages)
+        for (size_t i = 0; i < msgs.Count(); ++i) {
+            const auto& m = msgs[i];
+            if (m.Level == dbc::mlError) ++errors;
+            std::fprintf(stderr, "%s:%d:%d: %s%s\n", m.FileName.c_str(), m.Line, m.Column,
+                         m.Level == dbc::mlWarning ? "warning: " : "", m.Text.c_str());
+        }
+
+    dbc::TStringList script;
+    structure.Objs->WriteScript(script);
+    std::string text = dbc::JoinLines(script) + dbc::CRLF;
+    if (args.output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+        std::ofstream out(args.output, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) {
+            std::fprintf(stderr, "vantiro-update: cannot write %s\n", args.output.c_str());
+            return 2;
+        }
+    }
+    return ok && errors == 0 ? 0 : 1;
+}
+
+}  // namespace vantiro::cli

@@ -1,0 +1,25 @@
+// vantiro-update extract: the creation script of the schema a script describes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vantiro::cli {
+
+struct ExtractArgs {
+    std::vector<std::string> scripts;
+    std::string database;
+    std::string output;
+    std::string serverVersion = "st_FireBird_2x";
+};
+
+// Adds the subcommand to the application; its options fill args.
+CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args);
+// Runs it: 0 done, 1 errors reported, 2 bad usage or unreadable input.
+int RunExtract(const ExtractArgs& args);
+
+}  // namespace vantiro::cli

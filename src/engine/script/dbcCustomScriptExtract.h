@@ -1,0 +1,42 @@
+// The extractor that fills a structure from schema script files.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dbcClasses.h"
+#include "dbcParser.h"
+
+namespace dbc {
+
+class TCustomScriptExtract : public TCustomExtract {
+public:
+    TCustomScriptExtract();
+    ~TCustomScriptExtract() override;
+    std::string ClassName() const override { return "TCustomScriptExtract"; }
+
+    TLoadScriptEvent OnLoadScript;
+    TStringList FileNames;
+    TStringList LoadedLines;
+
+    const std::string& ScriptFileName() const { return scriptFileName_; }
+    void SetScriptFileName(const std::string& value);
+    TCustomParser* Parser() const { return parser_.get(); }
+
+    // New virtual operations.
+    virtual std::unique_ptr<TCustomParser> CreateParser();
+    virtual void PrepareParser() {}
+
+    void SetDBStructure(TCustomDBStructure* value) override;
+    void SetOnErrorMessage(TErrorMessageEvent e) override;
+    TMsgManager& GetMessages() override;
+    bool ExtractDatabase() override;
+
+protected:
+    std::unique_ptr<TCustomParser> parser_;
+
+private:
+    std::string scriptFileName_;
+};
+
+}  // namespace dbc

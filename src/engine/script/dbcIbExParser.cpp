@@ -1,0 +1,1957 @@
+#include "dbcIbExParser.h"
+
+#include <cctype>
+
+#include "dbcClasses.h"
+#include "dbcCompObj.h"
+
+namespace dbc {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+bool InList(const std::string& w, std::initializer_list<const char*> list) {
+    for (const char* x : list)
+        if (w == x) return true;
+    return false;
+}
+
+// Words that name session values, never columns.
+bool IsContextWord(const std::string& w) {
+    return InList(w, {"CURRENT_USER", "CURRENT_ROLE", "CURRENT_CONNECTION", "CURRENT_TRANSACTION", "ROW_COUNT",
+                      "TRANSACTION_ID", "CONNECTION_ID", "ROWS_AFFECTED", "INSERTING", "UPDATING", "DELETING",
+                      "TRUE", "FALSE", "UNKNOWN", "LOCALTIME", "LOCALTIMESTAMP", "SQLSTATE"});
+}
+
+}  // namespace
+
+TIbExParser::DepthGuard::DepthGuard(TIbExParser* p) : ok(true), p_(p) {
+    if (++p_->depth_ > MaxDepth) {
+        ok = false;
+        if (!p_->tooDeep_) {
+            p_->tooDeep_ = true;
+            p_->Error("Nesting too deep (more than " + std::to_string(MaxDepth) + " levels).");
+        }
+        // Give up the rest of the statement.
+        while (p_->Token != tkEOF && p_->Token != tkTerminator) p_->NextToken();
+    }
+}
+
+TIbExParser::TIbExParser() : ScratchColumn(std::make_unique<TFldData>(nullptr)) { ShowProgress = true; }
+
+TIbExParser::~TIbExParser() = default;
+
+void TIbExParser::SaveState(TSelectContext& ctx) const {
+    ctx.Line = Line;
+    ctx.Pos = Pos;
+    ctx.CurChar = CurChar;
+    ctx.ReadPos = ReadPos;
+    ctx.Token = Token;
+    ctx.TokenStart = TokenStart;
+    ctx.TokenText = TokenText;
+    ctx.Eof = eof_;
+}
+
+void TIbExParser::RestoreState(const TSelectContext& ctx) {
+    Line = ctx.Line;
+    Pos = ctx.Pos;
+    CurChar = ctx.CurChar;
+    ReadPos = ctx.ReadPos;
+    Token = ctx.Token;
+    TokenStart = ctx.TokenStart;
+    TokenText = ctx.TokenText;
+    eof_ = ctx.Eof;
+    TokenName = GetTokenName(Token);
+}
+
+void TIbExParser::Error(const std::string& text) {
+    std::string prefix;
+    if (TDbObj* o = CurrentObject) {
+        switch (o->ObjType) {
+            case otProcedure: prefix = "Procedure " + o->Name + ": "; break;
+            case otTrigger: prefix = "Trigger " + o->Name + ": "; break;
+            case otView: prefix = "View " + o->Name + ": "; break;
+            case otIndex: prefix = "Index " + o->Name + ": "; break;
+            case otField:
+                prefix = "Field " + static_cast<TFldData*>(o)->TableName + "/" + o->Name + ": ";
+                break;
+            default:
+                if (o->ObjType >= otPrimaryKey && o->ObjType <= otCheck) prefix = "Check-constraint " + o->Name + ": ";
+                break;
+        }
+    }
+    if (!ScriptName.empty() || !CurrentObject) {
+        TIbParser::Error(prefix + text);
+        return;
+    }
+    // A body read from a database: the message is kept with its object.
+    ++errorCount_;
+    ++stmtErrors_;
+    if (!Messages.HasErrors()) DoError(prefix + text + GetPositionText());
+    Messages.AddObjectMessage(prefix + text, CurrentObject, mlError, Line, Pos - 1);
+}
+
+// ---- helpers -------------------------------------------------------------------
+
+void TIbExParser::ExpectSemicolon() {
+    if (Token == tkSemicolon) {
+        NextToken();
+        return;
+    }
+    Expect(tkSemicolon);
+}
+
+char TIbExParser::NextNonBlankChar() const {
+    size_t i = ReadPos >= 2 ? static_cast<size_t>(ReadPos - 2) : 0;
+    if (eof_) return 0;
+    while (i < SourceText.size()) {
+        char c = SourceText[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c;
+        ++i;
+    }
+    return 0;
+}
+
+bool TIbExParser::PeekTokenIs(uint8_t kind) {
+    TSelectContext st;
+    SaveState(st);
+    int errs = errorCount_;
+    size_t msgs = Messages.Count();
+    NextToken();
+    bool r = Token == kind;
+    RestoreState(st);
+    (void)errs;
+    (void)msgs;
+    return r;
+}
+
+void TIbExParser::AddLocal(const std::string& name) {
+    LocalNames.push_back(name);
+    localSet_.insert(name);
+}
+
+void TIbExParser::ClearLocals() {
+    LocalNames.clear();
+    localSet_.clear();
+}
+
+void TIbExParser::Link(const std::string& name, std::initializer_list<int> kinds) {
+    if (!CurrentObject || name.empty()) return;
+    LinkDepend(CurrentObject, name, kinds);
+}
+
+TDbObj* TIbExParser::FindRelation(const std::string& name) const {
+    if (!Objs || name.empty()) return nullptr;
+    if (auto* t = Objs->FindTable(name)) return t;
+    if (auto* v = Objs->FindView(name)) return v;
+    if (auto* p = Objs->FindProcedure(name)) return p;
+    return nullptr;
+}
+
+bool TIbExParser::RelationHasColumn(TDbObj* rel, const std::string& column) const {
+    switch (rel->ObjType) {
+        case otTable: return static_cast<TTblData*>(rel)->Fields.Find(column) != nullptr;
+        case otView: return static_cast<TViwData*>(rel)->Columns.Find(column) != nullptr;
+        case otProcedure: return static_cast<TPrcData*>(rel)->OutputParams.Find(column) != nullptr;
+        default: return false;
+    }
+}
+
+void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string& name) {
+    if (!CurrentObject || !Objs) return;
+    TSelectContext* inner = Contexts.empty() ? nullptr : Contexts.back().get();
+    if (!inner || (inner->Resolved && inner->Relations.empty())) {
+        if (qualifier.empty() && name != "*" && !IsLocal(name) && !IsContextWord(name)) Link(name, {14});
+        return;
+    }
+    if (!inner->Resolved) return;
+    if (!qualifier.empty()) {
+        for (auto it = Contexts.rbegin(); it != Contexts.rend(); ++it) {
+            TSelectContext& c = **it;
+            int found = -1;
+            for (size_t i = 0; i < c.Aliases.size(); ++i)
+                if (c.Aliases[i] == qualifier) {
+                    found = static_cast<int>(i);
+                    break;
+                }
+            if (found < 0)
+                for (size_t i = 0; i < c.Relations.size(); ++i)
+                    if (c.Relations[i] == qualifier && (c.Aliases[i].empty() || c.Aliases[i] == qualifier)) {
+                        found = static_cast<int>(i);
+                        break;
+                    }
+            if (found < 0)
+                for (size_t i = 0; i < c.Relations.size(); ++i)
+                    if (c.Relations[i] == qualifier) {
+                        found = static_cast<int>(i);
+                        break;
+                    }
+            if (found >= 0) {
+                TDbObj* rel = FindRelation(c.Relations[static_cast<size_t>(found)]);
+                if (!rel) return;
+                if (name == "*" || name == "RDB$DB_KEY")
+                    AddDepend(CurrentObject, rel);
+                else if (rel->ObjType == otProcedure)
+                    AddDepend(CurrentObject, rel);
+                else if (RelationHasColumn(rel, name))
+                    AddDepend(CurrentObject, rel, name);
+                return;
+            }
+        }
+        return;
+    }
+    if (name == "*") {
+        for (const auto& r : inner->Relations)
+            if (TDbObj* rel = FindRelation(r)) AddDepend(CurrentObject, rel);
+        return;
+    }
+    if (IsContextWord(name)) return;
+    for (auto it = Contexts.rbegin(); it != Contexts.rend(); ++it) {
+        for (const auto& r : (*it)->Relations) {
+            TDbObj* rel = FindRelation(r);
+            if (rel && RelationHasColumn(rel, name)) {
+                AddDepend(CurrentObject, rel, rel->ObjType == otProcedure ? std::string() : name);
+                return;
+            }
+        }
+    }
+}
+
+// NEW.column / OLD.column
+void TIbExParser::ContextVariable(const std::string& name) {
+    if (!CurrentObject) return;
+    if (CurrentObject->ObjType == otTrigger) {
+        auto* trg = static_cast<TTrgData*>(CurrentObject);
+        TDbObj* rel = trg->Relation;
+        if (!rel && Objs) rel = FindRelation(trg->RelationName);
+        if (rel && RelationHasColumn(rel, name)) AddDepend(CurrentObject, rel, name);
+        return;
+    }
+    if (CurrentObject->ObjType >= otPrimaryKey && CurrentObject->ObjType <= otCheck) {
+        auto* ctr = static_cast<TCtrData*>(CurrentObject);
+        if (Objs)
+            if (auto* t = Objs->FindTable(ctr->TableName))
+                if (t->Fields.Find(name)) AddDepend(CurrentObject, t, name);
+        return;
+    }
+    Error("NEW./OLD. context variable is not into trigger body.");
+}
+
+bool TIbExParser::IsAliasCandidate() const {
+    if (Token != tkIdent) return false;
+    return !InList(TokenText, {"ROWS", "CROSS", "USING", "OFFSET", "FETCH", "WINDOW", "RETURNING", "MATCHING",
+                               "NULLS", "LOCK", "SKIP", "FIRST"});
+}
+
+void TIbExParser::SkipBalanced() {
+    // The current token is "("; reads past its ")".
+    int depth = 0;
+    while (!Stop()) {
+        if (Token == tkLParen)
+            ++depth;
+        else if (Token == tkRParen && --depth == 0) {
+            NextToken();
+            return;
+        }
+        NextToken();
+    }
+}
+
+// ---- bodies ----------------------------------------------------------------------
+
+void TIbExParser::ReadBody(TDbObj* obj) {
+    if (SkipsBeforeBody(obj)) NextToken();
+    int32_t start = TokenStart;
+    std::string saved = Terminator;
+    bool changed = false;
+    if (Terminator == ";") {
+        Terminator = "^";
+        changed = true;
+    }
+    ParseBody(obj);
+    if (changed) {
+        Terminator = saved;
+        if (Token == tkSemicolon) Token = tkTerminator;
+    }
+    if (obj) obj->Source = Trim(ReadText(start, TokenStart - start));
+}
+
+std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
+    if (NextNonBlankChar() != '(') return TIbParser::ReadDefaultValue(fld);
+    NextToken();
+    int32_t start = TokenStart;
+    TDbObj* save = CurrentObject;
+    CurrentObject = nullptr;
+    NextToken();
+    ParseCondition();
+    CurrentObject = save;
+    if (Token != tkRParen) {
+        Expect(tkRParen);
+        return "";
+    }
+    int32_t end = ReadPos - 1;
+    std::string text = ReadText(start, end - start);
+    NextToken();
+    return text;
+}
+
+void TIbExParser::ParseBody(TDbObj* obj) {
+    ClearLocals();
+    TDbObj* saveObj = CurrentObject;
+    CurrentObject = obj;
+    tooDeep_ = false;
+    depth_ = 0;
+    auto pushTable = [&](const std::string& table) {
+        auto ctx = std::make_unique<TSelectContext>();
+        ctx->Relations.push_back(table);
+        ctx->Aliases.push_back("");
+        ctx->Resolved = true;
+        Contexts.push_back(std::move(ctx));
+    };
+    if (!obj) {
+        CurrentObject = saveObj;
+        return;
+    }
+    size_t contexts = Contexts.size();
+    switch (obj->ObjType) {
+        case otTrigger:
+            Expect(kwAS);
+            NextToken();
+            ParseDeclarations();
+            ParseBlock();
+            break;
+        case otProcedure:
+            ParseDeclarations();
+            ParseBlock();
+            break;
+        case otView:
+            collectView_ = static_cast<TViwData*>(obj)->Columns.Empty();
+            viewColumns_.clear();
+            if (Token == kwWITH) ParseWith();
+            Expect(kwSELECT);
+            ParseQuery();
+            if (collectView_ && stmtErrors_ == 0) {
+                auto* viw = static_cast<TViwData*>(obj);
+                for (const auto& n : viewColumns_) {
+                    if (n.empty() || viw->Columns.Find(n)) continue;
+                    auto c = std::make_unique<TFldData>(Objs);
+                    c->Name = n;
+                    c->TableName = viw->Name;
+                    c->Parent = viw;
+                    c->SeqNo = viw->Columns.Count();
+                    viw->Columns.Add(std::move(c));
+                }
+            }
+            collectView_ = false;
+            if (Token == kwWITH) {  // WITH CHECK OPTION
+                NextToken();
+                Expect(kwCHECK);
+                NextAndExpect(kwOPTION);
+                NextToken();
+            }
+            break;
+        case otField:
+        case otIndex:
+        default: {
+            std::string table;
+            if (obj->ObjType == otField)
+                table = static_cast<TFldData*>(obj)->TableName;
+            else if (obj->ObjType == otIndex)
+                table = static_cast<TIdxData*>(obj)->TableName;
+            else if (obj->ObjType >= otPrimaryKey && obj->ObjType <= otCheck)
+                table = static_cast<TCtrData*>(obj)->TableName;
+            else {
+                Error("Body parsing for DB-Obj: (" + obj->ClassName() + ") not implemented.");
+                break;
+            }
+            pushTable(table);
+            Expect(tkLParen);
+            NextToken();
+            ParseCondition();
+            Expect(tkRParen);
+            if (Token == tkRParen) NextToken();
+            break;
+        }
+    }
+    Contexts.resize(contexts);
+    CurrentObject = saveObj;
+    ClearLocals();
+}
+
+void TIbExParser::ParseObjectBody(TDbObj* obj) {
+    if (!obj) {
+        Error("Expression / body parsing not implemented.");
+        return;
+    }
+    if (Trim(obj->Source).empty()) return;
+    bool supported = obj->ObjType == otProcedure || obj->ObjType == otTrigger || obj->ObjType == otView ||
+                     obj->ObjType == otIndex || obj->ObjType == otField || obj->ObjType == otCheck;
+    if (!supported) {
+        Error("Body parsing for DB-Obj: (" + obj->ClassName() + ") not implemented.");
+        return;
+    }
+    std::string saved = Terminator;
+    Terminator = "^";
+    stmtErrors_ = 0;
+    std::string src = obj->Source;
+    LoadText(src);
+    NextToken();
+    if (obj->ObjType == otCheck && Token == kwCHECK) NextToken();
+    ParseBody(obj);
+    Terminator = saved;
+    SourceText.clear();
+    eof_ = true;
+    CurChar = 0;
+}
+
+void TIbExParser::ParseExecuteBlock() {
+    // EXECUTE BLOCK [(in)] [RETURNS (out)] AS declarations block
+    NextToken();
+    if (!IsWord("BLOCK")) {
+        TIbParser::ParseExecuteBlock();
+        return;
+    }
+    std::string saved = Terminator;
+    bool changed = false;
+    if (Terminator == ";") {
+        Terminator = "^";
+        changed = true;
+    }
+    std::string params;
+    ReadParenthesized(params);  // input parameters may hold "?" markers
+    NextToken();
+    TPrcData scratch(nullptr);
+    if (Token == kwRETURNS) {
+        NextToken();
+        ParseParams(&scratch, scratch.OutputParams);
+    }
+    Expect(kwAS);
+    NextToken();
+    if (stmtErrors_ == 0) {
+        ClearLocals();
+        ParseDeclarations();
+        ParseBlock();
+        ClearLocals();
+    }
+    if (changed) {
+        Terminator = saved;
+        if (Token == tkSemicolon) Token = tkTerminator;
+    }
+    if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Statement);
+    EndStatement();
+}
+
+// ---- PSQL ----------------------------------------------------------------------------
+
+void TIbExParser::ParseDeclarations() {
+    while (Token == kwDECLARE && stmtErrors_ == 0) {
+        NextToken();
+        if (Token == kwVARIABLE) NextToken();
+        std::string name = ExpectName();
+        if (name.empty()) return;
+        AddLocal(name);
+        NextToken();
+        if (Token == kwCURSOR) {
+            NextAndExpect(kwFOR);
+            NextAndExpect(tkLParen);
+            NextToken();
+            if (Token == kwWITH) ParseWith();
+            Expect(kwSELECT);
+            ParseQuery();
+            Expect(tkRParen);
+            NextToken();
+        } else {
+            ScratchColumn = std::make_unique<TFldData>(nullptr);
+            bool save = inDeclare_;
+            inDeclare_ = true;
+            ParseDataType(ScratchColumn.get(), nullptr);
+            inDeclare_ = save;
+            if (Token == tkEqual || Token == kwDEFAULT) {
+                NextToken();
+                ParseCondition();
+            }
+        }
+        ExpectSemicolon();
+    }
+}
+
+void TIbExParser::ParseBlock() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    Expect(kwBEGIN);
+    if (Token != kwBEGIN) return;
+    NextToken();
+    while (Token != kwEND && !Stop() && stmtErrors_ == 0) ParsePsqlStatement();
+    Expect(kwEND);
+    if (Token == kwEND) NextToken();
+}
+
+void TIbExParser::ParseTargets() {
+    // [:]name[.name] {, [:]name[.name]}
+    while (!Stop() && stmtErrors_ == 0) {
+        if (Token == tkColon) NextToken();
+        std::string n = ExpectName();
+        if (n.empty()) return;
+        NextToken();
+        if (Token == tkDot) {
+            NextToken();
+            std::string col = ExpectName();
+            if ((n == "NEW" || n == "OLD")) ContextVariable(col);
+            NextToken();
+        }
+        if (Token != tkComma) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParsePsqlStatement() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    switch (Token) {
+        case tkSemicolon: NextToken(); return;
+        case kwBEGIN: ParseBlock(); return;
+        case kwDELETE: ParseDelete(); return;
+        case kwINSERT: ParseInsert(false); return;
+        case kwUPDATE:
+            if (PeekTokenIs(kwOR)) {
+                NextToken();
+                NextAndExpect(kwINSERT);
+                ParseInsert(true);
+                return;
+            }
+            ParseUpdate();
+            return;
+        case kwEXCEPTION:
+            NextToken();
+            if (Token == tkIdent) {
+                Link(TokenText, {7});
+                NextToken();
+                if (IsWord("USING")) {
+                    NextToken();
+                    Expect(tkLParen);
+                    NextToken();
+                    ParseExpressionList();
+                    Expect(tkRParen);
+                    NextToken();
+                } else if (Token != tkSemicolon && !Stop()) {
+                    ParseValue();
+                }
+            }
+            ExpectSemicolon();
+            return;
+        case kwEXECUTE: ParseExecute(); return;
+        case kwEXIT:
+        case kwSUSPEND:
+            NextToken();
+            ExpectSemicolon();
+            return;
+        case kwFOR: ParseFor(); return;
+        case kwIF:
+            NextAndExpect(tkLParen);
+            NextToken();
+            ParseCondition();
+            Expect(tkRParen);
+            NextAndExpect(kwTHEN);
+            NextToken();
+            if (stmtErrors_) return;
+            ParsePsqlStatement();
+            if (Token == kwELSE) {
+                NextToken();
+                ParsePsqlStatement();
+            }
+            return;
+        case kwPOST_EVENT:
+            while (Token != tkSemicolon && !Stop()) NextToken();
+            ExpectSemicolon();
+            return;
+        case kwSELECT:
+            ParseQuery();
+            if (Token == kwINTO) {
+                NextToken();
+                ParseTargets();
+            }
+            ExpectSemicolon();
+            return;
+        case kwWITH:
+            ParseWith();
+            Expect(kwSELECT);
+            ParseQuery();
+            if (Token == kwINTO) {
+                NextToken();
+                ParseTargets();
+            }
+            ExpectSemicolon();
+            return;
+        case kwSET:
+            NextToken();
+            if (Token == kwGENERATOR) {
+                NextToken();
+                Link(ExpectName(), {14});
+                NextAndExpect(kwTO);
+                NextToken();
+                ParseValue();
+            } else if (Token == kwSTATISTICS) {
+                NextAndExpect(kwINDEX);
+                NextToken();
+                Link(ExpectName(), {10});
+                NextToken();
+            } else {
+                Error("Unknown SET-statement");
+                return;
+            }
+            ExpectSemicolon();
+            return;
+        case kwWHEN: ParseWhen(); return;
+        case kwWHILE:
+            NextAndExpect(tkLParen);
+            NextToken();
+            ParseCondition();
+            Expect(tkRParen);
+            NextAndExpect(kwDO);
+            NextToken();
+            if (stmtErrors_) return;
+            ParsePsqlStatement();
+            return;
+        case kwFETCH:
+            NextToken();
+            NextToken();  // cursor
+            Expect(kwINTO);
+            NextToken();
+            ParseTargets();
+            ExpectSemicolon();
+            return;
+        case kwOPEN:
+        case kwCLOSE:
+            NextToken();
+            ExpectName();
+            NextToken();
+            ExpectSemicolon();
+            return;
+        case kwALTER:
+            NextToken();
+            if (IsWord("SEQUENCE")) {
+                NextToken();
+                Link(ExpectName(), {14});
+                NextToken();
+                ExpectWord("RESTART");
+                NextToken();
+                if (Token == kwWITH) {
+                    NextToken();
+                    ParseValue();
+                }
+                ExpectSemicolon();
+                return;
+            }
+            Error("Unknown ALTER-statement");
+            return;
+        case kwIN:
+            // IN AUTONOMOUS TRANSACTION DO statement
+            NextToken();
+            ExpectWord("AUTONOMOUS");
+            NextToken();
+            ExpectWord("TRANSACTION");
+            NextAndExpect(kwDO);
+            NextToken();
+            if (stmtErrors_) return;
+            ParsePsqlStatement();
+            return;
+        case tkIdent:
+            if (IsWord("BREAK") || IsWord("LEAVE") || IsWord("CONTINUE")) {
+                NextToken();
+                if (Token == tkIdent) NextToken();
+                ExpectSemicolon();
+                return;
+            }
+            if (IsWord("MERGE")) {
+                ParseMerge();
+                return;
+            }
+            ParseAssignmentOrLabel();
+            return;
+        default:
+            Error("Invalid statement (? assignment)");
+            return;
+    }
+}
+
+void TIbExParser::ParseAssignmentOrLabel() {
+    std::string name = TokenText;
+    NextToken();
+    if (Token == tkColon) {  // a label
+        NextToken();
+        return;
+    }
+    if (Token == tkDot) {
+        NextToken();
+        std::string col = ExpectName();
+        if (name == "NEW" || name == "OLD")
+            ContextVariable(col);
+        else
+            ResolveColumn(name, col);
+        NextToken();
+    } else if (!Contexts.empty() && !IsLocal(name)) {
+        ResolveColumn("", name);
+    }
+    if (Token != tkEqual) {
+        Error("Invalid statement (? assignment)");
+        return;
+    }
+    NextToken();
+    ParseCondition();
+    ExpectSemicolon();
+}
+
+void TIbExParser::ParseDelete() {
+    NextAndExpect(kwFROM);
+    NextToken();
+    std::string table = ExpectName();
+    Link(table, {0, 1});
+    NextToken();
+    auto ctx = std::make_unique<TSelectContext>();
+    ctx->Relations.push_back(table);
+    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    if (IsAliasCandidate()) NextToken();
+    ctx->Resolved = true;
+    Contexts.push_back(std::move(ctx));
+    if (Token == kwWHERE) {
+        NextToken();
+        if (Token == kwCURRENT) {
+            NextAndExpect(kwOF);
+            NextToken();
+            NextToken();
+        } else {
+            ParseCondition();
+        }
+    }
+    if (Token == kwPLAN) ParsePlan();
+    if (Token == kwORDER) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseOrderList();
+    }
+    if (Token == kwROWS || IsWord("ROWS")) {
+        NextToken();
+        ParseValue();
+        if (Token == kwTO) {
+            NextToken();
+            ParseValue();
+        }
+    }
+    ParseReturning();
+    Contexts.pop_back();
+    ExpectSemicolon();
+}
+
+void TIbExParser::ParseReturning() {
+    if (!IsWord("RETURNING")) return;
+    NextToken();
+    if (Token == tkLParen) {
+        NextToken();
+        ParseExpressionList();
+        Expect(tkRParen);
+        NextToken();
+    } else {
+        ParseExpressionList();
+    }
+    if (Token == kwINTO) {
+        NextToken();
+        ParseTargets();
+    }
+}
+
+void TIbExParser::ParseInsert(bool updateOrInsert) {
+    NextAndExpect(kwINTO);
+    NextToken();
+    std::string table = ExpectName();
+    Link(table, {0, 1});
+    TDbObj* rel = FindRelation(table);
+    NextToken();
+    if (IsAliasCandidate()) NextToken();
+    auto insertColumns = [&]() {
+        NextToken();
+        while (!Stop() && stmtErrors_ == 0) {
+            std::string col = ExpectName();
+            if (col.empty()) return;
+            NextToken();
+            if (Token == tkDot) {  // alias.column
+                NextToken();
+                col = ExpectName();
+                NextToken();
+            }
+            if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+            if (Token != tkComma) break;
+            NextToken();
+        }
+        Expect(tkRParen);
+        NextToken();
+    };
+    if (Token == tkLParen) insertColumns();
+    if (Token == kwVALUES) {
+        NextAndExpect(tkLParen);
+        NextToken();
+        ParseExpressionList();
+        Expect(tkRParen);
+        NextToken();
+    } else if (Token == kwSELECT) {
+        ParseQuery();
+    } else if (Token == kwWITH) {
+        ParseWith();
+        Expect(kwSELECT);
+        ParseQuery();
+    } else if (Token == kwDEFAULT) {
+        NextToken();
+        Expect(kwVALUES);
+        NextToken();
+    } else {
+        Error("Must be: VALUES / SELECT");
+        return;
+    }
+    if (updateOrInsert && IsWord("MATCHING")) {
+        NextToken();
+        Expect(tkLParen);
+        insertColumns();
+    }
+    ParseReturning();
+    ExpectSemicolon();
+}
+
+void TIbExParser::ParseUpdate() {
+    NextToken();
+    std::string table = ExpectName();
+    Link(table, {0, 1});
+    TDbObj* rel = FindRelation(table);
+    NextToken();
+    auto ctx = std::make_unique<TSelectContext>();
+    ctx->Relations.push_back(table);
+    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    if (IsAliasCandidate()) NextToken();
+    ctx->Resolved = true;
+    Contexts.push_back(std::move(ctx));
+    Expect(kwSET);
+    NextToken();
+    while (!Stop() && stmtErrors_ == 0) {
+        std::string col = ExpectName();
+        if (col.empty()) break;
+        NextToken();
+        if (Token == tkDot) {
+            NextToken();
+            col = ExpectName();
+            NextToken();
+        }
+        if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+        Expect(tkEqual);
+        NextToken();
+        ParseCondition();
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    if (Token == kwWHERE) {
+        NextToken();
+        if (Token == kwCURRENT) {
+            NextAndExpect(kwOF);
+            NextToken();
+            NextToken();
+        } else {
+            ParseCondition();
+        }
+    }
+    if (Token == kwPLAN) ParsePlan();
+    if (Token == kwORDER) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseOrderList();
+    }
+    if (Token == kwROWS || IsWord("ROWS")) {
+        NextToken();
+        ParseValue();
+        if (Token == kwTO) {
+            NextToken();
+            ParseValue();
+        }
+    }
+    ParseReturning();
+    Contexts.pop_back();
+    ExpectSemicolon();
+}
+
+void TIbExParser::ParseMerge() {
+    // MERGE INTO t [alias] USING source [alias] ON condition WHEN ... THEN ...
+    NextAndExpect(kwINTO);
+    NextToken();
+    auto ctx = std::make_unique<TSelectContext>();
+    Contexts.push_back(std::move(ctx));
+    TSelectContext* c = Contexts.back().get();
+    std::string table = ExpectName();
+    Link(table, {0, 1});
+    TDbObj* rel = FindRelation(table);
+    c->Relations.push_back(table);
+    NextToken();
+    if (Token == kwAS) NextToken();
+    c->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    if (IsAliasCandidate()) NextToken();
+    ExpectWord("USING");
+    NextToken();
+    c->Resolved = true;
+    ParseFromItem(false);
+    // the source's name goes into the same context
+    Expect(kwON);
+    NextToken();
+    ParseCondition();
+    while (Token == kwWHEN && stmtErrors_ == 0) {
+        NextToken();
+        if (Token == kwNOT) NextToken();
+        ExpectWord("MATCHED");
+        NextToken();
+        if (Token == kwAND) {
+            NextToken();
+            ParseCondition();
+        }
+        Expect(kwTHEN);
+        NextToken();
+        if (Token == kwUPDATE) {
+            NextAndExpect(kwSET);
+            NextToken();
+            while (!Stop() && stmtErrors_ == 0) {
+                std::string col = ExpectName();
+                NextToken();
+                if (Token == tkDot) {
+                    NextToken();
+                    col = ExpectName();
+                    NextToken();
+                }
+                if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+                Expect(tkEqual);
+                NextToken();
+                ParseCondition();
+                if (Token != tkComma) break;
+                NextToken();
+            }
+        } else if (Token == kwDELETE) {
+            NextToken();
+        } else if (Token == kwINSERT) {
+            NextToken();
+            if (Token == tkLParen) {
+                NextToken();
+                while (!Stop() && stmtErrors_ == 0) {
+                    std::string col = ExpectName();
+                    NextToken();
+                    if (Token == tkDot) {
+                        NextToken();
+                        col = ExpectName();
+                        NextToken();
+                    }
+                    if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+                    if (Token != tkComma) break;
+                    NextToken();
+                }
+                Expect(tkRParen);
+                NextToken();
+            }
+            Expect(kwVALUES);
+            NextAndExpect(tkLParen);
+            NextToken();
+            ParseExpressionList();
+            Expect(tkRParen);
+            NextToken();
+        } else {
+            Error("Must be: UPDATE / DELETE / INSERT");
+        }
+    }
+    ParseReturning();
+    Contexts.pop_back();
+    ExpectSemicolon();
+}
+
+void TIbExParser::ParseExecute() {
+    NextToken();
+    if (Token == kwPROCEDURE) {
+        NextToken();
+        Link(ExpectName(), {5});
+        NextToken();
+        if (Token == tkLParen) {
+            NextToken();
+            if (Token != tkRParen) ParseExpressionList();
+            Expect(tkRParen);
+            NextToken();
+        } else if (Token != kwRETURNING_VALUES && Token != tkSemicolon && !Stop()) {
+            ParseExpressionList();
+        }
+        if (Token == kwRETURNING_VALUES) {
+            NextToken();
+            if (Token == tkLParen) {
+                NextToken();
+                ParseTargets();
+                Expect(tkRParen);
+                NextToken();
+            } else {
+                ParseTargets();
+            }
+        }
+        ExpectSemicolon();
+        return;
+    }
+    if (IsWord("STATEMENT")) {
+        NextToken();
+        ParseValue();
+        // parameters, ON EXTERNAL, AS USER, PASSWORD, ROLE, WITH ... TRANSACTION
+        while (Token != kwINTO && Token != tkSemicolon && Token != kwDO && !Stop() && stmtErrors_ == 0) {
+            if (Token == tkLParen)
+                SkipBalanced();
+            else
+                NextToken();
+        }
+        if (Token == kwINTO) {
+            NextToken();
+            ParseTargets();
+        }
+        if (Token == kwDO) return;  // FOR EXECUTE STATEMENT
+        ExpectSemicolon();
+        return;
+    }
+    Error("Must be: PROCEDURE / STATEMENT.");
+}
+
+void TIbExParser::ParseFor() {
+    NextToken();
+    if (Token == kwSELECT || Token == kwWITH) {
+        if (Token == kwWITH) ParseWith();
+        ParseQuery();
+        Expect(kwINTO);
+        NextToken();
+        ParseTargets();
+        if (Token == kwAS) {  // AS CURSOR name
+            NextToken();
+            if (Token == kwCURSOR) NextToken();
+            NextToken();
+        }
+    } else if (Token == kwEXECUTE) {
+        NextToken();
+        ExpectWord("STATEMENT");
+        NextToken();
+        ParseValue();
+        while (Token != kwINTO && Token != kwDO && !Stop() && stmtErrors_ == 0) {
+            if (Token == tkLParen)
+                SkipBalanced();
+            else
+                NextToken();
+        }
+        if (Token == kwINTO) {
+            NextToken();
+            ParseTargets();
+        }
+    } else {
+        Error("Must be: FOR SELECT / FOR EXECUTE STATEMENT");
+        return;
+    }
+    Expect(kwDO);
+    NextToken();
+    if (stmtErrors_) return;
+    ParsePsqlStatement();
+}
+
+void TIbExParser::ParseWhen() {
+    NextToken();
+    if (Token == kwANY) {
+        NextToken();
+    } else {
+        while (!Stop() && stmtErrors_ == 0) {
+            if (Token == kwEXCEPTION) {
+                NextToken();
+                Link(ExpectName(), {7});
+                NextToken();
+            } else if (Token == kwGDSCODE) {
+                NextToken();
+                NextToken();
+            } else if (Token == kwSQLCODE) {
+                NextToken();
+                if (Token == tkMinus || Token == tkPlus) NextToken();
+                Expect(tkInteger);
+                NextToken();
+            } else if (IsWord("SQLSTATE")) {
+                NextToken();
+                NextToken();
+            } else {
+                Error("Must be: ANY / EXCEPTION / GDSCODE / SQLCODE");
+                return;
+            }
+            if (Token != tkComma) break;
+            NextToken();
+        }
+    }
+    Expect(kwDO);
+    NextToken();
+    if (stmtErrors_) return;
+    ParsePsqlStatement();
+}
+
+// ---- queries ---------------------------------------------------------------------------
+
+void TIbExParser::ParseWith() {
+    // WITH [RECURSIVE] name [(columns)] AS (query) {, ...}
+    NextToken();
+    if (IsWord("RECURSIVE")) NextToken();
+    while (!Stop() && stmtErrors_ == 0) {
+        ExpectName();
+        NextToken();
+        if (Token == tkLParen) SkipBalanced();
+        Expect(kwAS);
+        NextAndExpect(tkLParen);
+        NextToken();
+        ParseQuery();
+        Expect(tkRParen);
+        NextToken();
+        if (Token != tkComma) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseQuery() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    size_t level = Contexts.size();
+    bool collect = collectView_ && CurrentObject && CurrentObject->ObjType == otView && level == 0;
+    bool first = true;
+    while (stmtErrors_ == 0) {
+        Contexts.resize(level);
+        bool saveCollect = collectView_;
+        collectView_ = collect && first;
+        ParseSingleSelect();
+        collectView_ = saveCollect;
+        first = false;
+        if (Token != kwUNION) break;
+        NextToken();
+        if (Token == kwALL || Token == kwDISTINCT) NextToken();
+        if (Token == tkLParen) {
+            NextToken();
+            Expect(kwSELECT);
+            ParseQuery();
+            Expect(tkRParen);
+            NextToken();
+            if (Token == kwUNION) continue;
+            break;
+        }
+        Expect(kwSELECT);
+    }
+    ParseQueryTail();
+    Contexts.resize(level);
+}
+
+void TIbExParser::ParseSingleSelect() {
+    // The current token is SELECT.
+    auto ctx = std::make_unique<TSelectContext>();
+    TSelectContext* c = ctx.get();
+    Contexts.push_back(std::move(ctx));
+    NextToken();
+    SaveState(*c);
+    int errs = errorCount_;
+    // First reading: the FROM clause only, to learn the relations.
+    SkipSelectList();
+    if (Token == kwFROM) {
+        NextToken();
+        ParseFromClause(true);
+    }
+    if (errorCount_ == errs) {
+        c->Resolved = true;
+        RestoreState(*c);
+        ParseSelectList(collectView_);
+        if (Token == kwINTO && !Contexts.empty()) {
+            // SELECT ... INTO targets FROM is not Firebird; leave INTO for the caller
+        }
+        if (Token == kwFROM) {
+            NextToken();
+            ParseFromClause(false);
+        }
+    }
+    if (stmtErrors_) return;
+    if (Token == kwWHERE) {
+        NextToken();
+        ParseCondition();
+    }
+    if (Token == kwGROUP) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseOrderList();
+    }
+    if (Token == kwHAVING) {
+        NextToken();
+        ParseCondition();
+    }
+    if (Token == kwPLAN) ParsePlan();
+}
+
+void TIbExParser::ParseQueryTail() {
+    if (stmtErrors_) return;
+    if (Token == kwPLAN) ParsePlan();
+    if (Token == kwORDER) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseOrderList();
+    }
+    if (Token == kwROWS || IsWord("ROWS")) {
+        NextToken();
+        ParseValue();
+        if (Token == kwTO) {
+            NextToken();
+            ParseValue();
+        }
+        if (Token == kwBY) {
+            NextToken();
+            ParseValue();
+        }
+        if (Token == kwPERCENT) NextToken();
+        if (Token == kwWITH && PeekTokenIs(kwTIES)) {
+            NextToken();
+            NextToken();
+        }
+    }
+    if (IsWord("OFFSET")) {
+        NextToken();
+        ParseValue();
+        if (IsWord("ROWS") || IsWord("ROW") || Token == kwROWS) NextToken();
+    }
+    if (IsWord("FETCH") || Token == kwFETCH) {
+        NextToken();  // FIRST / NEXT
+        NextToken();
+        if (Token != tkIdent || !(IsWord("ROW") || IsWord("ROWS"))) ParseValue();
+        if (IsWord("ROWS") || IsWord("ROW") || Token == kwROWS) NextToken();
+        ExpectWord("ONLY");
+        NextToken();
+    }
+    if (Token == kwFOR) {
+        NextAndExpect(kwUPDATE);
+        NextToken();
+        if (Token == kwOF) {
+            NextToken();
+            while (Token == tkIdent) {
+                NextToken();
+                if (Token != tkComma) break;
+                NextToken();
+            }
+        }
+    }
+    if (Token == kwWITH) {
+        // WITH LOCK; WITH CHECK OPTION ends a view and is read by its caller
+        if (PeekTokenIs(kwCHECK)) return;
+        NextToken();
+        if (IsWord("LOCK")) {
+            NextToken();
+            return;
+        }
+        Error("Must be: WITH LOCK / WITH CHECK OPTION");
+    }
+}
+
+void TIbExParser::SkipSelectList() {
+    // Steps over the select list (at parenthesis depth 0) up to FROM.
+    int depth = 0;
+    while (!Stop()) {
+        if (Token == tkLParen)
+            ++depth;
+        else if (Token == tkRParen) {
+            if (depth == 0) return;
+            --depth;
+        } else if (depth == 0 && (Token == kwFROM || Token == kwINTO || Token == tkSemicolon || Token == kwUNION))
+            return;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseSelectList(bool collectViewColumns) {
+    if (Token == kwDISTINCT || Token == kwALL) NextToken();
+    while ((IsWord("FIRST") || IsWord("SKIP")) && stmtErrors_ == 0) {
+        NextToken();
+        ParseFactor();
+    }
+    while (!Stop() && stmtErrors_ == 0) {
+        std::string itemName;
+        if (Token == tkIdent && collectViewColumns) {
+            // a bare column gives the view column its name
+            std::string first = TokenText;
+            itemName = first;
+        }
+        int32_t before = TokenStart;
+        ParseCondition();
+        bool bare = collectViewColumns && !itemName.empty();
+        if (bare) {
+            // "q.col" names the column col; anything more complex has no name
+            std::string text = Trim(ReadText(before, TokenStart - before));
+            size_t dot = text.rfind('.');
+            bool simple = true;
+            for (char ch : text)
+                if (!(IsIdentChar(ch) || ch == '.' || ch == '"')) simple = false;
+            itemName = simple ? (dot == std::string::npos ? itemName : Trim(text.substr(dot + 1))) : "";
+            if (!itemName.empty() && itemName.front() == '"') itemName = itemName.substr(1, itemName.size() - 2);
+        }
+        if (Token == kwAS) {
+            NextToken();
+            itemName = TokenText;
+            NextToken();
+        } else if (IsAliasCandidate()) {
+            itemName = TokenText;
+            NextToken();
+        }
+        if (collectViewColumns) viewColumns_.push_back(itemName);
+        if (Token != tkComma) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseFromClause(bool firstPass) {
+    ParseFromItem(firstPass);
+    while (!Stop() && stmtErrors_ == 0) {
+        if (Token == tkComma) {
+            NextToken();
+            ParseFromItem(firstPass);
+            continue;
+        }
+        bool natural = false;
+        if (Token == kwNATURAL) {
+            natural = true;
+            NextToken();
+        }
+        bool join = false;
+        if (Token == kwFULL || Token == kwLEFT || Token == kwRIGHT || Token == kwCROSS || IsWord("CROSS")) {
+            NextToken();
+            join = true;
+        }
+        if (Token == kwOUTER) {
+            NextToken();
+            join = true;
+        }
+        if (Token == kwINNER) {
+            NextToken();
+            join = true;
+        }
+        if (Token != kwJOIN) {
+            if (join || natural) Expect(kwJOIN);
+            return;
+        }
+        NextToken();
+        ParseFromItem(firstPass);
+        if (Token == kwON) {
+            NextToken();
+            if (firstPass)
+                SkipCondition();
+            else
+                ParseCondition();
+        } else if (Token == kwUSING || IsWord("USING")) {
+            NextToken();
+            if (Token == tkLParen) SkipBalanced();
+        }
+    }
+}
+
+void TIbExParser::SkipCondition() {
+    // First reading of a join condition: up to the next clause at depth 0.
+    int depth = 0;
+    while (!Stop()) {
+        if (Token == tkLParen)
+            ++depth;
+        else if (Token == tkRParen) {
+            if (depth == 0) return;
+            --depth;
+        } else if (depth == 0) {
+            switch (Token) {
+                case kwJOIN: case kwINNER: case kwOUTER: case kwFULL: case kwNATURAL: case kwWHERE: case kwGROUP:
+                case kwHAVING: case kwPLAN: case kwUNION: case kwORDER: case kwROWS: case kwFOR: case kwWITH:
+                case kwINTO: case tkComma: case tkSemicolon: case kwCROSS:
+                    return;
+                case kwLEFT:
+                case kwRIGHT:
+                    if (NextNonBlankChar() != '(') return;
+                    break;
+                default:
+                    if (IsWord("CROSS") || IsWord("ROWS") || IsWord("OFFSET") || IsWord("FETCH")) return;
+                    break;
+            }
+        }
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseFromItem(bool firstPass) {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    TSelectContext* c = Contexts.empty() ? nullptr : Contexts.back().get();
+    if (Token == tkLParen) {
+        NextToken();
+        if (Token == kwSELECT || Token == kwWITH) {
+            if (firstPass) {
+                // derived table: read in the second pass
+                int depth = 1;
+                while (!Stop() && depth > 0) {
+                    if (Token == tkLParen) ++depth;
+                    if (Token == tkRParen) --depth;
+                    if (depth > 0) NextToken();
+                }
+            } else {
+                if (Token == kwWITH) ParseWith();
+                ParseQuery();
+            }
+            Expect(tkRParen);
+            NextToken();
+            if (Token == kwAS) NextToken();
+            std::string alias;
+            if (IsAliasCandidate()) {
+                alias = TokenText;
+                NextToken();
+            }
+            if (Token == tkLParen) SkipBalanced();
+            if (firstPass && c) {
+                c->Relations.push_back("");
+                c->Aliases.push_back(alias);
+            }
+            return;
+        }
+        // a parenthesised join
+        ParseFromClause(firstPass);
+        Expect(tkRParen);
+        NextToken();
+        return;
+    }
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    if (firstPass) Link(name, {0, 1, 5});
+    NextToken();
+    if (Token == tkLParen) {  // procedure arguments
+        if (firstPass)
+            SkipBalanced();
+        else {
+            NextToken();
+            if (Token != tkRParen) ParseExpressionList();
+            Expect(tkRParen);
+            NextToken();
+        }
+    }
+    if (Token == kwAS) NextToken();
+    std::string alias;
+    if (IsAliasCandidate()) {
+        alias = TokenText;
+        NextToken();
+    }
+    if (firstPass && c) {
+        c->Relations.push_back(name);
+        c->Aliases.push_back(alias);
+    }
+}
+
+void TIbExParser::ParseOrderList() {
+    while (!Stop() && stmtErrors_ == 0) {
+        ParseCondition();
+        if (Token == kwCOLLATE) {
+            NextToken();
+            NextToken();
+        }
+        if (Token == kwASCENDING || Token == kwDESCENDING) NextToken();
+        if (IsWord("NULLS")) {
+            NextToken();
+            if (IsWord("FIRST") || IsWord("LAST"))
+                NextToken();
+            else {
+                Error("Must be: NULLS FIRST / NULLS LAST (order by clause).");
+                return;
+            }
+        }
+        if (Token != tkComma) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParsePlan() {
+    NextToken();  // PLAN
+    ParsePlanExpr();
+}
+
+void TIbExParser::ParsePlanExpr() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    if (Token == kwJOIN || Token == kwSORT || Token == kwMERGE || IsWord("HASH")) NextToken();
+    if (Token != tkLParen) {
+        Error("Invalid symbol in PLAN-expression: " + GetTokenName(Token));
+        return;
+    }
+    NextToken();
+    while (!Stop() && stmtErrors_ == 0) {
+        if (Token == kwJOIN || Token == kwSORT || Token == kwMERGE || IsWord("HASH") || Token == tkLParen) {
+            ParsePlanExpr();
+        } else if (Token == tkIdent) {
+            while (Token == tkIdent) NextToken();  // relation and aliases
+            if (Token == kwNATURAL) {
+                NextToken();
+            } else if (Token == kwINDEX || Token == kwORDER) {
+                bool order = Token == kwORDER;
+                NextToken();
+                if (order) {
+                    Link(ExpectName(), {10});
+                    NextToken();
+                    if (Token == kwINDEX) NextToken();
+                }
+                if (Token == tkLParen) {
+                    NextToken();
+                    while (Token == tkIdent) {
+                        Link(TokenText, {10});
+                        NextToken();
+                        if (Token != tkComma) break;
+                        NextToken();
+                    }
+                    Expect(tkRParen);
+                    NextToken();
+                }
+            } else {
+                Error("Invalid symbol in PLAN-expression: " + GetTokenName(Token));
+                return;
+            }
+        } else {
+            Error("Invalid symbol in PLAN-expression: " + GetTokenName(Token));
+            return;
+        }
+        if (Token != tkComma) break;
+        NextToken();
+    }
+    Expect(tkRParen);
+    NextToken();
+}
+
+// ---- expressions --------------------------------------------------------------------------
+
+void TIbExParser::ParseExpressionList() {
+    while (!Stop() && stmtErrors_ == 0) {
+        ParseCondition();
+        if (Token != tkComma) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseCondition() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    while (stmtErrors_ == 0) {
+        while (Token == kwNOT) NextToken();
+        ParsePredicate();
+        if (Token != kwAND && Token != kwOR) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParsePredicate() {
+    if (Token == kwEXISTS || Token == kwSINGULAR) {
+        NextAndExpect(tkLParen);
+        NextToken();
+        if (Token == kwWITH) ParseWith();
+        Expect(kwSELECT);
+        ParseQuery();
+        Expect(tkRParen);
+        NextToken();
+        return;
+    }
+    ParseValue();
+    while (stmtErrors_ == 0) {
+        switch (Token) {
+            case tkEqual: case tkLess: case tkGreater: case tkLessEqual: case tkGreaterEqual: case tkNotEqual:
+            case tkEqualEqual:
+                NextToken();
+                if (Token == kwANY || Token == kwSOME || Token == kwALL) {
+                    NextAndExpect(tkLParen);
+                    NextToken();
+                    Expect(kwSELECT);
+                    ParseQuery();
+                    Expect(tkRParen);
+                    NextToken();
+                } else {
+                    ParseValue();
+                }
+                continue;
+            case kwIS:
+                NextToken();
+                if (Token == kwNOT) NextToken();
+                if (Token == kwNULL) {
+                    NextToken();
+                } else if (Token == kwDISTINCT) {
+                    NextAndExpect(kwFROM);
+                    NextToken();
+                    ParseValue();
+                } else if (IsWord("TRUE") || IsWord("FALSE") || IsWord("UNKNOWN")) {
+                    NextToken();
+                } else {
+                    Error("Must be: NULL/DISTINCT FROM.");
+                }
+                continue;
+            case kwNOT:
+            case kwIN:
+            case kwBETWEEN:
+            case kwLIKE:
+            case kwSTARTING:
+            case kwCONTAINING: {
+                if (Token == kwIN && NextNonBlankChar() != '(') return;  // POSITION(a IN b)
+                if (Token == kwNOT) {
+                    NextToken();
+                    if (Token != kwIN && Token != kwBETWEEN && Token != kwLIKE && Token != kwSTARTING &&
+                        Token != kwCONTAINING && !IsWord("SIMILAR") && Token != kwEXISTS && Token != kwSINGULAR &&
+                        Token != kwIS) {
+                        Error("Must be: IS/IN/EXISTS/SINGULAR/LIKE/BETWEEN/STARTING/CONTAINING.");
+                        return;
+                    }
+                    if (IsWord("SIMILAR")) {
+                        NextAndExpect(kwTO);
+                        NextToken();
+                        ParseValue();
+                        if (Token == kwESCAPE) {
+                            NextToken();
+                            ParseValue();
+                        }
+                        continue;
+                    }
+                    if (Token == kwIS) continue;
+                }
+                switch (Token) {
+                    case kwIN:
+                        NextAndExpect(tkLParen);
+                        NextToken();
+                        if (Token == kwSELECT)
+                            ParseQuery();
+                        else
+                            ParseExpressionList();
+                        Expect(tkRParen);
+                        NextToken();
+                        break;
+                    case kwBETWEEN:
+                        NextToken();
+                        ParseValue();
+                        Expect(kwAND);
+                        NextToken();
+                        ParseValue();
+                        break;
+                    case kwLIKE:
+                        NextToken();
+                        ParseValue();
+                        if (Token == kwESCAPE) {
+                            NextToken();
+                            ParseValue();
+                        }
+                        break;
+                    case kwSTARTING:
+                        NextToken();
+                        if (Token == kwWITH) NextToken();
+                        ParseValue();
+                        break;
+                    case kwCONTAINING:
+                        NextToken();
+                        ParseValue();
+                        break;
+                    default:
+                        ParsePredicate();
+                        return;
+                }
+                continue;
+            }
+            default:
+                if (IsWord("SIMILAR")) {
+                    NextAndExpect(kwTO);
+                    NextToken();
+                    ParseValue();
+                    if (Token == kwESCAPE) {
+                        NextToken();
+                        ParseValue();
+                    }
+                    continue;
+                }
+                return;
+        }
+    }
+}
+
+void TIbExParser::ParseValue() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    if (Token == tkMinus || Token == tkPlus) NextToken();
+    while (stmtErrors_ == 0) {
+        ParseTerm();
+        if (Token != tkPlus && Token != tkMinus && Token != tkConcat) break;
+        NextToken();
+    }
+}
+
+void TIbExParser::ParseTerm() {
+    while (stmtErrors_ == 0) {
+        ParseFactor();
+        if (Token != tkStar && Token != tkSlash) break;
+        NextToken();
+        if (Token == tkMinus || Token == tkPlus) NextToken();
+    }
+}
+
+void TIbExParser::ParseCase() {
+    NextToken();  // CASE
+    if (Token != kwWHEN) ParseValue();
+    while (Token == kwWHEN && stmtErrors_ == 0) {
+        NextToken();
+        ParseCondition();
+        Expect(kwTHEN);
+        NextToken();
+        ParseCondition();
+    }
+    if (Token == kwELSE) {
+        NextToken();
+        ParseCondition();
+    }
+    Expect(kwEND);
+    NextToken();
+}
+
+void TIbExParser::ParseOver() {
+    // OVER ( [PARTITION BY list] [ORDER BY list] [frame] )
+    NextToken();
+    if (Token == tkIdent) {  // a named window
+        NextToken();
+        return;
+    }
+    Expect(tkLParen);
+    NextToken();
+    if (IsWord("PARTITION")) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseExpressionList();
+    }
+    if (Token == kwORDER) {
+        NextAndExpect(kwBY);
+        NextToken();
+        ParseOrderList();
+    }
+    int depth = 1;
+    while (!Stop() && depth > 0) {
+        if (Token == tkLParen) ++depth;
+        if (Token == tkRParen) --depth;
+        if (depth > 0) NextToken();
+    }
+    Expect(tkRParen);
+    NextToken();
+}
+
+void TIbExParser::ParseFunctionArgs(const std::string& name) {
+    // The current token is "(". Arguments separated by commas or by the
+    // words of the built-in forms (FROM, FOR, TO, IN, PLACING, ...).
+    NextToken();
+    if (Token == tkRParen) {
+        NextToken();
+        return;
+    }
+    if (name == "EXTRACT" || name == "DATEADD" || name == "DATEDIFF" || name == "FIRST_DAY" || name == "LAST_DAY") {
+        static const char* parts[] = {"SECOND", "MINUTE", "HOUR", "DAY", "MONTH", "YEAR", "WEEKDAY", "YEARDAY",
+                                      "MILLISECOND", "WEEK", "QUARTER"};
+        std::string w = Token == kwYEAR ? "YEAR" : Token == kwYEARDAY ? "YEARDAY" : Token == tkIdent ? TokenText : "";
+        bool isPart = false;
+        for (auto* p : parts)
+            if (w == p) isPart = true;
+        if (isPart && (name != "DATEADD" || PeekTokenIs(kwTO) || PeekTokenIs(tkComma) || PeekTokenIs(kwFROM)))
+            NextToken();
+        else if (name == "EXTRACT") {
+            Error("Invalid <part> in EXTRACT(part FROM value) function.");
+            return;
+        }
+        if (Token == kwOF) NextToken();  // FIRST_DAY(OF MONTH FROM x)
+    }
+    if (Token == kwDISTINCT || Token == kwALL) NextToken();
+    if (IsWord("LEADING") || IsWord("TRAILING") || IsWord("BOTH")) {
+        NextToken();
+        if (Token == kwFROM) NextToken();
+    }
+    while (!Stop() && stmtErrors_ == 0) {
+        if (Token == tkStar)
+            NextToken();
+        else
+            ParseCondition();
+        // DATEADD(n unit TO x)
+        if (Token == tkIdent && (name == "DATEADD")) NextToken();
+        if (Token == kwYEAR) NextToken();
+        if (Token == tkComma || Token == kwFROM || Token == kwFOR || Token == kwTO || Token == kwIN ||
+            IsWord("PLACING") || Token == kwAS || IsWord("USING")) {
+            bool as = Token == kwAS;
+            NextToken();
+            if (as) {  // CAST-like: a data type
+                ParseDataType(ScratchColumn.get(), nullptr);
+                continue;
+            }
+            continue;
+        }
+        if (Token == kwORDER && name == "LIST") break;
+        break;
+    }
+    Expect(tkRParen);
+    NextToken();
+    if (IsWord("WITHIN")) {  // WITHIN GROUP (ORDER BY ...)
+        NextToken();
+        NextToken();
+        if (Token == tkLParen) SkipBalanced();
+    }
+    if (IsWord("FILTER")) {
+        NextToken();
+        if (Token == tkLParen) SkipBalanced();
+    }
+    if (IsWord("OVER")) ParseOver();
+}
+
+void TIbExParser::ParseFactor() {
+    DepthGuard g(this);
+    if (!g.ok) return;
+    switch (Token) {
+        case tkString: case tkInteger: case tkFloat: case kwNULL: case kwUSER: case kwCURRENT_DATE: case kwGDSCODE:
+        case kwSQLCODE: case kwRDB_DB_KEY: case kwVALUE:
+            NextToken();
+            break;
+        case tkIntroducer:
+            NextToken();
+            if (Token == tkString) NextToken();
+            break;
+        case kwDATE:
+        case kwTIME:
+        case kwTIMESTAMP:
+            NextToken();  // typed literal DATE '...'
+            if (Token == tkString)
+                NextToken();
+            else
+                Error("Invalid factor in expression (" + GetTokenName(Token) + ")");
+            break;
+        case kwCURRENT_TIME:
+        case kwCURRENT_TIMESTAMP:
+            NextToken();
+            if (Token == tkLParen) {
+                NextToken();
+                ParseValue();
+                Expect(tkRParen);
+                NextToken();
+            }
+            break;
+        case tkLParen:
+            NextToken();
+            if (Token == kwSELECT) {
+                ParseQuery();
+            } else if (Token == kwWITH) {
+                ParseWith();
+                ParseQuery();
+            } else {
+                ParseCondition();
+                while (Token == tkComma && stmtErrors_ == 0) {  // row value (a, b)
+                    NextToken();
+                    ParseCondition();
+                }
+            }
+            Expect(tkRParen);
+            NextToken();
+            break;
+        case tkColon:
+            NextToken();
+            if (Token == tkIdent || Token >= 30) NextToken();
+            else Expect(tkIdent);
+            if (Token == tkDot) {  // :NEW.x in old scripts
+                NextToken();
+                NextToken();
+            }
+            break;
+        case kwCAST:
+            NextAndExpect(tkLParen);
+            NextToken();
+            ParseCondition();
+            Expect(kwAS);
+            NextToken();
+            ParseDataType(ScratchColumn.get(), nullptr);
+            Expect(tkRParen);
+            NextToken();
+            break;
+        case kwGEN_ID:
+            NextAndExpect(tkLParen);
+            NextToken();
+            Link(ExpectName(), {14});
+            NextToken();
+            if (Token == tkComma) {
+                NextToken();
+                ParseValue();
+            }
+            Expect(tkRParen);
+            NextToken();
+            break;
+        case kwUPPER: case kwAVG: case kwCOUNT: case kwMAX: case kwMIN: case kwSUM: case kwEXTRACT: case kwLEFT:
+        case kwRIGHT: case kwPOSITION: {
+            std::string fname = GetTokenName(Token);
+            NextAndExpect(tkLParen);
+            ParseFunctionArgs(fname);
+            break;
+        }
+        case kwCASE: ParseCase(); break;
+        case kwSELECT: ParseQuery(); break;
+        case tkStar:  // select *
+            NextToken();
+            ResolveColumn("", "*");
+            break;
+        case tkIdent: {
+            std::string name = TokenText;
+            if (name == "NEXT" && PeekTokenIs(kwVALUE)) {
+                NextToken();
+                NextAndExpect(kwFOR);
+                NextToken();
+                Link(ExpectName(), {14});
+                NextToken();
+                break;
+            }
+            NextToken();
+            if (Token == tkLParen) {
+                // a function: an external function when one of that name is known
+                if (Objs && CurrentObject)
+                    if (auto* udf = Objs->FindFunction(name)) {
+                        AddDepend(CurrentObject, udf);
+                        if (CurrentObject->ObjType == otField) {
+                            auto* fld = static_cast<TFldData*>(CurrentObject);
+                            if (auto* t = Objs->FindTable(fld->TableName)) AddDepend(t, udf, fld->Name);
+                        }
+                    }
+                ParseFunctionArgs(name);
+                break;
+            }
+            if (Token == tkDot) {
+                NextToken();
+                std::string col;
+                if (Token == tkStar)
+                    col = "*";
+                else if (Token == kwRDB_DB_KEY)
+                    col = "RDB$DB_KEY";
+                else
+                    col = ExpectName();
+                NextToken();
+                if (name == "NEW" || name == "OLD")
+                    ContextVariable(col);
+                else
+                    ResolveColumn(name, col);
+            } else if (Token == tkLBracket) {
+                ResolveColumn("", name);
+                NextToken();
+                ParseExpressionList();
+                Expect(tkRBracket);
+                NextToken();
+            } else {
+                if (!IsLocal(name) || !Contexts.empty()) ResolveColumn("", name);
+            }
+            break;
+        }
+        default:
+            if (Token >= 30 && Token != tkIntroducer && PeekTokenIs(tkLParen) && Token != kwSELECT) {
+                // another keyword used as a function name (e.g. a built-in)
+                std::string fname = GetTokenName(Token);
+                NextToken();
+                ParseFunctionArgs(fname);
+                break;
+            }
+            Error("Invalid factor in expression (" + GetTokenName(Token) + ")");
+            return;
+    }
+    if (Token == kwCOLLATE) {
+        NextToken();
+        NextToken();
+    }
+}
+
+}  // namespace dbc

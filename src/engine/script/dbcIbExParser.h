@@ -1,0 +1,126 @@
+// The parser the engine instantiates: the DDL parser plus a recogniser of
+// procedure, trigger and view bodies, checks and computed expressions that
+// records every object they refer to as a dependency.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "dbcIBParser.h"
+
+namespace dbc {
+
+// The relations visible at one query level and the reading position at its start.
+class TSelectContext : public TObject {
+public:
+    int32_t Line = 0;
+    int32_t Pos = 0;
+    char CurChar = 0;
+    int32_t ReadPos = 0;
+    uint8_t Token = 0;
+    int32_t TokenStart = 0;
+    std::string TokenText;
+    bool Eof = false;
+    TStringList Relations;
+    TStringList Aliases;
+    bool Resolved = false;
+};
+
+class TIbExParser : public TIbParser {
+public:
+    TIbExParser();
+    ~TIbExParser() override;
+    std::string ClassName() const override { return "TIbExParser"; }
+
+    std::unique_ptr<TFldData> ScratchColumn;
+    TStringList LocalNames;
+    std::vector<std::unique_ptr<TSelectContext>> Contexts;
+    TDbObj* CurrentObject = nullptr;
+
+    // Deepest nesting of expressions, statements and queries read.
+    static constexpr int MaxDepth = 200;
+
+    void ReadBody(TDbObj* obj) override;
+    std::string ReadDefaultValue(TFldData* fld) override;
+    void Error(const std::string& text) override;
+    void ParseExecuteBlock() override;
+
+    void ParseBody(TDbObj* obj);
+    void ParseObjectBody(TDbObj* obj);
+    void SaveState(TSelectContext& ctx) const;
+    void RestoreState(const TSelectContext& ctx);
+
+private:
+    struct DepthGuard {
+        explicit DepthGuard(TIbExParser* p);
+        ~DepthGuard() { --p_->depth_; }
+        bool ok;
+        TIbExParser* p_;
+    };
+    friend struct DepthGuard;
+
+    bool Stop() const { return Token == tkEOF || Token == tkTerminator; }
+    void ExpectSemicolon();
+    char NextNonBlankChar() const;
+    bool PeekTokenIs(uint8_t kind);
+    bool IsLocal(const std::string& name) const { return localSet_.count(name) != 0; }
+    void AddLocal(const std::string& name);
+    void ClearLocals();
+    void Link(const std::string& name, std::initializer_list<int> kinds);
+    TDbObj* FindRelation(const std::string& name) const;
+    bool RelationHasColumn(TDbObj* rel, const std::string& column) const;
+    void ResolveColumn(const std::string& qualifier, const std::string& name);
+    void ContextVariable(const std::string& name);
+    bool IsAliasCandidate() const;
+    void SkipBalanced();
+
+    // PSQL
+    void ParseDeclarations();
+    void ParseBlock();
+    void ParsePsqlStatement();
+    void ParseTargets();
+    void ParseAssignmentOrLabel();
+    void ParseDelete();
+    void ParseInsert(bool updateOrInsert);
+    void ParseUpdate();
+    void ParseMerge();
+    void ParseReturning();
+    void ParseExecute();
+    void ParseFor();
+    void ParseWhen();
+
+    // Queries
+    void ParseQuery();
+    void ParseSingleSelect();
+    void ParseSelectList(bool collectViewColumns);
+    void SkipSelectList();
+    void ParseFromClause(bool firstPass);
+    void ParseFromItem(bool firstPass);
+    void ParseQueryTail();
+    void ParseOrderList();
+    void ParsePlan();
+    void ParsePlanExpr();
+    void ParseWith();
+
+    // Expressions
+    void ParseCondition();
+    void ParsePredicate();
+    void ParseValue();
+    void ParseTerm();
+    void ParseFactor();
+    void ParseFunctionArgs(const std::string& name);
+    void ParseOver();
+    void ParseExpressionList();
+    void ParseCase();
+    void SkipCondition();
+
+    int depth_ = 0;
+    bool tooDeep_ = false;
+    std::unordered_set<std::string> localSet_;
+    TStringList viewColumns_;
+    bool collectView_ = false;
+};
+
+}  // namespace dbc
