@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ExtractCommand.h"
+
 namespace {
 
 struct PendingCommand {
@@ -16,7 +18,6 @@ struct PendingCommand {
 // Commands whose engine parts are still being built: listed in the help,
 // refused with exit status 2 when called.
 const PendingCommand kPending[] = {
-    {"extract", "Write the creation script of a schema script or a live database (not yet available)"},
     {"diff", "Write the upgrade script from a live database to a schema script (not yet available)"},
     {"upgrade", "Upgrade a live database to a schema script, logging every statement (not yet available)"},
     {"check", "Check the update server for newer files, unattended (not yet available)"},
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     CLI::App app{"vantiro-update: upgrades a Vantiro Firebird database to the schema of a DDL script"};
     app.set_version_flag("--version", std::string("vantiro-update ") + VANTIRO_VERSION);
     app.require_subcommand(0, 1);
+
+    vantiro::cli::ExtractArgs extractArgs;
+    auto* extract = vantiro::cli::AddExtractCommand(app, extractArgs);
 
     std::vector<CLI::App*> pending;
     for (const auto& c : kPending) {
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
         return rc == 0 ? 0 : 2;
     }
 
+    if (extract->parsed()) return vantiro::cli::RunExtract(extractArgs);
     for (auto* sub : pending) {
         if (sub->parsed()) {
             std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());
