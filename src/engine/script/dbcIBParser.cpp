@@ -117,6 +117,30 @@ void TIbParser::EndStatement() {
     if (Token == tkTerminator) NextToken();
 }
 
+bool TIbParser::NextWordIs(const std::string& word) const {
+    if (eof_ || ReadPos < 2) return false;
+    size_t i = static_cast<size_t>(ReadPos - 2);
+    const size_t n = SourceText.size();
+    while (i < n && (SourceText[i] == ' ' || SourceText[i] == '\t' || SourceText[i] == '\r' || SourceText[i] == '\n'))
+        ++i;
+    if (i + word.size() > n) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(SourceText[i + k])) != word[k]) return false;
+    return i + word.size() == n || !IsIdentChar(SourceText[i + word.size()]);
+}
+
+void TIbParser::EndBodyStatement() {
+    // A body ends unambiguously at its last END: a log script that goes on with
+    // the next DDL statement without a terminator is read with a warning.
+    if (stmtErrors_ == 0 && Token != tkTerminator &&
+        (Token == kwCREATE || Token == kwALTER || Token == kwRECREATE || Token == kwSET || Token == kwDROP ||
+         Token == kwGRANT || Token == kwCOMMIT || Token == kwDECLARE || IsWord("COMMENT"))) {
+        Warning("Missing: <TERM> before " + GetTokenName(Token) + " (statement ended at its body)");
+        return;
+    }
+    EndStatement();
+}
+
 std::string TIbParser::ReadBalancedText() {
     if (Token != tkLParen) {
         Expect(tkLParen);
@@ -673,6 +697,13 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     bool readOptions = true;
     switch (Token) {
         case tkIdent:
+            if (IsWord("TYPE") && NextWordIs("OF")) {
+                // TYPE OF domain / TYPE OF COLUMN table.column, with TYPE read as a name
+                Token = kwTYPE;
+                ParseDataType(fld, dmn);
+                return;
+            }
+            [[fallthrough]];
         case tkString:
             fld->TypeCode = dtDomain;
             fld->DomainName = Token == tkIdent ? TokenText : StrValue;
@@ -683,10 +714,26 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             NextAndExpect(kwOF);
             NextToken();
             if (Token == kwCOLUMN || IsWord("COLUMN")) {
+                // the type of a known column is copied; an unknown one leaves the type open
                 NextToken();
+                std::string table = ExpectName();
                 NextAndExpect(tkDot);
                 NextToken();
+                std::string column = ExpectName();
                 NextToken();
+                if (TFldData* src = Objs ? Objs->FindTableColumn(table, column) : nullptr) {
+                    fld->TypeCode = src->TypeCode;
+                    fld->Length = src->Length;
+                    fld->CharLength = src->CharLength;
+                    fld->Precision = src->Precision;
+                    fld->Scale = src->Scale;
+                    fld->DomainName = src->DomainName;
+                    fld->CharSet = src->CharSet;
+                    fld->Collation = src->Collation;
+                    fld->SubType = src->SubType;
+                    fld->SegmentLength = src->SegmentLength;
+                    fld->Dimensions = src->Dimensions;
+                }
             } else {
                 fld->TypeCode = dtDomain;
                 fld->DomainName = ExpectName();
@@ -1398,7 +1445,7 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     ReadBody(prc);
     if (stmtErrors_ == 0 && Token == tkTerminator)
         Record(TStatementType::Procedure, name, okProcedure, action);
-    EndStatement();
+    EndBodyStatement();
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
@@ -1508,7 +1555,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         return;
     }
     if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Trigger, name, okTrigger, action);
-    EndStatement();
+    EndBodyStatement();
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
@@ -1689,7 +1736,8 @@ void TIbParser::ParseGrant() {
                 break;
         }
         if (gkind != -1) NextToken();
-        g->Grantee = ExpectName();
+        // a double-quoted grantee ("PUBLIC") names it in any dialect
+        g->Grantee = Token == tkString && QuoteChar == '"' && !StrValue.empty() ? StrValue : ExpectName();
         if (gkind == gtProcedure || gkind == gtTrigger || gkind == gtView)
             g->GrantKind = coObjGrant;
         else if (gkind == gtUser)

@@ -87,6 +87,10 @@ protected:
                 const std::string& parent = "");
     // Expects the terminator and reads past it.
     void EndStatement();
+    // The next word of the text (after blanks) is word (upper case).
+    bool NextWordIs(const std::string& word) const;
+    // EndStatement after a procedure or trigger body.
+    void EndBodyStatement();
     // Reads from "(" to the matching ")"; the source text of it.
     std::string ReadBalancedText();
     bool IsDataTypeStart() const;

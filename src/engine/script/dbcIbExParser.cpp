@@ -453,7 +453,7 @@ void TIbExParser::ParseDeclarations() {
     while (Token == kwDECLARE && stmtErrors_ == 0) {
         NextToken();
         if (Token == kwVARIABLE) NextToken();
-        std::string name = ExpectName();
+        std::string name = Token >= 30 && Token != tkIntroducer ? UpperText() : ExpectName();
         if (name.empty()) return;
         AddLocal(name);
         NextToken();
@@ -496,7 +496,7 @@ void TIbExParser::ParseTargets() {
     // [:]name[.name] {, [:]name[.name]}
     while (!Stop() && stmtErrors_ == 0) {
         if (Token == tkColon) NextToken();
-        std::string n = ExpectName();
+        std::string n = Token >= 30 && Token != tkIntroducer && IsLocal(UpperText()) ? UpperText() : ExpectName();
         if (n.empty()) return;
         NextToken();
         if (Token == tkDot) {
@@ -675,6 +675,13 @@ void TIbExParser::ParsePsqlStatement() {
             ParseAssignmentOrLabel();
             return;
         default:
+            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+                // a variable named like a keyword
+                Token = tkIdent;
+                TokenText = UpperText();
+                ParseAssignmentOrLabel();
+                return;
+            }
             Error("Invalid statement (? assignment)");
             return;
     }
@@ -1748,9 +1755,10 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
         bool isPart = false;
         for (auto* p : parts)
             if (w == p) isPart = true;
-        if (isPart && (name != "DATEADD" || PeekTokenIs(kwTO) || PeekTokenIs(tkComma) || PeekTokenIs(kwFROM)))
+        if (isPart && (name != "DATEADD" || PeekTokenIs(kwTO) || PeekTokenIs(tkComma) || PeekTokenIs(kwFROM))) {
             NextToken();
-        else if (name == "EXTRACT") {
+            if (Token == kwFROM || Token == kwTO || Token == tkComma) NextToken();
+        } else if (name == "EXTRACT") {
             Error("Invalid <part> in EXTRACT(part FROM value) function.");
             return;
         }
@@ -1938,6 +1946,10 @@ void TIbExParser::ParseFactor() {
             break;
         }
         default:
+            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+                NextToken();  // a variable named like a keyword
+                break;
+            }
             if (Token >= 30 && Token != tkIntroducer && PeekTokenIs(tkLParen) && Token != kwSELECT) {
                 // another keyword used as a function name (e.g. a built-in)
                 std::string fname = GetTokenName(Token);

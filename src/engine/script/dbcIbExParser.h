@@ -3,6 +3,7 @@
 // records every object they refer to as a dependency.
 #pragma once
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -61,6 +62,11 @@ private:
     };
     friend struct DepthGuard;
 
+    std::string UpperText() const {
+        std::string r = TokenText;
+        for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return r;
+    }
     bool Stop() const { return Token == tkEOF || Token == tkTerminator; }
     void ExpectSemicolon();
     char NextNonBlankChar() const;

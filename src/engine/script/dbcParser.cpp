@@ -39,7 +39,7 @@ void TResWordList::Add(const std::string& word, uint8_t kind) {
     std::string w = Upper(word);
     words_[w] = kind;
     // The name of a kind is the word that sorts last among those registered for it.
-    if (names_[kind].empty() || names_[kind] < w) names_[kind] = w;
+    if (names_[kind].empty() || Upper(names_[kind]) < w) names_[kind] = word;
 }
 
 int TResWordList::Find(const std::string& word) const {
