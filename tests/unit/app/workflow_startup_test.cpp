@@ -1,0 +1,309 @@
+// Start-up of the update workflow without a database server: the window's initial
+// state, sistema.ini, the update folder, the installation flag and the commands that
+// need no server. A database name that no server answers stands for an unreachable
+// database.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DeploymentSettings.h"
+#include "IniFile.h"
+#include "Workflow.h"
+#include "WorkflowTexts.h"
+#include "dbcPlatform.h"
+#include "workflow_recording_view.h"
+
+namespace fs = std::filesystem;
+using vantiro::TWorkflow;
+using vantiro::TWorkflowButton;
+using vantiro::TWorkflowCommand;
+using workflow_test::TRecordingView;
+
+namespace {
+
+// Nothing listens on port 1 of the loopback address: the attachment is refused at once.
+const std::string UnreachableDb = "127.0.0.1/1:/dados/vantiro.fdb";
+const std::string SectionAtualizacao = "Atualiza\xE7\xE3o";
+const std::string KeySituacao = "Situa\xE7\xE3o";
+
+std::string ReadFile(const fs::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& P, const std::string& Bytes) {
+    std::ofstream out(P, std::ios::binary | std::ios::trunc);
+    out << Bytes;
+}
+
+vantiro::TDeploymentSettings NoSettings() {
+    return vantiro::TDeploymentSettings::Load("", [](const std::string&) { return std::optional<std::string>(); });
+}
+
+class WorkflowStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vantiro-workflow-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        AppDir = dir_.string() + "/";
+        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
+    }
+    void TearDown() override {
+        dbc::SetMessageBoxHandler(std::move(oldBox_));
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    TWorkflow& Make() {
+        workflow_ = std::make_unique<TWorkflow>(View, AppDir, NoSettings());
+        View.Workflow = workflow_.get();
+        return *workflow_;
+    }
+    // A window as the program builds it: initial state, then the creation handler.
+    TWorkflow& Start() {
+        TWorkflow& w = Make();
+        w.InitialState();
+        w.FormCreate();
+        return w;
+    }
+    void WriteIni(const std::string& Text) { WriteFile(dir_ / "sistema.ini", Text); }
+    std::string Situacao() {
+        vantiro::TIniFile ini(AppDir + "sistema.ini");
+        return ini.ReadString(SectionAtualizacao, KeySituacao, "<none>");
+    }
+
+    fs::path dir_;
+    std::string AppDir;
+    TRecordingView View;
+    std::vector<std::string> EngineBoxes;
+    std::unique_ptr<TWorkflow> workflow_;
+    dbc::TMessageBoxHandler oldBox_;
+};
+
+TEST_F(WorkflowStartup, InitialStateOfTheWindow) {
+    TWorkflow& w = Make();
+    w.InitialState();
+    EXPECT_EQ(View.Messages.back(), vantiro::texts::InitialMessage);
+    EXPECT_EQ(w.Message(), vantiro::texts::InitialMessage);
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_EQ(View.GaugeProgress, 0);
+    EXPECT_FALSE(View.BackupChecked);
+    EXPECT_FALSE(w.BackupDisabled);
+}
+
+TEST_F(WorkflowStartup, WithoutSistemaIniShowsTheBoxAndEndsAfterTheRemainingSteps) {
+    TWorkflow& w = Start();
+    ASSERT_EQ(View.Boxes.size(), 1u);
+    EXPECT_EQ(View.Boxes[0], vantiro::texts::SistemaIniMissing);
+    EXPECT_EQ(View.TerminateRequests, 1);
+    EXPECT_TRUE(w.TerminateRequested());
+    EXPECT_EQ(View.TerminatedNow, 0);
+    // The remaining steps ran: the connection failed and said so on the status bar.
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection);
+    EXPECT_EQ(View.CredentialsShown, 0);
+    EXPECT_TRUE(w.DatabasePath.empty());
+    EXPECT_TRUE(fs::is_directory(dir_ / "update"));
+    // The box comes before the status text: the order of the creation handler.
+    const auto box = std::find(View.Events.begin(), View.Events.end(), "box:" + View.Boxes[0]);
+    const auto status = std::find(View.Events.begin(), View.Events.end(), "status:" + View.Status);
+    EXPECT_LT(box, status);
+    EXPECT_FALSE(fs::exists(dir_ / "sistema.ini"));
+}
+
+TEST_F(WorkflowStartup, NoDatabaseEntryForTheActiveCompanyCountsAsNoSistemaIni) {
+    WriteIni("[Empresas]\r\nAtiva=03\r\n[Dados]\r\nDir01=srv:C:\\DADOS\\LOJA.GDB\r\n");
+    Start();
+    ASSERT_EQ(View.Boxes.size(), 1u);
+    EXPECT_EQ(View.Boxes[0], vantiro::texts::SistemaIniMissing);
+    EXPECT_EQ(View.TerminateRequests, 1);
+}
+
+TEST_F(WorkflowStartup, ActiveCompanySelectsItsDatabaseKey) {
+    WriteIni("[Empresas]\r\nAtiva=02\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/empresa01.fdb\r\n"
+             "Dir02=" + UnreachableDb + "\r\n");
+    TWorkflow& w = Start();
+    EXPECT_EQ(w.DatabasePath, UnreachableDb);
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_EQ(View.TerminateRequests, 0);
+}
+
+TEST_F(WorkflowStartup, UnreachableDatabaseLeavesTheWindowUsableWithoutAnyBox) {
+    WriteIni("[empresas]\r\nativa=01\r\n[DADOS]\r\nDIR01=" + UnreachableDb + "\r\n");
+    TWorkflow& w = Start();
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_TRUE(EngineBoxes.empty()) << EngineBoxes.front();
+    EXPECT_EQ(View.CredentialsShown, 0);
+    EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
+    EXPECT_TRUE(w.InstalledVersion.empty());
+    EXPECT_TRUE(w.CustomerUser.empty());
+    EXPECT_TRUE(w.CustomerPassword.empty());
+    EXPECT_FALSE(w.LocalDatabase().Connected());
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_EQ(w.Message(), vantiro::texts::InitialMessage);
+}
+
+TEST_F(WorkflowStartup, StateDerivedFromTheProgramFolder) {
+    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
+    TWorkflow& w = Start();
+    EXPECT_EQ(w.AppDir, AppDir);
+    EXPECT_EQ(w.UpdateDir, AppDir + "update/");
+}
+
+// The install button starts enabled exactly when the update folder lists a file.
+struct TUpdateDirCase {
+    const char* Name;
+    bool MakeFolder;
+    std::vector<std::string> Files;
+    std::vector<std::string> Folders;
+    bool Enabled;
+};
+
+class WorkflowUpdateDir : public WorkflowStartup, public ::testing::WithParamInterface<TUpdateDirCase> {};
+
+TEST_P(WorkflowUpdateDir, InstallButtonFollowsTheFilesLeftInTheUpdateFolder) {
+    const TUpdateDirCase& c = GetParam();
+    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
+    if (c.MakeFolder) fs::create_directories(dir_ / "update");
+    for (const std::string& f : c.Files) WriteFile(dir_ / "update" / f, "x");
+    for (const std::string& d : c.Folders) fs::create_directories(dir_ / "update" / d);
+    TWorkflow& w = Start();
+    EXPECT_EQ(View.IsEnabled(TWorkflowButton::btnAtualizar), c.Enabled);
+    EXPECT_EQ(w.ButtonEnabled(TWorkflowButton::btnAtualizar), c.Enabled);
+    std::vector<std::string> expected = c.Files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(w.UpdateFiles, expected);
+    EXPECT_TRUE(fs::is_directory(dir_ / "update"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkflowUpdateDir,
+    ::testing::Values(TUpdateDirCase{"NewFolder", false, {}, {}, false},
+                      TUpdateDirCase{"EmptyFolder", true, {}, {}, false},
+                      TUpdateDirCase{"OnlyASubfolder", true, {}, {"old"}, false},
+                      TUpdateDirCase{"OneFile", true, {"database.zip"}, {}, true},
+                      TUpdateDirCase{"SeveralFiles", true, {"Vantiro.exe", "Ajuda.chm", "Update.exe_novo"}, {}, true}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(WorkflowStartup, UpdateFolderThatCannotBeCreatedIsIgnored) {
+    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
+    WriteFile(dir_ / "update", "a file where the folder should be");
+    TWorkflow& w = Start();
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
+    EXPECT_TRUE(w.UpdateFiles.empty());
+}
+
+// Closing (by "Sair" or otherwise) and "Liberar Sistema para Utilização" write
+// Situação=N into [Atualização] and leave every other byte of the file as it was.
+struct TFlagCase {
+    const char* Name;
+    std::string Before;
+    std::string After;
+};
+
+class WorkflowFlag : public WorkflowStartup, public ::testing::WithParamInterface<TFlagCase> {};
+
+TEST_P(WorkflowFlag, CloseSairAndLiberarWriteN) {
+    const TFlagCase& c = GetParam();
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        WriteIni(c.Before);
+        TWorkflow& w = Make();
+        w.InitialState();
+        View.Messages.clear();
+        if (way == 0) w.FormClose();
+        if (way == 1) w.Execute(TWorkflowCommand::mnuSair);
+        if (way == 2) w.Execute(TWorkflowCommand::mnuLiberarSistema);
+        EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), c.After);
+        EXPECT_EQ(Situacao(), "N");
+        EXPECT_TRUE(View.Messages.empty());
+        EXPECT_TRUE(View.Boxes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkflowFlag,
+    ::testing::Values(
+        TFlagCase{"KeyMissing", "[Empresas]\r\nAtiva=01\r\n",
+                  "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
+        TFlagCase{"FlagS", "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=S\r\n",
+                  "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
+        TFlagCase{"OtherCaseAndKeys", "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=S\r\n[Dados]\r\nDir01=x:y\r\n",
+                  "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=N\r\n[Dados]\r\nDir01=x:y\r\n"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(WorkflowStartup, SairClosesTheWindowThroughItsCloseHandler) {
+    TWorkflow& w = Make();
+    w.Execute(TWorkflowCommand::mnuSair);
+    EXPECT_EQ(View.CloseRequests, 1);
+    EXPECT_EQ(Situacao(), "N");
+    EXPECT_EQ(View.TerminatedNow, 0);
+}
+
+TEST_F(WorkflowStartup, FlagThatCannotBeWrittenRaises) {
+    AppDir = (dir_ / "gone").string() + "/";  // a program folder that does not exist
+    TWorkflow& w = Make();
+    EXPECT_THROW(w.mnuLiberarSistemaClick(), vantiro::EIniFileException);
+    EXPECT_THROW(w.FormClose(), vantiro::EIniFileException);
+}
+
+TEST_F(WorkflowStartup, DesativarBackupTogglesItsCheckMark) {
+    TWorkflow& w = Make();
+    w.InitialState();
+    w.Execute(TWorkflowCommand::mnuDesativarBackup);
+    EXPECT_TRUE(w.BackupDisabled);
+    EXPECT_TRUE(View.BackupChecked);
+    w.Execute(TWorkflowCommand::mnuDesativarBackup);
+    EXPECT_FALSE(w.BackupDisabled);
+    EXPECT_FALSE(View.BackupChecked);
+}
+
+TEST_F(WorkflowStartup, HelpMenuOpensTheNotesAndAboutWindows) {
+    TWorkflow& w = Make();
+    w.Execute(TWorkflowCommand::mnuNotas);
+    w.Execute(TWorkflowCommand::mnuSobre);
+    w.Execute(TWorkflowCommand::mnuSobre);
+    EXPECT_EQ(View.NotesShown, 1);
+    EXPECT_EQ(View.AboutShown, 2);
+    EXPECT_FALSE(fs::exists(dir_ / "sistema.ini"));
+}
+
+// The steps that later parts of the program bring report so on the message line and
+// change nothing else.
+TEST_F(WorkflowStartup, CommandsNotYetAvailableSaySoOnTheMessageLine) {
+    const TWorkflowCommand commands[] = {TWorkflowCommand::btnVerificar, TWorkflowCommand::btnBaixar,
+                                         TWorkflowCommand::btnAtualizar, TWorkflowCommand::mnuAtualizarBanco};
+    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
+    fs::create_directories(dir_ / "update");
+    WriteFile(dir_ / "update/Vantiro.exe", "x");  // so that all three buttons are on after the enable below
+    TWorkflow& w = Start();
+    w.SetButtonEnabled(TWorkflowButton::btnBaixar, true);
+    const std::string iniBefore = ReadFile(dir_ / "sistema.ini");
+    for (TWorkflowCommand c : commands) {
+        View.Events.clear();
+        w.Execute(c);
+        ASSERT_EQ(View.Events.size(), 1u);
+        EXPECT_EQ(View.Events[0], std::string("message:") + vantiro::texts::NotYetAvailable);
+        EXPECT_EQ(w.Message(), vantiro::texts::NotYetAvailable);
+    }
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), iniBefore);
+    EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
+}
+
+}  // namespace
