@@ -164,6 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "v", "[A]\r\nk=v\r\n\r\n[B]\r\ny=2\r\n"},
         TextCase{"first of duplicate keys", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "9",
                  "[A]\r\nk=9\r\nk=2\r\n"},
+        TextCase{"key found in a repeated section", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A",
+                 "y", "5", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=5\r\n"},
+        TextCase{"new key goes to the first of repeated sections",
+                 "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A", "z", "5",
+                 "[A]\r\nx=1\r\nz=5\r\n[B]\r\n[A]\r\ny=2\r\n"},
         TextCase{"key of the same name in another section untouched", "[B]\r\nk=1\r\n[A]\r\nk=2\r\n",
                  "A", "k", "3", "[B]\r\nk=1\r\n[A]\r\nk=3\r\n"},
         TextCase{"commented key is no key", "[A]\r\n;k=1\r\n", "A", "k", "2",
@@ -179,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "k=3\r\n[A]\r\nk=2\r\n"},
         TextCase{"new key before any section", "[A]\r\nk=2\r\n", "", "k", "3",
                  "k=3\r\n[A]\r\nk=2\r\n"}));
+
+TEST(IniFileReadTest, FirstOfDuplicateKeysAndRepeatedSectionsMerged) {
+    TempFolder dir;
+    std::string f = dir.File("d.ini");
+    WriteBytes(f, "[A]\r\nk=1\r\nk=2\r\n[B]\r\n[a]\r\ny=3\r\n");
+    TIniFile ini(f);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    EXPECT_EQ(ini.ReadString("A", "y", ""), "3");
+    ini.WriteString("A", "k", "9");
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "9");
+    EXPECT_EQ(ReadBytes(f), "[A]\r\nk=9\r\nk=2\r\n[B]\r\n[a]\r\ny=3\r\n");
+}
 
 TEST(IniFileErrorsTest, BadNamesAndUnwritableFilesRaise) {
     EXPECT_THROW(TIniFile::WriteValueInText("", "A", "k", "a\r\nb"), std::invalid_argument);
