@@ -67,6 +67,7 @@ void TWorkflow::FormCreate() {
         if (!row) {
             TCustomerCredentials edited;
             if (!view_.EditCredentials(edited)) {
+                localDb_.Disconnect();  // nothing was posted
                 Halt();
                 return;
             }
