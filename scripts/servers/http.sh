@@ -9,13 +9,18 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 SERVER=$ROOT/scripts/http_test_server.py
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-http.state
+
+# Alive and not a zombie waiting to be reaped by a parent that never will.
+alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
 
 log() { echo "http.sh: $*" >&2; }
 
 pid_is_ours() {
   local pid=$1 dir=$2
-  [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] || return 1
+  [ -n "$pid" ] && alive "$pid" || return 1
   tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "http_test_server.py --dir $dir/files"
 }
 
@@ -25,12 +30,12 @@ launch() {
   local name=$1; shift
   local port_file=$DIR/$name.port
   rm -f "$port_file"
-  python3 "$SERVER" --dir "$DIR/files" --port-file "$port_file" "$@" \
+  "$PYTHON" "$SERVER" --dir "$DIR/files" --port-file "$port_file" "$@" \
     </dev/null >/dev/null 2>"$DIR/$name.log" &
   LAUNCHED_PID=$!
   local waited=0
   until [ -s "$port_file" ]; do
-    if ! kill -0 "$LAUNCHED_PID" 2>/dev/null || [ $waited -ge 100 ]; then
+    if ! alive "$LAUNCHED_PID" || [ $waited -ge 100 ]; then
       log "$name server did not start; see $DIR/$name.log"
       kill "$LAUNCHED_PID" 2>/dev/null || true
       return 1
@@ -97,10 +102,10 @@ stop() {
     if pid_is_ours "$p" "$DIR"; then
       kill "$p"
       local waited=0
-      while kill -0 "$p" 2>/dev/null && [ $waited -lt 50 ]; do
+      while alive "$p" && [ $waited -lt 50 ]; do
         sleep 0.1; waited=$((waited + 1))
       done
-      kill -0 "$p" 2>/dev/null && kill -9 "$p" 2>/dev/null || true
+      alive "$p" && kill -9 "$p" 2>/dev/null || true
       log "stopped (pid $p)"
     fi
   done

@@ -11,6 +11,9 @@ set -euo pipefail
 
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-mariadb.state
 
+# Alive and not a zombie waiting to be reaped by a parent that never will.
+alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
+
 log() { echo "mariadb.sh: $*" >&2; }
 
 free_port() {
@@ -26,7 +29,7 @@ EOF
 pid_is_ours() {
   # The pid is still our mariadbd with our data directory (not a reused pid).
   local pid=$1 dir=$2
-  [ -r "/proc/$pid/cmdline" ] || return 1
+  alive "$pid" || return 1
   tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "--datadir=$dir/data"
 }
 
@@ -69,7 +72,7 @@ start() {
     local waited=0
     until mariadb-admin --no-defaults --protocol=TCP -h127.0.0.1 -P"$port" -uroot \
           --connect-timeout=1 ping >/dev/null 2>&1; do
-      if ! kill -0 "$pid" 2>/dev/null; then pid=""; break; fi
+      if ! alive "$pid"; then pid=""; break; fi
       sleep 0.1
       waited=$((waited + 1))
       if [ $waited -ge 300 ]; then kill "$pid" 2>/dev/null || true; pid=""; break; fi
@@ -108,10 +111,10 @@ stop() {
   if pid_is_ours "$PID" "$DIR"; then
     kill "$PID"
     local waited=0
-    while kill -0 "$PID" 2>/dev/null && [ $waited -lt 300 ]; do
+    while alive "$PID" && [ $waited -lt 300 ]; do
       sleep 0.1; waited=$((waited + 1))
     done
-    if kill -0 "$PID" 2>/dev/null; then
+    if alive "$PID"; then
       log "pid $PID did not stop; killing it"
       kill -9 "$PID" 2>/dev/null || true
     fi
