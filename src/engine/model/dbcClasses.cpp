@@ -200,6 +200,8 @@ TCmpObjType TDbObj::CmpObjType() const {
 }
 
 void TDbObj::DoCreate() {
+    ReentryGuard guard(creating_);
+    if (!guard.Entered()) return;
     CreateDependencies();
     if (!GetExists()) {
         if (auto* prc = dynamic_cast<TPrcData*>(this)) {
@@ -232,6 +234,8 @@ void TDbObj::DoCreate() {
 
 void TDbObj::DoDrop() {
     if (!GetExists()) return;
+    ReentryGuard guard(dropping_);
+    if (!guard.Entered()) return;
     if (ObjType == otTable || ObjType == otGenerator) {
         TCustomObjs* master = Objs ? Objs->GetMaster() : nullptr;
         if (master) {
@@ -266,7 +270,7 @@ void TDbObj::DropDependents() {
             continue;
         }
         TDbObj* t = d->Target;
-        if (!t || !t->GetExists()) {
+        if (!t || !t->GetExists() || t->dropping_) {  // gone, or its drop is under way
             d->Active = false;
             continue;
         }
@@ -387,8 +391,8 @@ std::string TDbObj::GetDropSQL() const {
     switch (ObjType) {
         case otException: return "DROP EXCEPTION " + n;
         case otField: {
-            auto* f = static_cast<const TFldData*>(this);
-            return "ALTER TABLE " + QuoteName(f->TableName) + " DROP " + n;
+            auto* f = dynamic_cast<const TFldData*>(this);
+            return f ? "ALTER TABLE " + QuoteName(f->TableName) + " DROP " + n : "";
         }
         case otIndex: return "DROP INDEX " + n;
         case otDomain: return "DROP DOMAIN " + n;
@@ -457,8 +461,7 @@ std::string TDbObj::GetDescriptionSQL() const {
     const std::string D = QuoteString(Description, dbInterBase);
     const std::string N = QuoteName(Name);
     const std::string n = QuoteString(Name, dbInterBase);
-    if (ObjType == otField) {
-        auto* f = static_cast<const TFldData*>(this);
+    if (auto* f = dynamic_cast<const TFldData*>(this)) {
         TDbObj* owner = f->Parent;
         if (!owner) return "";
         const std::string P = QuoteName(owner->Name);

@@ -205,6 +205,19 @@ protected:
         ~NoQuoteScope() { --o_->noQuote_; }
         const TDbObj* o_;
     };
+    // Set while the object's creation (drop) runs: a cycle of references in
+    // a faulty script ends there instead of recursing without end.
+    bool creating_ = false;
+    bool dropping_ = false;
+    struct ReentryGuard {
+        explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+        ~ReentryGuard() {
+            if (entered_) flag_ = false;
+        }
+        bool Entered() const { return entered_; }
+        bool& flag_;
+        bool entered_;
+    };
 
 private:
     friend class TCustomObjs;

@@ -310,6 +310,8 @@ std::string TTblData::GetAddSQL() const { return "CREATE " + GetTableText(); }
 std::string TTblData::GetDropSQL() const { return "DROP TABLE " + QuoteName(Name); }
 
 void TTblData::DoCreate() {
+    ReentryGuard guard(creating_);
+    if (!guard.Entered()) return;
     if (GetExists()) {
         if (!WithoutComputed) {
             for (TFldData* f : Fields) {

@@ -233,6 +233,8 @@ std::string TViwData::GetCreateSQL() const {
 
 void TViwData::DoCreate() {
     if (GetExists()) return;
+    ReentryGuard guard(creating_);
+    if (!guard.Entered()) return;
     CreateDependencies();
     if (GetExists()) return;
     AddComment(FormatComment("Create view: " + Name + " (ViwData.CreateDependDef)"));

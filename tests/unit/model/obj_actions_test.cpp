@@ -238,3 +238,34 @@ TEST(ObjActions, MissingDependencyIgnoresSelfAndInactiveRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A faulty script may make two views use each other: creating and dropping
+// them ends, and writes each statement once.
+TEST(ObjActions, CyclicReferencesEnd) {
+    ComparePair p;
+    TViwData* ma = AddView(p.M(), "A", "SELECT * FROM B");
+    TViwData* mb = AddView(p.M(), "B", "SELECT * FROM A");
+    TDbObj::AddDependency(&p.M(), ma, mb);
+    TDbObj::AddDependency(&p.M(), mb, ma);
+    ma->SetExists(false);
+    mb->SetExists(false);
+    ma->DoCreate();
+    TViwData* ta = AddView(p.T(), "A", "SELECT * FROM B");
+    TViwData* tb = AddView(p.T(), "B", "SELECT * FROM A");
+    TDbObj::AddDependency(&p.T(), ta, tb);
+    TDbObj::AddDependency(&p.T(), tb, ta);
+    ta->DoDrop();
+    int creates = 0, drops = 0;
+    for (const auto& s : p.exec.Summary()) {
+        creates += s.rfind("8/1 ", 0) == 0;
+        drops += s.rfind("8/3 ", 0) == 0;
+    }
+    EXPECT_EQ(creates, 2);
+    EXPECT_EQ(drops, 2);
+    EXPECT_TRUE(ma->GetExists() && mb->GetExists());
+    EXPECT_FALSE(ta->GetExists() || tb->GetExists());
+}
+
+}  // namespace
