@@ -38,8 +38,7 @@ TIbExParser::DepthGuard::DepthGuard(TIbExParser* p) : ok(true), p_(p) {
             p_->tooDeep_ = true;
             p_->Error("Nesting too deep (more than " + std::to_string(MaxDepth) + " levels).");
         }
-        // Give up the rest of the statement.
-        while (p_->Token != tkEOF && p_->Token != tkTerminator) p_->NextToken();
+        // The error makes every level give up; the statement loop skips the rest.
     }
 }
 
@@ -252,7 +251,7 @@ bool TIbExParser::IsAliasCandidate() const {
 void TIbExParser::SkipBalanced() {
     // The current token is "("; reads past its ")".
     int depth = 0;
-    while (!Stop()) {
+    while (!Stop() && Token != tkSemicolon) {
         if (Token == tkLParen)
             ++depth;
         else if (Token == tkRParen && --depth == 0) {
@@ -1263,7 +1262,7 @@ void TIbExParser::SkipSelectList() {
         else if (Token == tkRParen) {
             if (depth == 0) return;
             --depth;
-        } else if (depth == 0 && (Token == kwFROM || Token == kwINTO || Token == tkSemicolon || Token == kwUNION))
+        } else if (Token == tkSemicolon || (depth == 0 && (Token == kwFROM || Token == kwINTO || Token == kwUNION)))
             return;
         NextToken();
     }
@@ -1357,7 +1356,7 @@ void TIbExParser::ParseFromClause(bool firstPass) {
 void TIbExParser::SkipCondition() {
     // First reading of a join condition: up to the next clause at depth 0.
     int depth = 0;
-    while (!Stop()) {
+    while (!Stop() && Token != tkSemicolon) {
         if (Token == tkLParen)
             ++depth;
         else if (Token == tkRParen) {
@@ -1392,7 +1391,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
             if (firstPass) {
                 // derived table: read in the second pass
                 int depth = 1;
-                while (!Stop() && depth > 0) {
+                while (!Stop() && Token != tkSemicolon && depth > 0) {
                     if (Token == tkLParen) ++depth;
                     if (Token == tkRParen) --depth;
                     if (depth > 0) NextToken();
@@ -1746,6 +1745,7 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
     NextToken();
     if (Token == tkRParen) {
         NextToken();
+        if (IsWord("OVER")) ParseOver();
         return;
     }
     if (name == "EXTRACT" || name == "DATEADD" || name == "DATEDIFF" || name == "FIRST_DAY" || name == "LAST_DAY") {
