@@ -81,6 +81,8 @@ start() {
     log "start on port $port failed (try $try); see $dir/err.log"
   done
   [ -n "$pid" ] || { log "could not start mariadbd"; exit 1; }
+  # Remembered at once, so that stop finds the server whatever fails next.
+  printf 'PID=%s\nDIR=%s\n' "$pid" "$dir" >"$STATE"
 
   # An administrator for the tests over TCP, with a password of this run only.
   local admin_pw
@@ -99,7 +101,6 @@ export VANTIRO_TEST_MYSQL_PASSWORD=$admin_pw
 export VANTIRO_TEST_MYSQL_SCHEMA_SQL=$(cd "$(dirname "$0")/../.." && pwd)/db/update-server.sql
 EOF
   chmod 600 "$dir/env"
-  printf 'PID=%s\nDIR=%s\n' "$pid" "$dir" >"$STATE"
   log "started (pid $pid, port $port, data $dir)"
   cat "$dir/env"
 }
