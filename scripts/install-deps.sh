@@ -8,7 +8,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev firebird3.0-examples
   mariadb-server libmariadb-dev
   qt6-base-dev xvfb xauth
-  libcurl4-openssl-dev libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
+  libcurl4-openssl-dev libssl-dev openssl libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
   python3
 )
 
