@@ -996,10 +996,9 @@ void TDBCConnectionFB::detach() {
 
 void TDBCConnectionFB::connectionLost() {
     for (TDBCFBQuery* q : queries_) q->impl_->forget();
-    ISC_STATUS_ARRAY st;
-    // Lets the client library release what it holds; the server is gone.
-    if (tr_) isc_rollback_transaction(st, &tr_);
-    if (db_) isc_detach_database(st, &db_);
+    // Nothing more is sent: on an attachment the server has ended, a rollback
+    // or detach can wait for an answer that never comes. The client library
+    // keeps the dead handles until the process ends.
     tr_ = 0;
     db_ = 0;
     explicit_ = false;
