@@ -633,6 +633,13 @@ void TCustomObjs::SetDatabaseType(TDatabaseType value) {
     Defaults.SetCaseInsensitive(ci);
     Packages.SetCaseInsensitive(ci);
     Publications.SetCaseInsensitive(ci);
+    // Column names are keyed by the dialect's rule too.
+    for (TTblData* t : Tables) t->Fields.Reindex();
+    for (TViwData* v : Views) v->Columns.Reindex();
+    for (TPrcData* p : Procedures) {
+        p->InputParams.Reindex();
+        p->OutputParams.Reindex();
+    }
 }
 
 std::string TCustomObjs::GrantMergeKey(const TGntData* g) {

@@ -48,6 +48,60 @@ std::string TFldData::GetDefault() const {
     return Default;
 }
 
+uint8_t TFldData::TypeCodeOf(int32_t fieldType) const {
+    switch (fieldType) {
+        case 7: return dtSmallInt;
+        case 8: return dtInteger;
+        case 9: return dtQuad;
+        case 10: return dtFloat;
+        case 12: return dtDate;
+        case 13: return dtTime;
+        case 14: return dtChar;
+        case 16: return dtBigInt;
+        case 17: return dtBoolean;
+        case 27: return dtDoublePrecision;
+        case 35: {
+            const TIBServerOptions* o = GetIBServerOptions();
+            return !o || o->SQLDialect() == 3 ? dtTimestamp : dtDate;
+        }
+        case 37: return dtVarChar;
+        case 40: return dtCString;
+        case 261: return dtBlob;
+        default: return dtUnknown;
+    }
+}
+
+void TFldData::SetCharSetInfo(int32_t charSetId, const std::string& charSetName, const std::string& collationName,
+                              int32_t collationId) {
+    const bool textual = TypeCode == dtVarChar || TypeCode == dtChar || TypeCode == dtNChar ||
+                         TypeCode == dtCString || (TypeCode == dtBlob && SubType == 1);
+    if (textual) {
+        CharSetId = charSetId;
+        CharSet = charSetName;
+        Collation = collationName;
+        CollationId = collationId;
+        if (Collation == CharSet) {
+            Collation.clear();
+            CollationId = 0;
+        }
+        const TIBServerOptions* o = GetIBServerOptions();
+        const std::string dbCharSet = o ? o->DBCharSet() : std::string();
+        if (CharSet == dbCharSet || (CharSet == "NONE" && dbCharSet.empty())) {
+            CharSet.clear();
+            CharSetId = 0;
+        }
+    } else {
+        Collation.clear();
+        CollationId = 0;
+    }
+    if (IsComputed()) {
+        CharSet.clear();
+        CharSetId = 0;
+        Collation.clear();
+        CollationId = 0;
+    }
+}
+
 std::string TFldData::GetTypeText() const {
     if (ReturnParameter != 0) return "PARAMETER " + std::to_string(ReturnParameter);
     if (TypeCode == dtDomain) return QuoteName(DomainName);

@@ -94,6 +94,13 @@ public:
     TStringList EnumValues;  // MySQL ENUM/SET
 
     std::string GetDefault() const;
+    // The type code of a server type number (RDB$FIELD_TYPE); TIMESTAMP is
+    // DATE unless the collection is in SQL dialect 3.
+    uint8_t TypeCodeOf(int32_t fieldType) const;
+    // Character set and collation as read from a database: only deviations
+    // from the database default and the character set's default remain.
+    void SetCharSetInfo(int32_t charSetId, const std::string& charSetName, const std::string& collationName,
+                        int32_t collationId);
     std::string GetTypeText() const;
     std::string GetDefinition() const;
     void CopyFrom(const TFldData& other);

@@ -107,12 +107,15 @@ TEST(StructCollection, CaseInsensitiveDialects) {
     TDBStructure s;
     TObjs& o = *s.Objs;
     SetupIB(o);
-    AddTable(o, "Items");
+    AddTable(o, "Items", {{"Qty", dtInteger}});
     o.SetDatabaseType(dbMSSQL);
     EXPECT_NE(o.FindTable("ITEMS"), nullptr);
+    EXPECT_NE(o.FindTableColumn("items", "QTY"), nullptr);
     o.SetDatabaseType(dbInterBase);
     EXPECT_EQ(o.FindTable("ITEMS"), nullptr);
     EXPECT_NE(o.FindTable("Items"), nullptr);
+    EXPECT_EQ(o.FindTableColumn("Items", "QTY"), nullptr);
+    EXPECT_NE(o.FindTableColumn("Items", "Qty"), nullptr);
 }
 
 std::unique_ptr<TGntData> Grant(TObjs& o, std::initializer_list<TGrantPrivilege> privs, const std::string& object,

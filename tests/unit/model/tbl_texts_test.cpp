@@ -317,3 +317,53 @@ TEST(TblTexts, WideTableColumnLookupAndReorder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TblTexts, TypeCodesOfServerTypes) {
+    TDBStructure s;
+    SetupIB(*s.Objs);
+    TFldData f(s.Objs);
+    const std::pair<int, uint8_t> codes[] = {{7, dtSmallInt}, {8, dtInteger},  {9, dtQuad},    {10, dtFloat},
+                                             {12, dtDate},    {13, dtTime},    {14, dtChar},   {16, dtBigInt},
+                                             {17, dtBoolean}, {27, dtDoublePrecision}, {35, dtTimestamp},
+                                             {37, dtVarChar}, {40, dtCString}, {261, dtBlob},  {11, dtUnknown}};
+    for (auto& [server, code] : codes) EXPECT_EQ(f.TypeCodeOf(server), code) << server;
+    s.Objs->IBServerOptions.SetSQLDialect(1);
+    EXPECT_EQ(f.TypeCodeOf(35), dtDate);
+}
+
+TEST(TblTexts, CharacterSetInfoKeepsOnlyDeviations) {
+    struct {
+        uint8_t type;
+        int subType;
+        const char *dbCharSet, *charSet, *collation;
+        bool computed;
+        const char *wantCharSet, *wantCollation;
+    } cases[] = {
+        {dtVarChar, 0, "WIN1252", "WIN1252", "WIN1252", false, "", ""},
+        {dtVarChar, 0, "WIN1252", "WIN1252", "PXW_INTL", false, "", "PXW_INTL"},
+        {dtChar, 0, "WIN1252", "UTF8", "UTF8", false, "UTF8", ""},
+        {dtCString, 0, "", "NONE", "NONE", false, "", ""},
+        {dtBlob, 1, "WIN1252", "UTF8", "UNICODE", false, "UTF8", "UNICODE"},
+        {dtBlob, 0, "WIN1252", "UTF8", "UNICODE", false, "", ""},
+        {dtInteger, 0, "WIN1252", "UTF8", "UTF8", false, "", ""},
+        {dtVarChar, 0, "WIN1252", "UTF8", "UNICODE", true, "", ""},
+    };
+    for (auto& c : cases) {
+        TDBStructure s;
+        SetupIB(*s.Objs);
+        s.Objs->IBServerOptions.SetDBCharSet(c.dbCharSet);
+        TFldData f(s.Objs);
+        f.TypeCode = c.type;
+        f.SubType = c.subType;
+        if (c.computed) f.Source = "(A || B)";
+        f.SetCharSetInfo(4, c.charSet, c.collation, 2);
+        EXPECT_EQ(f.CharSet, c.wantCharSet) << int(c.type) << c.charSet << c.collation;
+        EXPECT_EQ(f.Collation, c.wantCollation) << int(c.type) << c.charSet << c.collation;
+        EXPECT_EQ(f.CharSetId, f.CharSet.empty() ? 0 : 4);
+        EXPECT_EQ(f.CollationId, f.Collation.empty() ? 0 : 2);
+    }
+}
+
+}  // namespace
