@@ -8,6 +8,7 @@ offers failure modes as path prefixes that compose with any base address:
   /_drip/<ms>/<path>       sends the file one 1 KiB chunk every <ms> ms
   /_stall/<n>/<path>       sends <n> bytes, then keeps the connection silent
                            (up to 60 s) without closing it
+  /_redirect/<port>/<path> answers 302 to http://127.0.0.1:<port>/<path>
 
 Everything else is a GET or HEAD of a file below the folder (404 when there
 is none). Standard library only.
@@ -50,7 +51,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         parts = [p for p in path.split("/") if p != ""]
         mode, arg = None, None
-        if len(parts) >= 2 and parts[0] in ("_status", "_cut", "_slow", "_drip", "_stall"):
+        if len(parts) >= 2 and parts[0] in ("_status", "_cut", "_slow", "_drip", "_stall",
+                                                        "_redirect"):
             mode, arg = parts[0], parts[1]
             parts = parts[2:]
             try:
@@ -60,6 +62,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if mode == "_status":
             return self.send_text(arg, "status %d\n" % arg, send_body)
+        if mode == "_redirect":
+            self.send_response(302)
+            self.send_header("Location", "http://127.0.0.1:%d/%s" % (arg, "/".join(parts)))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if mode == "_slow":
             time.sleep(arg / 1000.0)
 

@@ -322,6 +322,31 @@ TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
     EXPECT_EQ(net_test::ReadFile(Out.Path() / "seguro.bin"), bytes);
 }
 
+TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
+{
+    NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
+    std::string bytes = net_test::RandomBytes(5000, 10);
+    Srv->Put("r.bin", bytes);
+    std::string http = net_test::Env("VANTIRO_TEST_HTTP_URL");
+    std::string port = http.substr(http.rfind(':') + 1);
+    // The redirect answers http://127.0.0.1:PORT/ followed by the rest of the path.
+    std::string plainBase = Srv->BaseUrl("_redirect/" + port);
+    std::string httpsBase = Srv->HttpsBaseUrl();
+    httpsBase.insert(httpsBase.find('/', std::string("https://").size()) + 1, "_redirect/" + port + "/");
+
+    TDownloadSettings settings;
+    settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    THttpDownloader d(settings);
+    auto out = d.Download(Request("r.bin", plainBase));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
+    EXPECT_EQ(net_test::ReadFile(Out.Path() / "r.bin"), bytes);
+    fs::remove(Out.Path() / "r.bin");
+
+    out = d.Download(Request("r.bin", httpsBase));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
+    EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+}
+
 TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError)
 {
     Srv->Put("a.bin", "abc");
