@@ -73,7 +73,7 @@ bool TFBBackupService::Execute() {
     // Lines until one of length 0; a failure of the backup shows in the
     // status of a query, so every call is checked.
     const char item = isc_info_svc_line;
-    std::vector<char> buf(64 * 1024);
+    std::vector<char> buf(32 * 1024);
     std::string gbakError;
     for (;;) {
         if (isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(buf.size()),
