@@ -60,6 +60,18 @@ start() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 || {
       log "mariadb-install-db failed; see $dir/install.log"; exit 1; }
 
+  # A certificate of this run, so that the tests can reach the server over TLS.
+  local tls_args=() tls_ca=""
+  if command -v openssl >/dev/null 2>&1 &&
+     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+       -addext "subjectAltName=IP:127.0.0.1" \
+       -keyout "$dir/tls.key" -out "$dir/tls.pem" >/dev/null 2>&1; then
+    tls_args=(--ssl-ca="$dir/tls.pem" --ssl-cert="$dir/tls.pem" --ssl-key="$dir/tls.key")
+    tls_ca=$dir/tls.pem
+  else
+    log "openssl unavailable: no TLS"
+  fi
+
   local port pid="" try
   for try in 1 2 3 4 5; do
     port=$(free_port)
@@ -67,7 +79,7 @@ start() {
       --socket="$dir/run/mysqld.sock" --pid-file="$dir/run/mysqld.pid" \
       --bind-address=127.0.0.1 --port="$port" --skip-name-resolve \
       --character-set-server=latin1 --collation-server=latin1_swedish_ci \
-      --log-error="$dir/err.log" </dev/null >/dev/null 2>&1 &
+      --log-error="$dir/err.log" "${tls_args[@]}" </dev/null >/dev/null 2>&1 &
     pid=$!
     local waited=0
     until mariadb-admin --no-defaults --protocol=TCP -h127.0.0.1 -P"$port" -uroot \
@@ -100,6 +112,7 @@ export VANTIRO_TEST_MYSQL_USER=vantiro_admin
 export VANTIRO_TEST_MYSQL_PASSWORD=$admin_pw
 export VANTIRO_TEST_MYSQL_SCHEMA_SQL=$(cd "$(dirname "$0")/../.." && pwd)/db/update-server.sql
 EOF
+  [ -n "$tls_ca" ] && echo "export VANTIRO_TEST_MYSQL_TLS_CA=$tls_ca" >>"$dir/env"
   chmod 600 "$dir/env"
   log "started (pid $pid, port $port, data $dir)"
   cat "$dir/env"

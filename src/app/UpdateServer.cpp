@@ -110,6 +110,13 @@ struct TUpdateServer::TImpl {
         mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "latin1");
         unsigned protocol = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(c, MYSQL_OPT_PROTOCOL, &protocol);
+        if (Settings.UseTls || !Settings.TlsCaFile.empty()) {
+            my_bool on = 1;
+            mysql_optionsv(c, MYSQL_OPT_SSL_ENFORCE, &on);
+            mysql_optionsv(c, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+            if (!Settings.TlsCaFile.empty())
+                mysql_optionsv(c, MYSQL_OPT_SSL_CA, Settings.TlsCaFile.c_str());
+        }
         // No option files: only what the deployment settings say.
         if (!mysql_real_connect(c, Settings.Host.c_str(), Settings.User.c_str(),
                                 Settings.Password.c_str(), Settings.Database.c_str(),

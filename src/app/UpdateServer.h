@@ -59,6 +59,10 @@ struct TUpdateServerSettings {
     std::string Password;
     unsigned ConnectTimeoutSeconds = 10;
     unsigned ReadTimeoutSeconds = 30;
+    // TLS: required when UseTls is set or TlsCaFile is given; the server's
+    // certificate is then verified against TlsCaFile, else the system's CAs.
+    bool UseTls = false;
+    std::string TlsCaFile;
 };
 
 // A failure of the update server: the server's or the client library's own

@@ -233,3 +233,31 @@ TEST_F(UpdateServerTest, ErrorsNeverCarryThePassword)
         EXPECT_FALSE(absent.IsConnected());
     }
 }
+
+TEST_F(UpdateServerTest, TlsIsUsedAndTheCertificateVerifiedWhenAsked)
+{
+    NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA");
+    // The account now refuses connections without TLS.
+    Cat->Admin.Exec("ALTER USER " + Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1' REQUIRE SSL");
+
+    TUpdateServer plain(Cat->Settings());
+    EXPECT_THROW(plain.IsInMaintenance(), EUpdateServerError);
+
+    auto settings = Cat->Settings();
+    settings.TlsCaFile = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
+    TUpdateServer verified(settings);
+    EXPECT_NO_THROW(verified.IsInMaintenance());
+    EXPECT_TRUE(verified.IsConnected());
+
+    // A certificate nobody the system trusts signed: refused.
+    settings.TlsCaFile.clear();
+    settings.UseTls = true;
+    TUpdateServer untrusted(settings);
+    try {
+        untrusted.IsInMaintenance();
+        ADD_FAILURE() << "an unverified server must be refused";
+    } catch (const EUpdateServerError& e) {
+        EXPECT_EQ(std::string(e.what()).find(settings.Password), std::string::npos);
+    }
+    EXPECT_FALSE(untrusted.IsConnected());
+}
