@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "AppVerInfo.h"
@@ -108,6 +110,33 @@ TEST_F(FileVersionTest, NoVersionWhereThereIsNone) {
     EXPECT_EQ(info->QueryString(PtBR, 1252, "FileVersion"), "2.80.8.0");
 }
 
+// A module built by a real resource compiler and linker (source beside it in tests/data).
+TEST(PEVersionReaderTest, ReadsAnExecutableMadeByAResourceCompiler) {
+    const std::string exe = std::string(VANTIRO_TEST_DATA) + "/util_vendas_ptbr.exe";
+    EXPECT_EQ(GetFileVersionText(exe), "2.80.8.0");
+    auto info = ReadPEVersionInfo(exe);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->Translations.size(), 1u);
+    EXPECT_EQ(info->Translations[0].Language, PtBR);
+    EXPECT_EQ(info->Translations[0].CodePage, 1252);
+    EXPECT_EQ(info->FixedInfo.ProductVersionMS, (2u << 16) | 80u);
+
+    TAppVerInfo pt(exe, PtBR);
+    EXPECT_TRUE(pt.FromDefaultLanguage());
+    EXPECT_EQ(pt.CompanyName(), "Vantiro Sistemas");
+    EXPECT_EQ(pt.FileDescription(), "M\xF3" "dulo de Vendas");
+    EXPECT_EQ(pt.FileVersion(), "2.80.8.0");
+    EXPECT_EQ(pt.LegalCopyright(), "\xA9 Vantiro");
+    EXPECT_EQ(pt.OriginalFilename(), "Vendas.exe");
+    EXPECT_EQ(pt.Comments(), "Vers\xE3o de teste");
+
+    // On an English system the translation table leads to the same strings.
+    TAppVerInfo en(exe, EnUS);
+    EXPECT_FALSE(en.FromDefaultLanguage());
+    EXPECT_EQ(en.FileVersion(), "2.80.8.0");
+    EXPECT_EQ(en.Comments(), "Vers\xE3o de teste");
+}
+
 TEST(PEVersionReaderTest, EveryTruncationGivesNoAnswerAndNoCrash) {
     petest::Bytes image = petest::BuildPE(Module(2, 80, 8, 0));
     petest::Bytes block = petest::BuildVersionBlock(Module(2, 80, 8, 0));
@@ -117,18 +146,42 @@ TEST(PEVersionReaderTest, EveryTruncationGivesNoAnswerAndNoCrash) {
         EXPECT_FALSE(ParsePEVersionInfo(std::span(image.data(), n))) << "cut at " << n;
 }
 
+petest::Bytes ReadAll(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return petest::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PEVersionReaderTest, TruncatedLinkerOutputGivesNoAnswerOrTheWholeAnswer) {
+    const petest::Bytes image = ReadAll(std::string(VANTIRO_TEST_DATA) + "/util_vendas_ptbr.exe");
+    auto full = ParsePEVersionInfo(image);
+    ASSERT_TRUE(full);
+    size_t answered = 0;
+    for (size_t n = 0; n < image.size(); ++n) {
+        auto info = ParsePEVersionInfo(std::span(image.data(), n));
+        if (!info) continue;
+        ++answered;  // cut after the version block: nothing of it may be missing
+        EXPECT_EQ(info->FixedInfo.FileVersionLS, full->FixedInfo.FileVersionLS) << n;
+        ASSERT_EQ(info->StringTables.size(), 1u) << n;
+        EXPECT_EQ(info->StringTables[0].Strings.size(), 6u) << n;
+    }
+    EXPECT_LT(answered, image.size() / 2);
+}
+
 TEST(PEVersionReaderTest, CorruptBytesNeverReadOutsideTheImage) {
     // Every byte of the headers, the resource tree and the version block overwritten
-    // with values that make sizes and offsets absurd. Under the sanitizers any read
-    // outside the image fails the run.
-    const petest::Bytes image = petest::BuildPE(Module(2, 80, 8, 0));
-    for (size_t i = 0; i < image.size(); ++i) {
-        if (i >= 0x180 && i < 0x200) continue;  // header padding
-        for (uint8_t v : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0xFF}}) {
-            petest::Bytes bad = image;
-            bad[i] = v;
-            auto info = ParsePEVersionInfo(bad);
-            if (info) {
+    // with values that make sizes and offsets absurd, in a built image and in linker
+    // output. Under the sanitizers any read outside the image fails the run.
+    const petest::Bytes images[] = {
+        petest::BuildPE(Module(2, 80, 8, 0)),
+        ReadAll(std::string(VANTIRO_TEST_DATA) + "/util_vendas_ptbr.exe")};
+    for (const petest::Bytes& image : images) {
+        ASSERT_FALSE(image.empty());
+        for (size_t i = 0; i < image.size(); ++i) {
+            for (uint8_t v : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0xFF}}) {
+                petest::Bytes bad = image;
+                bad[i] = v;
+                auto info = ParsePEVersionInfo(bad);
+                if (!info) continue;
                 for (const auto& t : info->StringTables)
                     for (const auto& s : t.Strings) EXPECT_LE(s.Value.size(), image.size());
             }
