@@ -16,59 +16,67 @@ constexpr size_t kIndexThreshold = 8;
 
 TDependList::~TDependList() = default;
 
+const TDependList::Items& TDependList::items() const {
+    static const Items empty;
+    return impl_ ? impl_->items : empty;
+}
+
 void TDependList::BuildIndex() const {
-    index_ = std::make_unique<std::unordered_multimap<const TDbObj*, TDependObj*>>();
-    index_->reserve(items_.size() * 2);
-    for (auto& d : items_)
-        if (d->Target) index_->emplace(d->Target, d.get());
+    impl_->index = std::make_unique<std::unordered_multimap<const TDbObj*, TDependObj*>>();
+    impl_->index->reserve(impl_->items.size() * 2);
+    for (auto& d : impl_->items)
+        if (d->Target) impl_->index->emplace(d->Target, d.get());
 }
 
 TDependObj* TDependList::Add(std::unique_ptr<TDependObj> d) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
     TDependObj* p = d.get();
-    items_.push_back(std::move(d));
-    if (index_) {
-        if (p->Target) index_->emplace(p->Target, p);
-    } else if (items_.size() > kIndexThreshold) {
+    impl_->items.push_back(std::move(d));
+    if (impl_->index) {
+        if (p->Target) impl_->index->emplace(p->Target, p);
+    } else if (impl_->items.size() > kIndexThreshold) {
         BuildIndex();
     }
     return p;
 }
 
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
-    if (!target) return nullptr;
-    if (index_) {
-        auto [b, e] = index_->equal_range(target);
+    if (!target || !impl_) return nullptr;
+    if (impl_->index) {
+        auto [b, e] = impl_->index->equal_range(target);
         TDependObj* found = nullptr;
         for (auto it = b; it != e; ++it)
             if (it->second->FieldName == fieldName) found = it->second;
         return found;
     }
-    for (auto& d : items_)
+    for (auto& d : impl_->items)
         if (d->Target == target && d->FieldName == fieldName) return d.get();
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(const std::string& name) const {
-    for (auto& d : items_)
+    for (auto& d : items())
         if (d->Name == name) return d.get();
     return nullptr;
 }
 
 void TDependList::SetAllActive(bool active) {
-    for (auto& d : items_) d->Active = active;
+    if (!impl_) return;
+    for (auto& d : impl_->items) d->Active = active;
 }
 
 void TDependList::Detach(const TDbObj* target) {
-    if (index_) {
-        auto [b, e] = index_->equal_range(target);
+    if (!impl_) return;
+    if (impl_->index) {
+        auto [b, e] = impl_->index->equal_range(target);
         for (auto it = b; it != e; ++it) {
             it->second->Target = nullptr;
             it->second->Active = false;
         }
-        index_->erase(target);
+        impl_->index->erase(target);
         return;
     }
-    for (auto& d : items_)
+    for (auto& d : impl_->items)
         if (d->Target == target) {
             d->Target = nullptr;
             d->Active = false;

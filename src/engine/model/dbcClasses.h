@@ -77,17 +77,20 @@ constexpr uint8_t roMaster = 1;
 constexpr uint8_t roTarget = 2;
 
 // The references of one object, in the order they were registered. Owns its
-// records. Lookups by the object at the other end are constant time.
+// records. Lookups by the object at the other end are constant time. An
+// empty list (most columns) allocates nothing.
 class TDependList {
+    using Items = std::vector<std::unique_ptr<TDependObj>>;
+
 public:
     TDependList() = default;
     TDependList(const TDependList&) = delete;
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
-    TDependObj* operator[](int i) const { return items_[static_cast<size_t>(i)].get(); }
+    int Count() const { return impl_ ? static_cast<int>(impl_->items.size()) : 0; }
+    bool Empty() const { return Count() == 0; }
+    TDependObj* operator[](int i) const { return impl_->items[static_cast<size_t>(i)].get(); }
     TDependObj* Add(std::unique_ptr<TDependObj> d);
     // The record pointing at target with exactly that field name, or nil.
     TDependObj* Find(const TDbObj* target, const std::string& fieldName) const;
@@ -97,7 +100,7 @@ public:
 
     class iterator {
     public:
-        using It = std::vector<std::unique_ptr<TDependObj>>::const_iterator;
+        using It = Items::const_iterator;
         explicit iterator(It it) : it_(it) {}
         TDependObj* operator*() const { return it_->get(); }
         iterator& operator++() { ++it_; return *this; }
@@ -106,17 +109,21 @@ public:
     private:
         It it_;
     };
-    iterator begin() const { return iterator(items_.begin()); }
-    iterator end() const { return iterator(items_.end()); }
+    iterator begin() const { return iterator(items().begin()); }
+    iterator end() const { return iterator(items().end()); }
 
 private:
     friend class TDbObj;
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
     void BuildIndex() const;
+    const Items& items() const;
 
-    std::vector<std::unique_ptr<TDependObj>> items_;
-    mutable std::unique_ptr<std::unordered_multimap<const TDbObj*, TDependObj*>> index_;
+    struct Impl {
+        Items items;
+        std::unique_ptr<std::unordered_multimap<const TDbObj*, TDependObj*>> index;
+    };
+    mutable std::unique_ptr<Impl> impl_;
 };
 
 class TDbObj : public TObject {

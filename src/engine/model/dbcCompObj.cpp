@@ -265,8 +265,35 @@ void TFldData::CreateDependencies() {
 
 // ---------------------------------------------------------------- TFieldList
 
-std::string TFieldList::KeyOf(const std::string& name) const {
-    return owner_ && owner_->GetDatabaseType() == dbMSSQL ? UpperCase(name) : name;
+namespace {
+constexpr size_t kScanLimit = 16;
+unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+}  // namespace
+
+bool TFieldList::CaseInsensitive() const { return owner_ && owner_->GetDatabaseType() == dbMSSQL; }
+
+bool TFieldList::SameName(const std::string& a, const std::string& b, bool ci) const {
+    if (!ci) return a == b;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(static_cast<unsigned char>(a[i])) != Upper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+size_t TFieldList::HashOf(const std::string& name, bool ci) const {
+    size_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : name) {
+        const unsigned char u = ci ? Upper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+void TFieldList::Insert(int index) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = HashOf(items_[static_cast<size_t>(index)]->Name, CaseInsensitive()) & mask;
+    while (slots_[i] >= 0) i = (i + 1) & mask;
+    slots_[i] = index;
 }
 
 TFldData* TFieldList::Add(std::unique_ptr<TFldData> f) {
@@ -277,8 +304,15 @@ TFldData* TFieldList::Add(std::unique_ptr<TFldData> f) {
         if (p->TableName.empty()) p->TableName = owner_->Name;
         if (!p->Objs) p->Objs = owner_->Objs;
     }
-    index_.emplace(KeyOf(p->Name), static_cast<int>(items_.size()));
     items_.push_back(std::move(f));
+    if (!slots_.empty()) {
+        if (items_.size() * 2 > slots_.size())
+            Reindex();
+        else
+            Insert(static_cast<int>(items_.size() - 1));
+    } else if (items_.size() > kScanLimit) {
+        Reindex();
+    }
     return p;
 }
 
@@ -288,8 +322,16 @@ TFldData* TFieldList::Find(const std::string& name) const {
 }
 
 int TFieldList::IndexOf(const std::string& name) const {
-    auto it = index_.find(KeyOf(name));
-    return it == index_.end() ? -1 : it->second;
+    const bool ci = CaseInsensitive();
+    if (slots_.empty()) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (SameName(items_[i]->Name, name, ci)) return static_cast<int>(i);
+        return -1;
+    }
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashOf(name, ci) & mask; slots_[i] >= 0; i = (i + 1) & mask)
+        if (SameName(items_[static_cast<size_t>(slots_[i])]->Name, name, ci)) return slots_[i];
+    return -1;
 }
 
 std::unique_ptr<TFldData> TFieldList::Extract(int index) {
@@ -311,12 +353,16 @@ void TFieldList::Move(int from, int to) {
 
 void TFieldList::Clear() {
     items_.clear();
-    index_.clear();
+    slots_.clear();
 }
 
 void TFieldList::Reindex() {
-    index_.clear();
-    for (size_t i = 0; i < items_.size(); ++i) index_.emplace(KeyOf(items_[i]->Name), static_cast<int>(i));
+    slots_.clear();
+    if (items_.size() <= kScanLimit) return;
+    size_t n = 64;
+    while (n < items_.size() * 4) n *= 2;
+    slots_.assign(n, -1);
+    for (size_t i = 0; i < items_.size(); ++i) Insert(static_cast<int>(i));
 }
 
 // ------------------------------------------------------------------ TTblData

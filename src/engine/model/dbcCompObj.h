@@ -157,10 +157,15 @@ public:
     iterator end() const { return iterator(items_.end()); }
 
 private:
-    std::string KeyOf(const std::string& name) const;
+    bool CaseInsensitive() const;
+    bool SameName(const std::string& a, const std::string& b, bool ci) const;
+    size_t HashOf(const std::string& name, bool ci) const;
+    void Insert(int index) const;
     TDbObj* owner_;
     std::vector<std::unique_ptr<TFldData>> items_;
-    std::unordered_map<std::string, int> index_;
+    // Open-addressing table of item indexes (-1 = free), built once the list
+    // is longer than a short scan; empty below that.
+    mutable std::vector<int32_t> slots_;
 };
 
 // MySQL table options (other dialects).
