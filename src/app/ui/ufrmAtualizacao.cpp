@@ -124,6 +124,7 @@ void TfrmAtualizacao::BuildWidgets() {
     stbStatus_->setSizeGripEnabled(false);
     lblStatus_ = new QLabel(stbStatus_);
     lblStatus_->setObjectName(QStringLiteral("stbStatusPanel"));
+    lblStatus_->setContentsMargins(4, 0, 4, 0);
     stbStatus_->addWidget(lblStatus_, 1);
     setStatusBar(stbStatus_);
 }
@@ -231,7 +232,14 @@ void TfrmAtualizacao::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TfrmAtualizacao::CloseWindow() { close(); }
 
-void TfrmAtualizacao::RequestTerminate() { QCoreApplication::exit(0); }
+void TfrmAtualizacao::RequestTerminate() {
+    if (OnRequestTerminate) {
+        OnRequestTerminate();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
 
 void TfrmAtualizacao::TerminateNow() {
     if (OnTerminateNow) {

@@ -38,6 +38,10 @@ public:
     // What ending the program at once does; by default it hides the window and leaves
     // the message loop without running the close handler.
     std::function<void()> OnTerminateNow;
+    // What asking the application to end does; by default the message loop ends once
+    // control returns to it (the close handler does not run). The creation handler's
+    // caller checks EndRequested instead, as no loop runs yet.
+    std::function<void()> OnRequestTerminate;
 
     QLabel* txtMensagem() const { return txtMensagem_; }
     QProgressBar* Gauge() const { return gauge_; }
