@@ -264,6 +264,7 @@ struct TDBCFBQuery::Impl {
     std::vector<ISC_SHORT> outInd;
 
     bool cursorOpen = false;
+    bool lostCursor = false;  // the transaction ended before the last row was read
     bool active = false;
     bool eof = true;
     bool hasRow = false;
@@ -308,6 +309,7 @@ struct TDBCFBQuery::Impl {
             isc_dsql_free_statement(st, &stmt, DSQL_close);
         }
         cursorOpen = false;
+        lostCursor = false;
     }
 
     void unprepare() {
@@ -329,6 +331,7 @@ struct TDBCFBQuery::Impl {
         stmt = 0;
         prepared = false;
         cursorOpen = false;
+        lostCursor = false;
         active = false;
         eof = true;
         hasRow = false;
@@ -801,11 +804,12 @@ void TDBCFBQuery::connectionGone() {
 }
 
 void TDBCFBQuery::transactionEnded() {
-    // The server closed the cursor with the transaction; the current row's
-    // values stay readable (blobs excepted).
-    impl_->cursorOpen = false;
-    impl_->active = false;
-    impl_->eof = true;
+    // The server closed the cursor with the transaction. The current row's
+    // values stay readable (blobs excepted); moving on is an error rather than
+    // a silent end of the rows.
+    Impl& q = *impl_;
+    if (q.cursorOpen && q.active && !q.eof) q.lostCursor = true;
+    q.cursorOpen = false;
 }
 
 bool TDBCFBQuery::GetEof() { return impl_->eof; }
@@ -858,6 +862,7 @@ void TDBCFBQuery::Open() {
 void TDBCFBQuery::Next() {
     Impl& q = *impl_;
     if (!q.active || q.eof) return;
+    if (q.lostCursor) throw EDBCError(q.ident() + ": the transaction ended while its rows were being read.");
     q.moved = true;
     if (q.cursorOpen && q.fetch()) return;
     q.eof = true;

@@ -85,7 +85,12 @@ private:
 };
 
 // The engine connection to a Firebird database: one attachment and one
-// snapshot transaction without lock wait.
+// snapshot transaction without lock wait. The transaction starts when the
+// attachment is made and again whenever a query needs one; InTransaction is
+// true only between StartTransaction and Commit or Rollback.
+// The characteristics record (IBServerOptions.DatabaseOptions) is filled on
+// every connect; its Flag1 is the "no space reserve" setting
+// (isc_info_no_reserve) and Flag2 the encryption state (fb_info_crypt_state).
 class TDBCConnectionFB : public TDBCCustomConnection {
 public:
     TDBCConnectionFB();
@@ -106,6 +111,8 @@ public:
     void DoBeforeConnect() override;
     std::unique_ptr<TDBCQuery> CreateQuery(TComponent* owner) override;
     // Throws EDBCError when one is already started or when not connected.
+    // Ending the transaction (Commit, Rollback) closes the cursors of every
+    // query on this connection; reading on past the current row then throws.
     void StartTransaction() override;
     void Commit() override;
     void Rollback() override;

@@ -19,7 +19,7 @@ EDBCError FBStatusError(const ISC_STATUS* status) {
 }
 
 bool FBStatusIsConnectionLoss(const ISC_STATUS* status) {
-    for (int i = 0; i < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+    for (int i = 0; i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
         ISC_STATUS kind = status[i];
         if (kind == isc_arg_gds) {
             switch (status[i + 1]) {

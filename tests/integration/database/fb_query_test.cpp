@@ -318,6 +318,23 @@ TEST_F(FbQueryTest, MovingThroughRows) {
     EXPECT_TRUE(empty->FieldByName("N")->IsNull());
 }
 
+TEST_F(FbQueryTest, EndingTheTransactionMidwayIsAnErrorNotAShortResult) {
+    c->Exec("create table R2 (N integer)");
+    c->Exec("execute block as declare i integer = 1; begin while (i <= 3) do begin insert into R2 values (:i); i = i + 1; end end");
+    auto q = Query("select N from R2 order by N");
+    q->Open();
+    ASSERT_FALSE(q->GetEof());
+    c->Conn.StartTransaction();
+    c->Conn.Commit();
+    EXPECT_EQ(q->FieldByName("N")->AsInteger(), 1);  // the current row stays readable
+    EXPECT_FALSE(q->GetEof());
+    EXPECT_THROW(q->Next(), EDBCError);
+    q->Close();
+    int rows = 0;
+    for (q->Open(); !q->GetEof(); q->Next()) ++rows;
+    EXPECT_EQ(rows, 3);
+}
+
 TEST_F(FbQueryTest, ExecuteProcedureReturnsItsValues) {
     c->Exec(
         "create procedure ADDER (A integer, B integer) returns (S integer) as begin S = :A + :B; end");
