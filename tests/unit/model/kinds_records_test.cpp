@@ -304,3 +304,40 @@ TEST_F(KindTexts, Grants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KindsRecords, NamesAndKeysByDialect) {
+    TDBStructure s;
+    TObjs& o = *s.Objs;
+    o.SetDatabaseType(dbInterBase);
+    TTblData t(&o);
+    t.SetName("Items");
+    EXPECT_EQ(t.Name, "Items");
+    EXPECT_EQ(t.GetKey(), "Items");
+    o.SetDatabaseType(dbMSSQL);
+    t.SetName("Items");
+    EXPECT_EQ(t.Name, "ITEMS");
+    t.Name = "Items";
+    EXPECT_EQ(t.GetKey(), "ITEMS");
+    o.SetDatabaseType(dbSybase);
+    EXPECT_EQ(t.GetKey(), "DBA.Items");
+    EXPECT_EQ(t.GetDisplayName(), "DBA.Items");
+    EXPECT_EQ(t.FormatComment("x"), "% x");
+    t.OwnerName = "sales";
+    EXPECT_EQ(t.GetKey(), "sales.Items");
+    TExcData e(&o);
+    e.Name = "E";
+    EXPECT_EQ(e.GetKey(), "E");
+
+    TCtrData c(nullptr);
+    EXPECT_EQ(c.GetDisplayName(), "ALTER TABLE  ADD FOREIGN KEY () REFERENCES ");
+    c.SystemName = "INTEG_1";
+    EXPECT_EQ(c.GetDisplayName(), "INTEG_1");
+    EXPECT_EQ(c.StatementObjectKind(), okForeignKey);
+    c.SetConstraintType(ctDefault);
+    EXPECT_EQ(c.StatementObjectKind(), okDefaultConstraint);
+    EXPECT_EQ(c.StatementObjectKind(true), okNone);
+}
+
+}  // namespace

@@ -160,6 +160,55 @@ const ActionCase kCases[] = {
      },
      {"0/8 : RECONNECT", "15/3 FK_B_A: ALTER TABLE B DROP CONSTRAINT FK_B_A",
       "14/3 PK_A: ALTER TABLE A DROP CONSTRAINT PK_A"}},
+    {"DomainDropTakesWhatIsBuiltOnItsColumns",
+     [](ComparePair& p) {
+         auto d = std::make_unique<TDmnData>(&p.T());
+         d->Name = "D_CODE";
+         d->Definition->TypeCode = dtInteger;
+         TDbObj* dom = p.T().AddObject(std::unique_ptr<TDbObj>(d.release()));
+         TTblData* t = AddTable(p.T(), "T", {{"ID", dtInteger}});
+         TFldData* c = AddColumn(t->Fields, &p.T(), "C", dtDomain);
+         c->DomainName = "D_CODE";
+         Dep(t, dom, "C");
+         Dep(AddView(p.T(), "V", "SELECT C FROM T"), t, "C");
+         dom->DoDrop();
+     },
+     {"8/3 V: DROP VIEW V", "7/3 D_CODE: DROP DOMAIN D_CODE"}},
+    {"ViewDropEmptiesItsUsersAndDropsItsTriggers",
+     [](ComparePair& p) {
+         TViwData* v = AddView(p.T(), "V", "SELECT 1 FROM RDB$DATABASE");
+         AddTable(p.T(), "X", {{"ID", dtInteger}});
+         AddTrigger(p.T(), "V_BI", "V", 1, "AS BEGIN END");
+         Dep(AddProcedure(p.T(), "P", "BEGIN SUSPEND; END"), v);
+         Dep(AddTrigger(p.T(), "X_AI", "X", 2, "AS BEGIN END"), v);
+         auto g = std::make_unique<TGntData>(&p.M());
+         g->ObjectType = 0;
+         g->Include(gpSelect);
+         g->ObjectName = "V";
+         g->Grantee = "U";
+         TGntData* grant = p.M().AddGrant(std::move(g));
+         v->DoDrop();
+         EXPECT_FALSE(grant->GetExists());
+     },
+     {"2/4 P: ALTER PROCEDURE P AS\r\n BEGIN EXIT; END", "3/2 X_AI: ALTER TRIGGER X_AI\r\n" + kTrgStub,
+      "3/3 V_BI: DROP TRIGGER V_BI", "8/3 V: DROP VIEW V"}},
+    {"FunctionDropTakesComputedColumnsAndViewsAndBringsMasterViewsBack",
+     [](ComparePair& p) {
+         auto u = std::make_unique<TUdfData>(&p.T());
+         u->Name = "F";
+         TDbObj* f = p.T().AddObject(std::unique_ptr<TDbObj>(u.release()));
+         TTblData* t = AddTable(p.T(), "T", {{"A", dtInteger}});
+         TFldData* c = AddColumn(t->Fields, &p.T(), "C", dtUnknown);
+         c->Source = "(F(A))";
+         Dep(c, f);
+         TViwData* v = AddView(p.T(), "V", "SELECT F(1) FROM RDB$DATABASE");
+         Dep(AddColumn(v->Columns, &p.T(), "VC", dtInteger), f);
+         AddView(p.M(), "V", "SELECT F(1) FROM RDB$DATABASE")->SetExists(false);
+         f->DoDrop();
+     },
+     {"10/3 C: ALTER TABLE T DROP C", "8/3 V: DROP VIEW V", "4/3 F: DROP EXTERNAL FUNCTION F",
+      "-- /* Create view: V (ViwData.CreateDependDef) */",
+      "8/1 V: CREATE VIEW V\r\n AS \r\nSELECT F(1) FROM RDB$DATABASE"}},
 };
 
 class ActionTest : public ::testing::TestWithParam<ActionCase> {};
@@ -266,6 +315,23 @@ TEST(ObjActions, CyclicReferencesEnd) {
     EXPECT_EQ(drops, 2);
     EXPECT_TRUE(ma->GetExists() && mb->GetExists());
     EXPECT_FALSE(ta->GetExists() || tb->GetExists());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjActions, CreatedViewReactivatesTheRecordsOfViewsUsingIt) {
+    ComparePair p;
+    TViwData* v = AddView(p.M(), "V", "SELECT 1 FROM RDB$DATABASE");
+    TViwData* w = AddView(p.M(), "W", "SELECT * FROM V");
+    TDbObj::AddDependency(&p.M(), w, v);
+    v->Dependents[0]->Active = false;
+    w->Dependencies[0]->Active = false;
+    v->SetExists(false);
+    v->DoCreate();
+    EXPECT_TRUE(v->Dependents[0]->Active);
+    EXPECT_TRUE(w->Dependencies[0]->Active);
 }
 
 }  // namespace
