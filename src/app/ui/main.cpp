@@ -2,9 +2,49 @@
 // and runs the message loop until the window closes.
 #include <QApplication>
 
+#ifndef _WIN32
+#include <QSocketNotifier>
+#include <csignal>
+#include <unistd.h>
+#endif
+
 #include "DeploymentSettings.h"
-#include "ufrmAtualizacao.h"
 #include "uFuncoes.h"
+#include "ufrmAtualizacao.h"
+
+#ifndef _WIN32
+namespace {
+
+int SignalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(SignalPipe[1], &c, 1);
+}
+
+// SIGTERM and SIGINT close the window as the operator would, so that its close handler
+// runs. Installed after the first database attachment: the Firebird client library
+// installs handlers of its own for both signals, which keep the program running.
+void CloseOnTerminateSignals(QWidget& Window) {
+    if (::pipe(SignalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, &Window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &Window, [&Window, notifier] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(SignalPipe[0], &c, 1);
+        notifier->setEnabled(false);
+        Window.close();
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,6 +54,9 @@ int main(int argc, char** argv) {
     vantiro::ui::TfrmAtualizacao frmAtualizacao(vantiro::GetExecutableDir(), vantiro::TDeploymentSettings::Load());
     frmAtualizacao.FormCreate();
     if (frmAtualizacao.EndRequested()) return 0;
+#ifndef _WIN32
+    CloseOnTerminateSignals(frmAtualizacao);
+#endif
     frmAtualizacao.show();
     return QApplication::exec();
 }
