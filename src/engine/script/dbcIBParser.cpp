@@ -54,14 +54,14 @@ void TIbParser::InitKeywords() {
 uint8_t TIbParser::ClassifyWord() {
     uint8_t k = TCustomParser::ClassifyWord();
     if (k < 30) return k;
-    if (notReservedFor_ != ServerOptions.SQLServerVersion) {
-        notReserved_.clear();
+    if (effectiveFor_ != ServerOptions.SQLServerVersion) {
+        // A keyword not reserved for the version reads as a name; synonyms share their status.
+        for (int i = 0; i < 256; ++i) effectiveKind_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
         for (const auto& kw : IbKeywords)
-            if (!IsReservedKeyword(kw.Word, ServerOptions.SQLServerVersion)) notReserved_.insert(kw.Word);
-        notReservedFor_ = ServerOptions.SQLServerVersion;
+            if (!IsReservedKeyword(kw.Word, ServerOptions.SQLServerVersion)) effectiveKind_[kw.Kind] = tkIdent;
+        effectiveFor_ = ServerOptions.SQLServerVersion;
     }
-    if (!notReserved_.empty() && notReserved_.count(Upper(TokenText))) return tkIdent;
-    return k;
+    return effectiveKind_[k];
 }
 
 void TIbParser::ScanToken() {
@@ -475,7 +475,7 @@ void TIbParser::ParseDatabase(bool create) {
     if (Token != tkString) return;
     std::string name = StrValue;
     ConnectOptions.DatabaseName = name;
-    DoLog("Database connect: " + name);
+    if (Logging()) DoLog("Database connect: " + name);
     NextToken();
     while (Token != tkTerminator && Token != tkEOF && stmtErrors_ == 0) {
         if (Token == kwPAGE_SIZE) {
@@ -585,7 +585,7 @@ void TIbParser::ParseSet() {
     if (Token == kwGENERATOR) {
         NextToken();
         std::string name = ExpectName();
-        DoLog("Generator: " + name);
+        if (Logging()) DoLog("Generator: " + name);
         NextAndExpect(kwTO);
         NextToken();
         if (Token == tkMinus || Token == tkPlus) NextToken();
@@ -615,7 +615,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
-    DoLog("Table: " + name);
+    if (Logging()) DoLog("Table: " + name);
     auto tbl = std::make_unique<TTblData>(Objs);
     tbl->Name = name;
     tbl->GlobalTemporary = globalTemporary;
@@ -1053,7 +1053,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
             ctr->SetConstraintType(ctCheck);
             ctr->Columns.clear();
             ReadBody(ctr.get());
-            DoLog("Check: " + CreateText(ctr.get()));
+            if (Logging()) DoLog("Check: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okCheck, saCreate);
             break;
         case kwFOREIGN:
@@ -1072,7 +1072,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
                 Warning("");
                 return;
             }
-            DoLog("Foreign key 2: " + CreateText(ctr.get()));
+            if (Logging()) DoLog("Foreign key 2: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okForeignKey, saCreate);
             break;
         }
@@ -1093,11 +1093,11 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
                 ctr->SetConstraintType(ctUnique);
                 Warning(CreateText(ctr.get()));
                 Warning("");
-                DoLog("Unique: " + CreateText(ctr.get()));
+                if (Logging()) DoLog("Unique: " + CreateText(ctr.get()));
                 Record(TStatementType::Statement, ctr->Name, okUnique, saCreate);
                 break;
             }
-            DoLog("Primary key: " + CreateText(ctr.get()));
+            if (Logging()) DoLog("Primary key: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okPrimaryKey, saCreate);
             break;
         }
@@ -1109,7 +1109,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
                 ParseNameList(ctr->Columns);
             }
             ParseUsingIndex(ctr.get());
-            DoLog("Unique: " + CreateText(ctr.get()));
+            if (Logging()) DoLog("Unique: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okUnique, saCreate);
             break;
         default:
@@ -1171,7 +1171,7 @@ void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
         NextToken();
     }
     ParseUsingIndex(ctr);
-    DoLog("Foreign key 1: " + CreateText(ctr));
+    if (Logging()) DoLog("Foreign key 1: " + CreateText(ctr));
 }
 
 void TIbParser::ParseUsingIndex(TCtrData* ctr) {
@@ -1279,7 +1279,7 @@ void TIbParser::ParseCreateIndex() {
         ParseNameList(idx->Columns);
     }
     if (stmtErrors_ > 0) return;
-    DoLog("Index: " + CreateText(idx.get()));
+    if (Logging()) DoLog("Index: " + CreateText(idx.get()));
     std::string name = idx->Name;
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okIndex, saCreate);
     EndStatement();
@@ -1299,7 +1299,7 @@ void TIbParser::ParseAlterIndex() {
         Error("Must be: ACTIVE/INACTIVE (ALTER INDEX... declaration)");
         return;
     }
-    if (idx) DoLog("Alter index: " + CreateText(idx));
+    if (idx && Logging()) DoLog("Alter index: " + CreateText(idx));
     EndStatement();
 }
 
@@ -1314,7 +1314,7 @@ void TIbParser::ParseDomain() {
     domainContext_ = true;
     ParseDataType(dmn->Definition.get(), dmn.get());
     domainContext_ = false;
-    DoLog("Domain: " + name);
+    if (Logging()) DoLog("Domain: " + name);
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okDomain, saCreate);
     EndStatement();
     std::unique_ptr<TDbObj> obj(std::move(dmn));
@@ -1344,7 +1344,7 @@ void TIbParser::ParseException(bool createOrAlter) {
     NextAndExpect(tkString);
     std::string message = StrValue;
     NextToken();
-    DoLog("Exception: " + name);
+    if (Logging()) DoLog("Exception: " + name);
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okException, createOrAlter ? saAlter : saCreate);
     EndStatement();
     if (createOrAlter && Objs)
@@ -1363,7 +1363,7 @@ void TIbParser::ParseGenerator() {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
-    DoLog("Generator: " + name);
+    if (Logging()) DoLog("Generator: " + name);
     NextToken();
     // START WITH n / INCREMENT [BY] n
     while (stmtErrors_ == 0 && (IsWord("START") || IsWord("INCREMENT") || IsWord("RESTART"))) {
@@ -1426,7 +1426,7 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     } else {
         prc->Source.clear();
     }
-    DoLog("Procedure: " + name);
+    if (Logging()) DoLog("Procedure: " + name);
     prc->InputParams.Clear();
     prc->OutputParams.Clear();
     NextToken();
@@ -1473,7 +1473,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         fresh->Name = name;
         trg = fresh.get();
     }
-    DoLog("Trigger: " + name);
+    if (Logging()) DoLog("Trigger: " + name);
     NextToken();
     auto setRelation = [&](const std::string& rel) {
         trg->SetRelationName(rel);
@@ -1589,7 +1589,7 @@ void TIbParser::ParseView(bool createOrAlter) {
     }
     Expect(kwAS);
     if (stmtErrors_ > 0) return;
-    DoLog("View: " + name);
+    if (Logging()) DoLog("View: " + name);
     ReadBody(viw);
     if (stmtErrors_ == 0 && Token == tkTerminator)
         Record(TStatementType::Statement, name, okView, fresh ? saCreate : saAlter);
@@ -1639,7 +1639,7 @@ void TIbParser::ParseExternalFunction() {
     udf->ModuleName = StrValue;
     NextToken();
     if (stmtErrors_ > 0) return;
-    DoLog("External function: " + name);
+    if (Logging()) DoLog("External function: " + name);
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okFunction, saCreate);
     EndStatement();
     std::unique_ptr<TDbObj> obj(std::move(udf));
@@ -1770,7 +1770,7 @@ void TIbParser::ParseGrant() {
     EndStatement();
     for (auto& g : grants) {
         g->GrantOption = option;
-        DoLog("Grant: " + CreateText(g.get()));
+        if (Logging()) DoLog("Grant: " + CreateText(g.get()));
         if (Objs) Objs->AddGrant(std::move(g));
     }
 }
@@ -1992,7 +1992,7 @@ void TIbParser::FinishParse() {
             if (k == keysByName.end()) continue;
             TCtrData* c = k->second;
             if (c->TableName != idx->TableName || c->Columns != idx->Columns) continue;
-            DoLog("Remove index: " + CreateText(idx) + CRLF + "for constraint: " + CreateText(c));
+            if (Logging()) DoLog("Remove index: " + CreateText(idx) + CRLF + "for constraint: " + CreateText(c));
             Objs->Indices.Extract(idx).reset();
         }
     }

@@ -2,6 +2,7 @@
 // script into objects of a collection and offers it as a statement.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -107,8 +108,8 @@ protected:
     bool domainContext_ = false;
     // Primary keys by table, so a second one is found without a scan.
     std::unordered_map<std::string, TCtrData*> primaryKeys_;
-    std::unordered_set<std::string> notReserved_;
-    TIBSQLServerVersionType notReservedFor_ = static_cast<TIBSQLServerVersionType>(255);
+    std::array<uint8_t, 256> effectiveKind_{};
+    TIBSQLServerVersionType effectiveFor_ = static_cast<TIBSQLServerVersionType>(255);
 };
 
 }  // namespace dbc

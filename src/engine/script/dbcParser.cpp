@@ -31,20 +31,56 @@ std::string TrimText(const std::string& s) {
 // ---- TResWordList ----------------------------------------------------------
 
 void TResWordList::Clear() {
-    words_.clear();
+    for (auto& sl : slots_) sl = Slot{};
+    count_ = 0;
     for (auto& n : names_) n.clear();
+}
+
+namespace {
+inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+}  // namespace
+
+size_t TResWordList::SlotOf(const char* text, size_t len, bool& found) const {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(UpperChar(text[i]))) * 16777619u;
+    size_t i = h & (kSlots - 1);
+    for (;;) {
+        const Slot& sl = slots_[i];
+        if (!sl.used) {
+            found = false;
+            return i;
+        }
+        if (sl.word.size() == len) {
+            bool eq = true;
+            for (size_t k = 0; k < len && eq; ++k) eq = sl.word[k] == UpperChar(text[k]);
+            if (eq) {
+                found = true;
+                return i;
+            }
+        }
+        i = (i + 1) & (kSlots - 1);
+    }
 }
 
 void TResWordList::Add(const std::string& word, uint8_t kind) {
     std::string w = Upper(word);
-    words_[w] = kind;
+    bool found = false;
+    size_t i = SlotOf(w.data(), w.size(), found);
+    if (!found && count_ + 1 >= kSlots) return;  // full: never with the keyword tables
+    if (!found) {
+        slots_[i].word = w;
+        slots_[i].used = true;
+        ++count_;
+    }
+    slots_[i].kind = kind;
     // The name of a kind is the word that sorts last among those registered for it.
     if (names_[kind].empty() || Upper(names_[kind]) < w) names_[kind] = word;
 }
 
 int TResWordList::Find(const std::string& word) const {
-    auto it = words_.find(Upper(word));
-    return it == words_.end() ? -1 : it->second;
+    bool found = false;
+    size_t i = SlotOf(word.data(), word.size(), found);
+    return found ? slots_[i].kind : -1;
 }
 
 const std::string& TResWordList::GetTokenName(uint8_t kind) const {
@@ -63,7 +99,7 @@ bool TCustomParser::IsTerminator() {
     if (start + Terminator.size() > SourceText.size()) return false;
     if (SourceText.compare(start, Terminator.size(), Terminator) != 0) return false;
     Token = tkTerminator;
-    for (size_t i = 0; i < Terminator.size(); ++i) NextChar();
+    for (size_t i = 0; i < Terminator.size(); ++i) Step();
     return true;
 }
 
@@ -110,23 +146,12 @@ void TCustomParser::NextAndExpect(uint8_t kind) {
     Expect(kind);
 }
 
-char TCustomParser::NextChar() {
-    if (ReadPos > static_cast<int32_t>(SourceText.size())) {
-        CurChar = 0;
-        eof_ = true;
-        return 0;
-    }
-    char c = SourceText[static_cast<size_t>(ReadPos - 1)];
-    if (c == '\n') {
-        ++Line;
-        Pos = 0;
-        DoProgress(Line, LineCount);
-    }
-    if (c == 26) c = ' ';
-    CurChar = c;
-    ++ReadPos;
-    ++Pos;
-    return c;
+char TCustomParser::NextChar() { return Step(); }
+
+void TCustomParser::NewLine() {
+    ++Line;
+    Pos = 0;
+    if (ShowProgress) DoProgress(Line, LineCount);
 }
 
 char TCustomParser::PeekChar() const {
@@ -164,7 +189,7 @@ void TCustomParser::ReadNumber() {
         }
         if (c != 'E' && c != '+' && c != '-') signAllowed = signAllowed && text.empty();
         text += c;
-        NextChar();
+        Step();
     }
     StrValue = text;
     if (text.empty()) {
@@ -185,20 +210,20 @@ void TCustomParser::ReadNumber() {
 void TCustomParser::ReadString(std::string& text) {
     char quote = CurChar;
     text.clear();
-    NextChar();  // opening quote
+    Step();  // opening quote
     while (!eof_) {
         if (CurChar == quote) {
             if (PeekChar() == quote) {
                 text += quote;
-                NextChar();
-                NextChar();
+                Step();
+                Step();
                 continue;
             }
-            NextChar();  // closing quote
+            Step();  // closing quote
             return;
         }
         if (ParserKind == 3 && CurChar == '\\') {
-            char e = NextChar();
+            char e = Step();
             if (eof_) break;
             switch (e) {
                 case 'r': text += '\r'; break;
@@ -209,7 +234,7 @@ void TCustomParser::ReadString(std::string& text) {
                 case '0': text += '\0'; break;
                 default: text += e; break;
             }
-            NextChar();
+            Step();
             continue;
         }
         // Take the run of ordinary characters at once.
@@ -223,10 +248,10 @@ void TCustomParser::ReadString(std::string& text) {
             for (size_t i = from; i < to; ++i) text += SourceText[i] == 26 ? ' ' : SourceText[i];
             Pos += static_cast<int32_t>(to - from - 1);
             ReadPos += static_cast<int32_t>(to - from - 1);
-            NextChar();
+            Step();
         } else {
             text += CurChar;
-            NextChar();
+            Step();
         }
     }
 }
@@ -251,9 +276,9 @@ void TCustomParser::NextToken() {
     AfterToken();
     if (ReadPos == before && !eof_) {
         DoError("Parser " + ClassName() + " deadlock.");
-        NextChar();
+        Step();
     }
-    TokenName = GetTokenName(Token);
+    TokenName = ResWords.GetTokenName(Token);
 }
 
 void TCustomParser::ReadWord() {
@@ -267,14 +292,14 @@ void TCustomParser::ReadWord() {
     if (len > 0) {
         ReadPos += len - 1;
         Pos += len - 1;
-        NextChar();
+        Step();
     }
 }
 
 void TCustomParser::ReadParenthesized(std::string& text) {
     text.clear();
     while (!eof_ && (CurChar == ' ' || CurChar == '\t' || CurChar == '\r' || CurChar == '\n' || CurChar == 0))
-        NextChar();
+        Step();
     if (eof_ || CurChar != '(') return;
     int depth = 0;
     while (!eof_) {
@@ -285,17 +310,17 @@ void TCustomParser::ReadParenthesized(std::string& text) {
         else if (c == ')') {
             --depth;
             if (depth == 0) {
-                NextChar();
+                Step();
                 return;
             }
         }
-        NextChar();
+        Step();
     }
 }
 
 void TCustomParser::SkipToEndOfLine() {
-    while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) NextChar();
-    if (!eof_) NextChar();
+    while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) Step();
+    if (!eof_) Step();
 }
 
 void TCustomParser::ScanToken() {
@@ -334,7 +359,7 @@ void TCustomParser::ScanToken() {
             break;
         }
         case '<':
-            NextChar();
+            Step();
             SkipBlanks();
             if (CurChar == '=')
                 Token = tkLessEqual;
@@ -346,7 +371,7 @@ void TCustomParser::ScanToken() {
             }
             break;
         case '>':
-            NextChar();
+            Step();
             SkipBlanks();
             if (CurChar == '=')
                 Token = tkGreaterEqual;
@@ -356,7 +381,7 @@ void TCustomParser::ScanToken() {
             }
             break;
         case '=':
-            NextChar();
+            Step();
             SkipBlanks();
             if (CurChar == '=')
                 Token = tkEqualEqual;
@@ -366,7 +391,7 @@ void TCustomParser::ScanToken() {
             }
             break;
         case '!':
-            NextChar();
+            Step();
             SkipBlanks();
             if (CurChar == '=')
                 Token = tkNotEqual;
@@ -390,11 +415,26 @@ void TCustomParser::ScanToken() {
             Error(std::string("Invalid char in source text: \"") + c + "\".");
             break;
     }
-    NextChar();
+    Step();
 }
 
 void TCustomParser::SkipBlanks() {
-    while (!eof_ && (CurChar == '\t' || CurChar == '\n' || CurChar == '\r' || CurChar == ' ')) NextChar();
+    while (!eof_ && (CurChar == '\t' || CurChar == '\n' || CurChar == '\r' || CurChar == ' ')) {
+        // runs of spaces and tabs move on without the per-character checks
+        if (CurChar == ' ' || CurChar == '\t') {
+            size_t i = static_cast<size_t>(ReadPos - 1);
+            const size_t n = SourceText.size();
+            size_t j = i;
+            while (j < n && (SourceText[j] == ' ' || SourceText[j] == '\t')) ++j;
+            if (j > i) {
+                int32_t k = static_cast<int32_t>(j - i);
+                ReadPos += k;
+                Pos += k;
+                CurChar = ' ';
+            }
+        }
+        Step();
+    }
 }
 
 bool TCustomParser::SkipWhitespace() {
@@ -435,7 +475,7 @@ void TCustomParser::LoadText(const std::string& text) {
     CurChar = 0;
     Token = tkEOF;
     TokenText.clear();
-    NextChar();
+    Step();
 }
 
 void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
@@ -499,8 +539,8 @@ void TCustomSQLParser::ScanToken() {
     if (IsTerminator()) return;
     if (CurChar == '|' && PeekChar() == '|') {
         Token = tkConcat;
-        NextChar();
-        NextChar();
+        Step();
+        Step();
         return;
     }
     TCustomParser::ScanToken();
@@ -514,21 +554,21 @@ bool TCustomSQLParser::SkipWhitespace() {
 bool TCustomSQLParser::SkipComment() {
     if (CurChar == '/' && PeekChar() == '*') {
         size_t from = static_cast<size_t>(ReadPos - 2);
-        NextChar();
-        NextChar();
+        Step();
+        Step();
         size_t textFrom = from + 2;
-        while (!eof_ && !(CurChar == '*' && PeekChar() == '/')) NextChar();
+        while (!eof_ && !(CurChar == '*' && PeekChar() == '/')) Step();
         size_t textTo = eof_ ? SourceText.size() : static_cast<size_t>(ReadPos - 2);
         CommentText = SourceText.substr(textFrom, textTo > textFrom ? textTo - textFrom : 0);
         if (!eof_) {
-            NextChar();
-            NextChar();
+            Step();
+            Step();
         }
         return true;
     }
     if (CurChar == '-' && PeekChar() == '-') {
         size_t from = static_cast<size_t>(ReadPos - 2);
-        while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) NextChar();
+        while (!eof_ && !(CurChar == '\r' && PeekChar() == '\n')) Step();
         size_t to = eof_ ? SourceText.size() : static_cast<size_t>(ReadPos - 2);
         CommentText = SourceText.substr(from + 2, to > from + 2 ? to - from - 2 : 0);
         return true;
@@ -554,6 +594,12 @@ void TCustomParser::DoProgress(int line, int total) {
         return;
     }
     if (auto* ex = StructureExtractor()) ex->DoProgress(line, total);
+}
+
+bool TCustomParser::Logging() const {
+    if (OnLog) return true;
+    auto* ex = StructureExtractor();
+    return ex && ex->OnLogNextLine;
 }
 
 void TCustomParser::DoLog(const std::string& text) {

@@ -66,10 +66,20 @@ public:
     int Find(const std::string& word) const;
     // The last word (in sorted order) registered for the kind, or "<???>".
     const std::string& GetTokenName(uint8_t kind) const;
-    size_t Count() const { return words_.size(); }
+    size_t Count() const { return count_; }
 
 private:
-    std::unordered_map<std::string, uint8_t> words_;
+    // Open addressing over the upper-case words: a lookup upper-cases while
+    // it hashes and allocates nothing.
+    struct Slot {
+        std::string word;
+        uint8_t kind = 0;
+        bool used = false;
+    };
+    static constexpr size_t kSlots = 1024;
+    size_t SlotOf(const char* text, size_t len, bool& found) const;
+    std::array<Slot, kSlots> slots_;
+    size_t count_ = 0;
     std::array<std::string, 256> names_;
 };
 
@@ -168,6 +178,8 @@ public:
     int32_t GetColumn() const { return Pos - 1; }
     int32_t GetLine() const { return Line; }
     void Warning(const std::string& text);
+    // Whether log lines go anywhere (so that their texts are only built then).
+    bool Logging() const;
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = "");
     void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<int> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
@@ -176,6 +188,22 @@ public:
 
 protected:
     TCustomExtract* StructureExtractor() const;
+    // NextChar without the virtual call, for the scanning loops.
+    char Step() {
+        if (ReadPos > static_cast<int32_t>(SourceText.size())) {
+            CurChar = 0;
+            eof_ = true;
+            return 0;
+        }
+        char c = SourceText[static_cast<size_t>(ReadPos - 1)];
+        if (c == '\n') NewLine();
+        if (c == 26) c = ' ';
+        CurChar = c;
+        ++ReadPos;
+        ++Pos;
+        return c;
+    }
+    void NewLine();
     bool eof_ = true;
 };
 
