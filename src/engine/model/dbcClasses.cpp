@@ -719,6 +719,16 @@ TGntData* TCustomObjs::AddGrant(std::unique_ptr<TGntData> grant) {
     return filed;
 }
 
+void TCustomObjs::ForgetGrant(const TGntData* g) {
+    if (grantIndex_.empty()) return;
+    auto [b, e] = grantIndex_.equal_range(GrantMergeKey(g));
+    for (auto it = b; it != e; ++it)
+        if (it->second == g) {
+            grantIndex_.erase(it);
+            return;
+        }
+}
+
 void TCustomObjs::RebuildGrantKeys() {
     Grants.Rekey([](TGntData* g) { return g->GetKey(); });
 }

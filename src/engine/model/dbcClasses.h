@@ -428,9 +428,12 @@ protected:
 
 private:
     friend class TDbObj;
+    friend class TGntData;
     // Grants by (object, grantee, option), for merging in constant time.
     std::unordered_multimap<std::string, TGntData*> grantIndex_;
     static std::string GrantMergeKey(const TGntData* g);
+    // A grant going away leaves the merge index.
+    void ForgetGrant(const TGntData* g);
 };
 
 class TObjs : public TCustomObjs {

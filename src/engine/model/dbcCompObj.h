@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dbcClasses.h"
@@ -483,6 +482,7 @@ constexpr int32_t gtRole = 13;
 class TGntData : public TDbObj {
 public:
     explicit TGntData(TCustomObjs* objs);
+    ~TGntData() override;
     std::string ClassName() const override { return "TGntData"; }
 
     std::string RawText;

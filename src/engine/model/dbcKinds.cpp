@@ -634,6 +634,10 @@ std::string TRolData::GetDropSQL() const { return "DROP ROLE " + QuoteName(Name)
 
 TGntData::TGntData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otGrant; }
 
+TGntData::~TGntData() {
+    if (Objs) Objs->ForgetGrant(this);
+}
+
 bool TGntData::AllFive() const {
     return Privileges == (PrivilegeBit(gpInsert) | PrivilegeBit(gpUpdate) | PrivilegeBit(gpDelete) |
                           PrivilegeBit(gpSelect) | PrivilegeBit(gpReferences));

@@ -202,8 +202,10 @@ TEST(StructCollection, ClearFreesObjectsAndResetsTheDatabaseRecord) {
     EXPECT_EQ(o.Terminator, ";");
     EXPECT_EQ(o.IBServerOptions.DatabaseOptions.ODSMajorVersion, 0);
     EXPECT_TRUE(o.IBServerOptions.IBCompareOptions.FldCharsetCompare);
-    // grants filed after a clear do not merge into freed ones
+    // grants filed after a clear, or after one was taken out, do not merge into freed ones
     EXPECT_NE(o.AddGrant(Grant(o, {gpSelect}, "T", "U")), nullptr);
+    o.Grants.Extract(o.Grants.Find("GRANT SELECT ON T TO U")).reset();
+    EXPECT_NE(o.AddGrant(Grant(o, {gpInsert}, "T", "U")), nullptr);
     o.Clear();
     o.Clear();
     EXPECT_EQ(o.Grants.Count(), 0);
