@@ -15,7 +15,7 @@ namespace {
 
 void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint16_t C, uint16_t D)
 {
-    petest::VersionSpec spec;
+    petest::VersionResource spec;
     spec.Major = A;
     spec.Minor = B;
     spec.Release = C;
