@@ -46,6 +46,8 @@ TDbObj* Find(TObjs& o, int kind, const std::string& name) {
     }
 }
 
+void PrintTo(const DepCase& c, std::ostream* os) { *os << c.name; }
+
 class Dependencies : public testing::TestWithParam<DepCase> {};
 
 TEST_P(Dependencies, AreFound) {
@@ -154,6 +156,8 @@ struct PrefixCase {
     const char* script;
     const char* error;
 };
+
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.script; }
 
 class ErrorPrefixes : public testing::TestWithParam<PrefixCase> {};
 

@@ -18,6 +18,8 @@ struct NameCase {
     TStringList files;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.value; }
+
 class ScriptFileNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ScriptFileNames, Split) {

@@ -15,6 +15,8 @@ struct TriggerCase {
     int eventBits;
 };
 
+void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.events; }
+
 class TriggerTypes : public testing::TestWithParam<TriggerCase> {};
 
 TEST_P(TriggerTypes, CodeAndEvents) {
@@ -237,6 +239,8 @@ struct ErrorCase {
     const char* script;
     const char* firstError;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.script; }
 
 class ParseErrors : public testing::TestWithParam<ErrorCase> {};
 

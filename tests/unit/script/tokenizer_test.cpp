@@ -38,6 +38,8 @@ struct KindCase {
     std::vector<uint8_t> kinds;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.text; }
+
 class TokenKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(TokenKinds, ReadsTheKinds) {
