@@ -1001,9 +1001,8 @@ void TDBCConnectionFB::detach() {
 
 void TDBCConnectionFB::connectionLost() {
     for (TDBCFBQuery* q : queries_) q->impl_->forget();
-    // Nothing more is sent: on an attachment the server has ended, a rollback
-    // or detach can wait for an answer that never comes. The client library
-    // keeps the dead handles until the process ends.
+    ISC_STATUS_ARRAY st;
+    if (db_) isc_detach_database(st, &db_);
     tr_ = 0;
     db_ = 0;
     explicit_ = false;

@@ -1012,6 +1012,12 @@ void TIBDBExtract::ReadExceptions() {
 
 namespace {
 
+// Firebird 3 declares constraints on its own system tables: only those of
+// user relations are read.
+const std::string kUserRelation =
+    " and not exists (select * from rdb$relations SR where SR.rdb$relation_name = C.rdb$relation_name"
+    " and SR.rdb$system_flag = 1) \r\n";
+
 // A name the server generated moves to SystemName.
 void SetConstraintName(TCtrData* ctr, const std::string& name) {
     if (StartsWith(name, "INTEG_")) {
@@ -1042,7 +1048,7 @@ void TIBDBExtract::ReadUniques() {
            "I.Rdb$Index_Type \r\n"
            "from Rdb$Relation_Constraints C \r\n"
            "left Join rdb$indices I on I.Rdb$Index_Name = C.Rdb$Index_Name \r\n"
-           "where C.Rdb$Constraint_Type = 'UNIQUE' \r\n" +
+           "where C.Rdb$Constraint_Type = 'UNIQUE' \r\n" + kUserRelation +
                ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "order by C.Rdb$Constraint_Name",
            rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
@@ -1066,7 +1072,7 @@ void TIBDBExtract::ReadPrimaryKeys() {
     runMain("Select C.*, I.Rdb$Index_Type\r\n"
             "from Rdb$Relation_Constraints C\r\n"
             "Left Join Rdb$Indices I on I.RDB$Index_Name = C.Rdb$Index_Name\r\n"
-            "where C.Rdb$Constraint_Type='PRIMARY KEY'\r\n" +
+            "where C.Rdb$Constraint_Type='PRIMARY KEY'\r\n" + kUserRelation +
                 ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "Order by C.rdb$relation_name",
             rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
@@ -1099,7 +1105,7 @@ void TIBDBExtract::ReadForeignKeys() {
                "I2.rdb$relation_name PK_RELATION_NAME, " + "I2.RDB$Index_Name PK_INDEX_NAME, " +
                "I1.RDB$Index_Type FK_INDEX_TYPE, " + "I2.RDB$Index_Type PK_INDEX_TYPE " +
                "from Rdb$Relation_Constraints C, rdb$ref_constraints R, " + "rdb$indices I1, rdb$indices I2 " +
-               "where C.Rdb$Constraint_Type='FOREIGN KEY' " + "and I1.Rdb$index_name = C.Rdb$index_name " +
+               "where C.Rdb$Constraint_Type='FOREIGN KEY' " + kUserRelation + "and I1.Rdb$index_name = C.Rdb$index_name " +
                "and I2.Rdb$index_name=I1.Rdb$foreign_key " + "and R.rdb$constraint_name=C.rdb$constraint_name " +
                ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' ") +
                "Order by C.rdb$relation_name, C.rdb$constraint_name ",
@@ -1148,7 +1154,7 @@ void TIBDBExtract::ReadChecks() {
             "from Rdb$Check_Constraints C, \r\n"
             "Rdb$Triggers T \r\n"
             "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"
-            "and T.Rdb$Trigger_Type=1 \r\n" +
+            "and T.Rdb$Trigger_Type=1 \r\n" + kUserRelation +
                 ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "Order by C.Rdb$Constraint_Name ",
             rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
@@ -1212,7 +1218,8 @@ void TIBDBExtract::ReadGrants() {
                 "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and\r\n"
                 "  PRV.RDB$PRIVILEGE <> 'M' AND\r\n"
                 "  REL.RDB$OWNER_NAME <> PRV.RDB$USER AND\r\n"
-                "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' \r\n" +
+                "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' \r\n"
+                "  and (REL.RDB$SYSTEM_FLAG <> 1 or REL.RDB$SYSTEM_FLAG is null) \r\n" +
                 ibe + " UNION\r\n" + head +
                 " FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC\r\n"
                 " WHERE\r\n"
