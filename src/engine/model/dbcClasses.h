@@ -126,6 +126,12 @@ private:
     mutable std::unique_ptr<Impl> impl_;
 };
 
+// A schema object. It owns its dependency records (and, per kind, its
+// columns or parameters); Counterpart, Objs and the records' Target are plain
+// pointers. Freeing an object clears the records of other objects that point
+// at it and its twin's Counterpart. An object must not outlive its collection.
+// Actions (DoCreate, DoDrop, ...) append to the collection's SQLExec; without
+// one they only update Exists.
 class TDbObj : public TObject {
 public:
     explicit TDbObj(TCustomObjs* objs);
@@ -339,6 +345,7 @@ private:
     Map items_;
 };
 
+// One schema's objects filed by kind and key. Owns every filed object.
 class TCustomObjs : public TObject {
 public:
     TCustomObjs();
