@@ -48,7 +48,7 @@ enum class TDownloadStatus {
     dsRefusedName,      // catalogue name is not a plain file name
 };
 
-// The message line of a failed download (the spec'd texts for the three
+// The message line of a failed download (the texts of the three
 // error events, the hash and name texts for the others); empty for dsOk.
 std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& FileName);
 

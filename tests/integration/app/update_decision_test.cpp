@@ -15,14 +15,14 @@ namespace {
 
 void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint16_t C, uint16_t D)
 {
-    petest::VersionResource spec;
-    spec.Major = A;
-    spec.Minor = B;
-    spec.Release = C;
-    spec.Build = D;
-    spec.Translations = {{0x0416, 1252}};
-    spec.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    petest::WriteFile(Path.string(), petest::BuildPE(spec));
+    petest::VersionResource res;
+    res.Major = A;
+    res.Minor = B;
+    res.Release = C;
+    res.Build = D;
+    res.Translations = {{0x0416, 1252}};
+    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
+    petest::WriteFile(Path.string(), petest::BuildPE(res));
 }
 
 }  // namespace

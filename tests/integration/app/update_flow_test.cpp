@@ -18,14 +18,14 @@ namespace {
 
 petest::Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
 {
-    petest::VersionResource spec;
-    spec.Major = A;
-    spec.Minor = B;
-    spec.Release = C;
-    spec.Build = D;
-    spec.Translations = {{0x0416, 1252}};
-    spec.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    return petest::BuildPE(spec);
+    petest::VersionResource res;
+    res.Major = A;
+    res.Minor = B;
+    res.Release = C;
+    res.Build = D;
+    res.Translations = {{0x0416, 1252}};
+    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
+    return petest::BuildPE(res);
 }
 
 std::string AsString(const petest::Bytes& B)
