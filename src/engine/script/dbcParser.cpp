@@ -95,6 +95,7 @@ TCustomParser::~TCustomParser() = default;
 
 bool TCustomParser::IsTerminator() {
     if (Terminator.empty() || eof_) return false;
+    if (CurChar != Terminator[0]) return false;
     size_t start = static_cast<size_t>(ReadPos - 2);  // index of CurChar
     if (start + Terminator.size() > SourceText.size()) return false;
     if (SourceText.compare(start, Terminator.size(), Terminator) != 0) return false;
@@ -409,7 +410,8 @@ void TCustomParser::ScanToken() {
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
                 ReadWord();
                 Token = ClassifyWord();
-                if (Token == tkIdent) TokenText = Upper(TokenText);
+                if (Token == tkIdent)
+                    for (auto& ch : TokenText) ch = UpperChar(ch);
                 return;
             }
             Error(std::string("Invalid char in source text: \"") + c + "\".");
