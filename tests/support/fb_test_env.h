@@ -63,8 +63,8 @@ inline std::string TcpName(const TFbEnv& env, const std::string& path) { return 
 
 // A connection to name as the test administrator; errors collected in Errors.
 struct TFbConn {
+    std::vector<std::string> Errors;  // first: it outlives Conn, whose destructor may report
     dbc::TDBCConnectionFB Conn;
-    std::vector<std::string> Errors;
 
     TFbConn(const TFbEnv& env, const std::string& name, const std::string& charset = "WIN1252", int dialect = 3) {
         Conn.Name = "TestConnection";

@@ -632,12 +632,12 @@ std::string TDBCFBQuery::Impl::readBlob(const ISC_QUAD& idIn) {
     ISC_QUAD id = idIn;
     if (isc_open_blob2(st, &c.db_, &c.tr_, &bh, &id, 0, nullptr)) fail(st);
     std::string r;
-    char buf[32768];
+    std::vector<char> buf(65535);
     for (;;) {
         unsigned short len = 0;
-        ISC_STATUS s = isc_get_segment(st, &bh, &len, sizeof buf, buf);
+        ISC_STATUS s = isc_get_segment(st, &bh, &len, static_cast<unsigned short>(buf.size()), buf.data());
         if (s == 0 || s == isc_segment) {
-            r.append(buf, len);
+            r.append(buf.data(), len);
         } else if (s == isc_segstr_eof) {
             break;
         } else {

@@ -159,6 +159,23 @@ INSTANTIATE_TEST_SUITE_P(Charsets, FbReconnectTest,
                                            CharsetCase{"unasked", "WIN1252", "", "WIN1252", 2}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(FbConnectionTest, AReconnectAfterTheDefaultCharacterSetChangedFollowsIt) {
+    TFbTestDb db(env, "cschange");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    TFbConn c(env, db.TcpName);
+    c.Conn.SetConnected(true);
+    ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+    EXPECT_EQ(c.Conn.LastAttachCount(), 1);
+    // What an upgrade script does before its RECONNECT statement.
+    c.Exec("alter database set default character set ISO8859_1");
+    c.Conn.SetConnected(false);
+    c.Conn.SetConnected(true);
+    ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+    EXPECT_EQ(c.Conn.LastAttachCount(), 2);
+    EXPECT_EQ(c.Conn.IBServerOptions.DBCharSet(), "ISO8859_1");
+    EXPECT_EQ(Facts(c).CharSet, "ISO8859_1");
+}
+
 TEST_F(FbConnectionTest, ReconnectsWithTheDatabaseDialect) {
     TFbTestDb db(env, "dialect1", "WIN1252", 1);
     ASSERT_TRUE(db.Created) << db.CreateError;
