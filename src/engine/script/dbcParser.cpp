@@ -208,8 +208,18 @@ void TCustomParser::ReadNumber() {
     }
 }
 
+void TCustomParser::ReportAt(int32_t line, int32_t pos, const std::string& text) {
+    int32_t l = Line, p = Pos;
+    Line = line;
+    Pos = pos;
+    Error(text);
+    Line = l;
+    Pos = p;
+}
+
 void TCustomParser::ReadString(std::string& text) {
     char quote = CurChar;
+    int32_t startLine = Line, startPos = Pos;
     text.clear();
     Step();  // opening quote
     while (!eof_) {
@@ -255,6 +265,8 @@ void TCustomParser::ReadString(std::string& text) {
             Step();
         }
     }
+    // The text ended inside the literal: the rest of the script was swallowed.
+    ReportAt(startLine, startPos, std::string("Unterminated string: missing closing ") + quote + ".");
 }
 
 void TCustomParser::NextToken() {
@@ -555,6 +567,7 @@ bool TCustomSQLParser::SkipWhitespace() {
 
 bool TCustomSQLParser::SkipComment() {
     if (CurChar == '/' && PeekChar() == '*') {
+        int32_t startLine = Line, startPos = Pos;
         size_t from = static_cast<size_t>(ReadPos - 2);
         Step();
         Step();
@@ -565,6 +578,8 @@ bool TCustomSQLParser::SkipComment() {
         if (!eof_) {
             Step();
             Step();
+        } else {
+            ReportAt(startLine, startPos, "Unterminated comment: missing */.");
         }
         return true;
     }

@@ -204,6 +204,8 @@ protected:
         return c;
     }
     void NewLine();
+    // Error reported at an earlier position (the start of a literal or comment).
+    void ReportAt(int32_t line, int32_t pos, const std::string& text);
     bool eof_ = true;
 };
 

@@ -207,6 +207,30 @@ TEST(RealScripts, FirebirdEmployeeExample) {
     EXPECT_TRUE(DependsOn(salary, o.FindDomain("SALARY")));
 }
 
+TEST(RealScripts, TruncatedEmployeeScriptsReportPositions) {
+    std::string text = EmployeeScript();
+    ASSERT_FALSE(text.empty());
+    int failed = 0;
+    for (size_t cut = 97; cut < text.size(); cut += 1499) {
+        Reader r(st_FireBird_2x);
+        if (r.Read(text.substr(0, cut))) continue;
+        ++failed;
+        ASSERT_TRUE(r.messages().HasErrors()) << cut;
+        for (size_t i = 0; i < r.messages().Count(); ++i) {
+            EXPECT_GE(r.messages()[i].Line, 1) << cut;
+            EXPECT_EQ(r.messages()[i].FileName, "0");
+        }
+    }
+    EXPECT_GT(failed, 10) << "most cuts fall inside a statement";
+    // unterminated comment and string at the end
+    for (const char* tail : {"/* open comment", "'open string", "SET TERM ^ ;\r\nCREATE PROCEDURE P AS BEGIN"}) {
+        Reader r;
+        EXPECT_FALSE(r.Read(std::string("CREATE TABLE T (A INTEGER);\r\n") + tail + "\r\nCREATE TABLE U (B INTEGER);"))
+            << tail;
+        EXPECT_NE(r.objs().FindTable("T"), nullptr);
+    }
+}
+
 TEST(RealScripts, Corpus) {
     std::filesystem::path dir = std::filesystem::path(VANTIRO_SOURCE_DIR) / ".." / "shared" / "corpus";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
