@@ -1014,9 +1014,11 @@ namespace {
 
 // Firebird 3 declares constraints on its own system tables: only those of
 // user relations are read.
-const std::string kUserRelation =
-    " and not exists (select * from rdb$relations SR where SR.rdb$relation_name = C.rdb$relation_name"
-    " and SR.rdb$system_flag = 1) \r\n";
+std::string UserRelation(const std::string& column) {
+    return " and not exists (select * from rdb$relations SR where SR.rdb$relation_name = " + column +
+           " and SR.rdb$system_flag = 1) \r\n";
+}
+const std::string kUserRelation = UserRelation("C.rdb$relation_name");
 
 // A name the server generated moves to SystemName.
 void SetConstraintName(TCtrData* ctr, const std::string& name) {
@@ -1154,7 +1156,7 @@ void TIBDBExtract::ReadChecks() {
             "from Rdb$Check_Constraints C, \r\n"
             "Rdb$Triggers T \r\n"
             "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"
-            "and T.Rdb$Trigger_Type=1 \r\n" + kUserRelation +
+            "and T.Rdb$Trigger_Type=1 \r\n" + UserRelation("T.rdb$relation_name") +
                 ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "Order by C.Rdb$Constraint_Name ",
             rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
@@ -1289,6 +1291,7 @@ void TIBDBExtract::ParseBodies() {
     parser.Objs = DBStructure()->Objs;
     parser.ServerOptions.Assign(o->IBServerOptions);
     parser.OnError = OnErrorMessage;
+    parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
     ProcessPendingMessages();
     for (auto* t : o->Triggers) parser.ParseObjectBody(t);
