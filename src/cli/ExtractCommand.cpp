@@ -14,7 +14,11 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
     auto* sub = app.add_subcommand("extract", "Write the creation script of the schema a script (or database) describes");
     sub->add_option("--script", args.scripts, "Schema script file(s), read in order into one structure")
         ->expected(1, -1);
-    sub->add_option("--database", args.database, "Live database (not yet available)");
+    sub->add_option("--database", args.database,
+                    "Live database: host:/path, host/port:/path (server) or a plain path (embedded)");
+    sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
+    sub->add_option("--password", args.password,
+                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings)");
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     sub->add_option("--server-version", args.serverVersion,
                     "Server version the script is read for (st_FireBird_15, st_FireBird_2x, ...)");
@@ -23,8 +27,11 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
 
 int RunExtract(const ExtractArgs& args) {
     if (!args.database.empty()) {
-        std::fprintf(stderr, "vantiro-update: extract --database is not yet available\n");
-        return 2;
+        if (!args.scripts.empty()) {
+            std::fprintf(stderr, "vantiro-update: extract takes either --script or --database\n");
+            return 2;
+        }
+        return RunExtractDatabase(args);
     }
     if (args.scripts.empty()) {
         std::fprintf(stderr, "vantiro-update: extract needs --script FILE...\n");

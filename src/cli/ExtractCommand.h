@@ -15,11 +15,15 @@ struct ExtractArgs {
     std::string database;
     std::string output;
     std::string serverVersion = "st_FireBird_2x";
+    std::string user;
+    std::string password;
 };
 
 // Adds the subcommand to the application; its options fill args.
 CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args);
 // Runs it: 0 done, 1 errors reported, 2 bad usage or unreadable input.
 int RunExtract(const ExtractArgs& args);
+// The --database branch (ExtractDatabase.cpp): the creation script of a live database.
+int RunExtractDatabase(const ExtractArgs& args);
 
 }  // namespace vantiro::cli

@@ -1,0 +1,76 @@
+// vantiro-update extract --database: the creation script of a live database.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "DeploymentSettings.h"
+#include "ExtractCommand.h"
+#include "dbcConnectionFB.h"
+#include "dbcDBStructure.h"
+#include "dbcIBDatabaseExtract.h"
+
+namespace vantiro::cli {
+
+namespace {
+
+// "host:/path" and "host/port:/path" name a server; anything else (a plain
+// path, or a Windows drive letter before the colon) the embedded engine.
+bool NamesServer(const std::string& db) {
+    size_t colon = db.find(':');
+    return colon != std::string::npos && colon > 1;
+}
+
+}  // namespace
+
+int RunExtractDatabase(const ExtractArgs& args) {
+    TDeploymentSettings settings = TDeploymentSettings::Load();
+    dbc::TDBCConnectionFB conn;
+    conn.Name = "connection";
+    conn.Database.DatabaseName = args.database;
+    conn.Database.UserName = !args.user.empty() ? args.user : settings.DbaUser();
+    conn.Database.Password = !args.password.empty() ? args.password : settings.DbaPassword();
+    conn.Database.Protocol = NamesServer(args.database) ? dbc::ptTCP : dbc::ptLocal;
+    conn.OnErrorMessage = [](dbc::TObject*, const std::string& text) {
+        std::fprintf(stderr, "vantiro-update: %s\n", text.c_str());
+    };
+
+    dbc::TDBStructure structure;
+    dbc::TIBDBExtract extract;
+    extract.Name = "extract";
+    extract.SetDBStructure(&structure);
+    extract.SetDBCConnection(&conn);
+    extract.ShowFullLog = false;
+    // Every message is printed below from the message list.
+    extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    if (isatty(STDERR_FILENO))
+        extract.SetOnLogNextLine(
+            [](dbc::TObject*, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
+
+    const bool ok = extract.ExtractDatabase();
+    int errors = 0;
+    for (size_t i = 0; i < extract.Messages.Count(); ++i) {
+        const auto& m = extract.Messages[i];
+        if (m.Level == dbc::mlError) ++errors;
+        std::fprintf(stderr, "vantiro-update: %s%s\n", m.Level == dbc::mlWarning ? "warning: " : "",
+                     m.Text.c_str());
+    }
+    if (!ok) return 2;
+
+    dbc::TStringList script;
+    structure.Objs->WriteScript(script);
+    std::string text = dbc::JoinLines(script) + dbc::CRLF;
+    if (args.output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else {
+        std::ofstream out(args.output, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) {
+            std::fprintf(stderr, "vantiro-update: cannot write %s\n", args.output.c_str());
+            return 2;
+        }
+    }
+    return errors == 0 ? 0 : 1;
+}
+
+}  // namespace vantiro::cli
