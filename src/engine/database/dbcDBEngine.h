@@ -13,6 +13,10 @@
 //   }
 // Query operations report failures by throwing EDBCError with the server's
 // message; connecting reports through the connection's error event instead.
+// Fields (and pointers to them) stay valid while the statement stays
+// prepared; a new text, a new ParamCheck or a reconnect drops them.
+// Parameters are read from the text itself (":NAME", or "?" for an unnamed
+// one), so FindParam works before Prepare; values are kept between runs.
 #pragma once
 
 #include <cstdint>
