@@ -19,7 +19,7 @@ struct StringTable {
     std::vector<std::pair<std::u16string, std::u16string>> Strings;
 };
 
-struct VersionSpec {
+struct VersionResource {
     bool WithFixedInfo = true;
     uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
     bool WithVarFileInfo = true;
@@ -77,7 +77,7 @@ inline Bytes TextNode(const std::u16string& Key, const std::u16string& Text) {
 }  // namespace detail
 
 // The VS_VERSIONINFO block (the RT_VERSION resource's data).
-inline Bytes BuildVersionBlock(const VersionSpec& S) {
+inline Bytes BuildVersionBlock(const VersionResource& S) {
     using namespace detail;
     Bytes fixed;
     if (S.WithFixedInfo) {
@@ -185,7 +185,7 @@ inline Bytes BuildPE(const Bytes* VersionBlock, bool Pe32Plus = false,
     return img;
 }
 
-inline Bytes BuildPE(const VersionSpec& S, bool Pe32Plus = false) {
+inline Bytes BuildPE(const VersionResource& S, bool Pe32Plus = false) {
     Bytes block = BuildVersionBlock(S);
     return BuildPE(&block, Pe32Plus);
 }

@@ -50,8 +50,8 @@ petest::StringTable Table(std::u16string Key, std::u16string Company, std::u16st
              {u"Comments", u"Vers\u00e3o de teste"}}};
 }
 
-petest::VersionSpec Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionSpec s;
+petest::VersionResource Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
+    petest::VersionResource s;
     s.Major = A;
     s.Minor = B;
     s.Release = C;
@@ -86,7 +86,7 @@ TEST_F(FileVersionTest, ReadsTheFixedFileVersionOfPe32AndPe32Plus) {
 TEST_F(FileVersionTest, NoVersionWhereThereIsNone) {
     std::string noRes = dir.File("nores.exe");
     petest::WriteFile(noRes, petest::BuildPE(nullptr));
-    petest::VersionSpec noFixed = Module(1, 2, 3, 4);
+    petest::VersionResource noFixed = Module(1, 2, 3, 4);
     noFixed.WithFixedInfo = false;
     std::string strings = dir.File("strings-only.exe");
     petest::WriteFile(strings, petest::BuildPE(noFixed));
@@ -202,7 +202,7 @@ TEST(PEVersionReaderTest, BlockWithZeroLengthChildStops) {
 }
 
 TEST(PEVersionReaderTest, StringsBecomeWindows1252) {
-    petest::VersionSpec s = Module(1, 0, 0, 0);
+    petest::VersionResource s = Module(1, 0, 0, 0);
     s.Tables = {{u"041604E4",
                  {{u"Comments", u"Vers\u00e3o \u20ac \u201cx\u201d \u65e5\U0001F600"},
                   {u"Empty", u""}}}};
@@ -216,7 +216,7 @@ TEST(PEVersionReaderTest, StringsBecomeWindows1252) {
 }
 
 TEST(PEVersionReaderTest, TranslationTableAndTableKeys) {
-    petest::VersionSpec s = Module(1, 0, 0, 0);
+    petest::VersionResource s = Module(1, 0, 0, 0);
     s.Translations = {{EnUS, 1200}, {PtBR, 1252}};
     s.Tables = {Table(u"040904b0", u"A", u"1"), Table(u"041604E4", u"B", u"2"),
                 Table(u"bogus", u"C", u"3")};
@@ -248,7 +248,7 @@ class AppVerInfoLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(AppVerInfoLanguageTest, ChoosesTheStringTable) {
     const auto& c = GetParam();
-    petest::VersionSpec s = Module(2, 80, 8, 0);
+    petest::VersionResource s = Module(2, 80, 8, 0);
     s.Translations = c.Translations;
     s.Tables = c.Tables;
     TempFolder dir;
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(AppVerInfoTest, StringMissingFromTheChosenTableStaysEmpty) {
-    petest::VersionSpec s = Module(1, 0, 0, 0);
+    petest::VersionResource s = Module(1, 0, 0, 0);
     s.Tables = {{u"041604E4", {{u"FileVersion", u"1.0.0.0"}}},
                 Table(u"040904E4", u"en", u"9.9.9.9")};
     auto info = ParsePEVersionInfo(petest::BuildPE(s));
