@@ -153,6 +153,14 @@ TDbObj* TIbExParser::FindRelation(const std::string& name) const {
     return nullptr;
 }
 
+TDbObj* TIbExParser::RelationOf(TSelectContext& c, size_t i) const {
+    if (c.RelationObjs.size() != c.Relations.size()) {
+        c.RelationObjs.clear();
+        for (const auto& r : c.Relations) c.RelationObjs.push_back(FindRelation(r));
+    }
+    return c.RelationObjs[i];
+}
+
 bool TIbExParser::RelationHasColumn(TDbObj* rel, const std::string& column) const {
     switch (rel->ObjType) {
         case otTable: return static_cast<TTblData*>(rel)->Fields.Find(column) != nullptr;
@@ -192,7 +200,7 @@ void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string&
                         break;
                     }
             if (found >= 0) {
-                TDbObj* rel = FindRelation(c.Relations[static_cast<size_t>(found)]);
+                TDbObj* rel = RelationOf(c, static_cast<size_t>(found));
                 if (!rel) return;
                 if (name == "*" || name == "RDB$DB_KEY")
                     AddDepend(CurrentObject, rel);
@@ -206,14 +214,14 @@ void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string&
         return;
     }
     if (name == "*") {
-        for (const auto& r : inner->Relations)
-            if (TDbObj* rel = FindRelation(r)) AddDepend(CurrentObject, rel);
+        for (size_t i = 0; i < inner->Relations.size(); ++i)
+            if (TDbObj* rel = RelationOf(*inner, i)) AddDepend(CurrentObject, rel);
         return;
     }
     if (IsContextWord(name)) return;
     for (auto it = Contexts.rbegin(); it != Contexts.rend(); ++it) {
-        for (const auto& r : (*it)->Relations) {
-            TDbObj* rel = FindRelation(r);
+        for (size_t i = 0; i < (*it)->Relations.size(); ++i) {
+            TDbObj* rel = RelationOf(**it, i);
             if (rel && RelationHasColumn(rel, name)) {
                 AddDepend(CurrentObject, rel, rel->ObjType == otProcedure ? std::string() : name);
                 return;

@@ -27,6 +27,8 @@ public:
     TStringList Relations;
     TStringList Aliases;
     bool Resolved = false;
+    // The objects of Relations, looked up once (nil: not known).
+    std::vector<TDbObj*> RelationObjs;
 };
 
 class TIbExParser : public TIbParser {
@@ -76,6 +78,7 @@ private:
     void ClearLocals();
     void Link(const std::string& name, std::initializer_list<int> kinds);
     TDbObj* FindRelation(const std::string& name) const;
+    TDbObj* RelationOf(TSelectContext& c, size_t i) const;
     bool RelationHasColumn(TDbObj* rel, const std::string& column) const;
     void ResolveColumn(const std::string& qualifier, const std::string& name);
     void ContextVariable(const std::string& name);
