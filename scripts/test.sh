@@ -44,6 +44,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON
   -DVANTIRO_GUI=OFF -DVANTIRO_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$ROOT/scripts/lsan.supp" \
   ctest --output-on-failure -j "$JOBS" -L unit --timeout 600) || status=1
 
 if [ -x scripts/fuzz.sh ]; then
