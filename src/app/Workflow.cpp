@@ -79,7 +79,7 @@ void TWorkflow::FormCreate() {
         CustomerPassword = row->Password;
         view_.SetStatusText(DatabasePath + texts::StatusVersion + InstalledVersion);
         localDb_.Disconnect();
-    } catch (const std::exception&) {
+    } catch (...) {  // swallowed: the window opens with what was read so far
         localDb_.Disconnect();
         view_.SetStatusText(texts::StatusNoConnection + DatabasePath);
     }

@@ -394,7 +394,7 @@ TEST_F(WorkflowGui, AboutWindowLayoutVersionLineAndClick) {
 }
 
 TEST_F(WorkflowGui, AboutWindowShowsTheVersionOfAPortugueseVersionResource) {
-    petest::VersionSpec spec;
+    petest::VersionResource spec;
     spec.Major = 2;
     spec.Minor = 80;
     spec.Release = 8;

@@ -1,7 +1,7 @@
-// Start-up of the update workflow without a database server: the window's initial
-// state, sistema.ini, the update folder, the installation flag and the commands that
-// need no server. A database name that no server answers stands for an unreachable
-// database.
+// Start-up of the update workflow without any database: the window's initial state,
+// sistema.ini, the update folder, the installation flag and the commands that need no
+// server. (Start-up with an unreachable database is in the integration tests: it goes
+// through the Firebird client library.)
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,8 +26,6 @@ using workflow_test::TRecordingView;
 
 namespace {
 
-// Nothing listens on port 1 of the loopback address: the attachment is refused at once.
-const std::string UnreachableDb = "127.0.0.1/1:/dados/vantiro.fdb";
 const std::string SectionAtualizacao = "Atualiza\xE7\xE3o";
 const std::string KeySituacao = "Situa\xE7\xE3o";
 
@@ -130,33 +128,7 @@ TEST_F(WorkflowStartup, NoDatabaseEntryForTheActiveCompanyCountsAsNoSistemaIni) 
     EXPECT_EQ(View.TerminateRequests, 1);
 }
 
-TEST_F(WorkflowStartup, ActiveCompanySelectsItsDatabaseKey) {
-    WriteIni("[Empresas]\r\nAtiva=02\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/empresa01.fdb\r\n"
-             "Dir02=" + UnreachableDb + "\r\n");
-    TWorkflow& w = Start();
-    EXPECT_EQ(w.DatabasePath, UnreachableDb);
-    EXPECT_TRUE(View.Boxes.empty());
-    EXPECT_EQ(View.TerminateRequests, 0);
-}
-
-TEST_F(WorkflowStartup, UnreachableDatabaseLeavesTheWindowUsableWithoutAnyBox) {
-    WriteIni("[empresas]\r\nativa=01\r\n[DADOS]\r\nDIR01=" + UnreachableDb + "\r\n");
-    TWorkflow& w = Start();
-    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
-    EXPECT_TRUE(View.Boxes.empty());
-    EXPECT_TRUE(EngineBoxes.empty()) << EngineBoxes.front();
-    EXPECT_EQ(View.CredentialsShown, 0);
-    EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
-    EXPECT_TRUE(w.InstalledVersion.empty());
-    EXPECT_TRUE(w.CustomerUser.empty());
-    EXPECT_TRUE(w.CustomerPassword.empty());
-    EXPECT_FALSE(w.LocalDatabase().Connected());
-    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
-    EXPECT_EQ(w.Message(), vantiro::texts::InitialMessage);
-}
-
 TEST_F(WorkflowStartup, StateDerivedFromTheProgramFolder) {
-    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
     TWorkflow& w = Start();
     EXPECT_EQ(w.AppDir, AppDir);
     EXPECT_EQ(w.UpdateDir, AppDir + "update/");
@@ -175,7 +147,6 @@ class WorkflowUpdateDir : public WorkflowStartup, public ::testing::WithParamInt
 
 TEST_P(WorkflowUpdateDir, InstallButtonFollowsTheFilesLeftInTheUpdateFolder) {
     const TUpdateDirCase& c = GetParam();
-    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
     if (c.MakeFolder) fs::create_directories(dir_ / "update");
     for (const std::string& f : c.Files) WriteFile(dir_ / "update" / f, "x");
     for (const std::string& d : c.Folders) fs::create_directories(dir_ / "update" / d);
@@ -198,11 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WorkflowStartup, UpdateFolderThatCannotBeCreatedIsIgnored) {
-    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
     WriteFile(dir_ / "update", "a file where the folder should be");
     TWorkflow& w = Start();
     EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
-    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection);
     EXPECT_TRUE(w.UpdateFiles.empty());
 }
 
@@ -286,7 +256,7 @@ TEST_F(WorkflowStartup, HelpMenuOpensTheNotesAndAboutWindows) {
 TEST_F(WorkflowStartup, CommandsNotYetAvailableSaySoOnTheMessageLine) {
     const TWorkflowCommand commands[] = {TWorkflowCommand::btnVerificar, TWorkflowCommand::btnBaixar,
                                          TWorkflowCommand::btnAtualizar, TWorkflowCommand::mnuAtualizarBanco};
-    WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + UnreachableDb + "\r\n");
+    WriteIni("[Empresas]\r\nAtiva=01\r\n");
     fs::create_directories(dir_ / "update");
     WriteFile(dir_ / "update/Vantiro.exe", "x");  // so that all three buttons are on after the enable below
     TWorkflow& w = Start();

@@ -1,0 +1,84 @@
+// Start-up with a database that no server answers: the attachment goes through the
+// Firebird client library and fails, which only changes the status bar. Needs no
+// server (nothing listens on port 1 of the loopback address).
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "DeploymentSettings.h"
+#include "Workflow.h"
+#include "WorkflowTexts.h"
+#include "dbcPlatform.h"
+#include "workflow_recording_view.h"
+
+namespace fs = std::filesystem;
+using vantiro::TWorkflow;
+using vantiro::TWorkflowButton;
+using workflow_test::TRecordingView;
+
+namespace {
+
+const std::string UnreachableDb = "127.0.0.1/1:/dados/vantiro.fdb";
+
+class WorkflowUnreachable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vantiro-workflow-unreachable-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
+    }
+    void TearDown() override {
+        workflow_.reset();
+        dbc::SetMessageBoxHandler(std::move(oldBox_));
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    TWorkflow& Start(const std::string& Ini) {
+        std::ofstream(dir_ / "sistema.ini", std::ios::binary) << Ini;
+        auto noEnv = [](const std::string&) { return std::optional<std::string>(); };
+        workflow_ = std::make_unique<TWorkflow>(View, dir_.string() + "/",
+                                                vantiro::TDeploymentSettings::Load("", noEnv));
+        workflow_->InitialState();
+        workflow_->FormCreate();
+        return *workflow_;
+    }
+
+    fs::path dir_;
+    TRecordingView View;
+    std::vector<std::string> EngineBoxes;
+    std::unique_ptr<TWorkflow> workflow_;
+    dbc::TMessageBoxHandler oldBox_;
+};
+
+TEST_F(WorkflowUnreachable, ActiveCompanySelectsItsDatabaseKey) {
+    TWorkflow& w = Start("[Empresas]\r\nAtiva=02\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/empresa01.fdb\r\n"
+                         "Dir02=" + UnreachableDb + "\r\n");
+    EXPECT_EQ(w.DatabasePath, UnreachableDb);
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_EQ(View.TerminateRequests, 0);
+}
+
+TEST_F(WorkflowUnreachable, WindowStaysUsableWithoutAnyBox) {
+    TWorkflow& w = Start("[empresas]\r\nativa=01\r\n[DADOS]\r\nDIR01=" + UnreachableDb + "\r\n");
+    EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_TRUE(EngineBoxes.empty()) << EngineBoxes.front();
+    EXPECT_EQ(View.CredentialsShown, 0);
+    EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
+    EXPECT_TRUE(w.InstalledVersion.empty());
+    EXPECT_TRUE(w.CustomerUser.empty());
+    EXPECT_TRUE(w.CustomerPassword.empty());
+    EXPECT_FALSE(w.LocalDatabase().Connected());
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_EQ(w.Message(), vantiro::texts::InitialMessage);
+}
+
+}  // namespace
