@@ -378,6 +378,11 @@ void TIbExParser::ParseBody(TDbObj* obj) {
                 break;
             }
             pushTable(table);
+            if (objectBody_ && Token != tkLParen) {
+                // an expression kept without its parentheses
+                ParseCondition();
+                break;
+            }
             Expect(tkLParen);
             NextToken();
             ParseCondition();
@@ -410,7 +415,13 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     LoadText(src);
     NextToken();
     if (obj->ObjType == otCheck && Token == kwCHECK) NextToken();
+    if (obj->ObjType == otIndex && Token == kwCOMPUTED) {
+        NextToken();
+        if (Token == kwBY) NextToken();
+    }
+    objectBody_ = true;
     ParseBody(obj);
+    objectBody_ = false;
     Terminator = saved;
     SourceText.clear();
     eof_ = true;

@@ -130,6 +130,7 @@ private:
     std::unordered_set<std::string> localSet_;
     TStringList viewColumns_;
     bool collectView_ = false;
+    bool objectBody_ = false;  // reading a Source kept in an object (ParseObjectBody)
 };
 
 }  // namespace dbc

@@ -196,6 +196,23 @@ TEST(ExParser, ParseObjectBodyRereadsASource) {
     EXPECT_TRUE(DependsOn(&view, r.objs().FindTableColumn("U", "Y")));
     EXPECT_TRUE(DependsOn(&view, r.objs().FindTableColumn("T", "ID")));
 
+    // expressions kept with or without their parentheses
+    TIdxData idx(r.structure.Objs);
+    idx.Name = "IX_EXPR";
+    idx.TableName = "U";
+    idx.Source = "UPPER(Y) || T_ID";
+    p.ParseObjectBody(&idx);
+    EXPECT_FALSE(p.Messages.HasErrors());
+    EXPECT_TRUE(DependsOn(&idx, r.objs().FindTableColumn("U", "T_ID")));
+    TCtrData check(r.structure.Objs);
+    check.SetConstraintType(ctCheck);
+    check.Name = "CK_X";
+    check.TableName = "T";
+    check.Source = "CHECK (X > 0)";
+    p.ParseObjectBody(&check);
+    EXPECT_FALSE(p.Messages.HasErrors());
+    EXPECT_TRUE(DependsOn(&check, r.objs().FindTableColumn("T", "X")));
+
     TGnrData g(r.structure.Objs);
     g.Source = "x";
     std::vector<std::string> shown;
