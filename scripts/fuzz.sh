@@ -43,9 +43,12 @@ fi
 
 echo "fuzz.sh: running for ${SECONDS_TO_RUN}s"
 cd "$OUT"
+set +e
 ASAN_OPTIONS=detect_leaks=1 "$BIN" -max_total_time="$SECONDS_TO_RUN" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=65536 -print_final_stats=1 "$CORPUS" 2>&1 | tail -25
-status=${PIPESTATUS[0]}
+  -max_len=65536 -print_final_stats=1 "$CORPUS" > "$OUT/fuzz.log" 2>&1
+status=$?
+set -e
+tail -25 "$OUT/fuzz.log"
 if [ "$status" -ne 0 ]; then
   echo "fuzz.sh: the fuzzer found a failure (exit $status); see crash-* / timeout-* / oom-* in $OUT" >&2
   exit "$status"
