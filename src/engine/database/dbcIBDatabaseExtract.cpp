@@ -1270,6 +1270,9 @@ void TIBDBExtract::ReadGrants() {
             g->ObjectName = object;
             g->GranteeType = r.Int("RDB$USER_TYPE");
             g->ObjectType = r.Int("RDB$OBJECT_TYPE");
+            // The server files rights on views as on tables (type 0); a
+            // script names them views, and so does the structure.
+            if (g->ObjectType == 0 && o->FindView(object)) g->ObjectType = gtView;
             g->GrantOption = option;
             if (!field.empty()) g->FieldNames.push_back(field);
             g->GrantKind = g->GranteeType == gtUser ? coUserGrant : g->GranteeType == gtRole ? coRoleGrant

@@ -516,6 +516,7 @@ TEST_F(ExtractSchema, RolesAndFoldedGrants) {
     auto audit = grants("R_AUDIT", "V_ORDERS");
     ASSERT_EQ(audit.size(), 1u);
     EXPECT_EQ(audit[0]->GrantKind, coRoleGrant);
+    EXPECT_EQ(audit[0]->ObjectType, gtView);  // a view, as a script names it
     auto exec = grants("R_SALES", "ADD_ORDER");
     ASSERT_EQ(exec.size(), 1u);
     EXPECT_EQ(exec[0]->Privileges, PrivilegeBit(gpExecute));

@@ -1,0 +1,200 @@
+// The EMPLOYEE example database, created from Debian's employee.sql with
+// isql-fb, read back: no errors, and the same objects as the script gives
+// when it is read by the script extractor.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "dbcCompObj.h"
+#include "dbcIBScriptExtract.h"
+#include "fb_extract_helpers.h"
+
+using namespace dbc;
+using fb_extract::TRun;
+
+namespace {
+
+const char* const kEmployeeGz = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+
+std::string Shell(const std::string& cmd, int& status) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) {
+        status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = ::pclose(p);
+    return out;
+}
+
+template <class L>
+std::set<std::string> Keys(const L& list) {
+    std::set<std::string> r;
+    for (auto it = list.begin(); it != list.end(); ++it) r.insert(it.Key());
+    return r;
+}
+
+// A constraint by what it is, whatever its (possibly server-made) name.
+std::string ConstraintText(const TCtrData* c) {
+    std::string r = std::to_string(c->ConstraintType) + " " + c->TableName + " (" + JoinLines(c->Columns, ",") + ")";
+    if (c->ConstraintType == ctForeignKey) r += " -> " + c->RefTable + " (" + JoinLines(c->RefColumns, ",") + ")";
+    if (!c->Name.empty()) r += " " + c->Name;
+    return r;
+}
+
+class ExtractEmployee : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FB_NEED_SERVER(env);
+        if (!std::filesystem::exists(kEmployeeGz)) {
+            if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1") FAIL() << kEmployeeGz << " is missing";
+            GTEST_SKIP() << kEmployeeGz << " is missing (firebird3.0-examples)";
+        }
+    }
+    fb_test::TFbEnv env;
+};
+
+TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
+    // The script, as shipped, and a copy creating the database in the test folder.
+    const std::string dir = env.Dir;
+    const std::string sql = dir + "/extract_employee_" + std::to_string(::getpid()) + ".sql";
+    const std::string dbPath = fb_test::UniqueDbPath(env, "extract_employee");
+    int status = 0;
+    Shell("gzip -dc '" + std::string(kEmployeeGz) + "' > '" + sql + "'", status);
+    ASSERT_EQ(status, 0);
+    std::string script = fb_extract::ReadFile(sql);
+    const std::string createLine = "create database 'employee.fdb';";
+    size_t at = script.find(createLine);
+    ASSERT_NE(at, std::string::npos);
+    std::string forIsql = script;
+    forIsql.replace(at, createLine.size(), "create database '" + env.Host + ":" + dbPath + "';");
+    const std::string isqlSql = sql + ".isql";
+    {
+        std::ofstream out(isqlSql, std::ios::binary);
+        out << forIsql;
+    }
+    ::setenv("ISC_USER", env.User.c_str(), 1);
+    ::setenv("ISC_PASSWORD", env.Password.c_str(), 1);
+    std::string isqlOut = Shell("isql-fb -q -b -i '" + isqlSql + "' 2>&1", status);
+    ::unsetenv("ISC_PASSWORD");
+    std::filesystem::remove(isqlSql);
+    struct Cleanup {
+        std::string a, b;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove(a, ec);
+            std::filesystem::remove(b, ec);
+        }
+    } cleanup{sql, dbPath};
+    ASSERT_EQ(status, 0) << isqlOut;
+
+    // The database.
+    fb_test::TFbConn conn(env, env.Host + ":" + dbPath);
+    TRun db;
+    ASSERT_TRUE(db.Run(conn.Conn)) << db.AllErrors();
+    EXPECT_TRUE(db.Errors.empty()) << db.AllErrors();
+    EXPECT_FALSE(db.Extract.Messages.HasErrors());
+
+    // The script.
+    TDBStructure master;
+    TIBScriptExtract se;
+    se.SetDBStructure(&master);
+    std::vector<std::string> scriptErrors;
+    se.SetOnErrorMessage([&](TObject*, const std::string& t) { scriptErrors.push_back(t); });
+    se.SetScriptFileName(sql);
+    master.Objs->IBServerOptions.SQLServerVersion = st_FireBird_2x;
+    ASSERT_TRUE(se.ExtractDatabase()) << ::testing::PrintToString(scriptErrors);
+
+    TObjs& d = *db.Structure.Objs;
+    TObjs& s = *master.Objs;
+    EXPECT_EQ(Keys(d.Tables), Keys(s.Tables));
+    EXPECT_EQ(Keys(d.Views), Keys(s.Views));
+    EXPECT_EQ(Keys(d.Domains), Keys(s.Domains));
+    EXPECT_EQ(Keys(d.Procedures), Keys(s.Procedures));
+    EXPECT_EQ(Keys(d.Triggers), Keys(s.Triggers));
+    EXPECT_EQ(Keys(d.Generators), Keys(s.Generators));
+    EXPECT_EQ(Keys(d.Exceptions), Keys(s.Exceptions));
+    EXPECT_EQ(Keys(d.Indices), Keys(s.Indices));
+    EXPECT_EQ(Keys(d.Roles), Keys(s.Roles));
+    EXPECT_EQ(Keys(d.Functions), Keys(s.Functions));
+    EXPECT_EQ(d.Tables.Count(), 10);
+
+    std::set<std::string> dc, sc;
+    for (auto* c : d.Constraints) dc.insert(ConstraintText(c));
+    for (auto* c : s.Constraints) sc.insert(ConstraintText(c));
+    EXPECT_EQ(dc, sc);
+
+    // Key texts: every column's definition, view columns, parameters, trigger
+    // headers, index columns, check conditions, exception messages.
+    for (auto* t : s.Tables) {
+        TTblData* dt = d.FindTable(t->Name);
+        ASSERT_NE(dt, nullptr) << t->Name;
+        ASSERT_EQ(dt->Fields.Count(), t->Fields.Count()) << t->Name;
+        for (int i = 0; i < t->Fields.Count(); ++i) {
+            EXPECT_EQ(dt->Fields[i]->Name, t->Fields[i]->Name) << t->Name;
+            EXPECT_EQ(dt->Fields[i]->GetTypeText(), t->Fields[i]->GetTypeText()) << t->Name << "." << t->Fields[i]->Name;
+            EXPECT_EQ(dt->Fields[i]->Nullable, t->Fields[i]->Nullable) << t->Name << "." << t->Fields[i]->Name;
+            EXPECT_EQ(dt->Fields[i]->Default, t->Fields[i]->Default) << t->Name << "." << t->Fields[i]->Name;
+        }
+    }
+    for (auto* dm : s.Domains) {
+        TDmnData* dd = d.FindDomain(dm->Name);
+        ASSERT_NE(dd, nullptr);
+        EXPECT_EQ(dd->Definition->GetTypeText(), dm->Definition->GetTypeText()) << dm->Name;
+        EXPECT_EQ(dd->Definition->Default, dm->Definition->Default) << dm->Name;
+        EXPECT_EQ(dd->Definition->Nullable, dm->Definition->Nullable) << dm->Name;
+        EXPECT_EQ(dd->Definition->Check.empty(), dm->Definition->Check.empty()) << dm->Name;
+    }
+    for (auto* v : s.Views) {
+        TViwData* dv = d.FindView(v->Name);
+        ASSERT_NE(dv, nullptr);
+        ASSERT_EQ(dv->Columns.Count(), v->Columns.Count()) << v->Name;
+        for (int i = 0; i < v->Columns.Count(); ++i) EXPECT_EQ(dv->Columns[i]->Name, v->Columns[i]->Name);
+    }
+    for (auto* p : s.Procedures) {
+        TPrcData* dp = d.FindProcedure(p->Name);
+        ASSERT_NE(dp, nullptr);
+        EXPECT_EQ(dp->GetParamsText(), p->GetParamsText()) << p->Name;
+        EXPECT_FALSE(dp->Source.empty());
+    }
+    for (auto* t : s.Triggers) {
+        TTrgData* dt = d.FindTrigger(t->Name);
+        ASSERT_NE(dt, nullptr);
+        EXPECT_EQ(dt->RelationName, t->RelationName);
+        EXPECT_EQ(dt->GetTriggerTypeText(), t->GetTriggerTypeText()) << t->Name;
+        EXPECT_EQ(dt->Active, t->Active);
+        EXPECT_EQ(dt->Position, t->Position);
+    }
+    for (auto* i : s.Indices) {
+        TIdxData* di = d.FindIndex(i->Name);
+        ASSERT_NE(di, nullptr);
+        EXPECT_EQ(di->GetCreateSQL(), i->GetCreateSQL());
+    }
+    for (auto* e : s.Exceptions) EXPECT_EQ(d.FindException(e->Name)->Message, e->Message) << e->Name;
+
+    // Bodies were parsed: procedures and triggers depend on what they use.
+    EXPECT_FALSE(d.FindProcedure("ADD_EMP_PROJ")->Dependencies.Empty());
+    EXPECT_FALSE(d.FindTrigger("SET_EMP_NO")->Dependencies.Empty());
+    EXPECT_NE(d.FindTrigger("SET_EMP_NO")->Dependencies.Find(d.FindGenerator("EMP_NO_GEN"), ""), nullptr);
+
+    // Grants, folded, as the script states them.
+    auto grantText = [](const TGntData* g) {
+        return g->Grantee + " " + g->ObjectName + " " + std::to_string(g->GrantOption != 0) + " " +
+               JoinLines(g->FieldNames, ",") + " " + g->GetCreateSQL();
+    };
+    std::set<std::string> dg, sg;
+    for (auto* g : d.Grants) dg.insert(grantText(g));
+    for (auto* g : s.Grants) sg.insert(grantText(g));
+    EXPECT_EQ(dg, sg);
+}
+
+}  // namespace
