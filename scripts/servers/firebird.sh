@@ -12,6 +12,9 @@ PWFILE=/etc/firebird/3.0/SYSDBA.password
 SECDB=/var/lib/firebird/3.0/system/security3.fdb
 RUNDIR=/run/firebird3.0
 PIDFILE=$RUNDIR/vantiro-fbguard.pid
+# Marks, per test run, that this run's start started the server: stop ends
+# only a server its own run started, never one that was already serving.
+STARTED_MARK=${VANTIRO_TEST_RUN:-/tmp}/vantiro-firebird.started
 HOST=127.0.0.1
 PORT=3050
 PASSWORD=${VANTIRO_TEST_FB_PASSWORD:-vantiro-fb-test}
@@ -97,6 +100,7 @@ start_guardian() {
     --chuid firebird:firebird --exec /usr/sbin/fbguard -- -forever -pidfile "$RUNDIR/firebird.pid"
   wait_port open 30 || die "the server did not answer on $HOST:$PORT"
   log "server started (guardian pid $(cat "$PIDFILE"))"
+  cp "$PIDFILE" "$STARTED_MARK"
 }
 
 make_test_dir() {
@@ -135,6 +139,11 @@ do_start() {
 
 do_stop() {
   [ -f "$PIDFILE" ] || { log "no guardian started by this script"; return 0; }
+  if [ ! -f "$STARTED_MARK" ] || [ "$(cat "$STARTED_MARK")" != "$(cat "$PIDFILE")" ]; then
+    log "the server was already running before this run's start; left running"
+    return 0
+  fi
+  rm -f "$STARTED_MARK"
   local pid
   pid=$(cat "$PIDFILE")
   if [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q fbguard; then
