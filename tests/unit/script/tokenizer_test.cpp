@@ -16,6 +16,7 @@ struct Tok {
 };
 
 std::vector<Tok> Tokens(TIbParser& p, const std::string& text) {
+    if (!p.OnError) p.OnError = [](TObject*, const std::string&) {};
     p.LoadText(text);
     std::vector<Tok> r;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -130,6 +131,7 @@ TEST(Tokenizer, TokenNamesAndExpectMessages) {
     EXPECT_EQ(p.GetTokenName(kwINTEGER), "INTEGER");
     EXPECT_EQ(p.GetTokenName(kwCHARACTER), "CHARACTER");
     EXPECT_EQ(p.GetTokenName(tkIntroducer), "<?" "?" "?>");
+    p.OnError = [](TObject*, const std::string&) {};
     p.ScriptName = "s.sql";
     p.LoadText("abc 12");
     p.NextToken();
