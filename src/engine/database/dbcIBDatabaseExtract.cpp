@@ -28,13 +28,31 @@ public:
         const int n = fields ? fields->Count() : 0;
         for (int i = 0; i < n; ++i) cols_.emplace(UpperCase(fields->Field(i).FieldName()), i);
         std::vector<TDBCField*> fs(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) fs[static_cast<size_t>(i)] = &fields->Field(i);
+        // Binary blobs (the server's BLR) are only tested for null: reading
+        // them would cost a round trip each.
+        std::vector<bool> nullOnly(static_cast<size_t>(n));
+        // A text blob may come with a companion NAME$S holding it as text
+        // when short (Short()): then the blob itself is not read.
+        std::vector<int> shortOf(static_cast<size_t>(n), -1);
+        for (int i = 0; i < n; ++i) {
+            fs[static_cast<size_t>(i)] = &fields->Field(i);
+            nullOnly[static_cast<size_t>(i)] = fields->Field(i).DataType() == TDBCFieldType::ftBlob;
+            if (fields->Field(i).DataType() == TDBCFieldType::ftMemo) {
+                auto it = cols_.find(UpperCase(fields->Field(i).FieldName()) + "$S");
+                if (it != cols_.end()) shortOf[static_cast<size_t>(i)] = it->second;
+            }
+        }
         for (; !q.GetEof(); q.Next()) {
             std::vector<Cell> row(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
                 Cell& c = row[static_cast<size_t>(i)];
                 c.Null = fs[static_cast<size_t>(i)]->IsNull();
-                if (!c.Null) c.Text = fs[static_cast<size_t>(i)]->AsString();
+                if (c.Null || nullOnly[static_cast<size_t>(i)]) continue;
+                const int sh = shortOf[static_cast<size_t>(i)];
+                if (sh >= 0 && !fs[static_cast<size_t>(sh)]->IsNull())
+                    c.Text = fs[static_cast<size_t>(sh)]->AsString();
+                else
+                    c.Text = fs[static_cast<size_t>(i)]->AsString();
             }
             rows_.push_back(std::move(row));
         }
@@ -140,6 +158,15 @@ uint8_t TypeCodeFor(const TFldData& f, int32_t fieldType) {
 }
 
 const std::vector<std::string> kNoSegments;
+
+// The text blob expr as column alias, with its companion alias$S: the text
+// itself when it has at most chars characters. Reading a blob costs the
+// client library round trips and a buffer each; most sources are short.
+std::string Short(const std::string& expr, const std::string& alias, int chars) {
+    const std::string n = std::to_string(chars);
+    return expr + " " + alias + ", iif(char_length(" + expr + ") <= " + n + ", cast(" + expr + " as varchar(" + n +
+           ")), null) " + alias + "$S";
+}
 
 }  // namespace
 
@@ -523,7 +550,11 @@ void TIBDBExtract::ReadFunctions() {
 void TIBDBExtract::ReadDomains() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain("select F.*, (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
+    runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 1000) + ", " +
+                Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 1000) + ", " +
+                Short("F.RDB$COMPUTED_SOURCE", "RDB$COMPUTED_SOURCE", 1000) + ", " +
+                Short("F.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) +
+                ", (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
             "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name "
             "from Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
             "C1.Rdb$Collation_ID=F.Rdb$Collation_ID) RDB$COLLATION_NAME from RDB$fields F where "
@@ -611,20 +642,20 @@ void TIBDBExtract::ReadTables() {
     // The columns of every table, in table, position and name order.
     TIBRowSet cols;
     runOwn(std::string("Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.rdb$field_position,\r\n"
-                       "R.Rdb$default_Value,R.Rdb$default_source,\r\n"
+                       "R.Rdb$default_Value," + Short("R.Rdb$default_source", "RDB$DEFAULT_SOURCE", 1000) + ",\r\n"
                        " R.Rdb$null_flag, R.Rdb$collation_ID,\r\n"
                        "F.Rdb$Character_Set_ID F_Character_Set_ID,\r\n"
-                       "R.Rdb$DESCRIPTION,\r\n"
+                       + Short("R.Rdb$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n"
                        "F.Rdb$field_name F_Fld_Name,\r\n"
                        "F.Rdb$field_type,\r\n"
                        "F.Rdb$field_length F_Fld_length,\r\n"
                        "F.Rdb$character_length F_chr_length,\r\n"
                        "F.Rdb$field_sub_type F_Fld_sub_type,\r\n"
                        "F.Rdb$Segment_Length F_Segment_Length,\r\n"
-                       "F.Rdb$VALIDATION_Source F_VALIDATION_SOURCE,\r\n"
+                       + Short("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE", 1000) + ",\r\n"
                        "F.Rdb$default_Value F_DEFAULT_VALUE,\r\n"
-                       "F.Rdb$default_Source F_DEFAULT_SOURCE,\r\n"
-                       "F.Rdb$COMPUTED_Source,\r\n") +
+                       + Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 1000) + ",\r\n"
+                       + Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 1000) + ",\r\n") +
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION,\r\n" : "") +
                "F.Rdb$Field_Scale F_Field_Scale,\r\n"
                "F.Rdb$Dimensions,\r\n"
@@ -726,7 +757,8 @@ void TIBDBExtract::ReadTables() {
 void TIBDBExtract::ReadViews() {
     TCustomObjs* o = objs();
     TIBRowSet views;
-    runOwn("select R.Rdb$Relation_Name, R.Rdb$View_Source, R.Rdb$Description \r\n"
+    runOwn("select R.Rdb$Relation_Name, " + Short("R.Rdb$View_Source", "RDB$VIEW_SOURCE", 8000) + ", " +
+               Short("R.Rdb$Description", "RDB$DESCRIPTION", 1000) + " \r\n"
            "from Rdb$Relations R \r\n"
            "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) \r\n"
            "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 \r\n" +
@@ -823,7 +855,7 @@ void TIBDBExtract::ReadProcedures() {
     const std::string noPackage = HasPackages ? " and rdb$package_name is null \r\n" : "";
     TIBRowSet prcs;
     runOwn(" Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, \r\n"
-           " rdb$Procedure_Source, rdb$Procedure_BLR \r\n"
+           " " + Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) + ", rdb$Procedure_BLR \r\n"
            " from rdb$procedures \r\n"
            " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) \r\n" +
                noPackage + ignoreIBE(" and rdb$procedure_name not like 'IBE$%' \r\n") +
@@ -834,8 +866,8 @@ void TIBDBExtract::ReadProcedures() {
     runOwn(std::string("select P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_NAME,\r\n"
                        "P.RDB$PARAMETER_TYPE,\r\n"
                        "P.RDB$PARAMETER_NUMBER,\r\n"
-                       "P.RDB$DESCRIPTION,\r\n") +
-               (HasParamDefault ? "P.RDB$DEFAULT_SOURCE P_DEFAULT_SOURCE,\r\n" : "") +
+                       + Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n") +
+               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 1000) + ",\r\n" : "") +
                "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
                "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
                "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
@@ -844,7 +876,7 @@ void TIBDBExtract::ReadProcedures() {
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
                "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
                "F.RDB$Character_Set_ID,\r\n"
-               "F.RDB$Collation_ID, F.RDB$DEFAULT_SOURCE,\r\n"
+               "F.RDB$Collation_ID, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 1000) + ",\r\n"
                "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
                "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
                "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,\r\n"
@@ -909,7 +941,9 @@ void TIBDBExtract::ReadProcedures() {
 void TIBDBExtract::ReadTriggers() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain(" select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, T.RDB$TRIGGER_SOURCE, T.RDB$DESCRIPTION,\r\n"
+    runMain(" select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, " +
+                Short("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE", 8000) + ", " +
+                Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n"
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
             " T.RDB$SYSTEM_FLAG \r\n"
             " from rdb$triggers T \r\n"
@@ -1152,7 +1186,7 @@ void TIBDBExtract::ReadChecks() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
     runMain("select C.Rdb$Constraint_Name, C.Rdb$Trigger_Name, \r\n"
-            "T.Rdb$Trigger_Source, T.Rdb$Relation_Name \r\n"
+            + Short("T.Rdb$Trigger_Source", "RDB$TRIGGER_SOURCE", 1000) + ", T.Rdb$Relation_Name \r\n"
             "from Rdb$Check_Constraints C, \r\n"
             "Rdb$Triggers T \r\n"
             "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"

@@ -228,4 +228,32 @@ TEST_F(ExtractFailure, NarrowedKindsAndQuietLog) {
     EXPECT_EQ(r.Progress.size(), 18u);
 }
 
+// Sources and descriptions longer than what comes inline with the row are
+// read from their blobs, whole.
+TEST_F(ExtractFailure, LongSourcesAndDescriptionsAreReadWhole) {
+    fb_test::TFbTestDb db(env, "extract_long");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    std::string longComment(9000, 'x');
+    std::string body = "AS\r\nBEGIN\r\n  /* " + longComment + " */\r\n  EXIT;\r\nEND";
+    std::string description(1500, 'd');
+    std::string shortBody = "AS\r\nBEGIN\r\n  EXIT;\r\nEND";
+    {
+        fb_test::TFbConn c(env, db.TcpName);
+        c.Conn.SetConnected(true);
+        c.Exec("CREATE TABLE T (A INTEGER DEFAULT 1)");
+        c.Exec("COMMENT ON COLUMN T.A IS '" + description + "'");
+        c.Exec("CREATE PROCEDURE P_LONG " + body);
+        c.Exec("CREATE PROCEDURE P_SHORT " + shortBody);
+        c.Conn.SetConnected(false);
+    }
+    fb_test::TFbConn c(env, db.TcpName);
+    TRun r;
+    ASSERT_TRUE(r.Run(c.Conn)) << r.AllErrors();
+    auto& o = *r.Structure.Objs;
+    EXPECT_EQ(o.FindTableColumn("T", "A")->Description, description);
+    EXPECT_EQ(o.FindTableColumn("T", "A")->Default, "1");
+    EXPECT_EQ(o.FindProcedure("P_LONG")->Source, body.substr(4));
+    EXPECT_EQ(o.FindProcedure("P_SHORT")->Source, shortBody.substr(4));
+}
+
 }  // namespace
