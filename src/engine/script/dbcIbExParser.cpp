@@ -24,6 +24,11 @@ bool InList(const std::string& w, std::initializer_list<const char*> list) {
 
 // Words that name session values, never columns.
 bool IsContextWord(const std::string& w) {
+    if (w.size() < 4 || w.size() > 19) return false;
+    switch (w[0]) {
+        case 'C': case 'R': case 'T': case 'I': case 'U': case 'D': case 'F': case 'L': case 'S': break;
+        default: return false;
+    }
     return InList(w, {"CURRENT_USER", "CURRENT_ROLE", "CURRENT_CONNECTION", "CURRENT_TRANSACTION", "ROW_COUNT",
                       "TRANSACTION_ID", "CONNECTION_ID", "ROWS_AFFECTED", "INSERTING", "UPDATING", "DELETING",
                       "TRUE", "FALSE", "UNKNOWN", "LOCALTIME", "LOCALTIMESTAMP", "SQLSTATE"});
@@ -252,6 +257,7 @@ void TIbExParser::ContextVariable(const std::string& name) {
 
 bool TIbExParser::IsAliasCandidate() const {
     if (Token != tkIdent) return false;
+    if (TokenText.size() < 4 || TokenText.size() > 9) return true;
     return !InList(TokenText, {"ROWS", "CROSS", "USING", "OFFSET", "FETCH", "WINDOW", "RETURNING", "MATCHING",
                                "NULLS", "LOCK", "SKIP", "FIRST"});
 }
