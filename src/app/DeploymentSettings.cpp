@@ -22,8 +22,12 @@ const std::vector<TSettingDef> Settings = {
      "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
     {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT",
      "30", false},
+    {"UpdateServer.UseTls", "UpdateServer", "UseTls", "VANTIRO_UPDATE_USE_TLS", "", false},
+    {"UpdateServer.TlsCaFile", "UpdateServer", "TlsCaFile", "VANTIRO_UPDATE_TLS_CA_FILE", "",
+     false},
     {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_BASE_URL", "", false},
     {"Download.Host", "Download", "Host", "VANTIRO_DOWNLOAD_HOST", "", false},
+    {"Download.CaFile", "Download", "CaFile", "VANTIRO_DOWNLOAD_CA_FILE", "", false},
     {"Probe.Host", "Probe", "Host", "VANTIRO_PROBE_HOST", "", false},
     {"Probe.Port", "Probe", "Port", "VANTIRO_PROBE_PORT", "80", false},
     {"Probe.TimeoutMs", "Probe", "TimeoutMs", "VANTIRO_PROBE_TIMEOUT_MS", "5000", false},
@@ -39,6 +43,13 @@ std::optional<unsigned> ParseNumber(const std::string& Text, unsigned Max) {
     }
     if (v == 0 || v > Max) return std::nullopt;
     return v;
+}
+
+// "1", "S", "Sim", "Y", "Yes", "True", "On" in any letter case.
+bool IsYes(const std::string& Text) {
+    std::string t;
+    for (char c : Text) t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t == "1" || t == "s" || t == "sim" || t == "y" || t == "yes" || t == "true" || t == "on";
 }
 
 const char* SourceText(TSettingSource S) {
@@ -144,6 +155,8 @@ TUpdateServerSettings TDeploymentSettings::UpdateServer() const {
     u.Password = Value("UpdateServer.Password");
     u.ConnectTimeoutSeconds = Number("UpdateServer.ConnectTimeout", 3600);
     u.ReadTimeoutSeconds = Number("UpdateServer.ReadTimeout", 3600);
+    u.UseTls = IsYes(Value("UpdateServer.UseTls"));
+    u.TlsCaFile = Value("UpdateServer.TlsCaFile");
     return u;
 }
 

@@ -20,11 +20,15 @@
 //   Password=        VANTIRO_UPDATE_PASSWORD
 //   ConnectTimeout=10  VANTIRO_UPDATE_CONNECT_TIMEOUT   (seconds)
 //   ReadTimeout=30     VANTIRO_UPDATE_READ_TIMEOUT      (seconds)
+//   UseTls=            VANTIRO_UPDATE_USE_TLS      1/S/Sim/Yes/True/On: TLS required
+//   TlsCaFile=         VANTIRO_UPDATE_TLS_CA_FILE  CA file (PEM) the server's certificate
+//                                                  is verified against; implies TLS
 //   [Download]
 //   BaseUrl=         VANTIRO_DOWNLOAD_BASE_URL  full base address, e.g.
 //                                               https://host/sistema/update/
 //   Host=            VANTIRO_DOWNLOAD_HOST      used when BaseUrl is empty:
 //                                               "http://" + Host + "/sistema/update/"
+//   CaFile=          VANTIRO_DOWNLOAD_CA_FILE   extra CA file (PEM) for HTTPS downloads
 //   [Probe]          the connectivity probe of the update check
 //   Host=            VANTIRO_PROBE_HOST
 //   Port=80          VANTIRO_PROBE_PORT
@@ -94,6 +98,8 @@ public:
     // BaseUrl, or the address built from Host; always ending in "/"; empty when
     // neither is set.
     std::string DownloadBaseUrl() const;
+    // Extra CA bundle for HTTPS downloads; empty: the system's.
+    std::string DownloadCaFile() const { return Value("Download.CaFile"); }
     std::string ProbeHost() const { return Value("Probe.Host"); }
     uint16_t ProbePort() const;
     unsigned ProbeTimeoutMs() const;

@@ -1,10 +1,12 @@
 #include "Workflow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "AppVerInfo.h"
 #include "SistemaIni.h"
 #include "WorkflowTexts.h"
 
@@ -22,13 +24,22 @@ constexpr const char* PathSeparator = "/";
 
 std::size_t ButtonIndex(TWorkflowButton Button) { return static_cast<std::size_t>(Button); }
 
+TDownloadSettings DownloadSettingsOf(const TDeploymentSettings& Settings) {
+    TDownloadSettings d;
+    d.CaFile = Settings.DownloadCaFile();
+    return d;
+}
+
 }  // namespace
 
 TWorkflow::TWorkflow(TWorkflowView& View, std::string AppDirectory, TDeploymentSettings Settings)
     : AppDir(std::move(AppDirectory)),
       view_(View),
       settings_(std::move(Settings)),
-      localDb_(settings_.DbaUser(), settings_.DbaPassword()) {}
+      localDb_(settings_.DbaUser(), settings_.DbaPassword()),
+      downloader_(DownloadSettingsOf(settings_)) {
+    OwnFileVersion = TAppVerInfo().FileVersion();
+}
 
 void TWorkflow::InitialState() {
     SetMessage(texts::InitialMessage);
@@ -105,8 +116,64 @@ void TWorkflow::Execute(TWorkflowCommand Command) {
     }
 }
 
-void TWorkflow::btnVerificarClick() { NotYetAvailable(); }
-void TWorkflow::btnBaixarClick() { NotYetAvailable(); }
+TUpdateServer& TWorkflow::UpdateServer() {
+    if (!updateServer_) updateServer_ = std::make_unique<vantiro::TUpdateServer>(settings_.UpdateServer());
+    return *updateServer_;
+}
+
+void TWorkflow::btnVerificarClick() {
+    SetButtonEnabled(TWorkflowButton::btnVerificar, false);
+    TUpdateCheckSettings checkSettings;
+    checkSettings.ProbeHost = settings_.ProbeHost();
+    checkSettings.ProbePort = settings_.ProbePort();
+    checkSettings.ProbeTimeout = std::chrono::milliseconds(settings_.ProbeTimeoutMs());
+    checkSettings.OwnFileVersion = OwnFileVersion;
+
+    TUpdateCheck check(UpdateServer(), checkSettings);
+    check.OnMessage = [this](const std::string& Text) { SetMessage(Text); };
+    check.OnAskCredentials = [this](std::string& User, std::string& Password) {
+        if (!EditCustomerCredentials()) return false;  // "Cancelar": the program has ended
+        User = CustomerUser;
+        Password = CustomerPassword;
+        return true;
+    };
+    LastCheck = TUpdateCheckResult{};
+    LastCheck = check.Run(AppDir, InstalledVersion, CustomerUser, CustomerPassword);
+
+    switch (LastCheck.Outcome) {
+        case TUpdateCheckOutcome::coMaintenance:
+            SetButtonEnabled(TWorkflowButton::btnVerificar, true);
+            view_.BringToFront();
+            break;
+        case TUpdateCheckOutcome::coNewer:
+            SetButtonEnabled(TWorkflowButton::btnBaixar, true);
+            break;
+        case TUpdateCheckOutcome::coError:
+            view_.ShowMessageBox(LastCheck.ErrorText);
+            break;
+        case TUpdateCheckOutcome::coCancelled:     // Halt() has run
+        case TUpdateCheckOutcome::coNoConnection:  // the message line says it all
+        case TUpdateCheckOutcome::coUpToDate:
+            break;
+    }
+}
+
+void TWorkflow::btnBaixarClick() {
+    SetButtonEnabled(TWorkflowButton::btnBaixar, false);
+    TDownloadStep step(downloader_);
+    step.OnMessage = [this](const std::string& Text) { SetMessage(Text); };
+    step.OnGauge = [this](int Percent) { view_.SetGauge(100, Percent); };
+    step.OnLogAccess = [this](const std::string& Description) {
+        LogAccess(UpdateServer(), CustomerUser, OwnFileVersion, Description);
+    };
+    LastDownload = step.Run(LastCheck.Rows, AppDir, UpdateDir, DownloadBaseUrl, InstalledVersion);
+    RefreshUpdateFiles();
+    if (!LastDownload.ErrorText.empty()) {
+        view_.ShowMessageBox(LastDownload.ErrorText);
+        return;
+    }
+    SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
+}
 void TWorkflow::btnAtualizarClick() { NotYetAvailable(); }
 void TWorkflow::mnuAtualizarBancoClick() { NotYetAvailable(); }
 

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DeploymentSettings.h"
+#include "Download.h"
+#include "UpdateServer.h"
 #include "WorkflowLocalDatabase.h"
 #include "WorkflowView.h"
 
@@ -82,6 +85,9 @@ public:
     TWorkflowView& View() { return view_; }
     const TDeploymentSettings& Settings() const { return settings_; }
     TWorkflowLocalDatabase& LocalDatabase() { return localDb_; }
+    // The update server, opened on first use and kept for the life of the window.
+    TUpdateServer& UpdateServer();
+    THttpDownloader& Downloader() { return downloader_; }
     // The message line's current text.
     const std::string& Message() const { return message_; }
     // True once the program was ended at once (credentials dialog cancelled).
@@ -98,6 +104,13 @@ public:
     std::string CustomerUser;
     std::string CustomerPassword;
     bool BackupDisabled = false;
+    // This program's FileVersion, written to the access log as "Update " + it.
+    std::string OwnFileVersion;
+    // The outcome of the last update check; its rows are what "2 - Baixar Arquivos"
+    // walks.
+    TUpdateCheckResult LastCheck;
+    // The outcome of the last download.
+    TDownloadStepResult LastDownload;
     // File names in UpdateDir, sorted (the update-folder file list).
     std::vector<std::string> UpdateFiles;
     // The run log (memLog) and the comparison result (memResultado).
@@ -111,6 +124,8 @@ private:
     TWorkflowView& view_;
     TDeploymentSettings settings_;
     TWorkflowLocalDatabase localDb_;
+    std::unique_ptr<vantiro::TUpdateServer> updateServer_;
+    THttpDownloader downloader_;
     std::string message_;
     std::array<bool, 3> enabled_{};
     bool halted_ = false;

@@ -42,6 +42,8 @@ public:
 
     // Repaints the whole main window now.
     virtual void Repaint() = 0;
+    // Brings the main window to the front.
+    virtual void BringToFront() = 0;
     // Lets the window process pending messages.
     virtual void ProcessMessages() = 0;
 

@@ -267,9 +267,11 @@ TEST_F(WorkflowGui, MenuCommandsReachTheWorkflow) {
 
     f.mnuAtualizarBanco()->trigger();
     EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Esta função ainda não está disponível."));
-    f.txtMensagem()->clear();
+    // No probe host is configured: the check stops on its message line, its button off.
     QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
-    EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Esta função ainda não está disponível."));
+    EXPECT_EQ(f.txtMensagem()->text(),
+              QString::fromUtf8("A conexão com o servidor na internet não pode ser realizada."));
+    EXPECT_FALSE(f.btnVerificar()->isEnabled());
 
     WriteIni("[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=S\r\n");
     f.mnuSair()->trigger();

@@ -40,7 +40,9 @@ public:
     std::vector<vantiro::TCustomerCredentials> CredentialsSeen;
     // Replies of the credentials dialog: values typed and "OK", or nullopt for "Cancelar".
     std::deque<std::optional<vantiro::TCustomerCredentials>> CredentialReplies;
-    int AboutShown = 0, NotesShown = 0, Repaints = 0;
+    int AboutShown = 0, NotesShown = 0, Repaints = 0, BroughtToFront = 0;
+    // Every gauge position, in order.
+    std::vector<int> GaugeSteps;
     int CloseRequests = 0, TerminateRequests = 0, TerminatedNow = 0;
     // When set, CloseWindow runs its close handler as the window would.
     vantiro::TWorkflow* Workflow = nullptr;
@@ -60,6 +62,7 @@ public:
     void SetGauge(int MaxValue, int Progress) override {
         GaugeMax = MaxValue;
         GaugeProgress = Progress;
+        GaugeSteps.push_back(Progress);
         Events.push_back("gauge:" + std::to_string(Progress) + "/" + std::to_string(MaxValue));
     }
     void SetBackupDisabledChecked(bool Checked) override {
@@ -95,6 +98,10 @@ public:
     void Repaint() override {
         ++Repaints;
         Events.push_back("repaint");
+    }
+    void BringToFront() override {
+        ++BroughtToFront;
+        Events.push_back("bring-to-front");
     }
     void ProcessMessages() override { Events.push_back("process-messages"); }
     void CloseWindow() override {

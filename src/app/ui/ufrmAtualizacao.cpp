@@ -171,6 +171,7 @@ void TfrmAtualizacao::Run(TWorkflowCommand Command) {
     } catch (const std::exception& e) {
         ShowMessageBox(e.what());
     }
+    SyncFileList();
 }
 
 void TfrmAtualizacao::SyncFileList() {
@@ -227,6 +228,12 @@ void TfrmAtualizacao::ShowNotes() {
 }
 
 void TfrmAtualizacao::Repaint() { repaint(); }
+
+void TfrmAtualizacao::BringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
 
 void TfrmAtualizacao::ProcessMessages() { QCoreApplication::processEvents(); }
 

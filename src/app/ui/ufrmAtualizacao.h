@@ -71,6 +71,7 @@ public:
     void ShowAbout() override;
     void ShowNotes() override;
     void Repaint() override;
+    void BringToFront() override;
     void ProcessMessages() override;
     void CloseWindow() override;
     void RequestTerminate() override;

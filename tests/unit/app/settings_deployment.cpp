@@ -167,6 +167,23 @@ TEST_F(DeploymentSettingsTest, TypedViews) {
     // An empty variable overrides too: the password is then empty.
     env.Vars["VANTIRO_DB_PASSWORD"] = "";
     EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DbaPassword(), "");
+
+    // TLS of the update server and the download CA file.
+    EXPECT_FALSE(u.UseTls);
+    EXPECT_EQ(u.TlsCaFile, "");
+    for (const char* yes : {"1", "S", "sim", "Yes", "TRUE", "on"}) {
+        env.Vars["VANTIRO_UPDATE_USE_TLS"] = yes;
+        EXPECT_TRUE(TDeploymentSettings::Load(file, env.Lookup()).UpdateServer().UseTls) << yes;
+    }
+    for (const char* no : {"0", "N", "no", "", "false"}) {
+        env.Vars["VANTIRO_UPDATE_USE_TLS"] = no;
+        EXPECT_FALSE(TDeploymentSettings::Load(file, env.Lookup()).UpdateServer().UseTls) << no;
+    }
+    env.Vars["VANTIRO_UPDATE_TLS_CA_FILE"] = "/etc/ca/update.pem";
+    env.Vars["VANTIRO_DOWNLOAD_CA_FILE"] = "/etc/ca/download.pem";
+    auto t = TDeploymentSettings::Load(file, env.Lookup());
+    EXPECT_EQ(t.UpdateServer().TlsCaFile, "/etc/ca/update.pem");
+    EXPECT_EQ(t.DownloadCaFile(), "/etc/ca/download.pem");
 }
 
 TEST_F(DeploymentSettingsTest, BadNumbersFallBackToTheDefaultWithANote) {

@@ -254,8 +254,7 @@ TEST_F(WorkflowStartup, HelpMenuOpensTheNotesAndAboutWindows) {
 // The steps that later parts of the program bring report so on the message line and
 // change nothing else.
 TEST_F(WorkflowStartup, CommandsNotYetAvailableSaySoOnTheMessageLine) {
-    const TWorkflowCommand commands[] = {TWorkflowCommand::btnVerificar, TWorkflowCommand::btnBaixar,
-                                         TWorkflowCommand::btnAtualizar, TWorkflowCommand::mnuAtualizarBanco};
+    const TWorkflowCommand commands[] = {TWorkflowCommand::btnAtualizar, TWorkflowCommand::mnuAtualizarBanco};
     WriteIni("[Empresas]\r\nAtiva=01\r\n");
     fs::create_directories(dir_ / "update");
     WriteFile(dir_ / "update/Vantiro.exe", "x");  // so that all three buttons are on after the enable below
@@ -274,6 +273,22 @@ TEST_F(WorkflowStartup, CommandsNotYetAvailableSaySoOnTheMessageLine) {
     EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
     EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), iniBefore);
     EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
+}
+
+// Without a probe host the check cannot reach the internet: the two message lines, the
+// button stays disabled, no box, nothing else enabled.
+TEST_F(WorkflowStartup, CheckWithoutConnectionStopsOnTheMessageLine) {
+    WriteIni("[Empresas]\r\nAtiva=01\r\n");
+    TWorkflow& w = Start();
+    View.Events.clear();
+    w.Execute(TWorkflowCommand::btnVerificar);
+    const std::vector<std::string> expected = {
+        "enable:btnVerificar=0", std::string("message:") + vantiro::msg::Connecting,
+        std::string("message:") + vantiro::msg::NoConnection};
+    EXPECT_EQ(View.Events, expected);
+    EXPECT_EQ(w.LastCheck.Outcome, vantiro::TUpdateCheckOutcome::coNoConnection);
+    EXPECT_FALSE(w.UpdateServer().IsConnected());
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
 }
 
 }  // namespace
