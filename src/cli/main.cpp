@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExtractCommand.h"
+#include "UpdateCommands.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ struct PendingCommand {
 const PendingCommand kPending[] = {
     {"diff", "Write the upgrade script from a live database to a schema script (not yet available)"},
     {"upgrade", "Upgrade a live database to a schema script, logging every statement (not yet available)"},
-    {"check", "Check the update server for newer files, unattended (not yet available)"},
-    {"download", "Download the newer files into the update folder, unattended (not yet available)"},
 };
 
 }  // namespace
@@ -33,6 +32,10 @@ int main(int argc, char** argv) {
 
     vantiro::cli::ExtractArgs extractArgs;
     auto* extract = vantiro::cli::AddExtractCommand(app, extractArgs);
+
+    vantiro::cli::UpdateArgs updateArgs;
+    auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
+    auto* download = vantiro::cli::AddDownloadCommand(app, updateArgs);
 
     std::vector<CLI::App*> pending;
     for (const auto& c : kPending) {
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {
     }
 
     if (extract->parsed()) return vantiro::cli::RunExtract(extractArgs);
+    if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
+    if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
     for (auto* sub : pending) {
         if (sub->parsed()) {
             std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());

@@ -1,0 +1,24 @@
+// vantiro-update check | download: steps 1 and 2 of the main window, unattended.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace vantiro::cli {
+
+struct UpdateArgs {
+    std::string dir;  // the program folder; empty: the current folder
+};
+
+CLI::App* AddCheckCommand(CLI::App& app, UpdateArgs& args);
+CLI::App* AddDownloadCommand(CLI::App& app, UpdateArgs& args);
+// 0 all went well; 1 the step ended with a failure (no connection, maintenance, a
+// server error, a failed or rejected download); 2 bad usage, an unusable program
+// folder, or credentials that only the window can ask for.
+int RunCheck(const UpdateArgs& args);
+int RunDownload(const UpdateArgs& args);
+
+}  // namespace vantiro::cli
