@@ -4,6 +4,7 @@
 // small schema (as the database extractor does for bodies it reads).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dbcClasses.h"
@@ -48,15 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     int mode = data[0] % 4;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    dbc::TDBStructure structure;
     if (mode == 0) {
+        dbc::TDBStructure structure;
         ReadScript(structure, text);
         // the creation script of whatever was read must be writable
         dbc::TStringList out;
         structure.Objs->WriteScript(out);
         return 0;
     }
-    ReadScript(structure, kSchema);
+    // The schema is read once; each body's references are detached again
+    // when its object is freed, so runs do not accumulate state.
+    static dbc::TDBStructure& structure = *[] {
+        auto* s = new dbc::TDBStructure;
+        ReadScript(*s, kSchema);
+        return s;
+    }();
     dbc::TIbExParser parser;
     parser.Objs = structure.Objs;
     parser.ShowProgress = false;
