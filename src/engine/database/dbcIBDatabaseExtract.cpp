@@ -550,10 +550,10 @@ void TIBDBExtract::ReadFunctions() {
 void TIBDBExtract::ReadDomains() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 1000) + ", " +
-                Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 1000) + ", " +
-                Short("F.RDB$COMPUTED_SOURCE", "RDB$COMPUTED_SOURCE", 1000) + ", " +
-                Short("F.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) +
+    runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ", " +
+                Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 255) + ", " +
+                Short("F.RDB$COMPUTED_SOURCE", "RDB$COMPUTED_SOURCE", 255) + ", " +
+                Short("F.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) +
                 ", (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
             "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name "
             "from Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
@@ -642,20 +642,20 @@ void TIBDBExtract::ReadTables() {
     // The columns of every table, in table, position and name order.
     TIBRowSet cols;
     runOwn(std::string("Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.rdb$field_position,\r\n"
-                       "R.Rdb$default_Value," + Short("R.Rdb$default_source", "RDB$DEFAULT_SOURCE", 1000) + ",\r\n"
+                       "R.Rdb$default_Value," + Short("R.Rdb$default_source", "RDB$DEFAULT_SOURCE", 255) + ",\r\n"
                        " R.Rdb$null_flag, R.Rdb$collation_ID,\r\n"
                        "F.Rdb$Character_Set_ID F_Character_Set_ID,\r\n"
-                       + Short("R.Rdb$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n"
+                       + Short("R.Rdb$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n"
                        "F.Rdb$field_name F_Fld_Name,\r\n"
                        "F.Rdb$field_type,\r\n"
                        "F.Rdb$field_length F_Fld_length,\r\n"
                        "F.Rdb$character_length F_chr_length,\r\n"
                        "F.Rdb$field_sub_type F_Fld_sub_type,\r\n"
                        "F.Rdb$Segment_Length F_Segment_Length,\r\n"
-                       + Short("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE", 1000) + ",\r\n"
+                       + Short("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE", 255) + ",\r\n"
                        "F.Rdb$default_Value F_DEFAULT_VALUE,\r\n"
-                       + Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 1000) + ",\r\n"
-                       + Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 1000) + ",\r\n") +
+                       + Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 255) + ",\r\n"
+                       + Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 255) + ",\r\n") +
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION,\r\n" : "") +
                "F.Rdb$Field_Scale F_Field_Scale,\r\n"
                "F.Rdb$Dimensions,\r\n"
@@ -758,7 +758,7 @@ void TIBDBExtract::ReadViews() {
     TCustomObjs* o = objs();
     TIBRowSet views;
     runOwn("select R.Rdb$Relation_Name, " + Short("R.Rdb$View_Source", "RDB$VIEW_SOURCE", 8000) + ", " +
-               Short("R.Rdb$Description", "RDB$DESCRIPTION", 1000) + " \r\n"
+               Short("R.Rdb$Description", "RDB$DESCRIPTION", 255) + " \r\n"
            "from Rdb$Relations R \r\n"
            "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) \r\n"
            "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 \r\n" +
@@ -866,8 +866,8 @@ void TIBDBExtract::ReadProcedures() {
     runOwn(std::string("select P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_NAME,\r\n"
                        "P.RDB$PARAMETER_TYPE,\r\n"
                        "P.RDB$PARAMETER_NUMBER,\r\n"
-                       + Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n") +
-               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 1000) + ",\r\n" : "") +
+                       + Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n") +
+               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) + ",\r\n" : "") +
                "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
                "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
                "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
@@ -876,7 +876,7 @@ void TIBDBExtract::ReadProcedures() {
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
                "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
                "F.RDB$Character_Set_ID,\r\n"
-               "F.RDB$Collation_ID, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 1000) + ",\r\n"
+               "F.RDB$Collation_ID, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ",\r\n"
                "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
                "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
                "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,\r\n"
@@ -943,7 +943,7 @@ void TIBDBExtract::ReadTriggers() {
     TIBRowSet rows;
     runMain(" select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, " +
                 Short("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE", 8000) + ", " +
-                Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 1000) + ",\r\n"
+                Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n"
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
             " T.RDB$SYSTEM_FLAG \r\n"
             " from rdb$triggers T \r\n"
@@ -1186,7 +1186,7 @@ void TIBDBExtract::ReadChecks() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
     runMain("select C.Rdb$Constraint_Name, C.Rdb$Trigger_Name, \r\n"
-            + Short("T.Rdb$Trigger_Source", "RDB$TRIGGER_SOURCE", 1000) + ", T.Rdb$Relation_Name \r\n"
+            + Short("T.Rdb$Trigger_Source", "RDB$TRIGGER_SOURCE", 255) + ", T.Rdb$Relation_Name \r\n"
             "from Rdb$Check_Constraints C, \r\n"
             "Rdb$Triggers T \r\n"
             "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"
