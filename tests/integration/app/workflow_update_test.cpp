@@ -1,0 +1,172 @@
+// Buttons "1 - Verificar Atualizações" and "2 - Baixar Arquivos" of the workflow, as the
+// operator's screen sees them, against the real update server, HTTP server and product
+// database: newer files found and downloaded with progress, maintenance, a rejected login
+// re-prompted through the credentials dialog, "Cancelar", and a failing server query.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Download.h"
+#include "UpdateServer.h"
+#include "Workflow.h"
+#include "workflow_recording_view.h"
+#include "workflow_update_site.h"
+
+using namespace vantiro;
+using workflow_test::TRecordingView;
+using workflow_update_test::CustomerPassword;
+using workflow_update_test::CustomerUser;
+
+namespace {
+
+class WorkflowUpdate : public workflow_update_test::TUpdateSite {
+protected:
+    TWorkflow& Start() {
+        workflow_ = std::make_unique<TWorkflow>(View, AppDir, Settings());
+        View.Workflow = workflow_.get();
+        workflow_->InitialState();
+        workflow_->FormCreate();
+        View.Events.clear();
+        View.Messages.clear();
+        return *workflow_;
+    }
+    bool Shown(const std::string& Message) const {
+        return std::find(View.Messages.begin(), View.Messages.end(), Message) != View.Messages.end();
+    }
+    void TearDown() override { workflow_.reset(); }
+
+    TRecordingView View;
+    std::unique_ptr<TWorkflow> workflow_;
+};
+
+TEST_F(WorkflowUpdate, NewerFilesAreFoundThenDownloadedWithProgress) {
+    StoreCredentials(CustomerUser, CustomerPassword);
+    TWorkflow& w = Start();
+    ASSERT_EQ(w.CustomerUser, CustomerUser);
+
+    w.Execute(TWorkflowCommand::btnVerificar);
+    const std::vector<std::string> checkMessages = {msg::Connecting, msg::LoadingSettings, msg::Authenticating,
+                                                    msg::Checking, msg::NewerFound};
+    EXPECT_EQ(View.Messages, checkMessages);
+    EXPECT_EQ(View.Events.front(), "enable:btnVerificar=0");
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_EQ(w.LastCheck.Rows.size(), 3u);
+    EXPECT_TRUE(w.UpdateServer().IsConnected());
+
+    View.Messages.clear();
+    View.GaugeSteps.clear();
+    w.Execute(TWorkflowCommand::btnBaixar);
+    EXPECT_TRUE(Shown(DownloadingMessage("Vendas.exe", "2.80.10.0"))) << ::testing::PrintToString(View.Messages);
+    EXPECT_TRUE(Shown(DownloadingMessage("database.zip", "2.81.0.0")));
+    EXPECT_FALSE(Shown(DownloadingMessage("Estoque.exe", "1.5.0.0")));
+    ASSERT_FALSE(View.Messages.empty());
+    EXPECT_EQ(View.Messages.back(), msg::DownloadsDone);
+    ASSERT_FALSE(View.GaugeSteps.empty());
+    EXPECT_EQ(View.GaugeSteps.front(), 0);
+    EXPECT_EQ(View.GaugeSteps.back(), 100);
+    // Each of the two files runs from 0 to 100.
+    EXPECT_GE(std::count(View.GaugeSteps.begin(), View.GaugeSteps.end(), 0), 2);
+    EXPECT_GE(std::count(View.GaugeSteps.begin(), View.GaugeSteps.end(), 100), 2);
+    EXPECT_EQ(View.GaugeMax, 100);
+
+    EXPECT_EQ(net_test::ReadFile(UpdateDir + "Vendas.exe"), VendasNew);
+    EXPECT_EQ(net_test::ReadFile(UpdateDir + "database.zip"), "PK database bytes");
+    EXPECT_EQ(w.UpdateFiles, (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_TRUE(View.Boxes.empty());
+
+    auto rows = Catalogue->Accesses();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][2], access::Connected);
+    EXPECT_EQ(rows[1][2], access::FilesDownloaded);
+    for (auto& r : rows) {
+        EXPECT_EQ(r[0], CustomerUser);
+        EXPECT_EQ(r[1], "Update " + w.OwnFileVersion);
+    }
+}
+
+TEST_F(WorkflowUpdate, MaintenanceEnablesTheCheckAgainAndBringsTheWindowToTheFront) {
+    StoreCredentials(CustomerUser, CustomerPassword);
+    Catalogue->SetSituation("I");
+    TWorkflow& w = Start();
+    w.Execute(TWorkflowCommand::btnVerificar);
+    ASSERT_FALSE(View.Messages.empty());
+    EXPECT_EQ(View.Messages.back(), msg::Maintenance);
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_EQ(View.BroughtToFront, 1);
+    EXPECT_TRUE(View.Boxes.empty());
+
+    // Once the server is back the check can be repeated, on the same connection.
+    Catalogue->SetSituation("A");
+    w.Execute(TWorkflowCommand::btnVerificar);
+    EXPECT_EQ(View.Messages.back(), msg::NewerFound);
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
+}
+
+TEST_F(WorkflowUpdate, RejectedLoginAsksThroughTheDialogThenChecksAgain) {
+    StoreCredentials(CustomerUser, "ERRADA");
+    TWorkflow& w = Start();
+    View.CredentialReplies.push_back(TCustomerCredentials{CustomerUser, CustomerPassword});
+    w.Execute(TWorkflowCommand::btnVerificar);
+
+    ASSERT_EQ(View.CredentialsShown, 1);
+    EXPECT_EQ(View.CredentialsSeen[0].User, CustomerUser);
+    EXPECT_EQ(View.CredentialsSeen[0].Password, "ERRADA");
+    EXPECT_TRUE(Shown(msg::LoginRejected));
+    EXPECT_EQ(View.Messages.back(), msg::NewerFound);
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    // The typed values were stored and are in use.
+    EXPECT_EQ(ScalarFb("SELECT TX_SENHA FROM SIS_REGISTRO"), CustomerPassword);
+    EXPECT_EQ(ScalarFb("SELECT COUNT(*) FROM SIS_REGISTRO"), "1");
+    EXPECT_EQ(w.CustomerPassword, CustomerPassword);
+    EXPECT_FALSE(w.LocalDatabase().Connected());
+    EXPECT_EQ(Catalogue->AccessDescriptions(),
+              (std::vector<std::string>{access::Connected, access::LoginRejected, access::Connected}));
+    // No message line ever carries a password.
+    for (const std::string& m : View.Messages) {
+        EXPECT_EQ(m.find(CustomerPassword), std::string::npos) << m;
+        EXPECT_EQ(m.find("ERRADA"), std::string::npos) << m;
+    }
+}
+
+TEST_F(WorkflowUpdate, CancelarInTheDialogEndsTheProgram) {
+    StoreCredentials(CustomerUser, "ERRADA");
+    TWorkflow& w = Start();
+    View.CredentialReplies.push_back(std::nullopt);
+    w.Execute(TWorkflowCommand::btnVerificar);
+
+    EXPECT_EQ(View.CredentialsShown, 1);
+    EXPECT_EQ(View.TerminatedNow, 1);
+    EXPECT_TRUE(w.Halted());
+    EXPECT_EQ(w.LastCheck.Outcome, TUpdateCheckOutcome::coCancelled);
+    EXPECT_TRUE(View.Boxes.empty());
+    EXPECT_EQ(View.Events.back(), "terminate-now");
+    EXPECT_EQ(ScalarFb("SELECT TX_SENHA FROM SIS_REGISTRO"), "ERRADA");  // nothing posted
+    EXPECT_FALSE(w.LocalDatabase().Connected());
+    // The ended program takes no more commands.
+    w.Execute(TWorkflowCommand::btnVerificar);
+    EXPECT_EQ(View.CredentialsShown, 1);
+}
+
+TEST_F(WorkflowUpdate, ServerErrorIsShownInABoxAndTheCheckStaysDisabled) {
+    StoreCredentials(CustomerUser, CustomerPassword);
+    Catalogue->Admin.Exec("DROP TABLE `" + Catalogue->Database + "`.versoes");
+    TWorkflow& w = Start();
+    w.Execute(TWorkflowCommand::btnVerificar);
+    ASSERT_EQ(View.Boxes.size(), 1u);
+    EXPECT_NE(View.Boxes[0].find("versoes"), std::string::npos) << View.Boxes[0];
+    EXPECT_EQ(View.Boxes[0].find(Catalogue->UpdaterPassword), std::string::npos);
+    EXPECT_EQ(w.LastCheck.Outcome, TUpdateCheckOutcome::coError);
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+}
+
+}  // namespace
