@@ -40,7 +40,7 @@ inline const char* const CustomerUser = "LOJA";
 inline const char* const CustomerPassword = "SEGREDO-7341";
 
 class TUpdateSite : public ::testing::Test {
-protected:
+public:  // the tables of cases arrange the site through these
     void SetUp() override {
         NET_NEED_MYSQL();
         NET_NEED_HTTP();
