@@ -1,7 +1,8 @@
 // The Qt windows of Update under the offscreen platform: the main window's controls,
 // captions, menu and initial state; the credentials dialog; the about and notes
-// windows; the engine's message-box and message hooks; and one start against the real
-// Firebird server through the dialog.
+// windows; the engine's message-box and message hooks; one start against the real
+// Firebird server through the dialog; and the check and download buttons against the
+// real update and HTTP servers.
 #include <unistd.h>
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include "ufrmNotas.h"
 #include "ufrmSplash.h"
 #include "ufrmUsuario.h"
+#include "workflow_update_site.h"
 
 namespace fs = std::filesystem;
 using vantiro::TWorkflowButton;
@@ -556,6 +558,38 @@ TEST_F(WorkflowGui, StartAgainstFirebirdStoresWhatTheDialogTyped) {
     EXPECT_EQ(c.Scalar("SELECT ID_REGISTRO || ':' || TX_USUARIO || ':' || TX_SENHA FROM SIS_REGISTRO"),
               "1:CONCEI\xC7\xC3O:S3NHA");
     EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM SIS_REGISTRO"), "1");
+}
+
+// Buttons 1 and 2 of the window: the check enables the download, the download fills
+// the update-folder list, moves the gauge to its end and enables the installation.
+class WorkflowGuiUpdate : public workflow_update_test::TUpdateSite {};
+
+TEST_F(WorkflowGuiUpdate, CheckThenDownloadThroughTheButtons) {
+    StoreCredentials(workflow_update_test::CustomerUser, workflow_update_test::CustomerPassword);
+    TfrmAtualizacao f(AppDir, Settings());
+    f.FormCreate();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_FALSE(f.btnBaixar()->isEnabled());
+
+    QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
+    EXPECT_EQ(f.txtMensagem()->text(),
+              QString::fromUtf8("Existem versões mais atuais no servidor, clique BAIXAR ARQUIVOS para continuar."));
+    EXPECT_FALSE(f.btnVerificar()->isEnabled());
+    ASSERT_TRUE(f.btnBaixar()->isEnabled());
+    EXPECT_EQ(f.FileListBox()->count(), 0);
+
+    QTest::mouseClick(f.btnBaixar(), Qt::LeftButton);
+    EXPECT_EQ(f.txtMensagem()->text(),
+              QString::fromUtf8("Os arquivos para atualização foram baixados. Clique ATUALIZAR O SISTEMA para "
+                                "iniciar a atualização."));
+    EXPECT_FALSE(f.btnBaixar()->isEnabled());
+    EXPECT_TRUE(f.btnAtualizar()->isEnabled());
+    EXPECT_EQ(f.Gauge()->value(), 100);
+    ASSERT_EQ(f.FileListBox()->count(), 2);
+    EXPECT_EQ(f.FileListBox()->item(0)->text(), QStringLiteral("Vendas.exe"));
+    EXPECT_EQ(f.FileListBox()->item(1)->text(), QStringLiteral("database.zip"));
+    f.hide();
 }
 
 // Pictures of the windows for a person to look at: written only when
