@@ -172,6 +172,29 @@ TEST_F(UpdateCommands, DownloadWhenUpToDateFetchesNothing) {
     EXPECT_TRUE(net_test::ListDir(UpdateDir).empty());
 }
 
+// The TLS settings reach the update server and the downloader: with the CA files both
+// verify; without them the server (which requires TLS) and the HTTPS files are refused.
+TEST_F(UpdateCommands, TlsSettingsReachTheServerAndTheDownloads) {
+    NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA", "VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
+    Catalogue->Admin.Exec("ALTER USER " + Catalogue->Admin.Quote(Catalogue->UpdaterUser) + "@'127.0.0.1' REQUIRE SSL");
+    Vars["VANTIRO_DOWNLOAD_BASE_URL"] = Http->HttpsBaseUrl();
+
+    TRun plain = Run("check");
+    EXPECT_EQ(plain.Exit, 1) << plain.Out << plain.Err;
+    EXPECT_TRUE(Has(plain.Out, "A conexão com o servidor na internet não pode ser realizada.")) << plain.Out;
+
+    Vars["VANTIRO_UPDATE_TLS_CA_FILE"] = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
+    TRun untrustedFiles = Run("download");
+    EXPECT_EQ(untrustedFiles.Exit, 1) << untrustedFiles.Out << untrustedFiles.Err;
+    EXPECT_TRUE(Has(untrustedFiles.Out, NewerFound));
+    EXPECT_TRUE(net_test::ListDir(UpdateDir).empty());
+
+    Vars["VANTIRO_DOWNLOAD_CA_FILE"] = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    TRun verified = Run("download");
+    EXPECT_EQ(verified.Exit, 0) << verified.Out << verified.Err;
+    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+}
+
 TEST_F(UpdateCommands, MissingSistemaIniIsBadInput) {
     std::filesystem::remove(App->Path() / "sistema.ini");
     TRun r = Run("download");
