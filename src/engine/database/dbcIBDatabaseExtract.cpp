@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "dbcCompObj.h"
 #include "dbcIbExParser.h"
@@ -13,6 +14,11 @@ namespace dbc {
 
 // Every row of a query, read at once: the cells as text (or null), with the
 // columns found by name without regard to case.
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 class TIBRowSet {
 public:
     struct Cell {
@@ -61,12 +67,13 @@ public:
 
     size_t Count() const { return rows_.size(); }
 
-    int Col(const std::string& name) const {
-        auto it = cols_.find(UpperCase(name));
-        if (it == cols_.end()) throw EDBCError("Field \"" + name + "\" not found in the result.");
+    // Names are looked up as given first (the readers ask in upper case).
+    int Col(std::string_view name) const {
+        auto it = cols_.find(name);
+        if (it == cols_.end()) it = cols_.find(UpperCase(std::string(name)));
+        if (it == cols_.end()) throw EDBCError("Field \"" + std::string(name) + "\" not found in the result.");
         return it->second;
     }
-    bool HasCol(const std::string& name) const { return cols_.count(UpperCase(name)) != 0; }
 
     const Cell& At(size_t row, int col) const { return rows_[row][static_cast<size_t>(col)]; }
 
@@ -75,7 +82,7 @@ public:
 
 private:
     std::vector<std::vector<Cell>> rows_;
-    std::unordered_map<std::string, int> cols_;
+    std::unordered_map<std::string, int, TNameHash, std::equal_to<>> cols_;
 };
 
 namespace {
@@ -131,13 +138,13 @@ int64_t ToInt(const std::string& text) {
 class TRow {
 public:
     TRow(const TIBRowSet& s, size_t r) : s_(s), r_(r) {}
-    bool Null(const std::string& name) const { return s_.At(r_, s_.Col(name)).Null; }
+    bool Null(std::string_view name) const { return s_.At(r_, s_.Col(name)).Null; }
     // The text as stored (CHAR keeps its blanks).
-    const std::string& Raw(const std::string& name) const { return s_.At(r_, s_.Col(name)).Text; }
+    const std::string& Raw(std::string_view name) const { return s_.At(r_, s_.Col(name)).Text; }
     // A name: trailing blanks removed.
-    std::string Name(const std::string& name) const { return TrimRight(Raw(name)); }
-    std::string Trimmed(const std::string& name) const { return Trim(Raw(name)); }
-    int32_t Int(const std::string& name) const {
+    std::string Name(std::string_view name) const { return TrimRight(Raw(name)); }
+    std::string Trimmed(std::string_view name) const { return Trim(Raw(name)); }
+    int32_t Int(std::string_view name) const {
         const auto& c = s_.At(r_, s_.Col(name));
         return c.Null ? 0 : static_cast<int32_t>(ToInt(Trim(c.Text)));
     }
@@ -200,7 +207,8 @@ void TIBDBExtract::logObject(const std::string& text) {
 }
 
 std::string TIBDBExtract::hidePassword(std::string text) const {
-    if (password_.empty()) return text;
+    // A password of a character or two would mangle the text, not hide anything.
+    if (password_.size() < 3) return text;
     for (size_t p = text.find(password_); p != std::string::npos; p = text.find(password_, p + 3))
         text.replace(p, password_.size(), "***");
     return text;
@@ -778,7 +786,9 @@ void TIBDBExtract::ReadViews() {
     runOwn("Select F.Rdb$Field_Source, F.Rdb$Relation_Name, F.Rdb$Field_Name\r\n"
            "from Rdb$Relation_Fields F join Rdb$Relations T on T.Rdb$Relation_Name = F.Rdb$Relation_Name\r\n"
            "where F.Rdb$Field_Source starting with 'RDB$' and T.Rdb$View_BLR is null\r\n"
-           "and (T.Rdb$System_Flag <> 1 or T.Rdb$System_Flag is Null)",
+           "and (T.Rdb$System_Flag <> 1 or T.Rdb$System_Flag is Null)\r\n"
+           "and F.Rdb$Field_Source in (select VF.Rdb$Field_Source from Rdb$Relation_Fields VF\r\n"
+           "join Rdb$Relations V on V.Rdb$Relation_Name = VF.Rdb$Relation_Name where V.Rdb$View_BLR is not null)",
            sources);
     auto bySource = sources.Group("RDB$FIELD_SOURCE");
 
