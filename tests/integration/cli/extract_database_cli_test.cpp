@@ -1,0 +1,87 @@
+// vantiro-update extract --database against the real server: the creation
+// script of a live database, and the exit status of each failure. The
+// password reaches the program through the environment and is never printed.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fb_test_env.h"
+
+namespace {
+
+struct TRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TRun Extract(const fb_test::TFbEnv& env, const std::string& db, const std::string& password) {
+    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
+    ::setenv("VANTIRO_DB_PASSWORD", password.c_str(), 1);
+    const std::string out = ::testing::TempDir() + "extract_db.out", err = ::testing::TempDir() + "extract_db.err";
+    const std::string cmd =
+        std::string("'") + VANTIRO_CLI + "' extract --database '" + db + "' >'" + out + "' 2>'" + err + "' </dev/null";
+    int rc = std::system(cmd.c_str());
+    ::unsetenv("VANTIRO_DB_PASSWORD");
+    ::unsetenv("VANTIRO_DB_USER");
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+}
+
+}  // namespace
+
+TEST(ExtractDatabaseCli, WritesTheCreationScriptOfALiveDatabase) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_test::TFbTestDb db(env, "cli_extract");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    {
+        fb_test::TFbConn c(env, db.TcpName);
+        c.Conn.SetConnected(true);
+        ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+        c.Exec("CREATE DOMAIN D_CODE AS VARCHAR(10) NOT NULL");
+        c.Exec("CREATE TABLE ITEMS (CODE D_CODE, PRICE NUMERIC(15,2) DEFAULT 0, CONSTRAINT PK_ITEMS PRIMARY KEY (CODE))");
+        c.Exec("CREATE VIEW V_ITEMS AS SELECT CODE FROM ITEMS");
+    }
+    TRun r = Extract(env, db.TcpName, env.Password);
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    for (const char* part : {"CREATE DOMAIN D_CODE AS VARCHAR(10) NOT NULL;", "CREATE TABLE ITEMS(CODE D_CODE",
+                             "PRICE NUMERIC(15,2) DEFAULT 0", "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (CODE);",
+                             "CREATE VIEW V_ITEMS"})
+        EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
+    EXPECT_EQ(r.Out.find(env.Password), std::string::npos);
+}
+
+TEST(ExtractDatabaseCli, FailuresExitWithoutShowingThePassword) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string wrong = "Wrong-Secret-42";
+    struct Case {
+        const char* what;
+        std::string db;
+        std::string password;
+    } cases[] = {
+        {"missing database", fb_test::TcpName(env, env.Dir + "/no_such_database.fdb"), env.Password},
+        {"wrong password", fb_test::TcpName(env, env.Dir + "/no_such_database.fdb"), wrong},
+        {"server down", "127.0.0.1/1:" + env.Dir + "/x.fdb", wrong},
+    };
+    for (const auto& c : cases) {
+        TRun r = Extract(env, c.db, c.password);
+        EXPECT_NE(r.Exit, 0) << c.what;
+        EXPECT_FALSE(r.Err.empty()) << c.what;
+        EXPECT_EQ(r.Out.find("CREATE TABLE"), std::string::npos) << c.what;
+        for (const auto& text : {r.Out, r.Err}) {
+            EXPECT_EQ(text.find(c.password), std::string::npos) << c.what << ": " << text;
+        }
+    }
+}
