@@ -86,20 +86,25 @@ int RunExtract(const ExtractArgs& args) {
                          m.Level == dbc::mlWarning ? "warning: " : "", m.Text.c_str());
         }
 
+    if (!WriteCreationScript(structure, args.output)) return 2;
+    return ok && errors == 0 ? 0 : 1;
+}
+
+bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {
     dbc::TStringList script;
     structure.Objs->WriteScript(script);
     std::string text = dbc::JoinLines(script) + dbc::CRLF;
-    if (args.output.empty()) {
+    if (output.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-        std::ofstream out(args.output, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) {
-            std::fprintf(stderr, "vantiro-update: cannot write %s\n", args.output.c_str());
-            return 2;
-        }
+        return true;
     }
-    return ok && errors == 0 ? 0 : 1;
+    std::ofstream out(output, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+        std::fprintf(stderr, "vantiro-update: cannot write %s\n", output.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vantiro::cli

@@ -8,6 +8,10 @@ namespace CLI {
 class App;
 }
 
+namespace dbc {
+class TDBStructure;
+}
+
 namespace vantiro::cli {
 
 struct ExtractArgs {
@@ -23,6 +27,9 @@ struct ExtractArgs {
 CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args);
 // Runs it: 0 done, 1 errors reported, 2 bad usage or unreadable input.
 int RunExtract(const ExtractArgs& args);
+// Writes the structure's creation script to output, or to standard output
+// when output is empty; false (after saying why) when the file cannot be written.
+bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output);
 // The --database branch (ExtractDatabase.cpp): the creation script of a live database.
 int RunExtractDatabase(const ExtractArgs& args);
 

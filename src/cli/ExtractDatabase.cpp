@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "DeploymentSettings.h"
 #include "ExtractCommand.h"
@@ -57,19 +56,7 @@ int RunExtractDatabase(const ExtractArgs& args) {
     }
     if (!ok) return 2;
 
-    dbc::TStringList script;
-    structure.Objs->WriteScript(script);
-    std::string text = dbc::JoinLines(script) + dbc::CRLF;
-    if (args.output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    } else {
-        std::ofstream out(args.output, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) {
-            std::fprintf(stderr, "vantiro-update: cannot write %s\n", args.output.c_str());
-            return 2;
-        }
-    }
+    if (!WriteCreationScript(structure, args.output)) return 2;
     return errors == 0 ? 0 : 1;
 }
 
