@@ -38,11 +38,31 @@ void TResWordList::Clear() {
 
 namespace {
 inline char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+inline bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct TIdentTable {
+    bool ident[256] = {};
+    constexpr TIdentTable() {
+        for (int c = 0; c < 256; ++c)
+            ident[c] = c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                       (c >= 'a' && c <= 'z');
+    }
+};
+constexpr TIdentTable kIdent;
+inline bool IdentByte(char c) { return kIdent.ident[static_cast<unsigned char>(c)]; }
 }  // namespace
 
-size_t TResWordList::SlotOf(const char* text, size_t len, bool& found) const {
+uint32_t TResWordList::HashOf(const char* text, size_t len) {
+    // Folding with 0x20 maps both cases of a letter together; other bytes may
+    // collide, which only costs a comparison.
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(UpperChar(text[i]))) * 16777619u;
+    for (size_t i = 0; i < len; ++i) h = (h ^ (static_cast<unsigned char>(text[i]) | 0x20u)) * 16777619u;
+    return h ^ static_cast<uint32_t>(len);
+}
+
+size_t TResWordList::SlotOf(const char* text, size_t len, bool& found) const {
+    const uint32_t h = HashOf(text, len);
     size_t i = h & (kSlots - 1);
     for (;;) {
         const Slot& sl = slots_[i];
@@ -50,10 +70,11 @@ size_t TResWordList::SlotOf(const char* text, size_t len, bool& found) const {
             found = false;
             return i;
         }
-        if (sl.word.size() == len) {
-            bool eq = true;
-            for (size_t k = 0; k < len && eq; ++k) eq = sl.word[k] == UpperChar(text[k]);
-            if (eq) {
+        if (sl.hash == h && sl.word.size() == len) {
+            const char* w = sl.word.data();
+            size_t k = 0;
+            while (k < len && w[k] == UpperChar(text[k])) ++k;
+            if (k == len) {
                 found = true;
                 return i;
             }
@@ -69,6 +90,7 @@ void TResWordList::Add(const std::string& word, uint8_t kind) {
     if (!found && count_ + 1 >= kSlots) return;  // full: never with the keyword tables
     if (!found) {
         slots_[i].word = w;
+        slots_[i].hash = HashOf(w.data(), w.size());
         slots_[i].used = true;
         ++count_;
     }
@@ -298,7 +320,8 @@ void TCustomParser::ReadWord() {
     size_t from = static_cast<size_t>(ReadPos - 2);
     size_t to = from;
     const size_t n = SourceText.size();
-    while (to < n && IsIdentChar(SourceText[to])) ++to;
+    const char* s = SourceText.data();
+    while (to < n && IdentByte(s[to])) ++to;
     TokenText.assign(SourceText, from, to - from);
     // The run holds no line feed, so the position moves on the same line.
     int32_t len = static_cast<int32_t>(to - from);
@@ -433,21 +456,36 @@ void TCustomParser::ScanToken() {
 }
 
 void TCustomParser::SkipBlanks() {
-    while (!eof_ && (CurChar == '\t' || CurChar == '\n' || CurChar == '\r' || CurChar == ' ')) {
-        // runs of spaces and tabs move on without the per-character checks
-        if (CurChar == ' ' || CurChar == '\t') {
-            size_t i = static_cast<size_t>(ReadPos - 1);
-            const size_t n = SourceText.size();
-            size_t j = i;
-            while (j < n && (SourceText[j] == ' ' || SourceText[j] == '\t')) ++j;
-            if (j > i) {
-                int32_t k = static_cast<int32_t>(j - i);
-                ReadPos += k;
-                Pos += k;
-                CurChar = ' ';
-            }
+    if (eof_ || !IsBlankChar(CurChar)) return;
+    // One pass over the text; only a line feed needs the line bookkeeping.
+    const char* s = SourceText.data();
+    const size_t n = SourceText.size();
+    size_t i = static_cast<size_t>(ReadPos - 1);  // index of the next character
+    int32_t pos = Pos;
+    for (;;) {
+        if (i >= n) {
+            ReadPos = static_cast<int32_t>(n + 1);
+            Pos = pos;
+            CurChar = 0;
+            eof_ = true;
+            return;
         }
-        Step();
+        char d = s[i++];
+        if (d == '\n') {
+            ReadPos = static_cast<int32_t>(i);
+            Pos = pos;
+            NewLine();
+            pos = Pos;
+        } else if (d == 26) {
+            d = ' ';
+        }
+        ++pos;
+        if (!IsBlankChar(d)) {
+            CurChar = d;
+            ReadPos = static_cast<int32_t>(i + 1);
+            Pos = pos;
+            return;
+        }
     }
 }
 

@@ -73,10 +73,12 @@ private:
     // it hashes and allocates nothing.
     struct Slot {
         std::string word;
+        uint32_t hash = 0;
         uint8_t kind = 0;
         bool used = false;
     };
     static constexpr size_t kSlots = 1024;
+    static uint32_t HashOf(const char* text, size_t len);
     size_t SlotOf(const char* text, size_t len, bool& found) const;
     std::array<Slot, kSlots> slots_;
     size_t count_ = 0;
