@@ -750,6 +750,12 @@ void TIbExParser::ParseDelete() {
     if (IsAliasCandidate()) NextToken();
     ctx->Resolved = true;
     Contexts.push_back(std::move(ctx));
+    ParseSearchedTail();
+}
+
+// The common end of a searched UPDATE or DELETE: WHERE [CURRENT OF cursor],
+// PLAN, ORDER BY, ROWS and RETURNING; closes the statement's context.
+void TIbExParser::ParseSearchedTail() {
     if (Token == kwWHERE) {
         NextToken();
         if (Token == kwCURRENT) {
@@ -882,33 +888,7 @@ void TIbExParser::ParseUpdate() {
         if (Token != tkComma) break;
         NextToken();
     }
-    if (Token == kwWHERE) {
-        NextToken();
-        if (Token == kwCURRENT) {
-            NextAndExpect(kwOF);
-            NextToken();
-            NextToken();
-        } else {
-            ParseCondition();
-        }
-    }
-    if (Token == kwPLAN) ParsePlan();
-    if (Token == kwORDER) {
-        NextAndExpect(kwBY);
-        NextToken();
-        ParseOrderList();
-    }
-    if (Token == kwROWS || IsWord("ROWS")) {
-        NextToken();
-        ParseValue();
-        if (Token == kwTO) {
-            NextToken();
-            ParseValue();
-        }
-    }
-    ParseReturning();
-    Contexts.pop_back();
-    ExpectSemicolon();
+    ParseSearchedTail();
 }
 
 void TIbExParser::ParseMerge() {

@@ -96,6 +96,7 @@ private:
     void ParseUpdate();
     void ParseMerge();
     void ParseReturning();
+    void ParseSearchedTail();
     void ParseExecute();
     void ParseFor();
     void ParseWhen();
