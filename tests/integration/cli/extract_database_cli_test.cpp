@@ -2,6 +2,7 @@
 // script of a live database, and the exit status of each failure. The
 // password reaches the program through the environment and is never printed.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +30,9 @@ std::string Slurp(const std::string& path) {
 TRun Extract(const fb_test::TFbEnv& env, const std::string& db, const std::string& password) {
     ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
     ::setenv("VANTIRO_DB_PASSWORD", password.c_str(), 1);
-    const std::string out = ::testing::TempDir() + "extract_db.out", err = ::testing::TempDir() + "extract_db.err";
+    // Per process: the cases run as parallel processes under ctest.
+    const std::string stem = ::testing::TempDir() + "extract_db_" + std::to_string(::getpid());
+    const std::string out = stem + ".out", err = stem + ".err";
     const std::string cmd =
         std::string("'") + VANTIRO_CLI + "' extract --database '" + db + "' >'" + out + "' 2>'" + err + "' </dev/null";
     int rc = std::system(cmd.c_str());
