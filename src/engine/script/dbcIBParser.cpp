@@ -299,20 +299,8 @@ void TIbParser::ParseStatement() {
                     NextToken();
                     Expect(kwALTER);
                     NextToken();
-                    switch (Token) {
-                        case kwPROCEDURE: ParseProcedure(true, true); return;
-                        case kwTRIGGER: ParseTrigger(true, true); return;
-                        case kwVIEW: ParseView(true); return;
-                        case kwEXCEPTION: ParseException(true); return;
-                        case kwGENERATOR: ParseGenerator(); return;
-                        default:
-                            if (IsWord("SEQUENCE")) {
-                                ParseGenerator();
-                                return;
-                            }
-                            Error("Unknown CREATE OR ALTER statement.");
-                            return;
-                    }
+                    if (!ParseReplaceable()) Error("Unknown CREATE OR ALTER statement.");
+                    return;
                 case tkIdent:
                     if (IsWord("SEQUENCE")) {
                         ParseGenerator();
@@ -343,17 +331,8 @@ void TIbParser::ParseStatement() {
                     NextAndExpect(kwTABLE);
                     ParseCreateTable(true);
                     return;
-                case kwPROCEDURE: ParseProcedure(true, true); return;
-                case kwTRIGGER: ParseTrigger(true, true); return;
-                case kwVIEW: ParseView(true); return;
-                case kwEXCEPTION: ParseException(true); return;
-                case kwGENERATOR: ParseGenerator(); return;
                 default:
-                    if (IsWord("SEQUENCE")) {
-                        ParseGenerator();
-                        return;
-                    }
-                    Error("Unknown RECREATE statement.");
+                    if (!ParseReplaceable()) Error("Unknown RECREATE statement.");
                     return;
             }
         }
@@ -1357,6 +1336,22 @@ void TIbParser::ParseException(bool createOrAlter) {
     exc->Message = message;
     std::unique_ptr<TDbObj> obj(std::move(exc));
     AddObject(obj);
+}
+
+// The object of CREATE OR ALTER or RECREATE: a procedure, trigger, view,
+// exception or generator; false for any other word.
+bool TIbParser::ParseReplaceable() {
+    switch (Token) {
+        case kwPROCEDURE: ParseProcedure(true, true); return true;
+        case kwTRIGGER: ParseTrigger(true, true); return true;
+        case kwVIEW: ParseView(true); return true;
+        case kwEXCEPTION: ParseException(true); return true;
+        case kwGENERATOR: ParseGenerator(); return true;
+        default:
+            if (!IsWord("SEQUENCE")) return false;
+            ParseGenerator();
+            return true;
+    }
 }
 
 void TIbParser::ParseGenerator() {

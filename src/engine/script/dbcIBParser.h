@@ -64,6 +64,7 @@ public:
     void ParseDomain();
     void ParseException(bool createOrAlter);
     void ParseGenerator();
+    bool ParseReplaceable();
     void ParseRole();
     void ParseProcedure(bool alter, bool createOrAlter = false);
     void ParseParams(TPrcData* prc, TFieldList& list);
