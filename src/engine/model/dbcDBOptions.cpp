@@ -9,7 +9,8 @@ namespace dbc {
 namespace {
 const char* const kVersionNames[IBSQLServerVersionCount] = {
     "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x", "st_Yaffil_1x",
-    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75"};
+    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75",
+    "st_FireBird_3x"};
 
 template <class T>
 const T& castSource(const TPersistent& source, const TPersistent& dest) {

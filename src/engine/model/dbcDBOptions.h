@@ -20,8 +20,9 @@ enum TIBSQLServerVersionType : uint8_t {
     st_InterBase_7x,
     st_FireBird_2x,
     st_InterBase_75,
+    st_FireBird_3x,  // appended: every earlier ordinal stays as it is
 };
-constexpr int IBSQLServerVersionCount = 9;
+constexpr int IBSQLServerVersionCount = 10;
 
 // "st_FireBird_2x" and so on; empty for a value out of range.
 std::string ServerVersionName(TIBSQLServerVersionType v);

@@ -106,6 +106,17 @@ const std::array<VersionRules, IBSQLServerVersionCount>& rules() {
                       "SNAPSHOT", "STABILITY", "STARTS", "TRANSACTION", "WAIT", "WRITE", "YEAR", "ROW_COUNT", "ROWS",
                       "SAVEPOINT", "TRAILING", "TRIM", "USING"})};
         v[st_InterBase_75] = {none, none};
+        // Firebird 3 reads what Firebird 2.x reads, and reserves more.
+        v[st_FireBird_3x] = v[st_FireBird_2x];
+        v[st_FireBird_3x].notReserved.erase("BOOLEAN");
+        v[st_FireBird_3x].notReserved.erase("GLOBAL");
+        for (const char* w :
+             {"BOOLEAN", "CONNECT", "CORR", "COVAR_POP", "COVAR_SAMP", "DELETING", "DETERMINISTIC", "DISCONNECT",
+              "FALSE", "GLOBAL", "INSENSITIVE", "INSERTING", "NCHAR", "OFFSET", "OVER", "RDB$RECORD_VERSION",
+              "RECURSIVE", "REGR_AVGX", "REGR_AVGY", "REGR_COUNT", "REGR_INTERCEPT", "REGR_R2", "REGR_SLOPE",
+              "REGR_SXX", "REGR_SXY", "REGR_SYY", "RETURN", "ROW", "SCROLL", "SENSITIVE", "SIMILAR", "SQLSTATE",
+              "START", "STDDEV_POP", "STDDEV_SAMP", "TRUE", "UNKNOWN", "UPDATING", "VAR_POP", "VAR_SAMP"})
+            v[st_FireBird_3x].further.insert(w);
         return v;
     }();
     return r;

@@ -121,7 +121,10 @@ TStatement* TCustomSQLExec::AddStatement(const std::string& sql, TStatementType 
     return statements_.back().get();
 }
 
-void TCustomSQLExec::Clear() { statements_.clear(); }
+void TCustomSQLExec::Clear() {
+    statements_.clear();
+    lastGroup_ = 0;
+}
 
 void TCustomSQLExec::DeleteStatement(int index) {
     if (index < 0 || index >= Count()) return;

@@ -83,6 +83,12 @@ public:
     std::string Description;
     std::string ErrorText;
     std::string Terminator;
+    // Guarded group: statements that share a non-zero Group stand or fall
+    // together. When one of them fails, the rest of the group is skipped and
+    // the group's Undo statements (same Group, Undo set) run instead; they are
+    // skipped when the whole group succeeds.
+    int32_t Group = 0;
+    bool Undo = false;
 
     // The statement's text, lines joined with CR LF.
     std::string Text() const { return JoinLines(Lines); }
@@ -147,6 +153,9 @@ public:
     virtual void WriteScript(TStringList& target, bool lineMarking) {}
     virtual bool Execute();
 
+    // A fresh guarded-group number for TStatement::Group.
+    int32_t NewGroup() { return ++lastGroup_; }
+
     int Count() const { return static_cast<int>(statements_.size()); }
     TStatement* Statements(int index) const { return statements_.at(static_cast<size_t>(index)).get(); }
 
@@ -156,6 +165,7 @@ protected:
 private:
     std::vector<std::unique_ptr<TStatement>> statements_;
     TMsgManager messages_;
+    int32_t lastGroup_ = 0;
 };
 
 }  // namespace dbc

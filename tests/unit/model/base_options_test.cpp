@@ -40,6 +40,8 @@ TEST(Options, CharsetIsStoredUpperCaseAndDialectIsChecked) {
 TEST(Options, ServerVersionNames) {
     EXPECT_EQ(ServerVersionName(st_FireBird_2x), "st_FireBird_2x");
     EXPECT_EQ(ServerVersionFromName("st_interbase_75"), st_InterBase_75);
+    EXPECT_EQ(ServerVersionFromName("st_FireBird_3x"), st_FireBird_3x);
+    EXPECT_EQ(static_cast<int>(st_FireBird_3x), 9);  // appended after the older members
     EXPECT_FALSE(ServerVersionFromName("st_FireBird_9x").has_value());
     EXPECT_EQ(ServerVersionName(static_cast<TIBSQLServerVersionType>(42)), "");
 }

@@ -7,11 +7,11 @@ using namespace dbc;
 namespace {
 constexpr auto IB4 = st_InterBase_4x, IB5 = st_InterBase_5x, IB6 = st_InterBase_6x, FB1 = st_FireBird_1x,
                YAF = st_Yaffil_1x, FB15 = st_FireBird_15, IB7 = st_InterBase_7x, FB2 = st_FireBird_2x,
-               IB75 = st_InterBase_75;
+               IB75 = st_InterBase_75, FB3 = st_FireBird_3x;
 }
 
 TEST(Quoting, NameShapes) {
-    for (auto v : {IB4, FB15, FB2, IB75}) {
+    for (auto v : {IB4, FB15, FB2, IB75, FB3}) {
         EXPECT_FALSE(NeedsQuoting("", v));
         EXPECT_FALSE(NeedsQuoting("CUSTOMER_ID", v));
         EXPECT_FALSE(NeedsQuoting("$X", v));
@@ -32,16 +32,19 @@ TEST(Quoting, ReservedWordsByServerVersion) {
         const char* word;
         const char* quoted;  // one letter per version in ordinal order: Q or .
     } rows[] = {
-        //               4 5 6 F1 Y F15 7 F2 75
-        {"SELECT", "QQQQQQQQQ"},        {"ACTION", ".QQQQQQ.Q"},     {"ROLE", ".QQQQQQ.Q"},
-        {"TYPE", "..QQ.QQ.Q"},          {"COLUMN", "..QQ.QQQQ"},     {"TIME", "..QQQQQQQ"},
-        {"YEAR", "..QQQQQQQ"},          {"RECREATE", "...Q.Q.QQ"},   {"BIGINT", ".....Q.QQ"},
-        {"SAVEPOINT", ".....QQQQ"},     {"CASE", "....QQQQQ"},       {"RELEASE", ".....QQQQ"},
-        {"CLOSE", ".......QQ"},         {"ROWS", "......QQQ"},       {"DESCRIPTOR", "...Q....Q"},
-        {"BOOLEAN", "......Q.Q"},       {"CACHE", "QQQQQQQ.Q"},      {"DAY", "..QQ.QQQ."},
-        {"RESTRICT", ".QQQ.QQ.."},      {"BASE_NAME", "QQQQ.QQ.."},  {"TRANSACTION", "QQQQ.QQQ."},
-        {"FIRST", "...Q....."},         {"CURRENT_USER", "...Q.Q.Q."}, {"ROW_COUNT", ".....Q.Q."},
-        {"COALESCE", "......Q.."},      {"TRIM", ".......Q."},       {"CUSTOMER", "........."},
+        //               4 5 6 F1 Y F15 7 F2 75 F3
+        {"SELECT", "QQQQQQQQQQ"},        {"ACTION", ".QQQQQQ.Q."},     {"ROLE", ".QQQQQQ.Q."},
+        {"TYPE", "..QQ.QQ.Q."},          {"COLUMN", "..QQ.QQQQQ"},     {"TIME", "..QQQQQQQQ"},
+        {"YEAR", "..QQQQQQQQ"},          {"RECREATE", "...Q.Q.QQQ"},   {"BIGINT", ".....Q.QQQ"},
+        {"SAVEPOINT", ".....QQQQQ"},     {"CASE", "....QQQQQQ"},       {"RELEASE", ".....QQQQQ"},
+        {"CLOSE", ".......QQQ"},         {"ROWS", "......QQQQ"},       {"DESCRIPTOR", "...Q....Q."},
+        {"BOOLEAN", "......Q.QQ"},       {"CACHE", "QQQQQQQ.Q."},      {"DAY", "..QQ.QQQ.Q"},
+        {"RESTRICT", ".QQQ.QQ..."},      {"BASE_NAME", "QQQQ.QQ..."},  {"TRANSACTION", "QQQQ.QQQ.Q"},
+        {"FIRST", "...Q......"},         {"CURRENT_USER", "...Q.Q.Q.Q"}, {"ROW_COUNT", ".....Q.Q.Q"},
+        {"COALESCE", "......Q..."},      {"TRIM", ".......Q.Q"},       {"CUSTOMER", ".........."},
+        {"TRUE", "......Q..Q"},          {"UNKNOWN", "......Q..Q"},    {"GLOBAL", "......Q.QQ"},
+        {"RETURN", ".........Q"},        {"OVER", ".........Q"},       {"RDB$RECORD_VERSION", ".........Q"},
+        {"REGR_SLOPE", ".........Q"},    {"INSERTING", ".........Q"},  {"SQLSTATE", ".........Q"},
     };
     for (const auto& r : rows) {
         for (int v = 0; v < IBSQLServerVersionCount; ++v) {
