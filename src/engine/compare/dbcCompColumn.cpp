@@ -289,7 +289,6 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     };
     undo("ALTER TABLE " + T + " DROP " + tmp, okColumn, x.C->Name);
     for (TTrgData* g : triggers) undo("ALTER TRIGGER " + x.Q(g->Name) + " ACTIVE", okTrigger, g->Name);
-    x.T->SetPositionsChanged(true);
 }
 
 // Firebird 3: the type, the domain, the length, the character set, the

@@ -25,6 +25,10 @@ const char* const kWhereTN =
     "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\r\n"
     "  WHERE RDB$FIELD_NAME='N' AND RDB$RELATION_NAME='T')";
 
+#define FB3_TRIGGER_AND_GRANT                                                                      \
+    "SET TERM ^ ;\nCREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN NEW.ID = NEW.ID + 1; END^\n" \
+    "SET TERM ; ^\nGRANT UPDATE (N) ON T TO U1;\nCOMMENT ON COLUMN T.N IS 'nome';\n"
+
 const Case kCases[] = {
     // ---------------------------------------------------------- Firebird 2.x
     {"Fb2VarcharWidened", st_FireBird_2x, false,
@@ -115,11 +119,6 @@ const Case kCases[] = {
     {"Fb2PositionsRewritten", st_FireBird_2x, true,
      "CREATE TABLE T (A INTEGER, B INTEGER);", "CREATE TABLE T (B INTEGER, A INTEGER);",
      {"ALTER TABLE T ALTER COLUMN B POSITION 1", "ALTER TABLE T ALTER COLUMN A POSITION 2"}},
-    {"Fb3BecomesGlobalTemporary", st_FireBird_3x, true,
-     "CREATE TABLE T (A INTEGER);", "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT PRESERVE ROWS;",
-     {"/* Data loss: T is dropped and created again as a global temporary table; all its rows are lost (SELECT "
-      "COUNT(*) FROM T) */",
-      "DROP TABLE T", "CREATE GLOBAL TEMPORARY TABLE T(A INTEGER)\r\n ON COMMIT PRESERVE ROWS"}},
     {"Fb2DescriptionOnly", st_FireBird_2x, true,
      "CREATE TABLE T (A INTEGER);",
      "CREATE TABLE T (A INTEGER);\nCOMMENT ON COLUMN T.A IS 'Quantidade';",
@@ -133,6 +132,35 @@ const Case kCases[] = {
     {"Fb3VarcharShrunkWithoutConversion", st_FireBird_3x, false,
      "CREATE TABLE T (N VARCHAR(40));", "CREATE TABLE T (N VARCHAR(20));",
      {"/* DataType conversion not supported: \r\nALTER TABLE T ALTER COLUMN N TYPE VARCHAR(20) */", "--"}},
+    {"Fb3VarcharShrunkThroughATemporaryColumn", st_FireBird_3x, true,
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(40) DEFAULT 'x' NOT NULL, Z INTEGER);\n" FB3_TRIGGER_AND_GRANT,
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(20) DEFAULT 'x' NOT NULL, Z INTEGER);\n" FB3_TRIGGER_AND_GRANT,
+     {"/* Data check: T.N changes from VARCHAR(40) to VARCHAR(20) through a copy; a row whose value does not convert "
+      "makes the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE CHAR_LENGTH(N) > 20 */",
+      "ALTER TABLE T ADD IBCTEMP VARCHAR(20) DEFAULT 'x'", "ALTER TRIGGER T_BU INACTIVE",
+      "UPDATE T SET IBCTEMP = CAST(N AS VARCHAR(20))", "ALTER TABLE T ALTER COLUMN IBCTEMP SET NOT NULL",
+      "ALTER TRIGGER T_BU ACTIVE", "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 2", "GRANT UPDATE (N) ON T TO U1", "COMMENT ON COLUMN T.N IS\r\n'nome'",
+      "ALTER TABLE T DROP IBCTEMP", "ALTER TRIGGER T_BU ACTIVE", "--"}},
+    {"Fb3IntegerToSmallintThroughATemporaryColumn", st_FireBird_3x, true,
+     "CREATE TABLE T (N INTEGER);", "CREATE TABLE T (N SMALLINT);",
+     {"/* Data check: T.N changes from INTEGER to SMALLINT through a copy; a row whose value does not convert makes "
+      "the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE N NOT BETWEEN -32768 AND 32767 */",
+      "ALTER TABLE T ADD IBCTEMP SMALLINT", "UPDATE T SET IBCTEMP = CAST(N AS SMALLINT)", "ALTER TABLE T DROP N",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N POSITION 1",
+      "ALTER TABLE T DROP IBCTEMP", "--"}},
+    {"Fb3IntegerToSmallintUnderAView", st_FireBird_3x, true,
+     "CREATE TABLE T (N INTEGER);\nCREATE VIEW V (N) AS SELECT N FROM T;",
+     "CREATE TABLE T (N SMALLINT);\nCREATE VIEW V (N) AS SELECT N FROM T;",
+     {"/* not yet supported: the change of T(N) needs view V dropped and re-created; the change is not generated */"}},
+    {"Fb3BlobSubTypeThroughATemporaryColumn", st_FireBird_3x, true,
+     "CREATE TABLE T (N BLOB SUB_TYPE 0);", "CREATE TABLE T (N BLOB SUB_TYPE 1);",
+     {"/* Data check: T.N changes from BLOB SEGMENT SIZE 80 to BLOB SUB_TYPE 1 SEGMENT SIZE 80 through a copy; a "
+      "row whose value does not convert makes the copy fail and the change is undone. Rows to check: SELECT * FROM "
+      "T WHERE N IS NOT NULL */",
+      "ALTER TABLE T ADD IBCTEMP BLOB SUB_TYPE 1 SEGMENT SIZE 80", "UPDATE T SET IBCTEMP = CAST(N AS BLOB SUB_TYPE 1)",
+      "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N POSITION 1",
+      "ALTER TABLE T DROP IBCTEMP", "--"}},
     {"Fb3IntegerToBigint", st_FireBird_3x, true,
      "CREATE TABLE T (N INTEGER);", "CREATE TABLE T (N BIGINT);", {"ALTER TABLE T ALTER COLUMN N TYPE BIGINT"}},
     {"Fb3DoubleToTimestamp", st_FireBird_3x, true,
@@ -197,5 +225,68 @@ TEST_P(ColumnChange, GivesExactlyTheseStatements) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnChange, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The script reader does not take GLOBAL TEMPORARY yet: the script's table
+// is made one here.
+TEST(TableChange, BecomingGlobalTemporaryRecreatesTheTableAndSaysTheRowsAreLost) {
+    for (auto version : {st_FireBird_2x, st_FireBird_3x}) {
+        cmptest::Comparison c(version);
+        ASSERT_TRUE(c.Read("CREATE TABLE T (A INTEGER);", "CREATE TABLE T (A INTEGER);\nCOMMENT ON COLUMN T.A IS 'x';"));
+        dbc::TTblData* t = c.master.objs().FindTable("T");
+        t->GlobalTemporary = true;
+        t->OnCommit = 2;
+        c.Compare();
+        const std::string desc = version == st_FireBird_3x
+                                     ? "COMMENT ON COLUMN T.A IS\r\n'x'"
+                                     : "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n'x'\r\nWHERE "
+                                       "RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'A'";
+        EXPECT_EQ(cmptest::Joined(c.Body()),
+                  cmptest::Joined({"/* Data loss: T is dropped and created again as a global temporary table; all its "
+                                   "rows are lost (SELECT COUNT(*) FROM T) */",
+                                   "DROP TABLE T", "CREATE GLOBAL TEMPORARY TABLE T(A INTEGER)\r\n ON COMMIT PRESERVE ROWS",
+                                   desc}));
+        EXPECT_EQ(c.comparer.DataWarnings.size(), 1u);
+    }
+}
+
+TEST(TableChange, ATableWithAnIndexIsNotRecreatedUntilIndicesAreCompared) {
+    cmptest::Comparison c(st_FireBird_3x);
+    ASSERT_TRUE(c.Read("CREATE TABLE T (A INTEGER);\nCREATE INDEX IX_T ON T (A);",
+                       "CREATE TABLE T (A INTEGER);\nCREATE INDEX IX_T ON T (A);"));
+    c.master.objs().FindTable("T")->GlobalTemporary = true;
+    c.Compare();
+    EXPECT_EQ(cmptest::Joined(c.Body()),
+              cmptest::Joined({"/* not yet supported: the re-creation of T as a global temporary table needs index "
+                               "IX_T dropped and re-created; the change is not generated */"}));
+    EXPECT_EQ(c.comparer.Unsupported().size(), 1u);
+}
+
+// The copy through a temporary column is one guarded group; its undo
+// statements close it.
+TEST(TableChange, TheTemporaryColumnCopyIsOneGroupWithItsUndoStatements) {
+    cmptest::Comparison c(st_FireBird_3x);
+    c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    ASSERT_TRUE(c.Run("CREATE TABLE T (ID INTEGER, N VARCHAR(40));\n" FB3_TRIGGER_AND_GRANT
+                      "CREATE TABLE U (M INTEGER);",
+                      "CREATE TABLE T (ID INTEGER, N VARCHAR(20));\n" FB3_TRIGGER_AND_GRANT
+                      "CREATE TABLE U (M SMALLINT);"));
+    std::vector<std::string> undo;
+    std::vector<int32_t> groups;
+    for (int i = 0; i < c.List().Count(); ++i) {
+        const dbc::TStatement* st = c.List().Statements(i);
+        if (st->StatementType == dbc::TStatementType::Comment) {
+            EXPECT_EQ(st->Group, 0) << st->Text();
+            continue;
+        }
+        if (st->Group == 0) continue;
+        if (groups.empty() || groups.back() != st->Group) groups.push_back(st->Group);
+        if (st->Undo) undo.push_back(st->Text());
+        else EXPECT_TRUE(undo.empty() || groups.size() > 1) << "a statement after the undo statements: " << st->Text();
+    }
+    ASSERT_EQ(groups.size(), 2u);  // one per table, each its own number
+    EXPECT_NE(groups[0], groups[1]);
+    EXPECT_EQ(cmptest::Joined(undo), cmptest::Joined({"ALTER TABLE T DROP IBCTEMP", "ALTER TRIGGER T_BU ACTIVE",
+                                                      "ALTER TABLE U DROP IBCTEMP"}));
+}
 
 }  // namespace

@@ -37,11 +37,15 @@ struct Comparison {
 
     // Reads both texts (in SQL dialect 3) and compares; false when a read failed.
     bool Run(const std::string& targetDdl, const std::string& masterDdl) {
-        if (!target.Read(kDialect3 + targetDdl) || !master.Read(kDialect3 + masterDdl)) return false;
+        return Read(targetDdl, masterDdl) && (Compare(), true);
+    }
+    bool Read(const std::string& targetDdl, const std::string& masterDdl) {
+        return target.Read(kDialect3 + targetDdl) && master.Read(kDialect3 + masterDdl);
+    }
+    void Compare() {
         comparer.SetDBStructureMaster(&master.structure);
         comparer.SetDBStructureTarget(&target.structure);
         comparer.Compare();
-        return true;
     }
 
     // Every statement, header included.
