@@ -13,8 +13,8 @@
 #include "dbcDBStructure.h"
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
-#if __has_include("dbcSQL_Exec.h")
-#include "dbcSQL_Exec.h"
+#if __has_include("dbcIBSQLExec.h")
+#include "dbcIBSQLExec.h"
 #define VANTIRO_HAS_SCRIPT_WRITER 1
 #endif
 
@@ -135,7 +135,7 @@ int RunDiff(const DiffArgs& args) {
     if (&masterExtract.GetMessages() != &masterExtract.Messages) Print(masterExtract.GetMessages(), masterErrors);
     if (!masterRead || masterErrors > 0) return 2;
 
-    dbc::TSQLExec list;
+    dbc::TIBSQLExec list;
     dbc::TDBComparer comparer;
     comparer.Name = "DBComparer";
     comparer.DatabaseType = dbc::dbInterBase;
