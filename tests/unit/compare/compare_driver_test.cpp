@@ -206,3 +206,46 @@ TEST(BadInput, ATableWithoutColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extract drives both extractors itself; a failing master read leaves
+// nothing to compare.
+TEST(Driver, ExtractAndCompareWithItsOwnExtractors) {
+    struct Side {
+        dbc::TDBStructure structure;
+        dbc::TIBScriptExtract extract;
+        std::string text;
+        explicit Side(std::string t) : text(std::move(t)) {
+            extract.SetDBStructure(&structure);
+            extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+            extract.OnLoadScript = [this](dbc::TObject*, const std::string&, dbc::TStringList& lines, bool& loaded) {
+                lines = dbc::SplitLines(text);
+                loaded = true;
+            };
+            extract.SetScriptFileName("side.sql");
+        }
+    };
+    Side target(cmptest::kDialect3 + "CREATE TABLE T (A INTEGER);");
+    Side master(cmptest::kDialect3 + "CREATE TABLE T (A INTEGER, B INTEGER);");
+    dbc::TDBComparer c;
+    c.ExtractorTarget = &target.extract;
+    c.ExtractorMaster = &master.extract;
+    c.SetDBStructureTarget(&target.structure);
+    c.SetDBStructureMaster(&master.structure);
+    c.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+    ASSERT_TRUE(c.ExtractAndCompare());
+    EXPECT_EQ(target.structure.Objs->IBServerOptions.SQLServerVersion, dbc::st_FireBird_3x);
+    std::vector<std::string> all;
+    for (int i = 0; i < c.SQLExec()->Count(); ++i) all.push_back(cmptest::Show(c.SQLExec()->Statements(i)));
+    EXPECT_EQ(Joined(all), Joined({"SET SQL DIALECT 3", "SET AUTODDL ON", "ALTER TABLE T ADD B INTEGER",
+                                   "ALTER TABLE T ALTER COLUMN A POSITION 1", "ALTER TABLE T ALTER COLUMN B POSITION 2"}));
+
+    master.text = cmptest::kDialect3 + "CREATE TABLE T (A INTEGER,;";
+    EXPECT_FALSE(c.ExtractAndCompare());
+    EXPECT_FALSE(c.CanCompare);
+    EXPECT_TRUE(c.Messages.HasErrors());
+    EXPECT_EQ(c.SQLExec()->Count(), 5);  // the earlier list, not compared again
+}
+
+}  // namespace
