@@ -111,4 +111,34 @@ TEST(TableForm, DatabaseCharacterSet) {
     EXPECT_EQ(db.Scalar("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "ISO8859_1");
 }
 
+// With character sets compared, a column's character set changes through
+// the copy, since ALTER ... TYPE leaves it as it was.
+TEST(TableForm, ColumnCharacterSet) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cmp_colcs",
+                  "CREATE TABLE T (ID INTEGER, N VARCHAR(10) CHARACTER SET ISO8859_1);\n"
+                  "INSERT INTO T VALUES (1, 'abc');");
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string script = "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(10) CHARACTER SET UTF8);";
+    cmpfb::TComparison cmp;
+    cmp.Comparer.IBServerOptions().IBCompareOptions.FldCharsetCompare = true;
+    ASSERT_TRUE(cmp.Run(db, script)) << cmp.ReadError;
+    ASSERT_FALSE(cmp.Changes().empty());
+    EXPECT_NE(cmptest_join(cmp.Changes()).find("[ALTER TABLE T ADD IBCTEMP VARCHAR(10) CHARACTER SET UTF8]"),
+              std::string::npos)
+        << cmptest_join(cmp.Changes());
+    cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
+    ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());
+    EXPECT_EQ(db.Scalar("SELECT TRIM(C.RDB$CHARACTER_SET_NAME) FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                        "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_ID = "
+                        "F.RDB$CHARACTER_SET_ID WHERE R.RDB$RELATION_NAME = 'T' AND R.RDB$FIELD_NAME = 'N'"),
+              "UTF8");
+    EXPECT_EQ(db.Rows("SELECT ID, N FROM T"), "1|abc\n");
+    cmpfb::TComparison again;
+    again.Comparer.IBServerOptions().IBCompareOptions.FldCharsetCompare = true;
+    ASSERT_TRUE(again.Run(db, script)) << again.ReadError;
+    EXPECT_TRUE(again.Changes().empty()) << cmptest_join(again.Changes());
+}
+
 }  // namespace
