@@ -191,7 +191,8 @@ bool TIBSQLExec::UpdateDescription(TStatement* statement) {
     if (!EnsureTriggersOff()) return false;
     bool ok = false;
     try {
-        if (!connection_->InTransaction()) connection_->StartTransaction();
+        if (connection_->InTransaction()) connection_->Commit();
+        connection_->StartTransaction();
         if (IBServerOptions.SQLServerVersion >= st_FireBird_3x) {
             // Firebird 3 refuses every write to a system table.
             std::string sql = CommentOnText(*statement);

@@ -558,7 +558,12 @@ bool TSQLExec::ExecDDL(TStatement* statement) {
     if (!EnsureTriggersOff()) return false;
     bool ok = false;
     try {
-        if (databaseType_ != dbMSSQL && !connection_->InTransaction()) connection_->StartTransaction();
+        if (databaseType_ != dbMSSQL) {
+            // Data statements still open are committed first, so that this
+            // statement's transaction is its own and its failure undoes nothing else.
+            if (connection_->InTransaction()) connection_->Commit();
+            connection_->StartTransaction();
+        }
         query_->SetParamCheck(false);
         if (TDBCParams* p = query_->GetParams()) p->Clear();
         query_->GetSQL().Assign(statement->Lines);
@@ -593,6 +598,9 @@ bool TSQLExec::UpdateDescription(TStatement* statement) {
     return ok;
 }
 
+// Data statements share one transaction, committed by the next DDL statement
+// or at the end of the run. A failing one is undone by the server on its own,
+// so the transaction stays and the statements before it keep their changes.
 bool TSQLExec::ExecData(TStatement* statement) {
     if (!RequireConnected()) return false;
     if (!EnsureTriggersOff()) return false;
@@ -603,23 +611,14 @@ bool TSQLExec::ExecData(TStatement* statement) {
         query_->GetSQL().Assign(statement->Lines);
         TDBCParams* params = query_->GetParams();
         if (params) params->Clear();
-        if (params && params->Count() > 0 && !FillBlobParams()) {
-            query_->GetSQL().Clear();
-            if (connection_->InTransaction()) connection_->Rollback();
-            return false;
+        if (!params || params->Count() == 0 || FillBlobParams()) {
+            query_->ExecSQL();
+            ok = true;
         }
-        query_->ExecSQL();
-        query_->GetSQL().Clear();
-        ok = true;
     } catch (const std::exception& e) {
         DoErrorMessage(e.what());
-        query_->GetSQL().Clear();
-        try {
-            if (connection_->InTransaction()) connection_->Rollback();
-        } catch (const std::exception& r) {
-            DoErrorMessage(r.what());
-        }
     }
+    query_->GetSQL().Clear();
     return ok;
 }
 

@@ -109,6 +109,8 @@ const WriterCase kWriterCases[] = {
      {"DROP TABLE A;", "", "", "DROP TABLE B;", ""}},
 };
 
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
 class Writer : public ::testing::TestWithParam<WriterCase> {};
 
 }  // namespace
