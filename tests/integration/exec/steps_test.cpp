@@ -256,8 +256,9 @@ TEST_F(TDbFixture, ScriptLoadedFromAFileAndRun) {
              "END^\n"
              "SET TERM ; ^\n"
              "CREATE VIEW V_CLIENTES AS\nSELECT ID, NOME, CIDADE FROM CLIENTES;\n"
-             "COMMENT ON TABLE CLIENTES IS 'Cadastro';\n"
-             "DESCRIBE TABLE CLIENTES 'Cadastro de clientes';\n"
+             "DESCRIBE TABLE CLIENTES 'Cadastro antigo';\n"
+             "COMMENT ON TABLE CLIENTES IS 'Cadastro de clientes';\n"
+             "COMMENT ON COLUMN CLIENTES.CIDADE IS 'Cidade';\n"
              "INSERT INTO CLIENTES (ID, NOME) VALUES (2, 'bia');\n"
              "COMMIT WORK;\n";
     }
@@ -272,5 +273,9 @@ TEST_F(TDbFixture, ScriptLoadedFromAFileAndRun) {
     EXPECT_EQ(Rows(env, db->TcpName,
                    "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CLIENTES'"),
               "Cadastro de clientes\n");
+    EXPECT_EQ(Rows(env, db->TcpName,
+                   "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CLIENTES' AND "
+                   "RDB$FIELD_NAME = 'CIDADE'"),
+              "Cidade\n");
     for (const auto& l : run.Log) EXPECT_EQ(l.find(env.Password), std::string::npos) << l;
 }

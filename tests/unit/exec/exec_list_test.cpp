@@ -129,10 +129,16 @@ TEST(ExecLoad, ScriptThroughTheExtendedParser) {
         "END^\r\n"
         "SET TERM ; ^\r\n"
         "CREATE VIEW V_CLIENTES AS\r\nSELECT ID, NOME FROM CLIENTES;\r\n"
-        "DESCRIBE TABLE CLIENTES 'Cadastro';\r\n";
+        "DESCRIBE TABLE CLIENTES 'Cadastro';\r\n"
+        "COMMENT ON COLUMN CLIENTES.NOME IS 'Nome';\r\n";
     exec.LoadFromStrings(SplitLines(script));
     EXPECT_TRUE(errors.empty()) << errors.front();
-    ASSERT_EQ(exec.Count(), 7);
+    ASSERT_EQ(exec.Count(), 8);
+    EXPECT_EQ(exec.Statements(7)->StatementType, TStatementType::Description);
+    EXPECT_EQ(exec.Statements(7)->ObjectKind, okColumn);
+    EXPECT_EQ(exec.Statements(7)->ObjectName, "NOME");
+    EXPECT_EQ(exec.Statements(7)->ParentName, "CLIENTES");
+    EXPECT_EQ(exec.Statements(7)->Description, "Nome");
     const TStatementType types[] = {TStatementType::SqlDialect, TStatementType::SetNames, TStatementType::Connect,
                                     TStatementType::Statement,  TStatementType::Trigger,  TStatementType::Statement,
                                     TStatementType::Description};
