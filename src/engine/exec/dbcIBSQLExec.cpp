@@ -284,32 +284,35 @@ void TIBSQLExec::ExecuteStatement(TStatement* statement) {
     current_ = statement;
     bool ownQuery = !query_;
     if (ownQuery) query_ = connection_->CreateQuery(this);
-    if (statement->StatementType == TStatementType::Description) {
+    if (!RequireConnected() || !EnsureTriggersOff()) {
+        // reported
+    } else if (statement->StatementType == TStatementType::Description) {
         // Through UpdateDescription: under Firebird 3 a COMMENT ON, never a system-table write.
         statement->Executed = ExecDescription(statement);
-    } else try {
-        query_->Close();
-        query_->GetSQL().Clear();
-        query_->SetParamCheck(false);
-        query_->GetSQL().Assign(statement->Lines);
-        DoLogNextLine("< Exec SQL >: " + statement->Caption());
-        if (!connection_->InTransaction()) connection_->StartTransaction();
-        query_->ExecSQL();
-        query_->SetParamCheck(true);
-        query_->Close();
-        query_->GetSQL().Clear();
-        statement->Executed = true;
-        connection_->Commit();
-    } catch (const std::exception& e) {
-        statement->Executed = false;
-        DoErrorMessage(e.what());
-        query_->Close();
-        query_->GetSQL().Clear();
-        query_->SetParamCheck(true);
+    } else {
         try {
-            if (connection_->InTransaction()) connection_->Rollback();
-        } catch (const std::exception& r) {
-            DoErrorMessage(r.what());
+            query_->Close();
+            query_->GetSQL().Clear();
+            query_->SetParamCheck(false);
+            query_->GetSQL().Assign(statement->Lines);
+            DoLogNextLine("< Exec SQL >: " + statement->Caption());
+            if (!connection_->InTransaction()) connection_->StartTransaction();
+            query_->ExecSQL();
+            query_->SetParamCheck(true);
+            query_->Close();
+            query_->GetSQL().Clear();
+            connection_->Commit();
+            statement->Executed = true;
+        } catch (const std::exception& e) {
+            DoErrorMessage(e.what());
+            query_->Close();
+            query_->GetSQL().Clear();
+            query_->SetParamCheck(true);
+            try {
+                if (connection_->InTransaction()) connection_->Rollback();
+            } catch (const std::exception& r) {
+                DoErrorMessage(r.what());
+            }
         }
     }
     try {

@@ -311,9 +311,16 @@ bool TSQLExec::EnsureTriggersOff() {
 }
 
 bool TSQLExec::RequireConnected() {
-    if (connection_ && connection_->GetConnected()) return true;
-    DoErrorMessage("Disconnected from database...");
-    return false;
+    if (!connection_ || !connection_->GetConnected()) {
+        DoErrorMessage("Disconnected from database...");
+        return false;
+    }
+    if (!query_) query_ = connection_->CreateQuery(this);
+    if (!query_) {
+        DoErrorMessage(connection_->ClassName() + "(" + connection_->Name + "): no query for this connection.");
+        return false;
+    }
+    return true;
 }
 
 void TSQLExec::CloseBlobFile() {

@@ -102,6 +102,9 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     d->Description = "x";
     run.Add("UPDATE T SET NAME = 'dois'", TStatementType::Update, "T", okTable, saUpdate);
     run.Add("ALTER TABLE T DROP NAME", TStatementType::Statement, "NAME", okColumn, saDrop, "T");
+    // A CONNECT further on attaches again and the run goes on.
+    run.Add(connectText(env, db.TcpName), TStatementType::Connect);
+    run.Add("CREATE TABLE E (X INTEGER)", TStatementType::Statement, "E", okTable, saCreate);
     // After the first table, the server drops the executor's attachment.
     run.Exec.OnAfterStatementExecute = [&](TObject*, int index) {
         if (index != 1) return;
@@ -128,8 +131,8 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     EXPECT_EQ(run.Log.back(), "< Script executed: 4 errors... >");
     EXPECT_FALSE(run.Conn.GetConnected());
     EXPECT_EQ(Rows(env, db.TcpName,
-                   "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A','B') ORDER BY 1"),
-              "A\n");
+                   "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A','B','E') ORDER BY 1"),
+              "A\nE\n");
     EXPECT_EQ(Rows(env, db.TcpName, "SELECT ID, NAME FROM T"), "1|um\n");
 }
 
