@@ -191,6 +191,14 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
         TStatement* st = Statements(i);
         if (lineMarking) st->ScriptLine = static_cast<int32_t>(target.size());
         if (st->Executed) continue;
+        if (st->Undo) {
+            // Tools that run the file know no groups: an undo statement is
+            // shown, not run (it would undo a group that succeeded).
+            std::string s = trimText(st->Text());
+            for (size_t p = s.find("*/"); p != std::string::npos; p = s.find("*/", p)) s.replace(p, 2, "* /");
+            appendText(target, "/* Undo when the group fails: " + s + " */");
+            continue;
+        }
         const TStatementType t = st->StatementType;
         const bool body = t == TStatementType::Procedure || t == TStatementType::Trigger;
         if (ib && body && !run) {

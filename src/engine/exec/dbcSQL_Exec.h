@@ -9,7 +9,8 @@
 // are skipped (logged with the reason and counted in SkippedCount) and the
 // group's Undo statements run. Undo statements are expected after the group's
 // own statements; one placed before the failing statement runs at the
-// failure. Undo statements of a group that succeeded are not run.
+// failure. Undo statements of a group that succeeded are not run; the
+// written script shows them as comments.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@ struct St {
     uint8_t kind = okNone;
     uint8_t action = saNone;
     bool executed = false;
+    bool undo = false;
 };
 
 struct WriterCase {
@@ -101,6 +102,17 @@ const WriterCase kWriterCases[] = {
       {TStatementType::Statement, "DROP TABLE ALSO_DONE", okTable, saDrop, true}},
      false,
      cat({{"SET TERM ^ ;", ""}, kTrigger2Lines, {"^", ""}})},
+    {"UndoStatementsAreWrittenAsComments",
+     {{TStatementType::Statement, "ALTER TABLE A ADD TMP$X VARCHAR(3)", okColumn, saCreate},
+      {TStatementType::Trigger, "ALTER TRIGGER T1 INACTIVE", okTrigger, saAlter},
+      {TStatementType::Trigger, "ALTER TRIGGER T1 ACTIVE", okTrigger, saAlter, false, true},
+      {TStatementType::Statement, "ALTER TABLE A\r\nDROP TMP$X /* temp */", okColumn, saDrop, false, true},
+      {TStatementType::Statement, "UPDATE A SET TMP$X = X", okTable, saUpdate}},
+     true,
+     {"ALTER TABLE A ADD TMP$X VARCHAR(3);", "", "COMMIT WORK;", "SET TERM ^ ;", "", "ALTER TRIGGER T1 INACTIVE", "^",
+      "", "COMMIT WORK ^", "/* Undo when the group fails: ALTER TRIGGER T1 ACTIVE */",
+      "/* Undo when the group fails: ALTER TABLE A", "DROP TMP$X /* temp * / */", "SET TERM ; ^", "",
+      "UPDATE A SET TMP$X = X;", "", "COMMIT WORK;"}},
     {"CommentOfALineBreakIsOneEmptyLine",
      {{TStatementType::Statement, "DROP TABLE A", okTable, saDrop},
       {TStatementType::Comment, "\r\n"},
@@ -127,6 +139,8 @@ TEST_P(Writer, WritesTheExpectedLines) {
                                    : exec.AddStatement(s.text, s.type, "", s.kind, s.action);
         ASSERT_NE(st, nullptr);
         st->Executed = s.executed;
+        st->Undo = s.undo;
+        if (s.undo) st->Group = 1;
     }
     TStringList lines{"-- kept"};
     exec.WriteScript(lines, false);
