@@ -243,15 +243,19 @@ TEST_P(Execute, EdgeCases) {
         ASSERT_FALSE(run.Log.empty());
         EXPECT_EQ(run.Log.back(), fmt::format("< Script executed: {} errors... >", c.errors));
     }
-    // The failing statement keeps the server's message.
+    // Each failing statement keeps the server's message.
+    int failed = 0;
     for (int i = 0; i < run.Exec.Count(); ++i) {
-        TStatement* st = run.Exec.Statements(i);
-        if (!st->ErrorText.empty()) EXPECT_NE(std::find(run.Errors.begin(), run.Errors.end(), st->ErrorText),
-                                              run.Errors.end());
+        const std::string& e = run.Exec.Statements(i)->ErrorText;
+        if (e.empty()) continue;
+        ++failed;
+        EXPECT_NE(std::find(run.Errors.begin(), run.Errors.end(), e), run.Errors.end()) << e;
     }
-    if (c.unchanged)
+    EXPECT_EQ(failed, c.errors);
+    if (c.unchanged) {
         for (size_t i = 0; i < std::size(kStateQueries); ++i)
             EXPECT_EQ(Rows(env, db.TcpName, kStateQueries[i]), before[i]) << kStateQueries[i];
+    }
     for (const auto& l : run.Log) EXPECT_EQ(l.find(env.Password), std::string::npos) << l;
     for (const auto& k : c.checks) EXPECT_EQ(Rows(env, db.TcpName, k.sql), k.expected) << k.sql;
 }

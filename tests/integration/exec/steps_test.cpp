@@ -59,7 +59,7 @@ const DescCase kDescriptions[] = {
     {okRole, "GESTOR", "", "SELECT RDB$DESCRIPTION FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'GESTOR'"},
 };
 
-struct TDbFixture : ::testing::Test {
+struct ExecSteps : ::testing::Test {
     fb_test::TFbEnv env;
     std::unique_ptr<fb_test::TFbTestDb> db;
     void Create(const std::string& stem, const std::vector<std::string>& setup) {
@@ -75,7 +75,7 @@ struct TDbFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TDbFixture, DescriptionsAreCommentOnUnderFirebird3) {
+TEST_F(ExecSteps, DescriptionsAreCommentOnUnderFirebird3) {
     FB_NEED_SERVER(env);
     Create("exec_desc", kObjects);
     if (HasFatalFailure()) return;
@@ -98,7 +98,7 @@ TEST_F(TDbFixture, DescriptionsAreCommentOnUnderFirebird3) {
     }
 }
 
-TEST_F(TDbFixture, DescriptionsOfOlderServersWriteTheSystemTables) {
+TEST_F(ExecSteps, DescriptionsOfOlderServersWriteTheSystemTables) {
     // Firebird 3 refuses the write itself: the statements reach the server
     // intact (prepared, names bound) and fail only on the system table.
     FB_NEED_SERVER(env);
@@ -122,7 +122,7 @@ TEST_F(TDbFixture, DescriptionsOfOlderServersWriteTheSystemTables) {
     EXPECT_EQ(Rows(env, db->TcpName, kDescriptions[0].read), "antigo\n");
 }
 
-TEST_F(TDbFixture, DataStatementsWithBlobParameters) {
+TEST_F(ExecSteps, DataStatementsWithBlobParameters) {
     FB_NEED_SERVER(env);
     Create("exec_blob", {"CREATE TABLE T_BLOB (ID INTEGER, B BLOB SUB_TYPE 0, M BLOB SUB_TYPE 1)"});
     if (HasFatalFailure()) return;
@@ -185,7 +185,7 @@ TEST_F(TDbFixture, DataStatementsWithBlobParameters) {
     fs::remove_all(dir);
 }
 
-TEST_F(TDbFixture, CreateDatabaseStaysRefused) {
+TEST_F(ExecSteps, CreateDatabaseStaysRefused) {
     FB_NEED_SERVER(env);
     Create("exec_create", {});
     if (HasFatalFailure()) return;
@@ -198,7 +198,7 @@ TEST_F(TDbFixture, CreateDatabaseStaysRefused) {
     EXPECT_FALSE(std::filesystem::exists(db->Path + "_new"));
 }
 
-TEST_F(TDbFixture, ExecuteStatementRunsOneStatementAndMarksIt) {
+TEST_F(ExecSteps, ExecuteStatementRunsOneStatementAndMarksIt) {
     FB_NEED_SERVER(env);
     Create("exec_single", {"CREATE TABLE T (ID INTEGER)"});
     if (HasFatalFailure()) return;
@@ -236,7 +236,7 @@ TEST_F(TDbFixture, ExecuteStatementRunsOneStatementAndMarksIt) {
               "tabela\n");
 }
 
-TEST_F(TDbFixture, ScriptLoadedFromAFileAndRun) {
+TEST_F(ExecSteps, ScriptLoadedFromAFileAndRun) {
     FB_NEED_SERVER(env);
     Create("exec_script", {"CREATE TABLE CLIENTES (ID INTEGER NOT NULL, NOME VARCHAR(40))",
                            "INSERT INTO CLIENTES VALUES (1, 'Ana')"});
