@@ -295,7 +295,7 @@ void TIBSQLExec::ExecuteStatement(TStatement* statement) {
             query_->GetSQL().Clear();
             query_->SetParamCheck(false);
             query_->GetSQL().Assign(statement->Lines);
-            DoLogNextLine("< Exec SQL >: " + statement->Caption());
+            DoLogNextLine("< Exec SQL >: " + SafeCaption(*statement));
             if (!connection_->InTransaction()) connection_->StartTransaction();
             query_->ExecSQL();
             query_->SetParamCheck(true);

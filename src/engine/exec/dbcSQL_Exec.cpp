@@ -124,6 +124,34 @@ std::string MaskConnectPassword(const std::string& text) {
     return r;
 }
 
+bool CarriesPassword(const TStatement& st) {
+    if (st.StatementType == TStatementType::Connect || st.StatementType == TStatementType::CreateDb) return true;
+    if (st.Lines.empty()) return false;
+    // The first words, blanks folded, in upper case.
+    std::string head;
+    for (const auto& line : st.Lines) {
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) <= ' ') {
+                if (!head.empty() && head.back() != ' ') head += ' ';
+            } else {
+                head += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            if (head.size() >= 24) break;
+        }
+        if (head.size() >= 24) break;
+        if (!head.empty() && head.back() != ' ') head += ' ';
+    }
+    for (const char* p : {"CONNECT ", "CREATE DATABASE ", "CREATE SCHEMA ", "CREATE USER ", "ALTER USER ",
+                          "CREATE OR ALTER USER "})
+        if (head.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::string SafeCaption(const TStatement& st) {
+    std::string c = st.Caption();
+    return CarriesPassword(st) ? MaskConnectPassword(c) : c;
+}
+
 TSQLExec::TSQLExec() = default;
 
 TSQLExec::~TSQLExec() {
@@ -212,7 +240,7 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
             run = false;
         }
         std::string text = st->Text();
-        if (t == TStatementType::Connect || t == TStatementType::CreateDb) text = MaskConnectPassword(text);
+        if (CarriesPassword(*st)) text = MaskConnectPassword(text);
         const bool packageBody = !ib && t == TStatementType::Statement && st->ObjectKind == okPackage &&
                                  st->Action == saCreate;
         if (body || packageBody) {
@@ -312,7 +340,12 @@ void TSQLExec::Disconnect() {
 bool TSQLExec::EnsureTriggersOff() {
     auto* fb = dynamic_cast<TDBCConnectionFB*>(connection_);
     if (!fb || !fb->GetConnected() || fb->DBTriggersOff()) return true;
-    if (fb->InTransaction()) fb->Commit();
+    try {
+        if (fb->InTransaction()) fb->Commit();
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
     Disconnect();
     fb->Database.NoDBTriggers = true;
     return Connect();
@@ -373,7 +406,7 @@ bool TSQLExec::Execute() {
         }
         DoBeforeStatementExecute(i);
         if (st->Executed) {
-            DoLogNextLine("< Skipping statement >: " + MaskConnectPassword(st->Caption()));
+            DoLogNextLine("< Skipping statement >: " + SafeCaption(*st));
         } else if (st->Group == 0) {
             bool ok = ExecuteItem(st);
             result = result && ok;
@@ -381,25 +414,25 @@ bool TSQLExec::Execute() {
             auto failed = failedGroups.find(st->Group);
             if (st->Undo) {
                 if (failed != failedGroups.end()) {
-                    DoLogNextLine("< Undo >: " + st->Caption());
+                    DoLogNextLine("< Undo >: " + SafeCaption(*st));
                     bool ok = ExecuteItem(st);
                     result = result && ok;
                 }
             } else if (failed != failedGroups.end()) {
                 if (executes(st->StatementType)) {
-                    DoLogNextLine("< Skipping statement >: " + MaskConnectPassword(st->Caption()) +
+                    DoLogNextLine("< Skipping statement >: " + SafeCaption(*st) +
                                   " (its group failed at: " + failed->second + ")");
                     ++SkippedCount;
                 }
             } else if (!ExecuteItem(st)) {
                 result = false;
-                const std::string at = MaskConnectPassword(st->Caption());
+                const std::string at = SafeCaption(*st);
                 failedGroups.emplace(st->Group, at);
                 // Undo statements placed before the failing one run now.
                 for (int j = 0; j < i; ++j) {
                     TStatement* u = Statements(j);
                     if (u->Group != st->Group || !u->Undo || u->Executed) continue;
-                    DoLogNextLine("< Undo >: " + u->Caption());
+                    DoLogNextLine("< Undo >: " + SafeCaption(*u));
                     ExecuteItem(u);
                 }
             }
@@ -569,7 +602,7 @@ bool TSQLExec::FillBlobParams() {
 
 bool TSQLExec::ExecDDL(TStatement* statement) {
     if (!RequireConnected()) return false;
-    DoLogNextLine("< Exec SQL >: " + statement->Caption());
+    DoLogNextLine("< Exec SQL >: " + SafeCaption(*statement));
     if (!EnsureTriggersOff()) return false;
     bool ok = false;
     try {

@@ -30,6 +30,11 @@ class TObjs;
 // The text of a CONNECT (or CREATE DATABASE) statement with the literal after
 // PASSWORD replaced by asterisks; other texts unchanged.
 std::string MaskConnectPassword(const std::string& text);
+// Whether a statement carries a password: CONNECT, CREATE DATABASE, and the
+// statements that create or alter a user.
+bool CarriesPassword(const TStatement& statement);
+// The statement's caption for a log line, its password masked.
+std::string SafeCaption(const TStatement& statement);
 
 class TSQLExec : public TCustomSQLExec {
 public:

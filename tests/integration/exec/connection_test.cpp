@@ -86,6 +86,28 @@ TEST(ExecConnection, ConnectFailureIsReportedAndCounted) {
     EXPECT_EQ(run.CountLogPrefix("Connect:"), 0);
 }
 
+TEST(ExecConnection, PasswordsStayOutOfLogAndErrors) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_test::TFbTestDb db(env, "exec_secret");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    exec_test::TRun run(env, db.TcpName);
+    auto* connect = run.Add(connectText(env, db.TcpName), TStatementType::Connect);
+    // Refused (no such user): its caption is its first line.
+    run.Add("ALTER USER VANTIRO_NO_SUCH_USER PASSWORD 'segredo-de-teste'", TStatementType::Statement);
+    connect->Executed = true;  // logged as skipped by its caption
+    run.Conn.SetConnected(true);
+    EXPECT_FALSE(run.Exec.Execute());
+    EXPECT_EQ(run.Exec.ErrorCount, 1) << run.AllErrors();
+    EXPECT_EQ(run.CountLogPrefix("< Skipping statement >: CONNECT"), 1) << run.AllLog();
+    EXPECT_EQ(run.CountLog("< Exec SQL >: ALTER USER VANTIRO_NO_SUCH_USER PASSWORD '********'"), 1) << run.AllLog();
+    for (const auto& l : run.Log) {
+        EXPECT_EQ(l.find("segredo-de-teste"), std::string::npos) << l;
+        EXPECT_EQ(l.find(env.Password), std::string::npos) << l;
+    }
+    for (const auto& e : run.Errors) EXPECT_EQ(e.find("segredo-de-teste"), std::string::npos) << e;
+}
+
 TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
