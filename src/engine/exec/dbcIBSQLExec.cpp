@@ -158,7 +158,11 @@ void TIBSQLExec::LoadFromStrings(const TStringList& lines) {
     DoLogNextLine("Loading script...");
     parser.Parse(lines, &objs);
     ConnectionOptions.Assign(parser.ConnectOptions);
+    // A script sets the dialect, character set and database settings; the
+    // comparison options stay the owner's (a script has none to give).
+    TIBCompareOptions compare = IBServerOptions.IBCompareOptions;
     IBServerOptions.Assign(parser.ServerOptions);
+    IBServerOptions.IBCompareOptions = compare;
     Messages().AppendFrom(&parser.Messages);
     DoLogNextLine("Script loaded.");
 }

@@ -113,6 +113,7 @@ TEST(ExecList, CommentOnTextPerObjectKind) {
 TEST(ExecLoad, ScriptThroughTheExtendedParser) {
     TIBSQLExec exec;
     exec.IBServerOptions.SQLServerVersion = st_FireBird_3x;
+    exec.IBServerOptions.IBCompareOptions.GenerateCOMMIT = true;
     std::vector<std::string> log, errors;
     exec.OnLogNextLine = [&](TObject*, const std::string& l) { log.push_back(l); };
     exec.OnErrorMessage = [&](TObject*, const std::string& e) { errors.push_back(e); };
@@ -154,6 +155,7 @@ TEST(ExecLoad, ScriptThroughTheExtendedParser) {
     EXPECT_EQ(exec.IBServerOptions.SQLDialect(), 3);
     EXPECT_EQ(exec.IBServerOptions.DBCharSet(), "WIN1252");
     EXPECT_EQ(exec.IBServerOptions.SQLServerVersion, st_FireBird_3x);
+    EXPECT_TRUE(exec.IBServerOptions.IBCompareOptions.GenerateCOMMIT);
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.front(), "Loading script...");
     EXPECT_EQ(log.back(), "Script loaded.");
@@ -165,8 +167,8 @@ TEST(ExecLoad, ScriptThroughTheExtendedParser) {
     EXPECT_EQ(text.find("segredo"), std::string::npos);
     EXPECT_NE(text.find("CONNECT 'srv:/d/loja.fdb' USER 'SYSDBA' PASSWORD '********';"), std::string::npos);
     EXPECT_NE(text.find("SET TERM ^ ;\r\n\r\nCREATE TRIGGER CLIENTES_BI"), std::string::npos);
-    EXPECT_NE(text.find("END\r\n^\r\n\r\nSET TERM ; ^"), std::string::npos);
-    EXPECT_NE(text.find("SELECT ID, NOME FROM CLIENTES\r\n;"), std::string::npos);
+    EXPECT_NE(text.find("END\r\n^\r\n\r\nCOMMIT WORK ^\r\nSET TERM ; ^"), std::string::npos);
+    EXPECT_NE(text.find("SELECT ID, NOME FROM CLIENTES\r\n;\r\n\r\nCOMMIT WORK;"), std::string::npos);
 }
 
 TEST(ExecLoad, ParserErrorsBecomeMessages) {
