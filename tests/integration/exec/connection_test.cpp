@@ -113,7 +113,8 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     FB_NEED_SERVER(env);
     fb_test::TFbTestDb db(env, "exec_lost");
     ASSERT_TRUE(db.Created) << db.CreateError;
-    exec_test::Setup(env, db.TcpName, {"CREATE TABLE T (ID INTEGER, NAME VARCHAR(10))", "INSERT INTO T VALUES (1, 'um')"});
+    exec_test::Setup(env, db.TcpName,
+                     {"CREATE TABLE T (ID INTEGER, NAME VARCHAR(10))", "INSERT INTO T VALUES (1, 'um')"});
     if (HasFatalFailure()) return;
 
     exec_test::TRun run(env, db.TcpName);
@@ -153,7 +154,8 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     EXPECT_EQ(run.Log.back(), "< Script executed: 4 errors... >");
     EXPECT_FALSE(run.Conn.GetConnected());
     EXPECT_EQ(Rows(env, db.TcpName,
-                   "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A','B','E') ORDER BY 1"),
+                   "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A','B','E') "
+                   "ORDER BY 1"),
               "A\nE\n");
     EXPECT_EQ(Rows(env, db.TcpName, "SELECT ID, NAME FROM T"), "1|um\n");
 }

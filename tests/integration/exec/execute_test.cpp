@@ -142,7 +142,8 @@ const ExecuteCase kCases[] = {
       "VARCHAR(3)))",
       "< Skipping statement >: T (NAME): alter (its group failed at: UPDATE T SET TMP$NAME = CAST(NAME AS "
       "VARCHAR(3)))",
-      "< Undo >: ALTER TRIGGER TU ACTIVE", "< Exec SQL >: ALTER TRIGGER TU ACTIVE", "< Undo >: ALTER TABLE T DROP TMP$NAME",
+      "< Undo >: ALTER TRIGGER TU ACTIVE", "< Exec SQL >: ALTER TRIGGER TU ACTIVE",
+      "< Undo >: ALTER TABLE T DROP TMP$NAME",
       "< Exec SQL >: AFTER_GROUP: create", "< Statements skipped: 5 >", "< Script executed: 1 errors... >"},
      0},
     {"GuardedGroupThatSucceedsSkipsItsUndo",

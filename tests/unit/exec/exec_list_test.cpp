@@ -17,7 +17,8 @@ TEST(ExecParseConnect, TakesEachValueAfterItsKeyword) {
         {"CONNECT 'a.fdb' USER 'u' ROLE 'R'", "a.fdb", "u", "", "R"},
         {"CONNECT 'a.fdb' PASSWORD 'it''s'", "a.fdb", "", "it's", ""},
         {"CONNECT DATABASE 'a.fdb' ROLE GESTOR", "a.fdb", "", "", "GESTOR"},
-        {"CONNECT 'C:\\Dados\\LOJA.GDB'\r\n  USER 'SYSDBA'\r\n  PASSWORD 'x'", "C:\\Dados\\LOJA.GDB", "SYSDBA", "x", ""},
+        {"CONNECT 'C:\\Dados\\LOJA.GDB'\r\n  USER 'SYSDBA'\r\n  PASSWORD 'x'", "C:\\Dados\\LOJA.GDB", "SYSDBA", "x",
+         ""},
         {"CONNECT", "", "", "", ""},
     };
     for (const auto& c : cases) {
