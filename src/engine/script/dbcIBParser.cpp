@@ -1889,13 +1889,28 @@ void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
     TDbObj* obj = nullptr;
+    uint8_t kind = okNone;  // of the statement recorded for the executor
+    std::string objName, parent;
     auto name = [&]() {
         NextToken();
         std::string n = ExpectName();
         NextToken();
+        objName = n;
         return n;
     };
     auto find = [&](auto finder) -> TDbObj* { return Objs ? finder() : nullptr; };
+    switch (Token) {
+        case kwTABLE: kind = okTable; break;
+        case kwVIEW: kind = okView; break;
+        case kwPROCEDURE: kind = okProcedure; break;
+        case kwTRIGGER: kind = okTrigger; break;
+        case kwDOMAIN: kind = okDomain; break;
+        case kwEXCEPTION: kind = okException; break;
+        case kwGENERATOR: kind = okGenerator; break;
+        case kwINDEX: kind = okIndex; break;
+        case kwROLE: kind = okRole; break;
+        default: break;
+    }
     switch (Token) {
         case kwTABLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTable(n); }); break; }
         case kwVIEW: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindView(n); }); break; }
@@ -1907,6 +1922,7 @@ void TIbParser::ParseComment() {
         case kwINDEX: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindIndex(n); }); break; }
         case kwROLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindRole(n); }); break; }
         case kwEXTERNAL: {
+            kind = okFunction;
             NextAndExpect(kwFUNCTION);
             auto n = name();
             obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
@@ -1921,6 +1937,9 @@ void TIbParser::ParseComment() {
             NextToken();
             std::string n = ExpectName();
             NextToken();
+            kind = column ? okColumn : okParameter;
+            objName = n;
+            parent = owner;
             if (Objs) {
                 if (column) {
                     obj = Objs->FindTableColumn(owner, n);
@@ -1933,11 +1952,13 @@ void TIbParser::ParseComment() {
         }
         default:
             if (IsWord("SEQUENCE")) {
+                kind = okGenerator;
                 auto n = name();
                 obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
                 break;
             }
             if (IsWord("ROLE") || IsWord("COLUMN") || IsWord("DATABASE") || Token == kwDATABASE) {
+                kind = IsWord("DATABASE") || Token == kwDATABASE ? okDatabase : IsWord("ROLE") ? okRole : okNone;
                 auto n = IsWord("DATABASE") || Token == kwDATABASE ? std::string() : name();
                 if (n.empty()) NextToken();
                 if (IsWord("ROLE") && Objs) obj = Objs->FindRole(n);
@@ -1958,6 +1979,10 @@ void TIbParser::ParseComment() {
     }
     NextToken();
     if (obj) obj->SetDescription(text);
+    if (Token == tkTerminator && kind != okNone) {
+        Record(TStatementType::Description, objName, kind, saDescription, parent);
+        if (LastStatement) LastStatement->Description = text;
+    }
     EndStatement();
 }
 
