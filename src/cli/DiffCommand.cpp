@@ -13,33 +13,30 @@
 #include "dbcDBStructure.h"
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
-#if __has_include("dbcIBSQLExec.h")
 #include "dbcIBSQLExec.h"
-#define VANTIRO_HAS_SCRIPT_WRITER 1
-#endif
 
 namespace vantiro::cli {
 
 namespace {
 
-[[maybe_unused]] bool NamesServer(const std::string& db) {
+bool NamesServer(const std::string& db) {
     size_t colon = db.find(':');
     return colon != std::string::npos && colon > 1;
 }
 
 // The server version of a database by its on-disk structure.
-[[maybe_unused]] dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) {
+dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) {
     if (odsMajor >= 12) return dbc::st_FireBird_3x;
     if (odsMajor == 11) return dbc::st_FireBird_2x;
     return dbc::st_FireBird_15;
 }
 
-[[maybe_unused]] std::string Position(const dbc::TMsgData& m) {
+std::string Position(const dbc::TMsgData& m) {
     if (m.FileName.empty()) return "";
     return m.FileName + ":" + std::to_string(m.Line) + ":" + std::to_string(m.Column) + ": ";
 }
 
-[[maybe_unused]] void Print(const dbc::TMsgManager& msgs, int& errors) {
+void Print(const dbc::TMsgManager& msgs, int& errors) {
     for (size_t i = 0; i < msgs.Count(); ++i) {
         const auto& m = msgs[i];
         if (m.Level == dbc::mlError) ++errors;
@@ -68,10 +65,6 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
 }
 
 int RunDiff(const DiffArgs& args) {
-#ifndef VANTIRO_HAS_SCRIPT_WRITER
-    std::fprintf(stderr, "vantiro-update: diff needs the script writer, which this build does not have\n");
-    return 2;
-#else
     std::optional<dbc::TIBSQLServerVersionType> forced;
     if (!args.serverVersion.empty()) {
         forced = dbc::ServerVersionFromName(args.serverVersion);
@@ -176,7 +169,6 @@ int RunDiff(const DiffArgs& args) {
         }
     }
     return compareErrors == 0 && comparer.Unsupported().empty() && errors == 0 ? 0 : 1;
-#endif
 }
 
 }  // namespace vantiro::cli

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dbcIBSQLExec.h"
+
 #include "dbcComp_Ctr.h"
 #include "dbcComp_Dmn.h"
 #include "dbcComp_Exc.h"
@@ -17,33 +19,6 @@
 #include "dbcQuoting.h"
 
 namespace dbc {
-
-namespace {
-
-// The comparer's own list when none is assigned: comments, RECONNECT and
-// CONNECT as the script executor adds them.
-class TComparerSQLExec : public TCustomSQLExec {
-public:
-    TComparerSQLExec() { databaseType_ = dbInterBase; }
-    std::string ClassName() const override { return "TSQLExec"; }
-
-    TIBSQLExecOptions IBServerOptions;
-    TConnectionOptions ConnectionOptions;
-
-    TStatement* AddComment(const std::string& text) override {
-        return AddStatement(text, TStatementType::Comment, "/*  */", okNone, saComment, "", "");
-    }
-    void AddConnect() override {
-        if (IBServerOptions.IBCompareOptions.UseRECONNECT) {
-            AddStatement("RECONNECT", TStatementType::ReConnect, "", okNone, saNone, "", "");
-            return;
-        }
-        const std::string c = ConnectText(ConnectionOptions);
-        if (!c.empty()) AddStatement(c, TStatementType::Connect, "", okNone, saNone, "", "");
-    }
-};
-
-}  // namespace
 
 bool TCustomDBComparer::ExtractAndCompare() {
     if (!Extract()) return false;
@@ -459,7 +434,9 @@ void TDBComparer::Compare() {
     PrepareComparison();
 
     if (!sqlExec_ && !internalExec_) {
-        auto exec = std::make_unique<TComparerSQLExec>();
+        // The InterBase/Firebird list: its RECONNECT and terminators are the dialect's.
+        std::unique_ptr<TSQLExec> exec =
+            DatabaseType == dbInterBase ? std::make_unique<TIBSQLExec>() : std::make_unique<TSQLExec>();
         exec->OnErrorMessage = OnErrorMessage;
         exec->OnLogNextLine = OnLogNextLine;
         exec->OnProgressUpdate = OnProgressUpdate;
@@ -467,9 +444,11 @@ void TDBComparer::Compare() {
     }
     TCustomSQLExec* exec = SQLExec();
     exec->Clear();
-    if (auto* own = dynamic_cast<TComparerSQLExec*>(exec)) {
-        own->IBServerOptions.Assign(t->IBServerOptions);
-        own->ConnectionOptions.Assign(t->ConnectionOptions);
+    if (auto* sql = dynamic_cast<TSQLExec*>(exec)) {
+        sql->IBServerOptions.Assign(t->IBServerOptions);
+        sql->MSSQLServerOptions.Assign(MSSQLServerOptions);
+        sql->MySQLServerOptions.Assign(MySQLServerOptions);
+        sql->ConnectionOptions.Assign(t->ConnectionOptions);
     }
     // One server version for the whole comparison; under Firebird 3 no
     // description is written into a system table.

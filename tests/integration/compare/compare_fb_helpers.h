@@ -9,6 +9,7 @@
 
 #include "../../unit/script/script_test_util.h"
 #include "dbcDBComparer.h"
+#include "dbcIBSQLExec.h"
 #include "fb_extract_helpers.h"
 
 namespace cmpfb {

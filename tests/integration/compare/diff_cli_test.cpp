@@ -58,11 +58,6 @@ const char* kShape =
     "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
     "JOIN RDB$RELATIONS L ON L.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE L.RDB$SYSTEM_FLAG = 0 ORDER BY 1, 3";
 
-// Skips while the build has no script writer (diff answers 2 and says so).
-#define NEED_WRITER(run)                                                                  \
-    if ((run).Exit == 2 && (run).Err.find("needs the script writer") != std::string::npos) \
-    GTEST_SKIP() << (run).Err
-
 TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
@@ -74,7 +69,6 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
                      "VARCHAR(60), UF CHAR(2));\nCREATE TABLE NOVA (X INTEGER);\n");
     const std::string out = ::testing::TempDir() + "diff_result_" + std::to_string(::getpid()) + ".sql";
     TCli r = Diff(env, script, db.Db->TcpName, "-o '" + out + "'");
-    NEED_WRITER(r);
     EXPECT_EQ(r.Exit, 0) << r.Err;
     const std::string text = Slurp(out);
     EXPECT_EQ(text.rfind("SET BAIL ON;\r\n", 0), 0u) << text;
@@ -100,7 +94,6 @@ TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
     const std::string script = WriteScript(
         "diff_view", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\nCREATE VIEW V AS SELECT ID, N FROM T;\n");
     TCli r = Diff(env, script, db.Db->TcpName);
-    NEED_WRITER(r);
     EXPECT_EQ(r.Exit, 1) << r.Err;
     EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs view V dropped and re-created"),
               std::string::npos)
@@ -118,7 +111,6 @@ TEST(DiffCli, NoDifferenceGivesOnlyTheHeader) {
     const std::string script =
         WriteScript("diff_same", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');\n");
     TCli r = Diff(env, script, db.Db->TcpName);
-    NEED_WRITER(r);
     EXPECT_EQ(r.Exit, 0) << r.Err;
     for (const char* word : {"ALTER ", "CREATE ", "DROP ", "UPDATE "})
         EXPECT_EQ(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
@@ -132,7 +124,6 @@ TEST(DiffCli, FailedReadsCompareNothing) {
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string bad = WriteScript("diff_bad", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER;\n");
     TCli r = Diff(env, bad, db.Db->TcpName);
-    NEED_WRITER(r);
     EXPECT_EQ(r.Exit, 2);
     EXPECT_TRUE(r.Out.empty()) << r.Out;
     EXPECT_NE(r.Err.find(bad + ":2:"), std::string::npos) << r.Err;  // the file, line and column of the error

@@ -190,11 +190,6 @@ const Case kCases[] = {
     {"Fb3NotNullDropped", st_FireBird_3x, true,
      "CREATE TABLE T (N INTEGER NOT NULL);", "CREATE TABLE T (N INTEGER);",
      {"/* Alter Field (Null / Not Null)... */", "ALTER TABLE T ALTER COLUMN N DROP NOT NULL", "--"}},
-    {"Fb3NotNullOfThePrimaryKeyStays", st_FireBird_3x, true,
-     "CREATE TABLE T (N INTEGER NOT NULL, CONSTRAINT PK_T PRIMARY KEY (N));",
-     "CREATE TABLE T (N INTEGER, CONSTRAINT PK_T PRIMARY KEY (N));",
-     {"/* Alter Field (Null / Not Null)... */",
-      "/* T.N stays NOT NULL: the server keeps the columns of a primary key NOT NULL */", "--"}},
     {"Fb3ComputedExpression", st_FireBird_3x, true,
      "CREATE TABLE T (A INTEGER, N COMPUTED BY (A * 2));", "CREATE TABLE T (A INTEGER, N COMPUTED BY (A * 3));",
      {"/* Alter Field (Computed)... */", "ALTER TABLE T ALTER COLUMN N COMPUTED BY (A * 3)", "--"}},
@@ -259,6 +254,19 @@ TEST(TableChange, ATableWithAnIndexIsNotRecreatedUntilIndicesAreCompared) {
               cmptest::Joined({"/* not yet supported: the re-creation of T as a global temporary table needs index "
                                "IX_T dropped and re-created; the change is not generated */"}));
     EXPECT_EQ(c.comparer.Unsupported().size(), 1u);
+}
+
+// The readers give a primary key's columns NOT NULL on both sides; a script
+// column that accepts NULL inside the key is made here.
+TEST(TableChange, TheNotNullOfAPrimaryKeyColumnStays) {
+    cmptest::Comparison c(st_FireBird_3x);
+    const char* ddl = "CREATE TABLE T (N INTEGER NOT NULL, CONSTRAINT PK_T PRIMARY KEY (N));";
+    ASSERT_TRUE(c.Read(ddl, ddl));
+    c.master.objs().FindTableColumn("T", "N")->Nullable = true;
+    c.Compare();
+    EXPECT_EQ(cmptest::Joined(c.Body()),
+              cmptest::Joined({"/* Alter Field (Null / Not Null)... */",
+                               "/* T.N stays NOT NULL: the server keeps the columns of a primary key NOT NULL */", "--"}));
 }
 
 // The copy through a temporary column is one guarded group; its undo
