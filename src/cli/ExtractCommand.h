@@ -21,6 +21,7 @@ struct ExtractArgs {
     std::string serverVersion = "st_FireBird_2x";
     std::string user;
     std::string password;
+    std::string passwordFile;
 };
 
 // Adds the subcommand to the application; its options fill args.

@@ -152,7 +152,7 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
     for (const auto& f : files)
         Srv->Put(f.Name, f.Bytes);
 
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     for (const auto& f : files) {
         TRecorder rec;
         rec.Attach(d);
@@ -185,7 +185,7 @@ TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits)
     // 40 KiB, one KiB every 20 ms: the transfer takes most of a second.
     std::string bytes = net_test::RandomBytes(40 * 1024, 3);
     Srv->Put("lento.bin", bytes);
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
     TPumpCounter pump;
@@ -228,7 +228,7 @@ TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
         {"nothing listening", closed, "arquivo.bin", TDownloadStatus::dsHostUnreachable,
          Cp1252("Servidor Inacessível")},
     };
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.LowSpeedSeconds = 1;
     THttpDownloader d(settings);
     for (const auto& c : cases) {
@@ -250,7 +250,7 @@ TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile)
     // The downloader itself only ever replaces a file with a complete one.
     Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5));
     net_test::WriteFile(Out.Path() / "arquivo.bin", "anterior");
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     auto out = d.Download(Request("arquivo.bin", Srv->BaseUrl("_cut/1000")));
     EXPECT_EQ(out.Status, TDownloadStatus::dsConnectionLost);
     EXPECT_EQ(net_test::ListDir(Out.Path()), std::vector<std::string>{"arquivo.bin"});
@@ -280,7 +280,7 @@ TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept)
         {good.substr(0, 63), TDownloadStatus::dsHashMismatch},
         {"not a hash", TDownloadStatus::dsHashMismatch},
     };
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Hash);
         std::error_code ec;
@@ -309,12 +309,12 @@ TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
     Srv->Put("seguro.bin", bytes);
 
     // Not signed by anyone the system trusts: refused, nothing written.
-    THttpDownloader untrusting;
+    THttpDownloader untrusting(net_test::TrustingSettings());
     auto out = untrusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
     EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
     EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
 
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     THttpDownloader trusting(settings);
     out = trusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
@@ -334,7 +334,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
     std::string httpsBase = Srv->HttpsBaseUrl();
     httpsBase.insert(httpsBase.find('/', std::string("https://").size()) + 1, "_redirect/" + port + "/");
 
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     THttpDownloader d(settings);
     auto out = d.Download(Request("r.bin", plainBase));
@@ -350,7 +350,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
 TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError)
 {
     Srv->Put("a.bin", "abc");
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
     auto req = Request("a.bin");
@@ -367,14 +367,20 @@ namespace {
 
 class DownloadStepTest : public DownloadTest {
 protected:
-    TDownloadStepResult RunStep(const std::vector<TVersionRow>& Rows, const std::string& Base = {})
+    // Rows whose Sha256 is "*" carry the hash of the file served under their name.
+    TDownloadStepResult RunStep(std::vector<TVersionRow> Rows, const std::string& Base = {})
     {
-        TDownloadSettings settings;
+        for (TVersionRow& r : Rows) {
+            if (r.Sha256 == "*")
+                r.Sha256 = Srv->Sha256(r.FileName);
+        }
+        TDownloadSettings settings = net_test::TrustingSettings();
         settings.LowSpeedSeconds = 1;
         THttpDownloader d(settings);
         TDownloadStep step(d);
         step.OnMessage = [this](const std::string& t) { Messages.push_back(t); };
         step.OnGauge = [this](int p) { Gauge.push_back(p); };
+        step.AllowMissingHash = AllowMissingHash;
         step.OnLogAccess = [this](const std::string& desc) {
             if (!LogError.empty())
                 throw std::runtime_error(LogError);
@@ -396,6 +402,7 @@ protected:
     std::vector<int> Gauge;
     std::vector<std::string> Logged;
     std::string LogError;
+    bool AllowMissingHash = false;
 };
 
 }  // namespace
@@ -413,11 +420,11 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
     net_test::WriteFile(UpdatePath() / "Manual.chm", "velho e pela metade");
 
     std::vector<TVersionRow> rows = {
-        {"UPDATE", "Update.exe", "3.0.0.0", "C", "", ""},
-        {"AJUDA", "Manual.chm", "1.0", "C", "", ""},
-        {"AJUDA", "Ajuda.chm", "9.0", "C", "", ""},
-        {"BASE", "database.zip", "2.80.1", "C", "D", ""},  // equals InstalledVersion
-        {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", ""},
+        {"UPDATE", "Update.exe", "3.0.0.0", "C", "", "*"},
+        {"AJUDA", "Manual.chm", "1.0", "C", "", "*"},
+        {"AJUDA", "Ajuda.chm", "9.0", "C", "", "*"},
+        {"BASE", "database.zip", "2.80.1", "C", "D", "*"},  // equals InstalledVersion
+        {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", "*"},
     };
     auto r = RunStep(rows);
     EXPECT_EQ(net_test::ListDir(UpdatePath()),
@@ -444,7 +451,7 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
 TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase)
 {
     Srv->Put("update.exe", "minusculo");
-    auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", ""}});
+    auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", "*"}});
     EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"update.exe"});
     EXPECT_EQ(r.Downloaded(), 1);
 }
@@ -470,7 +477,7 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
         std::error_code ec;
         fs::remove_all(UpdatePath(), ec);
         InstalledVersion = c.Installed;
-        auto r = RunStep({{"BASE", "database.zip", c.Server, "C", "D", ""}});
+        auto r = RunStep({{"BASE", "database.zip", c.Server, "C", "D", "*"}});
         EXPECT_EQ(r.Downloaded(), c.Downloaded ? 1 : 0);
         EXPECT_EQ(fs::exists(UpdatePath() / "database.zip"), c.Downloaded);
     }
@@ -481,13 +488,13 @@ TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes)
     Srv->Put("Vendas.exe", "vendas");
     Srv->Put("ok.chm", "ok");
     std::vector<TVersionRow> rows = {
-        {"X", "../Vendas.exe", "1.0", "C", "", ""},
-        {"X", "..", "1.0", "C", "", ""},
-        {"X", "/tmp/evil.exe", "1.0", "C", "", ""},
-        {"X", "C:evil.exe", "1.0", "C", "", ""},
-        {"X", "sub\\evil.exe", "1.0", "C", "", ""},
-        {"X", "", "1.0", "C", "", ""},
-        {"X", "ok.chm", "1.0", "C", "", ""},
+        {"X", "../Vendas.exe", "1.0", "C", "", "*"},
+        {"X", "..", "1.0", "C", "", "*"},
+        {"X", "/tmp/evil.exe", "1.0", "C", "", "*"},
+        {"X", "C:evil.exe", "1.0", "C", "", "*"},
+        {"X", "sub\\evil.exe", "1.0", "C", "", "*"},
+        {"X", "", "1.0", "C", "", "*"},
+        {"X", "ok.chm", "1.0", "C", "", "*"},
     };
     auto r = RunStep(rows);
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -509,9 +516,9 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
     fs::create_directories(UpdatePath());
     net_test::WriteFile(UpdatePath() / "a.chm", "left from an earlier run");
     std::vector<TVersionRow> rows = {
-        {"X", "a.chm", "1.0", "C", "", ""},                       // 404
+        {"X", "a.chm", "1.0", "C", "", std::string(64, 'a')},     // 404
         {"X", "b.chm", "1.0", "C", "", std::string(64, '0')},     // hash mismatch
-        {"X", "c.chm", "1.0", "C", "", ""},                       // fine
+        {"X", "c.chm", "1.0", "C", "", "*"},                       // fine
     };
     auto r = RunStep(rows);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsError);
@@ -530,7 +537,7 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
 TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile)
 {
     Srv->Put("grande.bin", net_test::RandomBytes(500000, 9));
-    auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", ""}}, Srv->BaseUrl("_cut/250000"));
+    auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", "*"}}, Srv->BaseUrl("_cut/250000"));
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsConnectionLost);
     EXPECT_TRUE(Saw(Cp1252("Sem Conexão")));
     EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty());
@@ -540,7 +547,7 @@ TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage)
 {
     std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) +
                          "/sistema/update/";
-    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}}, closed);
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", std::string(64, 'a')}}, closed);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHostUnreachable);
     EXPECT_TRUE(Saw(Cp1252("Servidor Inacessível")));
 }
@@ -549,7 +556,7 @@ TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox)
 {
     Srv->Put("a.chm", "a");
     LogError = "Lost connection to server during query";
-    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}});
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", "*"}});
     EXPECT_EQ(r.Downloaded(), 1);
     EXPECT_FALSE(r.Logged);
     EXPECT_EQ(r.ErrorText, LogError);
