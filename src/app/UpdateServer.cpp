@@ -63,9 +63,11 @@ struct TResult {
 
 std::once_flag LibraryInit;
 
+// Over TLS a connection the server closed shows as a TLS error.
 bool IsConnectionLost(unsigned Code)
 {
-    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST;
+    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST ||
+           Code == CR_SSL_CONNECTION_ERROR;
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 #include <mysql.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include "Download.h"
 #include "UpdateServer.h"
@@ -300,6 +302,41 @@ public:
 
 private:
     MYSQL* Conn_ = nullptr;
+};
+
+// A stand-in for the system's certificate store for one scope: Dir holds the
+// certificate of PemFile under its OpenSSL hash name, and SSL_CERT_DIR names Dir.
+class TScopedCertificateStore {
+public:
+    TScopedCertificateStore(const std::filesystem::path& Dir, const std::string& PemFile)
+    {
+        std::FILE* f = std::fopen(PemFile.c_str(), "r");
+        X509* cert = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+        if (f)
+            std::fclose(f);
+        if (!cert)
+            throw std::runtime_error("cannot read the certificate " + PemFile);
+        char name[32];
+        std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert));
+        X509_free(cert);
+        std::filesystem::copy_file(PemFile, Dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (const char* old = std::getenv("SSL_CERT_DIR"))
+            Old_ = old;
+        ::setenv("SSL_CERT_DIR", Dir.c_str(), 1);
+    }
+    ~TScopedCertificateStore()
+    {
+        if (Old_)
+            ::setenv("SSL_CERT_DIR", Old_->c_str(), 1);
+        else
+            ::unsetenv("SSL_CERT_DIR");
+    }
+    TScopedCertificateStore(const TScopedCertificateStore&) = delete;
+    TScopedCertificateStore& operator=(const TScopedCertificateStore&) = delete;
+
+private:
+    std::optional<std::string> Old_;
 };
 
 // Runs the mariadb command-line client with Script on its standard input, as
