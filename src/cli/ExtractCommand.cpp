@@ -27,7 +27,7 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
         ->excludes("--password");
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     sub->add_option("--server-version", args.serverVersion,
-                    "Server version the script is read for (st_FireBird_15, st_FireBird_2x, ...)");
+                    "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: st_FireBird_3x for a script, the database's own (from its ODS) for a database");
     return sub;
 }
 
@@ -52,7 +52,7 @@ int RunExtract(const ExtractArgs& args) {
         std::fprintf(stderr, "vantiro-update: extract needs --script FILE...\n");
         return 2;
     }
-    auto version = dbc::ServerVersionFromName(args.serverVersion);
+    auto version = dbc::ServerVersionFromName(args.serverVersion.empty() ? "st_FireBird_3x" : args.serverVersion);
     if (!version) {
         std::fprintf(stderr, "vantiro-update: unknown server version '%s'\n", args.serverVersion.c_str());
         return 2;
@@ -89,17 +89,17 @@ int RunExtract(const ExtractArgs& args) {
     structure.Objs->IBServerOptions.SQLServerVersion = *version;
     bool ok = extract.ExtractDatabase();
 
-    for (size_t i = 0; i < extract.Messages.Count(); ++i)
-        std::fprintf(stderr, "vantiro-update: %s\n", extract.Messages[i].Text.c_str());
     int errors = 0;
     auto& msgs = extract.GetMessages();
-    if (&msgs != &extract.Messages)
-        for (size_t i = 0; i < msgs.Count(); ++i) {
-            const auto& m = msgs[i];
-            if (m.Level == dbc::mlError) ++errors;
-            std::fprintf(stderr, "%s:%d:%d: %s%s\n", m.FileName.c_str(), m.Line, m.Column,
-                         m.Level == dbc::mlWarning ? "warning: " : "", m.Text.c_str());
-        }
+    for (size_t i = 0; i < msgs.Count(); ++i) {
+        const auto& m = msgs[i];
+        if (m.Level == dbc::mlError) ++errors;
+        const char* level = m.Level == dbc::mlWarning ? "warning: " : "";
+        if (m.FileName.empty())
+            std::fprintf(stderr, "vantiro-update: %s%s\n", level, m.Text.c_str());
+        else
+            std::fprintf(stderr, "%s:%d:%d: %s%s\n", m.FileName.c_str(), m.Line, m.Column, level, m.Text.c_str());
+    }
 
     if (!WriteCreationScript(structure, args.output)) return 2;
     return ok && errors == 0 ? 0 : 1;

@@ -18,7 +18,7 @@ struct ExtractArgs {
     std::vector<std::string> scripts;
     std::string database;
     std::string output;
-    std::string serverVersion = "st_FireBird_2x";
+    std::string serverVersion;  // empty: the script is read as Firebird 3, a database as its ODS says
     std::string user;
     std::string password;
     std::string passwordFile;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "DeploymentSettings.h"
 #include "ExtractCommand.h"
@@ -23,6 +24,14 @@ bool NamesServer(const std::string& db) {
 }  // namespace
 
 int RunExtractDatabase(const ExtractArgs& args) {
+    std::optional<dbc::TIBSQLServerVersionType> version;
+    if (!args.serverVersion.empty()) {
+        version = dbc::ServerVersionFromName(args.serverVersion);
+        if (!version) {
+            std::fprintf(stderr, "vantiro-update: unknown server version '%s'\n", args.serverVersion.c_str());
+            return 2;
+        }
+    }
     TDeploymentSettings settings = TDeploymentSettings::Load();
     if (!settings.Refusal().empty()) {
         std::fprintf(stderr, "vantiro-update: %s\n", settings.Refusal().c_str());
@@ -44,6 +53,10 @@ int RunExtractDatabase(const ExtractArgs& args) {
     extract.SetDBStructure(&structure);
     extract.SetDBCConnection(&conn);
     extract.ShowFullLog = false;
+    if (version) {
+        structure.Objs->IBServerOptions.SQLServerVersion = *version;
+        extract.ServerVersionFromODS = false;
+    }
     // Every message is printed below from the message list.
     extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
     if (isatty(STDERR_FILENO))

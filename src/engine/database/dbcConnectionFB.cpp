@@ -958,6 +958,11 @@ std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize) const
         if (!Database.CharSet.empty()) addString(isc_dpb_set_db_charset, Database.CharSet);
     }
     if (Database.Protocol == ptLocal) addString(isc_dpb_config, "Providers=Engine12");
+    if (Database.NoDBTriggers && !forCreate) {
+        dpb.push_back(static_cast<char>(isc_dpb_no_db_triggers));
+        dpb.push_back(1);
+        dpb.push_back(1);
+    }
     return dpb;
 }
 
@@ -977,6 +982,7 @@ bool TDBCConnectionFB::attach(std::string& error) {
         db_ = 0;
         return false;
     }
+    attachedNoTriggers_ = Database.NoDBTriggers;
     return true;
 }
 

@@ -33,6 +33,9 @@ struct TFBDatabase {
     // one has the file open); anything else leaves the provider choice to the
     // client library.
     TDBCProtocol Protocol = ptTCP;
+    // Attach without firing the database's connection, transaction and DDL
+    // triggers (isc_dpb_no_db_triggers; the administrator or owner only).
+    bool NoDBTriggers = false;
 
     // Applies parameter lines: "SQL DIALECT=3", "CHARACTER SET=WIN1252",
     // "PROTOCOL=TCP/IP" (or "PROTOCOL=LOCAL"), "USER NAME=...", "PASSWORD=...",
@@ -127,6 +130,8 @@ public:
     // How many attachments the last connect made (2 after a reconnect with the
     // database's own character set or dialect); for diagnostics.
     int LastAttachCount() const { return lastAttachCount_; }
+    // Whether the current attachment was made with NoDBTriggers.
+    bool DBTriggersOff() const { return db_ != 0 && attachedNoTriggers_; }
 
 private:
     friend class TDBCFBQuery;
@@ -149,6 +154,7 @@ private:
     TFBApiHandle tr_ = 0;
     bool explicit_ = false;  // StartTransaction was called and not yet ended
     int lastAttachCount_ = 0;
+    bool attachedNoTriggers_ = false;
     std::vector<TDBCFBQuery*> queries_;
 };
 

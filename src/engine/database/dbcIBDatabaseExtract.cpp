@@ -1,5 +1,6 @@
 #include "dbcIBDatabaseExtract.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
@@ -292,6 +293,12 @@ bool TIBDBExtract::ExtractDatabase() {
             o->IBServerOptions.DatabaseOptions.Assign(connection_->IBServerOptions.DatabaseOptions);
             o->IBServerOptions.SetDBCharSet(connection_->IBServerOptions.DBCharSet());
             o->IBServerOptions.SetSQLDialect(connection_->IBServerOptions.SQLDialect());
+            // The server version follows the on-disk structure: ODS 11 is
+            // Firebird 2.x, ODS 12 and later Firebird 3 and later.
+            const int32_t ods = o->IBServerOptions.DatabaseOptions.ODSMajorVersion;
+            if (ServerVersionFromODS && ods >= 12) o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
+            else if (ServerVersionFromODS && ods == 11) o->IBServerOptions.SQLServerVersion = st_FireBird_2x;
+            connection_->IBServerOptions.SQLServerVersion = o->IBServerOptions.SQLServerVersion;
             ProcessPendingMessages();
             ReadObjects();
             ProgressPos = 16;
@@ -353,7 +360,7 @@ void TIBDBExtract::ReadObjects() {
 void TIBDBExtract::ProbeCapabilities() {
     HasRoles = HasFieldPrecision = HasArgumentPrecision = HasGeneratorDescription = false;
     HasRoleDescription = HasRoleSystemFlag = HasRelationType = HasUpdateRule = HasDeleteRule = false;
-    HasLegacyFlag = HasPackages = HasParamDefault = false;
+    HasLegacyFlag = HasPackages = HasParamDefault = HasIdentity = false;
     struct Member {
         int typ;
         const char* relation;
@@ -372,6 +379,7 @@ void TIBDBExtract::ProbeCapabilities() {
         {14, "RDB$FUNCTIONS", "RDB$LEGACY_FLAG"},
         {15, "RDB$PROCEDURES", "RDB$PACKAGE_NAME"},
         {16, "RDB$PROCEDURE_PARAMETERS", "RDB$DEFAULT_SOURCE"},
+        {17, "RDB$RELATION_FIELDS", "RDB$IDENTITY_TYPE"},
     };
     std::string text =
         " select cast(1 as integer) Typ, cast(d.rdb$character_set_name as varchar(64)) Val1, "
@@ -408,6 +416,7 @@ void TIBDBExtract::ProbeCapabilities() {
             case 14: HasLegacyFlag = true; break;
             case 15: HasPackages = true; break;
             case 16: HasParamDefault = true; break;
+            case 17: HasIdentity = true; break;
             default: break;
         }
     }
@@ -416,9 +425,16 @@ void TIBDBExtract::ProbeCapabilities() {
 // ------------------------------------------------------------ shared rules
 
 std::string TIBDBExtract::CleanDefault(const std::string& source) {
-    std::string s = Trim(source);
-    if (StartsWith(UpperCase(s), "DEFAULT ")) s.erase(0, 8);
-    if (StartsWith(s, "= ")) s.erase(0, 2);
+    std::string s = ToCRLF(Trim(source));
+    // The word DEFAULT (or a parameter's "="), followed by anything that is
+    // not part of a name: DEFAULT'A' keeps no blank in the system tables.
+    auto namePart = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    };
+    if (StartsWith(UpperCase(s), "DEFAULT") && (s.size() == 7 || !namePart(s[7])))
+        s.erase(0, 7);
+    else if (StartsWith(s, "="))
+        s.erase(0, 1);
     return Trim(s);
 }
 
@@ -581,7 +597,7 @@ void TIBDBExtract::ReadDomains() {
         d->Default = CleanDefault(r.Raw("RDB$DEFAULT_SOURCE"));
         d->Length = r.Int("RDB$FIELD_LENGTH");
         d->CharLength = r.Int("RDB$CHARACTER_LENGTH");
-        d->Source = r.Trimmed("RDB$COMPUTED_SOURCE");
+        d->Source = ToCRLF(r.Trimmed("RDB$COMPUTED_SOURCE"));
         d->Nullable = r.Int("RDB$NULL_FLAG") == 0;
         const bool pNull = !HasFieldPrecision || r.Null("RDB$FIELD_PRECISION");
         SetNumericType(d, r.Int("RDB$FIELD_SUB_TYPE"), pNull, pNull ? 0 : r.Int("RDB$FIELD_PRECISION"),
@@ -593,7 +609,7 @@ void TIBDBExtract::ReadDomains() {
         d->SetCharSetInfo(r.Int("RDB$CHARACTER_SET_ID"), r.Trimmed("RDB$CHARACTER_SET_NAME"),
                           r.Trimmed("RDB$COLLATION_NAME"), r.Int("RDB$COLLATION_ID"));
         dmn->Description = r.Raw("RDB$DESCRIPTION");
-        std::string check = r.Trimmed("RDB$VALIDATION_SOURCE");
+        std::string check = ToCRLF(r.Trimmed("RDB$VALIDATION_SOURCE"));
         if (StartsWith(UpperCase(check), "CONSTRAINT")) check = Trim(check.substr(10));
         if (StartsWith(UpperCase(check), "CHECK")) check.erase(0, 5);
         d->Check = Trim(check);
@@ -665,6 +681,9 @@ void TIBDBExtract::ReadTables() {
                        + Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 255) + ",\r\n"
                        + Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 255) + ",\r\n") +
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION,\r\n" : "") +
+               (HasIdentity ? "R.RDB$IDENTITY_TYPE, (select G.RDB$INITIAL_VALUE from RDB$GENERATORS G\r\n"
+                              "where G.RDB$GENERATOR_NAME = R.RDB$GENERATOR_NAME) IDENTITY_START,\r\n"
+                            : "") +
                "F.Rdb$Field_Scale F_Field_Scale,\r\n"
                "F.Rdb$Dimensions,\r\n"
                "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
@@ -726,8 +745,8 @@ void TIBDBExtract::ReadTables() {
                 const bool pNull = !HasFieldPrecision || r.Null("RDB$FIELD_PRECISION");
                 SetNumericType(f.get(), r.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : r.Int("RDB$FIELD_PRECISION"),
                                r.Int("F_FIELD_SCALE"), false);
-                f->Check = r.Trimmed("F_VALIDATION_SOURCE");
-                f->Source = r.Trimmed("RDB$COMPUTED_SOURCE");
+                f->Check = ToCRLF(r.Trimmed("F_VALIDATION_SOURCE"));
+                f->Source = ToCRLF(r.Trimmed("RDB$COMPUTED_SOURCE"));
                 f->SubType = r.Int("F_FLD_SUB_TYPE");
                 f->SegmentLength = r.Int("F_SEGMENT_LENGTH");
                 f->SetCharSetInfo(r.Int("F_CHARACTER_SET_ID"), r.Trimmed("RDB$CHARACTER_SET_NAME"),
@@ -750,6 +769,10 @@ void TIBDBExtract::ReadTables() {
                     }
                     f->TypeCode = dtDomain;
                     f->Check.clear();
+                }
+                if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
+                    f->Identity = true;
+                    f->IdentityStart = ToInt(r.Trimmed("IDENTITY_START"));
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
                 tbl->Fields.Add(std::move(f));
@@ -860,6 +883,26 @@ void TIBDBExtract::ReadGenerators() {
 
 // --------------------------------------------------------------- procedures
 
+// A parameter's domain, TYPE OF and NOT NULL (Firebird 2.1 and later). The
+// type fields stay as read: a TYPE OF COLUMN parameter keeps its column's type.
+static void ReadParamReference(TFldData& f, const TRow& a) {
+    const std::string source = a.Trimmed("P_FIELD_SOURCE");
+    const std::string relation = a.Trimmed("P_RELATION_NAME");
+    const bool typeOf = a.Int("P_MECHANISM") == 1;
+    if (!relation.empty()) {
+        f.TypeOfTable = relation;
+        f.TypeOfColumn = a.Trimmed("P_FIELD_NAME");
+    } else if (!source.empty() && !StartsWith(source, "RDB$")) {
+        f.TypeCode = dtDomain;
+        f.DomainName = source;
+        f.TypeOf = typeOf;
+        f.CharSet.clear();
+        f.CharSetId = 0;
+    }
+    if (a.Int("P_NULL_FLAG") == 1) f.Nullable = false;
+}
+
+
 void TIBDBExtract::ReadProcedures() {
     TCustomObjs* o = objs();
     const std::string noPackage = HasPackages ? " and rdb$package_name is null \r\n" : "";
@@ -877,7 +920,11 @@ void TIBDBExtract::ReadProcedures() {
                        "P.RDB$PARAMETER_TYPE,\r\n"
                        "P.RDB$PARAMETER_NUMBER,\r\n"
                        + Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n") +
-               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) + ",\r\n" : "") +
+               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) +
+                                      ",\r\nP.RDB$FIELD_SOURCE P_FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM P_MECHANISM,\r\n"
+                                      "P.RDB$NULL_FLAG P_NULL_FLAG, P.RDB$RELATION_NAME P_RELATION_NAME,\r\n"
+                                      "P.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
+                                : "") +
                "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
                "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
                "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
@@ -921,8 +968,9 @@ void TIBDBExtract::ReadProcedures() {
                 f->SubType = a.Int("F_FLD_SUB_TYPE");
                 f->SegmentLength = a.Int("F_SEGMENT_LENGTH");
                 // Firebird keeps a parameter's default on the parameter.
-                if (HasParamDefault && !a.Null("P_DEFAULT_SOURCE"))
-                    f->Default = CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
+                // (a domain's default is the domain's, not the parameter's).
+                if (HasParamDefault)
+                    f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 else
                     f->Default = CleanDefault(a.Raw("RDB$DEFAULT_SOURCE"));
                 const bool pNull = !HasFieldPrecision || a.Null("F_FLD_PRECISION");
@@ -932,6 +980,7 @@ void TIBDBExtract::ReadProcedures() {
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
                 f->Collation.clear();
                 f->CollationId = 0;
+                if (HasParamDefault) ReadParamReference(*f, a);
                 if (a.Int("RDB$PARAMETER_TYPE") == 0)
                     prc->InputParams.Add(std::move(f));
                 else
@@ -1015,7 +1064,7 @@ void TIBDBExtract::ReadIndices() {
         idx->Description = r.Raw("RDB$DESCRIPTION");
         idx->Active = r.Int("RDB$INDEX_INACTIVE") == 0;
         idx->Descending = r.Int("RDB$INDEX_TYPE") == 1;
-        idx->Source = r.Trimmed("RDB$EXPRESSION_SOURCE");
+        idx->Source = ToCRLF(r.Trimmed("RDB$EXPRESSION_SOURCE"));
         const int32_t count = r.Int("RDB$SEGMENT_COUNT");
         const std::string name = idx->Name;
         std::unique_ptr<TDbObj> p = std::move(idx);

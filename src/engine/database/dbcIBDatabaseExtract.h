@@ -39,6 +39,11 @@ public:
     // closed on return whatever the outcome.
     bool ExtractDatabase() override;
 
+    // When set (the default), the structure's server version is taken from
+    // the database's on-disk structure; when cleared, the version already set
+    // in the structure stands (an explicit choice of the caller).
+    bool ServerVersionFromODS = true;
+
     // Created from the connection at the start of a run, freed at its end.
     std::unique_ptr<TDBCQuery> MainQuery;
 
@@ -59,6 +64,8 @@ public:
     bool HasLegacyFlag = false;
     bool HasPackages = false;
     bool HasParamDefault = false;
+    // Firebird 3: identity columns (RDB$RELATION_FIELDS.RDB$IDENTITY_TYPE).
+    bool HasIdentity = false;
 
     // The value of a stored default source ("DEFAULT 0", "= 0" -> "0").
     static std::string CleanDefault(const std::string& source);

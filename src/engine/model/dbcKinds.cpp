@@ -366,6 +366,10 @@ void TTrgData::SetNeedsBody(bool value) {
 }
 
 std::string TTrgData::GetTriggerTypeText() const {
+    // Database triggers (8192 and up): the event of the connection or transaction.
+    static const char* const dbEvents[5] = {"ON CONNECT", "ON DISCONNECT", "ON TRANSACTION START",
+                                            "ON TRANSACTION COMMIT", "ON TRANSACTION ROLLBACK"};
+    if (TriggerType >= 8192 && TriggerType <= 8196) return dbEvents[TriggerType - 8192];
     static const char* const events[4] = {"", "INSERT", "UPDATE", "DELETE"};
     const unsigned t = static_cast<unsigned>(TriggerType) + 1;
     std::string s = (t % 2 == 0) ? "BEFORE " : "AFTER ";
@@ -378,7 +382,8 @@ std::string TTrgData::GetTriggerTypeText() const {
 std::string TTrgData::GetStubBody() const { return std::string(" AS Declare variable I integer;") + CRLF + "BEGIN I = 0; END"; }
 
 std::string TTrgData::CreateText(const std::string& body) const {
-    return "CREATE TRIGGER " + QuoteName(Name) + " FOR " + QuoteName(RelationName) + CRLF +
+    const std::string relation = RelationName.empty() ? std::string() : " FOR " + QuoteName(RelationName);
+    return "CREATE TRIGGER " + QuoteName(Name) + relation + CRLF +
            (Active ? "ACTIVE " : "INACTIVE ") + GetTriggerTypeText() + " POSITION " + std::to_string(Position) +
            " " + CRLF + body;
 }

@@ -134,8 +134,8 @@ void TObjs::BuildScript() {
             const bool inGroup =
                 c->ConstraintType == type || (type == ctCheck && c->ConstraintType == ctNotNull);
             if (!inGroup) continue;
-            const std::string name = c->Name.empty() ? c->SystemName : c->Name;
-            if (!name.empty()) w.Line(c->FormatComment(name));
+            // A name the server generated (INTEG_n) is no part of the schema.
+            if (!c->Name.empty()) w.Line(c->FormatComment(c->Name));
             w.Statement(c->GetCreateSQL());
         }
     }

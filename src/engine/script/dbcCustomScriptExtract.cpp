@@ -58,6 +58,11 @@ void TCustomScriptExtract::SetOnErrorMessage(TErrorMessageEvent e) {
 
 TMsgManager& TCustomScriptExtract::GetMessages() { return parser_ ? parser_->Messages : Messages; }
 
+void TCustomScriptExtract::DoErrorMessage(const std::string& text) {
+    TCustomExtract::DoErrorMessage(text);
+    if (parser_) parser_->Messages.AddMessage(text, mlError);
+}
+
 namespace {
 
 bool ReadLines(const std::string& fileName, TStringList& lines, std::string& error) {

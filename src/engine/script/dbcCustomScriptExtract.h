@@ -30,6 +30,9 @@ public:
     void SetDBStructure(TCustomDBStructure* value) override;
     void SetOnErrorMessage(TErrorMessageEvent e) override;
     TMsgManager& GetMessages() override;
+    // The extractor's own failures (no file, a file that cannot be read) join
+    // the parser's messages, the list callers read.
+    void DoErrorMessage(const std::string& text) override;
     bool ExtractDatabase() override;
 
 protected:

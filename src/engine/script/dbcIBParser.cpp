@@ -199,8 +199,9 @@ std::string TIbParser::CreateText(TDbObj* obj) const { return obj ? obj->GetCrea
 
 void TIbParser::ReadBody(TDbObj* obj) {
     // Without the extended parser: the text up to the terminator, parentheses balanced.
+    const int32_t afterAs = obj && obj->ObjType == otProcedure && Token == kwAS ? TokenStart + 2 : 0;
     if (SkipsBeforeBody(obj)) NextToken();
-    int32_t start = TokenStart;
+    int32_t start = afterAs ? afterAs : TokenStart;
     int depth = 0;
     while (Token != tkEOF && Token != tkTerminator) {
         if (Token == tkLParen) ++depth;
@@ -271,6 +272,18 @@ void TIbParser::ParseAll() {
     }
 }
 
+// GLOBAL TEMPORARY TABLE ...: GLOBAL and TEMPORARY are reserved words on
+// some server versions and names on others.
+void TIbParser::ParseGlobalTemporary() {
+    NextToken();
+    if (Token != kwTEMPORARY && !IsWord("TEMPORARY")) {
+        Expect(kwTEMPORARY);
+        return;
+    }
+    NextAndExpect(kwTABLE);
+    ParseCreateTable(true);
+}
+
 void TIbParser::ParseStatement() {
     switch (Token) {
         case tkTerminator:  // an empty statement
@@ -282,10 +295,7 @@ void TIbParser::ParseStatement() {
                 case kwDATABASE: ParseDatabase(true); return;
                 case kwTABLE: ParseCreateTable(false); return;
                 case kwGLOBAL:
-                    NextToken();
-                    Expect(kwTEMPORARY);
-                    NextAndExpect(kwTABLE);
-                    ParseCreateTable(true);
+                    ParseGlobalTemporary();
                     return;
                 case kwUNIQUE: case kwASCENDING: case kwDESCENDING: case kwINDEX: ParseCreateIndex(); return;
                 case kwDOMAIN: ParseDomain(); return;
@@ -302,6 +312,10 @@ void TIbParser::ParseStatement() {
                     if (!ParseReplaceable()) Error("Unknown CREATE OR ALTER statement.");
                     return;
                 case tkIdent:
+                    if (IsWord("GLOBAL")) {
+                        ParseGlobalTemporary();
+                        return;
+                    }
                     if (IsWord("SEQUENCE")) {
                         ParseGenerator();
                         return;
@@ -326,12 +340,13 @@ void TIbParser::ParseStatement() {
             switch (Token) {
                 case kwTABLE: ParseCreateTable(false); return;
                 case kwGLOBAL:
-                    NextToken();
-                    Expect(kwTEMPORARY);
-                    NextAndExpect(kwTABLE);
-                    ParseCreateTable(true);
+                    ParseGlobalTemporary();
                     return;
                 default:
+                    if (Token == tkIdent && IsWord("GLOBAL")) {
+                        ParseGlobalTemporary();
+                        return;
+                    }
                     if (!ParseReplaceable()) Error("Unknown RECREATE statement.");
                     return;
             }
@@ -354,6 +369,10 @@ void TIbParser::ParseStatement() {
                     return;
                 }
                 case tkIdent:
+                    if (IsWord("GLOBAL")) {
+                        ParseGlobalTemporary();
+                        return;
+                    }
                     if (IsWord("SEQUENCE")) {
                         ParseAlterSequence();
                         return;
@@ -632,7 +651,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         NextToken();
         if (Token == kwDELETE)
             tbl->OnCommit = 1;
-        else if (Token == kwPRESERVE)
+        else if (Token == kwPRESERVE || IsWord("PRESERVE"))
             tbl->OnCommit = 2;
         else
             Error("Must be: DELETE ROWS / PRESERVE ROWS.");
@@ -674,6 +693,20 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             }
     }
     bool readOptions = true;
+    if (Token == tkIdent && IsWord("NCHAR")) {
+        NextToken();
+        uint8_t code = dtNChar;
+        if (Token == kwVARYING) {
+            code = dtNVarChar;
+            NextToken();
+        }
+        ParseCharLength(fld);
+        fld->TypeCode = code == dtNChar ? dtChar : dtVarChar;
+        fld->CharSet = "ISO8859_1";
+        if (Token == tkLBracket) ParseArrayBounds(fld);
+        ParseColumnOptions(fld, dmn);
+        return;
+    }
     switch (Token) {
         case tkIdent:
             if (IsWord("TYPE") && NextWordIs("OF")) {
@@ -700,6 +733,8 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 NextToken();
                 std::string column = ExpectName();
                 NextToken();
+                fld->TypeOfTable = table;
+                fld->TypeOfColumn = column;
                 if (TFldData* src = Objs ? Objs->FindTableColumn(table, column) : nullptr) {
                     fld->TypeCode = src->TypeCode;
                     fld->Length = src->Length;
@@ -712,10 +747,26 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                     fld->SubType = src->SubType;
                     fld->SegmentLength = src->SegmentLength;
                     fld->Dimensions = src->Dimensions;
+                    // A column on a domain lends the domain's type.
+                    if (fld->TypeCode == dtDomain)
+                        if (TDmnData* d = Objs->FindDomain(fld->DomainName)) {
+                            const TFldData& t = *d->Definition;
+                            fld->TypeCode = t.TypeCode;
+                            fld->Length = t.Length;
+                            fld->CharLength = t.CharLength;
+                            fld->Precision = t.Precision;
+                            fld->Scale = t.Scale;
+                            fld->CharSet = t.CharSet;
+                            fld->SubType = t.SubType;
+                            fld->SegmentLength = t.SegmentLength;
+                            fld->Dimensions = t.Dimensions;
+                        }
+                    fld->DomainName.clear();
                 }
             } else {
                 fld->TypeCode = dtDomain;
                 fld->DomainName = ExpectName();
+                fld->TypeOf = true;
                 NextToken();
             }
             break;
@@ -767,6 +818,11 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             }
             fld->TypeCode = code;
             ParseCharLength(fld);
+            // National characters are stored as CHAR / VARCHAR in ISO8859_1.
+            if (code == dtNChar || code == dtNVarChar) {
+                fld->TypeCode = code == dtNChar ? dtChar : dtVarChar;
+                fld->CharSet = "ISO8859_1";
+            }
             readOptions = true;
             break;
         }
@@ -970,7 +1026,24 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                         NextToken();
                         ExpectWord("IDENTITY");
                         NextToken();
-                        if (Token == tkLParen) ReadBalancedText();
+                        fld->Identity = true;
+                        fld->Nullable = false;  // as the server makes it
+                        if (Token == tkLParen) {
+                            // (START WITH [-]n)
+                            NextToken();
+                            ExpectWord("START");
+                            NextAndExpect(kwWITH);
+                            NextToken();
+                            int64_t sign = 1;
+                            if (Token == tkMinus || Token == tkPlus) {
+                                sign = Token == tkMinus ? -1 : 1;
+                                NextToken();
+                            }
+                            Expect(tkInteger);
+                            fld->IdentityStart = sign * static_cast<int64_t>(IntValue);
+                            NextToken();
+                            ExpectAndNext(tkRParen);
+                        }
                     } else {
                         ExpectWord("ALWAYS");
                         NextAndExpect(kwAS);
@@ -1816,13 +1889,28 @@ void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
     TDbObj* obj = nullptr;
+    uint8_t kind = okNone;  // of the statement recorded for the executor
+    std::string objName, parent;
     auto name = [&]() {
         NextToken();
         std::string n = ExpectName();
         NextToken();
+        objName = n;
         return n;
     };
     auto find = [&](auto finder) -> TDbObj* { return Objs ? finder() : nullptr; };
+    switch (Token) {
+        case kwTABLE: kind = okTable; break;
+        case kwVIEW: kind = okView; break;
+        case kwPROCEDURE: kind = okProcedure; break;
+        case kwTRIGGER: kind = okTrigger; break;
+        case kwDOMAIN: kind = okDomain; break;
+        case kwEXCEPTION: kind = okException; break;
+        case kwGENERATOR: kind = okGenerator; break;
+        case kwINDEX: kind = okIndex; break;
+        case kwROLE: kind = okRole; break;
+        default: break;
+    }
     switch (Token) {
         case kwTABLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTable(n); }); break; }
         case kwVIEW: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindView(n); }); break; }
@@ -1834,6 +1922,7 @@ void TIbParser::ParseComment() {
         case kwINDEX: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindIndex(n); }); break; }
         case kwROLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindRole(n); }); break; }
         case kwEXTERNAL: {
+            kind = okFunction;
             NextAndExpect(kwFUNCTION);
             auto n = name();
             obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
@@ -1848,6 +1937,9 @@ void TIbParser::ParseComment() {
             NextToken();
             std::string n = ExpectName();
             NextToken();
+            kind = column ? okColumn : okParameter;
+            objName = n;
+            parent = owner;
             if (Objs) {
                 if (column) {
                     obj = Objs->FindTableColumn(owner, n);
@@ -1860,11 +1952,13 @@ void TIbParser::ParseComment() {
         }
         default:
             if (IsWord("SEQUENCE")) {
+                kind = okGenerator;
                 auto n = name();
                 obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
                 break;
             }
             if (IsWord("ROLE") || IsWord("COLUMN") || IsWord("DATABASE") || Token == kwDATABASE) {
+                kind = IsWord("DATABASE") || Token == kwDATABASE ? okDatabase : IsWord("ROLE") ? okRole : okNone;
                 auto n = IsWord("DATABASE") || Token == kwDATABASE ? std::string() : name();
                 if (n.empty()) NextToken();
                 if (IsWord("ROLE") && Objs) obj = Objs->FindRole(n);
@@ -1885,6 +1979,10 @@ void TIbParser::ParseComment() {
     }
     NextToken();
     if (obj) obj->SetDescription(text);
+    if (Token == tkTerminator && kind != okNone) {
+        Record(TStatementType::Description, objName, kind, saDescription, parent);
+        if (LastStatement) LastStatement->Description = text;
+    }
     EndStatement();
 }
 

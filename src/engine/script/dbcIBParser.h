@@ -44,6 +44,7 @@ public:
 
     // Statement-level operations.
     void ParseStatement();
+    void ParseGlobalTemporary();
     void ParseDatabase(bool create);
     void ParseSet();
     void ParseCreateTable(bool globalTemporary);

@@ -1,8 +1,74 @@
 #include "dbcIBScriptExtract.h"
 
+#include "dbcCompObj.h"
 #include "dbcIbExParser.h"
 
 namespace dbc {
+
+namespace {
+
+// Bytes a character takes in a character set (its maximum).
+int32_t BytesPerChar(const std::string& charSet) {
+    if (charSet == "UTF8" || charSet == "GB18030") return 4;
+    if (charSet == "UNICODE_FSS") return 3;
+    static const char* const twoByte[] = {"SJIS_0208", "EUCJ_0208", "KSC_5601", "BIG_5", "GB_2312", "GBK",
+                                          "CP943C"};
+    for (const char* cs : twoByte)
+        if (charSet == cs) return 2;
+    return 1;
+}
+
+bool IsTextual(const TFldData& f) {
+    return f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
+           (f.TypeCode == dtBlob && f.SubType == 1);
+}
+
+// The server's storage length (RDB$FIELD_LENGTH) of a type; 0 when the type
+// takes it from elsewhere (a domain, a computed expression).
+int32_t StoredLength(const TFldData& f, const std::string& charSet) {
+    switch (f.TypeCode) {
+        case dtVarChar:
+        case dtChar:
+        case dtCString: return f.CharLength * BytesPerChar(charSet);
+        case dtSmallInt: return 2;
+        case dtInteger: return 4;
+        case dtBigInt: return 8;
+        case dtFloat:
+        case 8:  // REAL
+            return 4;
+        case dtDoublePrecision: return 8;
+        case dtDate:
+        case dtTime: return 4;
+        case dtTimestamp: return 8;
+        case dtBlob: return 8;
+        case dtBoolean: return 1;
+        case dtNumeric:
+            if (f.Precision != 0 && f.Precision <= 4) return 2;
+            return f.Precision > 9 ? 8 : 4;
+        case dtDecimal: return f.Precision > 9 ? 8 : 4;
+        default: return 0;
+    }
+}
+
+// One type as the database stores it: lengths in bytes, and only what
+// deviates from the defaults of the database and the character set.
+void AsStored(TFldData& f, const TObjs& objs) {
+    const std::string dbCharSet = objs.IBServerOptions.DBCharSet();
+    if (!f.Source.empty()) return;  // computed: typed by the server
+    if (f.TypeCode == dtDomain) {
+        if (TDmnData* d = objs.FindDomain(f.DomainName)) f.Length = d->Definition->Length;
+        return;
+    }
+    f.Length = StoredLength(f, f.CharSet.empty() ? dbCharSet : f.CharSet);
+    if (IsTextual(f)) {
+        if (f.Collation == f.CharSet) f.Collation.clear();
+        if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) f.CharSet.clear();
+    } else {
+        f.Collation.clear();
+    }
+}
+
+}  // namespace
 
 TIBScriptExtract::TIBScriptExtract() { DatabaseType = dbInterBase; }
 
@@ -17,6 +83,34 @@ std::unique_ptr<TCustomParser> TIBScriptExtract::CreateParser() {
 void TIBScriptExtract::PrepareParser() {
     auto* p = IbParser();
     if (p && DBStructure() && DBStructure()->Objs) p->ServerOptions.Assign(DBStructure()->Objs->IBServerOptions);
+}
+
+bool TIBScriptExtract::ExtractDatabase() {
+    const bool result = TCustomScriptExtract::ExtractDatabase();
+    if (DBStructure() && DBStructure()->Objs) NormalizeAsStored(*DBStructure()->Objs);
+    return result;
+}
+
+void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
+    for (TDmnData* d : objs.Domains) AsStored(*d->Definition, objs);
+    const bool firebird3 = objs.IBServerOptions.SQLServerVersion == st_FireBird_3x;
+    for (TTblData* t : objs.Tables)
+        for (TFldData* f : t->Fields) AsStored(*f, objs);
+    // Firebird 3 makes the columns of a primary key NOT NULL itself.
+    if (firebird3)
+        for (TCtrData* c : objs.Constraints)
+            if (c->ConstraintType == ctPrimaryKey)
+                if (TTblData* t = objs.FindTable(c->TableName))
+                    for (const auto& name : c->Columns)
+                        if (TFldData* f = objs.FindTableColumn(t->Name, name)) f->Nullable = false;
+    for (TPrcData* p : objs.Procedures) {
+        for (TFldData* f : p->InputParams) AsStored(*f, objs);
+        for (TFldData* f : p->OutputParams) AsStored(*f, objs);
+    }
+    for (TUdfData* u : objs.Functions) {
+        for (TFldData* f : u->Params) AsStored(*f, objs);
+        AsStored(*u->Returns, objs);
+    }
 }
 
 }  // namespace dbc

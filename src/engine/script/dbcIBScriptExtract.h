@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dbcCustomScriptExtract.h"
+#include "dbcDBStructure.h"
 
 namespace dbc {
 
@@ -16,6 +17,14 @@ public:
 
     std::unique_ptr<TCustomParser> CreateParser() override;
     void PrepareParser() override;
+    // Reads the scripts, then brings the structure to the form the database
+    // stores (NormalizeAsStored), so that both readings of one schema agree.
+    bool ExtractDatabase() override;
+
+    // Lengths in bytes, character sets and collations only where they
+    // deviate from the defaults, and, for Firebird 3, primary-key columns
+    // NOT NULL.
+    static void NormalizeAsStored(TObjs& objs);
 };
 
 }  // namespace dbc

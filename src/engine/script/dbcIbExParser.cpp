@@ -279,8 +279,11 @@ void TIbExParser::SkipBalanced() {
 // ---- bodies ----------------------------------------------------------------------
 
 void TIbExParser::ReadBody(TDbObj* obj) {
+    // A procedure body starts right after its AS, comments included, as the
+    // server keeps it.
+    const int32_t afterAs = obj && obj->ObjType == otProcedure && Token == kwAS ? TokenStart + 2 : 0;
     if (SkipsBeforeBody(obj)) NextToken();
-    int32_t start = TokenStart;
+    int32_t start = afterAs ? afterAs : TokenStart;
     std::string saved = Terminator;
     bool changed = false;
     if (Terminator == ";") {

@@ -1,0 +1,698 @@
+#include "dbcSQL_Exec.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "dbcConnectionFB.h"
+#include "dbcParser.h"
+#include "dbcPlatform.h"
+#include "dbcQuoting.h"
+
+namespace dbc {
+
+namespace {
+
+// Blanks and control characters off both ends.
+std::string trimText(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+// Appends a text split at CR LF, one line per piece.
+void appendText(TStringList& target, const std::string& text) {
+    size_t start = 0;
+    for (;;) {
+        size_t p = text.find("\r\n", start);
+        if (p == std::string::npos) {
+            target.push_back(text.substr(start));
+            return;
+        }
+        target.push_back(text.substr(start, p - start));
+        start = p + 2;
+    }
+}
+
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+bool wordAt(const std::string& s, size_t i, const char* word) {
+    size_t n = std::char_traits<char>::length(word);
+    if (i + n > s.size()) return false;
+    if (i > 0 && isWordChar(s[i - 1])) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (std::toupper(static_cast<unsigned char>(s[i + k])) != word[k]) return false;
+    return i + n == s.size() || !isWordChar(s[i + n]);
+}
+
+// End of the quoted literal starting at i (the index after its closing quote).
+size_t literalEnd(const std::string& s, size_t i) {
+    char q = s[i];
+    size_t j = i + 1;
+    while (j < s.size()) {
+        if (s[j] == q) {
+            if (j + 1 < s.size() && s[j + 1] == q) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return s.size();
+}
+
+bool executes(TStatementType t) {
+    switch (t) {
+        case TStatementType::Set:
+        case TStatementType::Commit:
+        case TStatementType::Comment:
+        case TStatementType::CharSet:
+        case TStatementType::SqlDialect:
+        case TStatementType::Select:
+        case TStatementType::Package: return false;
+        default: return true;
+    }
+}
+
+bool isHex(const std::string& s) {
+    for (char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string MaskConnectPassword(const std::string& text) {
+    std::string r = text;
+    size_t i = 0;
+    while (i < r.size()) {
+        char c = r[i];
+        if (c == '\'' || c == '"') {
+            i = literalEnd(r, i);
+            continue;
+        }
+        if (c == '/' && i + 1 < r.size() && r[i + 1] == '*') {
+            size_t e = r.find("*/", i + 2);
+            i = e == std::string::npos ? r.size() : e + 2;
+            continue;
+        }
+        if (!wordAt(r, i, "PASSWORD")) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 8;
+        while (j < r.size() && static_cast<unsigned char>(r[j]) <= ' ') ++j;
+        if (j >= r.size()) break;
+        size_t from, to;  // the secret's characters
+        if (r[j] == '\'' || r[j] == '"') {
+            size_t e = literalEnd(r, j);
+            from = j + 1;
+            to = (e > from && e <= r.size() && r[e - 1] == r[j]) ? e - 1 : e;
+        } else {
+            from = j;
+            to = j;
+            while (to < r.size() && static_cast<unsigned char>(r[to]) > ' ' && r[to] != ';') ++to;
+        }
+        // A fixed count, so that the length is not shown either.
+        r.replace(from, to - from, "********");
+        i = from + 8;
+    }
+    return r;
+}
+
+bool CarriesPassword(const TStatement& st) {
+    if (st.StatementType == TStatementType::Connect || st.StatementType == TStatementType::CreateDb) return true;
+    if (st.Lines.empty()) return false;
+    // The first words, blanks folded, in upper case.
+    std::string head;
+    for (const auto& line : st.Lines) {
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) <= ' ') {
+                if (!head.empty() && head.back() != ' ') head += ' ';
+            } else {
+                head += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            if (head.size() >= 24) break;
+        }
+        if (head.size() >= 24) break;
+        if (!head.empty() && head.back() != ' ') head += ' ';
+    }
+    for (const char* p : {"CONNECT ", "CREATE DATABASE ", "CREATE SCHEMA ", "CREATE USER ", "ALTER USER ",
+                          "CREATE OR ALTER USER "})
+        if (head.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::string SafeCaption(const TStatement& st) {
+    std::string c = st.Caption();
+    return CarriesPassword(st) ? MaskConnectPassword(c) : c;
+}
+
+TSQLExec::TSQLExec() = default;
+
+TSQLExec::~TSQLExec() {
+    CloseBlobFile();
+    query_.reset();
+}
+
+void TSQLExec::SetDBCConnection(TDBCCustomConnection* connection) {
+    if (connection == connection_) return;
+    query_.reset();
+    connection_ = connection;
+}
+
+void TSQLExec::DoErrorMessage(const std::string& text) {
+    if (current_) current_->ErrorText = text;
+    TCustomSQLExec::DoErrorMessage(text);
+}
+
+TStatement* TSQLExec::AddComment(const std::string& text) {
+    return AddStatement(text, TStatementType::Comment, "/*  */", okNone, saComment, "", "");
+}
+
+void TSQLExec::AddConnect() {
+    if (databaseType_ != dbInterBase) return;
+    if (IBServerOptions.IBCompareOptions.UseRECONNECT) {
+        AddStatement("RECONNECT", TStatementType::ReConnect, "", okNone, saNone, "", "");
+        return;
+    }
+    std::string text = ConnectText(ConnectionOptions);
+    if (!text.empty()) AddStatement(text, TStatementType::Connect, "", okNone, saNone, "", "");
+}
+
+void TSQLExec::Clear() {
+    ConnectionOptions.ResetConnectionOptions();
+    IBServerOptions.ResetServerOptions();
+    MSSQLServerOptions.DBCharSet.clear();
+    MSSQLServerOptions.Collation.clear();
+    MySQLServerOptions.CharSet.clear();
+    MySQLServerOptions.Names.clear();
+    TCustomSQLExec::Clear();
+}
+
+void TSQLExec::AddCommit() {
+    if (databaseType_ == dbSybase)
+        AddStatement(std::string("Commit Work") + CRLF + "go", TStatementType::Commit, "Commit Work", okNone,
+                     saCommit, "", "");
+    else
+        AddStatement("COMMIT WORK;", TStatementType::Commit, "COMMIT WORK", okNone, saCommit, "", "");
+}
+
+std::string TSQLExec::QuoteName(const std::string& name) const {
+    if (databaseType_ == dbInterBase && NeedsQuoting(name, IBServerOptions.SQLServerVersion))
+        return QuotedName(name);
+    return name;
+}
+
+// ---- writer -------------------------------------------------------------------
+
+void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
+    const bool ib = databaseType_ == dbInterBase;
+    const std::string term = StatementTerminator(databaseType_);
+    const bool generateCommit = ib && IBServerOptions.IBCompareOptions.GenerateCOMMIT;
+    bool run = false;  // inside SET TERM ^ ;
+    for (int i = 0; i < Count(); ++i) {
+        TStatement* st = Statements(i);
+        if (lineMarking) st->ScriptLine = static_cast<int32_t>(target.size());
+        if (st->Executed) continue;
+        if (st->Undo) {
+            // Tools that run the file know no groups: an undo statement is
+            // shown, not run (it would undo a group that succeeded).
+            std::string s = trimText(st->Text());
+            for (size_t p = s.find("*/"); p != std::string::npos; p = s.find("*/", p)) s.replace(p, 2, "* /");
+            appendText(target, "/* Undo when the group fails: " + s + " */");
+            continue;
+        }
+        const TStatementType t = st->StatementType;
+        const bool body = t == TStatementType::Procedure || t == TStatementType::Trigger;
+        if (ib && body && !run) {
+            appendText(target, std::string("SET TERM ^ ;") + CRLF);
+            if (lineMarking) st->ScriptLine = static_cast<int32_t>(target.size());
+            run = true;
+        }
+        if (ib && !body && t != TStatementType::Comment && run) {
+            appendText(target, std::string("SET TERM ; ^") + CRLF);
+            if (lineMarking) st->ScriptLine = static_cast<int32_t>(target.size());
+            run = false;
+        }
+        std::string text = st->Text();
+        if (CarriesPassword(*st)) text = MaskConnectPassword(text);
+        const bool packageBody = !ib && t == TStatementType::Statement && st->ObjectKind == okPackage &&
+                                 st->Action == saCreate;
+        if (body || packageBody) {
+            if (ib) {
+                std::string s;
+                for (const auto& line : st->Lines) s += line + CRLF;
+                appendText(target, s + "^" + CRLF);
+            } else if (databaseType_ == dbOracle) {
+                std::string s;
+                for (const auto& line : st->Lines) s += line + CRLF;
+                appendText(target, s + "/" + CRLF);
+            } else {
+                appendText(target, trimText(text) + term);
+            }
+        } else if (t == TStatementType::Description) {
+            appendText(target, trimText(text) + ";" + CRLF);
+        } else if (st->ObjectKind == okView) {
+            std::string s = trimText(text);
+            if (s.find("\r\n") == std::string::npos) {
+                appendText(target, s + term);
+            } else {
+                appendText(target, s);
+                appendText(target, term);
+            }
+        } else {
+            switch (t) {
+                case TStatementType::Connect:
+                case TStatementType::CreateDb:
+                case TStatementType::Set:
+                case TStatementType::Statement:
+                case TStatementType::SetNames:
+                case TStatementType::CharSet:
+                case TStatementType::SqlDialect: appendText(target, trimText(text) + st->Terminator); break;
+                case TStatementType::ReConnect:
+                case TStatementType::BlobFile:
+                case TStatementType::Insert:
+                case TStatementType::Update:
+                case TStatementType::Delete: appendText(target, trimText(text) + term); break;
+                default: appendText(target, trimText(text)); break;
+            }
+        }
+        if (generateCommit && (t == TStatementType::Statement || body || t == TStatementType::Description))
+            appendText(target, run ? "COMMIT WORK ^" : "COMMIT WORK;");
+    }
+}
+
+// ---- connection -----------------------------------------------------------------
+
+template <class F>
+void TSQLExec::ForwardConnectionErrors(F&& fn) {
+    TErrorMessageEvent saved = connection_->OnErrorMessage;
+    connection_->OnErrorMessage = [this](TObject*, const std::string& text) { DoErrorMessage(text); };
+    try {
+        fn();
+    } catch (...) {
+        connection_->OnErrorMessage = saved;
+        throw;
+    }
+    connection_->OnErrorMessage = saved;
+}
+
+void TSQLExec::GiveOptions() {
+    TDBCCustomConnection& c = *connection_;
+    const bool named = !ConnectionOptions.DatabaseName.empty();
+    if (named) c.ConnectionOptions.Assign(ConnectionOptions);
+    c.IBServerOptions.Assign(IBServerOptions);
+    c.MSSQLServerOptions.Assign(MSSQLServerOptions);
+    c.MySQLServerOptions.Assign(MySQLServerOptions);
+    c.SybaseServerOptions.Assign(SybaseServerOptions);
+    if (auto* fb = dynamic_cast<TDBCConnectionFB*>(connection_)) {
+        if (named) {
+            fb->Database.DatabaseName = ConnectionOptions.DatabaseName;
+            fb->Database.UserName = ConnectionOptions.UserName;
+            fb->Database.Password = ConnectionOptions.Password;
+            fb->Database.SQLRole = ConnectionOptions.RoleName;
+        }
+        fb->Database.SQLDialect = IBServerOptions.SQLDialect();
+        if (!IBServerOptions.DBCharSet().empty()) fb->Database.CharSet = IBServerOptions.DBCharSet();
+        fb->Database.NoDBTriggers = true;
+    }
+}
+
+bool TSQLExec::Connect() {
+    const int32_t before = ErrorCount;
+    ForwardConnectionErrors([this] { connection_->SetConnected(true); });
+    if (connection_->GetConnected()) return true;
+    if (ErrorCount == before)
+        DoErrorMessage("Cannot connect to database \"" + connection_->ConnectionOptions.DatabaseName + "\".");
+    return false;
+}
+
+void TSQLExec::Disconnect() {
+    if (!connection_->GetConnected()) return;
+    ForwardConnectionErrors([this] { connection_->SetConnected(false); });
+}
+
+bool TSQLExec::EnsureTriggersOff() {
+    auto* fb = dynamic_cast<TDBCConnectionFB*>(connection_);
+    if (!fb || !fb->GetConnected() || fb->DBTriggersOff()) return true;
+    try {
+        if (fb->InTransaction()) fb->Commit();
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+    Disconnect();
+    fb->Database.NoDBTriggers = true;
+    return Connect();
+}
+
+bool TSQLExec::RequireConnected() {
+    if (!connection_ || !connection_->GetConnected()) {
+        DoErrorMessage("Disconnected from database...");
+        return false;
+    }
+    if (!query_) query_ = connection_->CreateQuery(this);
+    if (!query_) {
+        DoErrorMessage(connection_->ClassName() + "(" + connection_->Name + "): no query for this connection.");
+        return false;
+    }
+    return true;
+}
+
+void TSQLExec::CloseBlobFile() {
+    blobFile_.reset();
+    blobBuffer_.clear();
+    blobBuffer_.shrink_to_fit();
+    blobFileSize_ = 0;
+}
+
+// ---- execution --------------------------------------------------------------------
+
+bool TSQLExec::Execute() {
+    ErrorCount = 0;
+    SkippedCount = 0;
+    current_ = nullptr;
+    if (Count() == 0) {
+        DoLogNextLine("Update script is empty.");
+        return true;
+    }
+    if (!connection_) {
+        DoErrorMessage(ClassName() + "(" + Name + "): Connection property not assigned.");
+        return false;
+    }
+    const bool wasConnected = connection_->GetConnected();
+    query_ = connection_->CreateQuery(this);
+    DoLogNextLine("Updating target database...");
+    DoProgressUpdate(0, Count() - 1);
+
+    bool result = true;
+    bool broken = false;
+    std::map<int32_t, std::string> failedGroups;  // group -> caption of the statement that failed
+    for (int i = 0; i < Count(); ++i) {
+        TStatement* st = Statements(i);
+        if (!result && BreakOnError && !broken) {
+            DoLogNextLine("< Break on Error! >");
+            broken = true;
+        }
+        // After the break only the undo statements of failed groups still run.
+        if (broken && (failedGroups.empty() || !(st->Undo && failedGroups.count(st->Group)))) {
+            if (failedGroups.empty()) break;
+            continue;
+        }
+        DoBeforeStatementExecute(i);
+        if (st->Executed) {
+            DoLogNextLine("< Skipping statement >: " + SafeCaption(*st));
+        } else if (st->Group == 0) {
+            bool ok = ExecuteItem(st);
+            result = result && ok;
+        } else {
+            auto failed = failedGroups.find(st->Group);
+            if (st->Undo) {
+                if (failed != failedGroups.end()) {
+                    DoLogNextLine("< Undo >: " + SafeCaption(*st));
+                    bool ok = ExecuteItem(st);
+                    result = result && ok;
+                }
+            } else if (failed != failedGroups.end()) {
+                if (executes(st->StatementType)) {
+                    DoLogNextLine("< Skipping statement >: " + SafeCaption(*st) +
+                                  " (its group failed at: " + failed->second + ")");
+                    ++SkippedCount;
+                }
+            } else if (!ExecuteItem(st)) {
+                result = false;
+                const std::string at = SafeCaption(*st);
+                failedGroups.emplace(st->Group, at);
+                // Undo statements placed before the failing one run now.
+                for (int j = 0; j < i; ++j) {
+                    TStatement* u = Statements(j);
+                    if (u->Group != st->Group || !u->Undo || u->Executed) continue;
+                    DoLogNextLine("< Undo >: " + SafeCaption(*u));
+                    ExecuteItem(u);
+                }
+            }
+        }
+        DoProgressUpdate(i, Count() - 1);
+        DoAfterStatementExecute(i);
+        ProcessPendingMessages();
+    }
+    current_ = nullptr;
+
+    CloseBlobFile();
+    try {
+        if (connection_->InTransaction()) connection_->Commit();
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+    }
+    if (!wasConnected) Disconnect();
+
+    if (SkippedCount > 0) DoLogNextLine(fmt::format("< Statements skipped: {} >", SkippedCount));
+    bool answer;
+    if (ErrorCount != 0) {
+        DoLogNextLine(fmt::format("< Script executed: {} errors... >", ErrorCount));
+        answer = false;
+    } else {
+        DoLogNextLine("< Script executed succesfully! >");
+        answer = result;
+    }
+    query_.reset();
+    return answer;
+}
+
+bool TSQLExec::ExecuteItem(TStatement* statement) {
+    current_ = statement;
+    switch (statement->StatementType) {
+        case TStatementType::Connect: return ExecConnect(statement);
+        case TStatementType::ReConnect: return ExecReconnect(statement);
+        case TStatementType::CreateDb: return ExecCreateDatabase(statement);
+        case TStatementType::BlobFile: return OpenBlobFile(statement);
+        case TStatementType::Statement:
+        case TStatementType::Procedure:
+        case TStatementType::Trigger: return ExecDDL(statement);
+        case TStatementType::Description: return ExecDescription(statement);
+        case TStatementType::Insert:
+        case TStatementType::Update:
+        case TStatementType::Delete: return ExecData(statement);
+        default: return true;
+    }
+}
+
+bool TSQLExec::ExecConnect(TStatement* statement) {
+    try {
+        Disconnect();
+        ParseConnect(statement->Text());
+        GiveOptions();
+        if (!Connect()) return false;
+        DoLogNextLine("Connect: \"" + connection_->ConnectionOptions.DatabaseName + "\"");
+        if (databaseType_ == dbInterBase) {
+            const TIBServerOptions& o = connection_->IBServerOptions;
+            std::string line = fmt::format("Dialect: {}.", o.SQLDialect());
+            if (!o.DBCharSet().empty()) line += " DBCharSet: " + o.DBCharSet() + ".";
+            DoLogNextLine(line);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecReconnect(TStatement*) {
+    try {
+        DoLogNextLine("ReConnect...");
+        Disconnect();
+        GiveOptions();
+        return Connect();
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecCreateDatabase(TStatement*) {
+    try {
+        Disconnect();
+        GiveOptions();
+        bool created = false;
+        ForwardConnectionErrors([&] { created = connection_->CreateDatabase(); });
+        if (created)
+            Connect();
+        else
+            DoErrorMessage("Cann't create database.");
+        return true;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::OpenBlobFile(TStatement* statement) {
+    CloseBlobFile();
+    namespace fs = std::filesystem;
+    std::string name = statement->ObjectName;
+    blobFileName_ = name;
+    if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
+        if (ScriptFileName.empty()) {
+            DoErrorMessage("ScriptFileName not specified (for BlobFile).");
+            return false;
+        }
+        name = (fs::path(ScriptFileName).parent_path() / name).string();
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(name, ec)) {
+        DoErrorMessage("BlobFile not found: " + name);
+        return false;
+    }
+    auto f = std::make_unique<std::ifstream>(name, std::ios::binary);
+    uintmax_t size = fs::file_size(name, ec);
+    if (!*f || ec) {
+        DoErrorMessage("BlobFile not found: " + name);
+        return false;
+    }
+    blobFileName_ = name;
+    blobFile_ = std::move(f);
+    blobFileSize_ = size;
+    return true;
+}
+
+bool TSQLExec::FillBlobParams() {
+    TDBCParams* params = query_ ? query_->GetParams() : nullptr;
+    if (!params) return true;
+    for (int i = 0; i < params->Count(); ++i) {
+        TDBCParam& p = params->Param(i);
+        const std::string& name = p.Name();
+        if (name.size() != 18 || std::toupper(static_cast<unsigned char>(name[0])) != 'H' || name[9] != '_') {
+            DoErrorMessage("Unknown Params-format for Boob-address.");
+            return false;
+        }
+        const std::string offsetText = name.substr(1, 8), lengthText = name.substr(10, 8);
+        if (!isHex(offsetText) || !isHex(lengthText)) {
+            DoErrorMessage("Invalid HEX-value in Blob-address.");
+            return false;
+        }
+        if (!blobFile_) {
+            DoErrorMessage("BlobFileName not specified for Params fill.");
+            return false;
+        }
+        const uint64_t offset = std::stoull(offsetText, nullptr, 16);
+        const uint64_t length = std::stoull(lengthText, nullptr, 16);
+        if (offset > blobFileSize_ || length > blobFileSize_ - offset) {
+            DoErrorMessage("Blob-address out of BlobFile range: " + name);
+            return false;
+        }
+        blobBuffer_.assign(static_cast<size_t>(length), '\0');
+        if (length > 0) {
+            blobFile_->clear();
+            blobFile_->seekg(static_cast<std::streamoff>(offset));
+            blobFile_->read(blobBuffer_.data(), static_cast<std::streamsize>(length));
+            if (static_cast<uint64_t>(blobFile_->gcount()) != length) {
+                DoErrorMessage("Blob-address out of BlobFile range: " + name);
+                return false;
+            }
+        }
+        p.SetAsBlob(blobBuffer_);
+    }
+    return true;
+}
+
+bool TSQLExec::ExecDDL(TStatement* statement) {
+    if (!RequireConnected()) return false;
+    DoLogNextLine("< Exec SQL >: " + SafeCaption(*statement));
+    if (!EnsureTriggersOff()) return false;
+    bool ok = false;
+    try {
+        if (databaseType_ != dbMSSQL) {
+            // Data statements still open are committed first, so that this
+            // statement's transaction is its own and its failure undoes nothing else.
+            if (connection_->InTransaction()) connection_->Commit();
+            connection_->StartTransaction();
+        }
+        query_->SetParamCheck(false);
+        if (TDBCParams* p = query_->GetParams()) p->Clear();
+        query_->GetSQL().Assign(statement->Lines);
+        query_->ExecSQL();
+        query_->GetSQL().Clear();
+        if (connection_->InTransaction()) connection_->Commit();
+        ok = true;
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+        query_->GetSQL().Clear();
+        try {
+            if (connection_->InTransaction()) connection_->Rollback();
+        } catch (const std::exception& r) {
+            DoErrorMessage(r.what());
+        }
+    }
+    query_->GetSQL().Clear();
+    query_->SetParamCheck(true);
+    return ok;
+}
+
+bool TSQLExec::ExecDescription(TStatement* statement) {
+    DoLogNextLine("<Update Description>");
+    return UpdateDescription(statement);
+}
+
+bool TSQLExec::UpdateDescription(TStatement* statement) {
+    TStatementType saved = statement->StatementType;
+    statement->StatementType = TStatementType::Statement;
+    bool ok = ExecDDL(statement);
+    statement->StatementType = saved;
+    return ok;
+}
+
+// Data statements share one transaction, committed by the next DDL statement
+// or at the end of the run. A failing one is undone by the server on its own,
+// so the transaction stays and the statements before it keep their changes.
+bool TSQLExec::ExecData(TStatement* statement) {
+    if (!RequireConnected()) return false;
+    if (!EnsureTriggersOff()) return false;
+    bool ok = false;
+    try {
+        if (!connection_->InTransaction()) connection_->StartTransaction();
+        query_->SetParamCheck(true);
+        query_->GetSQL().Assign(statement->Lines);
+        TDBCParams* params = query_->GetParams();
+        if (params) params->Clear();
+        if (!params || params->Count() == 0 || FillBlobParams()) {
+            query_->ExecSQL();
+            ok = true;
+        }
+    } catch (const std::exception& e) {
+        DoErrorMessage(e.what());
+    }
+    query_->GetSQL().Clear();
+    return ok;
+}
+
+void TSQLExec::ExecuteStatement(TStatement* statement) {
+    if (!statement) return;
+    if (!connection_) {
+        DoErrorMessage(ClassName() + "(" + Name + "): Connection property not assigned.");
+        return;
+    }
+    const bool wasConnected = connection_->GetConnected();
+    if (!wasConnected) {
+        GiveOptions();
+        if (!Connect()) return;
+    }
+    bool ownQuery = !query_;
+    if (ownQuery) query_ = connection_->CreateQuery(this);
+    if (ExecuteItem(statement)) statement->Executed = true;
+    current_ = nullptr;
+    if (ownQuery) query_.reset();
+    if (!wasConnected) Disconnect();
+}
+
+std::unique_ptr<TCustomSQLParser> TSQLExec::CreateParser(TObjs* objs) {
+    auto p = std::make_unique<TCustomSQLParser>();
+    p->Objs = objs;
+    return p;
+}
+
+}  // namespace dbc
