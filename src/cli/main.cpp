@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ExtractCommand.h"
+#include "SignCommand.h"
 #include "UpdateCommands.h"
 
 namespace {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     vantiro::cli::UpdateArgs updateArgs;
     auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
     auto* download = vantiro::cli::AddDownloadCommand(app, updateArgs);
+    vantiro::cli::SignArgs signArgs;
+    auto* sign = vantiro::cli::AddSignCommand(app, signArgs);
 
     std::vector<CLI::App*> pending;
     for (const auto& c : kPending) {
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     if (extract->parsed()) return vantiro::cli::RunExtract(extractArgs);
     if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
     if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
+    if (sign->parsed()) return vantiro::cli::RunSign(signArgs);
     for (auto* sub : pending) {
         if (sub->parsed()) {
             std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());
