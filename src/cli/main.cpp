@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DiffCommand.h"
 #include "ExtractCommand.h"
 #include "SignCommand.h"
 #include "UpdateCommands.h"
@@ -20,7 +21,6 @@ struct PendingCommand {
 // Commands whose engine parts are still being built: listed in the help,
 // refused with exit status 2 when called.
 const PendingCommand kPending[] = {
-    {"diff", "Write the upgrade script from a live database to a schema script (not yet available)"},
     {"upgrade", "Upgrade a live database to a schema script, logging every statement (not yet available)"},
 };
 
@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
 
     vantiro::cli::ExtractArgs extractArgs;
     auto* extract = vantiro::cli::AddExtractCommand(app, extractArgs);
+    vantiro::cli::DiffArgs diffArgs;
+    auto* diff = vantiro::cli::AddDiffCommand(app, diffArgs);
 
     vantiro::cli::UpdateArgs updateArgs;
     auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     }
 
     if (extract->parsed()) return vantiro::cli::RunExtract(extractArgs);
+    if (diff->parsed()) return vantiro::cli::RunDiff(diffArgs);
     if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
     if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
     if (sign->parsed()) return vantiro::cli::RunSign(signArgs);
