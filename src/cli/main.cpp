@@ -8,6 +8,7 @@
 
 #include "DiffCommand.h"
 #include "ExtractCommand.h"
+#include "SignCommand.h"
 #include "UpdateCommands.h"
 
 namespace {
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     vantiro::cli::UpdateArgs updateArgs;
     auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
     auto* download = vantiro::cli::AddDownloadCommand(app, updateArgs);
+    vantiro::cli::SignArgs signArgs;
+    auto* sign = vantiro::cli::AddSignCommand(app, signArgs);
 
     std::vector<CLI::App*> pending;
     for (const auto& c : kPending) {
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
     if (diff->parsed()) return vantiro::cli::RunDiff(diffArgs);
     if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
     if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
+    if (sign->parsed()) return vantiro::cli::RunSign(signArgs);
     for (auto* sub : pending) {
         if (sub->parsed()) {
             std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());
