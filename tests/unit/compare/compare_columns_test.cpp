@@ -224,16 +224,13 @@ TEST_P(ColumnChange, GivesExactlyTheseStatements) {
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnChange, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
-// The script reader does not take GLOBAL TEMPORARY yet: the script's table
-// is made one here.
 TEST(TableChange, BecomingGlobalTemporaryRecreatesTheTableAndSaysTheRowsAreLost) {
     for (auto version : {st_FireBird_2x, st_FireBird_3x}) {
         cmptest::Comparison c(version);
-        ASSERT_TRUE(c.Read("CREATE TABLE T (A INTEGER);", "CREATE TABLE T (A INTEGER);\nCOMMENT ON COLUMN T.A IS 'x';"));
-        dbc::TTblData* t = c.master.objs().FindTable("T");
-        t->GlobalTemporary = true;
-        t->OnCommit = 2;
-        c.Compare();
+        ASSERT_TRUE(c.Run("CREATE TABLE T (A INTEGER);",
+                          "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT PRESERVE ROWS;\n"
+                          "COMMENT ON COLUMN T.A IS 'x';"))
+            << c.master.FirstError();
         const std::string desc = version == st_FireBird_3x
                                      ? "COMMENT ON COLUMN T.A IS\r\n'x'"
                                      : "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n'x'\r\nWHERE "
