@@ -1405,7 +1405,7 @@ void TIBDBExtract::ParseBodies() {
     // A body the recogniser cannot read is the server's own text: it is
     // reported as a warning naming the object (its dependencies stay unknown),
     // never as a failure of the reading.
-    parser.OnError = nullptr;
+    parser.OnError = [](TObject*, const std::string&) {};
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
     ProcessPendingMessages();
