@@ -1,6 +1,4 @@
 // Exceptions: drops, creation and changed messages.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
 #pragma once
 
 namespace dbc {

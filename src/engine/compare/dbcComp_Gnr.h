@@ -1,6 +1,6 @@
-// Generators: creation, descriptions and drops.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
+// Generators: creation, descriptions and drops. A generator is only created
+// or dropped; the current value of one that exists on both sides is never
+// compared nor set.
 #pragma once
 
 namespace dbc {

@@ -1,0 +1,112 @@
+// Generators and exceptions: a database DDL, a script DDL, and the exact
+// statements the comparison adds after its header.
+#include <gtest/gtest.h>
+
+#include "compare_test_util.h"
+
+namespace {
+
+using dbc::st_FireBird_2x;
+using dbc::st_FireBird_3x;
+using dbc::st_InterBase_6x;
+
+struct Case {
+    const char* name;
+    dbc::TIBSQLServerVersionType version;
+    const char* database;
+    const char* script;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // ------------------------------------------------------------ generators
+    {"Fb2NewGenerator", st_FireBird_2x, "", "CREATE GENERATOR GEN_PEDIDO;",
+     {"/* Create generator... */", "CREATE GENERATOR GEN_PEDIDO", "--"}},
+    {"Fb2NewGeneratorWithDescription", st_FireBird_2x, "",
+     "CREATE GENERATOR GEN_PEDIDO;\nCOMMENT ON GENERATOR GEN_PEDIDO IS 'numera''cao';",
+     {"/* Create generator... */", "CREATE GENERATOR GEN_PEDIDO",
+      "UPDATE RDB$GENERATORS SET RDB$DESCRIPTION = \r\n'numera''cao'\r\nWHERE RDB$GENERATOR_NAME = 'GEN_PEDIDO'",
+      "--"}},
+    {"Fb3NewGeneratorWithDescription", st_FireBird_3x, "",
+     "CREATE SEQUENCE GEN_PEDIDO;\nCOMMENT ON SEQUENCE GEN_PEDIDO IS 'numera''cao';",
+     {"/* Create generator... */", "CREATE GENERATOR GEN_PEDIDO", "COMMENT ON GENERATOR GEN_PEDIDO IS\r\n'numera''cao'",
+      "--"}},
+    {"Fb2CurrentValuesDiffer", st_FireBird_2x, "CREATE GENERATOR G;\nSET GENERATOR G TO 500;",
+     "CREATE GENERATOR G;\nSET GENERATOR G TO 1;", {}},
+    {"Fb3CurrentValuesDiffer", st_FireBird_3x, "CREATE SEQUENCE G;\nALTER SEQUENCE G RESTART WITH 500;",
+     "CREATE GENERATOR G;", {}},
+    {"Fb2GeneratorOnlyInTheDatabase", st_FireBird_2x, "CREATE GENERATOR G;\nCREATE GENERATOR KEEP;",
+     "CREATE GENERATOR KEEP;", {"/* Drop generator... */", "DROP GENERATOR G", "--"}},
+    {"Fb3GeneratorOnlyInTheDatabase", st_FireBird_3x, "CREATE GENERATOR G;", "",
+     {"/* Drop generator... */", "DROP GENERATOR G", "--"}},
+    {"Ib6GeneratorOnlyInTheDatabase", st_InterBase_6x, "CREATE GENERATOR G;", "",
+     {"/* Drop generator... */", "/* Drop generator: G */\r\nDELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'G'",
+      "--"}},
+    {"Fb2GeneratorDescriptionChanged", st_FireBird_2x, "CREATE GENERATOR G;\nCOMMENT ON GENERATOR G IS 'a';",
+     "CREATE GENERATOR G;\nCOMMENT ON GENERATOR G IS 'b';",
+     {"UPDATE RDB$GENERATORS SET RDB$DESCRIPTION = \r\n'b'\r\nWHERE RDB$GENERATOR_NAME = 'G'", "--"}},
+    {"Fb3GeneratorDescriptionRemoved", st_FireBird_3x, "CREATE GENERATOR G;\nCOMMENT ON GENERATOR G IS 'a';",
+     "CREATE GENERATOR G;", {"COMMENT ON GENERATOR G IS\r\n''", "--"}},
+    {"Fb3QuotedGeneratorName", st_FireBird_3x, "CREATE GENERATOR \"gen nova\";", "",
+     {"/* Drop generator... */", "DROP GENERATOR \"gen nova\"", "--"}},
+
+    // ------------------------------------------------------------ exceptions
+    {"Fb2NewException", st_FireBird_2x, "", "CREATE EXCEPTION E_SALDO 'Saldo insuficiente';",
+     {"/* Create Exception... */", "CREATE EXCEPTION E_SALDO 'Saldo insuficiente'", "--"}},
+    {"Fb3NewExceptionWithDescription", st_FireBird_3x, "",
+     "CREATE EXCEPTION E_SALDO 'Saldo insuficiente';\nCOMMENT ON EXCEPTION E_SALDO IS 'usada no caixa';",
+     {"/* Create Exception... */", "CREATE EXCEPTION E_SALDO 'Saldo insuficiente'",
+      "COMMENT ON EXCEPTION E_SALDO IS\r\n'usada no caixa'", "--"}},
+    {"Fb2ExceptionOnlyInTheDatabase", st_FireBird_2x, "CREATE EXCEPTION E_OLD 'x';", "",
+     {"/* Drop Exception... */", "DROP EXCEPTION E_OLD", "--"}},
+    {"Fb2MessageChangedToOneWithAnApostrophe", st_FireBird_2x, "CREATE EXCEPTION E 'Valor invalido';",
+     "CREATE EXCEPTION E 'Valor d''entrada invalido';",
+     {"/* Alter Exception... */", "ALTER EXCEPTION E 'Valor d''entrada invalido'", "--"}},
+    {"Fb2MessageDiffersOnlyInLetterCase", st_FireBird_2x, "CREATE EXCEPTION E 'valor invalido';",
+     "CREATE EXCEPTION E 'Valor invalido';", {"/* Alter Exception... */", "ALTER EXCEPTION E 'Valor invalido'", "--"}},
+    {"Fb2MessageAndDescriptionChanged", st_FireBird_2x,
+     "CREATE EXCEPTION E 'a';\nCOMMENT ON EXCEPTION E IS 'x';",
+     "CREATE EXCEPTION E 'b';\nCOMMENT ON EXCEPTION E IS 'y';",
+     {"/* Alter Exception... */", "ALTER EXCEPTION E 'b'",
+      "UPDATE RDB$EXCEPTIONS SET RDB$DESCRIPTION = \r\n'y'\r\nWHERE RDB$EXCEPTION_NAME = 'E'", "--"}},
+    {"Fb3OnlyTheDescriptionChanged", st_FireBird_3x, "CREATE EXCEPTION E 'a';",
+     "CREATE EXCEPTION E 'a';\nCOMMENT ON EXCEPTION E IS 'y';", {"COMMENT ON EXCEPTION E IS\r\n'y'", "--"}},
+    {"Fb2EqualException", st_FireBird_2x, "CREATE EXCEPTION E 'a';", "CREATE EXCEPTION E 'a';", {}},
+
+    // ------------------------------------------------------------ order
+    {"Fb3ExceptionsDroppedEarlyGeneratorsLate", st_FireBird_3x,
+     "CREATE GENERATOR G_OLD;\nCREATE EXCEPTION E_OLD 'x';",
+     "CREATE GENERATOR G_NEW;\nCREATE EXCEPTION E_NEW 'y';",
+     {"/* Drop Exception... */", "DROP EXCEPTION E_OLD", "--", "/* Create generator... */", "CREATE GENERATOR G_NEW",
+      "--", "/* Create Exception... */", "CREATE EXCEPTION E_NEW 'y'", "--", "/* Drop generator... */",
+      "DROP GENERATOR G_OLD", "--"}},
+};
+
+class GeneratorsAndExceptions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GeneratorsAndExceptions, Statements) {
+    const Case& k = GetParam();
+    cmptest::Comparison c(k.version);
+    ASSERT_TRUE(c.Run(k.database, k.script));
+    EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined(k.expected));
+    EXPECT_TRUE(c.errors.empty()) << cmptest::Joined(c.errors);
+    const auto& kinds = c.comparer.NotComparedKinds();
+    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "generators"), kinds.end());
+    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "exceptions"), kinds.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Compare, GeneratorsAndExceptions, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GeneratorsAndExceptions, WithoutDescriptionsInTheSetNoDescriptionStatement) {
+    cmptest::Comparison c(st_FireBird_3x);
+    c.comparer.CompareObjects.Exclude(dbc::coDescription);
+    ASSERT_TRUE(c.Run("CREATE GENERATOR G;\nCREATE EXCEPTION E 'a';",
+                      "CREATE GENERATOR G;\nCOMMENT ON GENERATOR G IS 'g';\nCREATE EXCEPTION E 'a';\n"
+                      "COMMENT ON EXCEPTION E IS 'e';\nCREATE GENERATOR H;\nCOMMENT ON GENERATOR H IS 'h';"));
+    EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined({"/* Create generator... */", "CREATE GENERATOR H", "--"}));
+}
+
+}  // namespace
