@@ -592,7 +592,7 @@ std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2) {
     for (TDependObj* d : C2->Dependents) {
         TDbObj* t = d->Target;
         if (!d->Active || !t || t == C2 || t == C2->Parent) continue;
-        if (t->ObjType == otGrant || !t->GetExists()) continue;
+        if (t->ObjType == otGrant || !t->GetExists() || c.RecreatesDependant(t)) continue;
         push(DescribeDependant(t));
     }
     for (TViwData* v : c.TargetViewsReading(C2->TableName))

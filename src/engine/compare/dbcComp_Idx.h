@@ -1,6 +1,6 @@
-// Indices: drops, creation and changes.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
+// Indices: drops, creation and changes. A changed index is dropped and
+// created again; one whose only difference is its active state is switched
+// with ALTER INDEX.
 #pragma once
 
 namespace dbc {

@@ -147,6 +147,14 @@ void TDBComparer::NotYetCompared(TCmpObjType kind) {
 
 void TDBComparer::AddUnsupported(const std::string& what) { unsupported_.push_back(what); }
 
+bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
+    if (!obj) return false;
+    switch (obj->ObjType) {
+        case otIndex: return CompareObjects.Contains(coIndex);
+        default: return false;
+    }
+}
+
 const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string& table) {
     static const std::vector<TViwData*> none;
     if (!viewIndexBuilt_) {

@@ -97,6 +97,9 @@ public:
     // have to be dropped and re-created; each also became a comment.
     const std::vector<std::string>& Unsupported() const { return unsupported_; }
     void AddUnsupported(const std::string& what);
+    // True when the dependant's kind is compared in this comparison and its
+    // phases create again what a column or table change drops.
+    bool RecreatesDependant(const TDbObj* obj) const;
     // Target views that read the table of that name (built once per comparison).
     const std::vector<TViwData*>& TargetViewsReading(const std::string& table);
     // Target triggers of the table of that name.

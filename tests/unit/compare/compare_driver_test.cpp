@@ -102,7 +102,7 @@ TEST(Driver, EveryKindNotComparedYetIsNamed) {
     ASSERT_TRUE(c.Run(kSchema, kSchema));
     EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
               Joined({"primary keys", "foreign keys", "unique constraints", "check constraints", "domains",
-                      "external functions", "triggers", "procedures", "indices", "views",
+                      "external functions", "triggers", "procedures", "views",
                       "roles", "grants", "role grants", "user grants"}));
 }
 
