@@ -149,6 +149,12 @@ void TDBComparer::AddUnsupported(const std::string& what) { unsupported_.push_ba
 
 bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
     if (!obj) return false;
+    if (auto* k = dynamic_cast<const TCtrData*>(obj)) {
+        // A dropped key takes the foreign keys that reference it along.
+        if (k->ConstraintType == ctPrimaryKey || k->ConstraintType == ctUnique)
+            return ConstraintCompared(*this, k) && CompareObjects.Contains(coForeignKey);
+        return ConstraintCompared(*this, k) && (k->ConstraintType != ctDefault && k->ConstraintType != ctNotNull);
+    }
     switch (obj->ObjType) {
         case otIndex: return CompareObjects.Contains(coIndex);
         default: return false;
