@@ -1,0 +1,97 @@
+// vantiro-update upgrade on bad input: a script that cannot be read or parsed
+// compares and runs nothing (exit 2); a statement the server refuses is
+// logged and counted (exit 1) and the data stays.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convergence.h"
+
+namespace {
+
+TEST(UpgradeBadInput, UnreadableOrUnparsableScriptRunsNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_bad",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\nINSERT INTO A VALUES (1);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string missing = convergence::TempFile("upg_missing", ".sql");
+    const std::string broken =
+        convergence::WriteTemp("upg_broken", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER,, N VARCHAR(10));\n");
+    struct {
+        const char* what;
+        std::string script;
+    } cases[] = {{"missing file", missing}, {"parse error", broken}};
+    for (const auto& c : cases) {
+        const std::string log = convergence::TempFile("upg_bad", ".log");
+        const auto r = convergence::RunCli(
+            env, "upgrade --script '" + c.script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        EXPECT_EQ(r.Exit, 2) << c.what << "\n" << r.Err;
+        EXPECT_FALSE(r.Err.empty()) << c.what;
+        EXPECT_TRUE(convergence::Slurp(log).empty()) << c.what;
+        EXPECT_EQ(r.Out.find("Upgrade"), std::string::npos) << c.what << "\n" << r.Out;
+    }
+    fb_test::TFbConn conn(env, db.TcpName);
+    conn.Conn.SetConnected(true);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A"), "1");
+}
+
+TEST(UpgradeBadInput, UnreachableDatabaseRunsNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string script = convergence::WriteTemp("upg_nodb", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\n");
+    const auto r = convergence::RunCli(env, "upgrade --script '" + script + "' --database '" + env.Host + ":" +
+                                                env.Dir + "/upg_does_not_exist.fdb' --log '" +
+                                                convergence::TempFile("upg_nodb", ".log") + "'");
+    EXPECT_EQ(r.Exit, 2) << r.Err;
+    EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
+}
+
+// Firebird 3 refuses a NOT NULL column without a default on a table with
+// rows: the statement (and the position of the missing column after it) fail,
+// the rest of the run goes on, the rows stay, the database does not converge.
+TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_refused", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"
+                                                   "INSERT INTO A VALUES (1);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "upg_refused", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, Z INTEGER NOT NULL);\n"
+                       "CREATE TABLE B (X INTEGER);\n");
+    const std::string log = convergence::TempFile("upg_refused", ".log");
+    const auto r = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Out.find("Upgrade failed: 4 statements run, 2 failed, 0 skipped, not verified;"), std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Err.find("still differs after the upgrade: A (Z): alter"), std::string::npos) << r.Err;
+    const std::string text = convergence::Slurp(log);
+    EXPECT_NE(text.find("Error: unsuccessful metadata update"), std::string::npos) << text;
+    fb_test::TFbConn conn(env, db.TcpName);
+    conn.Conn.SetConnected(true);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'B'"), "1");
+    EXPECT_EQ(conn.Scalar("SELECT LIST(ID) FROM A"), "1");
+}
+
+TEST(UpgradeDryRun, WritesTheScriptAndRunsNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_dry", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40));\n"
+                                               "INSERT INTO A VALUES (1, 'um');\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script =
+        convergence::WriteTemp("upg_dry", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(20), M DATE);\n");
+    const std::string log = convergence::TempFile("upg_dry", ".log");
+    const auto r = convergence::RunCli(
+        env, "upgrade --dry-run --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    const std::string sql = convergence::Slurp(log.substr(0, log.size() - 4) + ".sql");
+    EXPECT_NE(sql.find("ALTER TABLE A ADD M DATE;"), std::string::npos) << sql;
+    EXPECT_NE(r.Out.find("Dry run: "), std::string::npos) << r.Out;
+    fb_test::TFbConn conn(env, db.TcpName);
+    conn.Conn.SetConnected(true);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A'"), "2");
+}
+
+}  // namespace
