@@ -222,10 +222,12 @@ int RunUpgrade(const UpgradeArgs& args) {
     bool verified = again.Read() && again.Compare();
     progress.Clear();
     if (verified) {
+        std::set<std::string> named;
         for (int i = 0; i < again.List.Count(); ++i) {
             const dbc::TStatement& s = *again.List.Statements(i);
             if (!Changes(s)) continue;
             verified = false;
+            if (!named.insert(dbc::SafeCaption(s)).second) continue;
             const std::string line = "warning: still differs after the upgrade: " + dbc::SafeCaption(s);
             std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
             log.Line(line);

@@ -1,7 +1,10 @@
 // vantiro-update upgrade on bad input: a script that cannot be read or parsed
 // compares and runs nothing (exit 2); a statement the server refuses is
 // logged and counted (exit 1) and the data stays.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,62 @@ TEST(UpgradeDryRun, WritesTheScriptAndRunsNothing) {
     fb_test::TFbConn conn(env, db.TcpName);
     conn.Conn.SetConnected(true);
     EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A'"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+// The attachment is cut off while the copy of a narrowing runs: the statement
+// fails, every later one reports the lost connection, the program ends with
+// exit status 1 and the column's data is as before.
+TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_lost",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40));\n"
+                               "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                               "  WHILE (I < 400000) DO BEGIN INSERT INTO A VALUES (:I, 'nome ' || :I); I = I + 1; END\n"
+                               "END^\nSET TERM ;^\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "upg_lost", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(20));\nCREATE TABLE B (X INTEGER);\n");
+    const std::string log = convergence::TempFile("upg_lost", ".log");
+
+    std::atomic<bool> stop{false}, cut{false};
+    std::thread killer([&] {
+        fb_test::TFbConn c(env, db.TcpName);
+        c.Conn.SetConnected(true);
+        while (!stop && !cut) {
+            // A transaction per look: the monitoring tables are a snapshot of it.
+            c.Conn.StartTransaction();
+            const std::string running = c.Scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
+                         "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE'");
+            c.Conn.Commit();
+            if (running != "0") {
+                c.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                       "MON$SYSTEM_FLAG = 0");
+                cut = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto r = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    stop = true;
+    killer.join();
+    ASSERT_TRUE(cut) << "the copy ended before the attachment could be cut";
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    const std::string text = convergence::Slurp(log);
+    EXPECT_NE(text.find("Disconnected from database..."), std::string::npos) << text;
+    EXPECT_NE(r.Out.find("Upgrade failed: "), std::string::npos) << r.Out;
+    fb_test::TFbConn conn(env, db.TcpName);
+    conn.Conn.SetConnected(true);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A WHERE N = 'nome ' || ID"), "400000");
+    EXPECT_EQ(conn.Scalar("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                          "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'A' AND "
+                          "R.RDB$FIELD_NAME = 'N'"),
+              "40");
 }
 
 }  // namespace
