@@ -100,13 +100,13 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
     FB_NEED_SERVER(env);
     const auto u = convergence::CheckUpgrade(
         "upg_check",
-        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40), I BIGINT, M INTEGER);\n"
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40), I BIGINT, M INTEGER, W VARCHAR(10));\n"
         "CREATE TABLE B (X INTEGER);\n"
-        "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 5000000000, NULL);\n"
-        "INSERT INTO A VALUES (1, 'curto', 1, NULL);\nINSERT INTO A VALUES (NULL, 'ok', 2, 3);\n"
+        "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 5000000000, NULL, 'abc');\n"
+        "INSERT INTO A VALUES (1, 'curto', 1, NULL, '12');\nINSERT INTO A VALUES (NULL, 'ok', 2, 3, NULL);\n"
         "INSERT INTO B VALUES (1);\nINSERT INTO B VALUES (2);\n",
         "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(10), I INTEGER, M INTEGER NOT NULL, "
-        "Z INTEGER NOT NULL);\n",
+        "W INTEGER, Z INTEGER NOT NULL);\n",
         false, "--check");
     const std::string& out = u.Run.Out;
     for (const char* line : {
@@ -118,7 +118,9 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
              "check: A.M: 2 rows (NULLs under a new NOT NULL): SELECT COUNT(*) FROM \"A\" WHERE \"M\" IS NULL",
              "check: A.Z: 3 rows (rows of a table that gains a NOT NULL column without a default): SELECT "
              "COUNT(*) FROM \"A\"",
-             "Upgrade refused: 5 objects have rows that would fail or lose data; nothing run",
+             "check: A.W: at least 1 row (values that do not convert to INTEGER): SELECT COUNT(CAST(\"W\" AS "
+             "INTEGER)) - COUNT(\"W\") FROM \"A\"",
+             "Upgrade refused: 6 objects have rows that would fail or lose data; nothing run",
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(u.Log.find("< Exec SQL >"), std::string::npos) << u.Log;
