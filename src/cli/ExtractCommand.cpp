@@ -107,6 +107,8 @@ int RunExtract(const ExtractArgs& args) {
 
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {
     dbc::TStringList script;
+    // A creation script states every column's character set and collation.
+    structure.Objs->IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
     structure.Objs->WriteScript(script);
     std::string text = dbc::JoinLines(script) + dbc::CRLF;
     if (output.empty()) {

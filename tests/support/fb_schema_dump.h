@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,40 @@ private:
                  const char* col) {
         if (!r.Null(col)) Add(kind, object, attr, r.Text(col));
     }
+    // A default source as its value: the word DEFAULT (in whatever letter
+    // case the script wrote it) or a parameter's "=" left out.
+    void AddDefault(const std::string& kind, const std::string& object, const TRow& r, const char* col) {
+        if (r.Null(col)) return;
+        std::string t = r.Text(col);
+        auto trim = [](std::string& x) {
+            size_t b = x.find_first_not_of(" \t\r\n");
+            size_t e = x.find_last_not_of(" \t\r\n");
+            x = b == std::string::npos ? std::string() : x.substr(b, e - b + 1);
+        };
+        trim(t);
+        std::string head = t.substr(0, 7);
+        for (auto& ch : head) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (head == "DEFAULT")
+            t.erase(0, 7);
+        else if (!t.empty() && t[0] == '=')
+            t.erase(0, 1);
+        trim(t);
+        Add(kind, object, "default", t);
+    }
+    // A check source as its condition: the word CHECK, in whatever letter
+    // case and spacing the script wrote it, left out.
+    static std::string CheckText(std::string t) {
+        size_t b = t.find_first_not_of(" \t\r\n");
+        t = b == std::string::npos ? std::string() : t.substr(b);
+        std::string head = t.substr(0, 5);
+        for (auto& ch : head) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (head == "CHECK") {
+            t.erase(0, 5);
+            b = t.find_first_not_of(" \t\r\n");
+            t = b == std::string::npos ? std::string() : t.substr(b);
+        }
+        return t;
+    }
     void ForEach(const std::string& sql, const std::function<void(const TRow&)>& fn) { ForEachRow(c_, sql, fn); }
     static std::string Qualified(const TRow& r, const char* pkg, const char* name) {
         return r.Null(pkg) ? r.Name(name) : r.Name(pkg) + "." + r.Name(name);
@@ -308,7 +343,7 @@ private:
                 Add("column", obj, "position", r.Num("POS"));
                 TypeLines("column", obj, r);
                 Add("column", obj, "null flag", r.Null("NF") ? "0" : r.Num("NF"));
-                AddText("column", obj, "default", r, "DEF");
+                AddDefault("column", obj, r, "DEF");
                 AddText("column", obj, "computed", r, "COMP");
                 if (!r.Null("IDT")) {
                     Add("column", obj, "identity type", r.Num("IDT"));
@@ -328,9 +363,9 @@ private:
                 Add("domain", n);
                 TypeLines("domain", n, r);
                 Add("domain", n, "null flag", r.Null("NF") ? "0" : r.Num("NF"));
-                AddText("domain", n, "default", r, "DEF");
+                AddDefault("domain", n, r, "DEF");
                 AddText("domain", n, "computed", r, "COMP");
-                AddText("domain", n, "check", r, "CHK");
+                if (!r.Null("CHK")) Add("domain", n, "check", CheckText(r.Text("CHK")));
                 AddText("domain", n, "description", r, "D");
             });
     }
@@ -375,7 +410,7 @@ private:
             "from rdb$check_constraints cc left join rdb$triggers t on t.rdb$trigger_name = cc.rdb$trigger_name",
             [&](const TRow& r) {
                 if (r.Int("IST") == 0) notNullField[r.Name("N")] = r.Name("T");
-                else if (!r.Null("S")) checkSource[r.Name("N")].insert(r.Text("S"));
+                else if (!r.Null("S")) checkSource[r.Name("N")].insert(CheckText(r.Text("S")));
             });
         ForEach(
             "select rc.rdb$constraint_name N, rc.rdb$constraint_type T, rc.rdb$relation_name REL, "
@@ -436,7 +471,7 @@ private:
                 Add("parameter", obj, "mechanism", r.Null("MECH") ? "0" : r.Num("MECH"));
                 Add("parameter", obj, "null flag", r.Null("NF") ? "0" : r.Num("NF"));
                 if (!r.Null("TREL")) Add("parameter", obj, "type of column", r.Name("TREL") + "." + r.Name("TFLD"));
-                AddText("parameter", obj, "default", r, "DEF");
+                AddDefault("parameter", obj, r, "DEF");
                 AddText("parameter", obj, "description", r, "D");
             });
     }
@@ -530,7 +565,7 @@ private:
                 if (!r.Null("AMECH")) Add("argument", obj, "argument mechanism", r.Num("AMECH"));
                 Add("argument", obj, "null flag", r.Null("NF") ? "0" : r.Num("NF"));
                 if (!r.Null("TREL")) Add("argument", obj, "type of column", r.Name("TREL") + "." + r.Name("TFLD"));
-                AddText("argument", obj, "default", r, "DEF");
+                AddDefault("argument", obj, r, "DEF");
                 AddText("argument", obj, "description", r, "D");
             });
     }

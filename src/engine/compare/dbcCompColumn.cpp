@@ -332,6 +332,11 @@ bool Fb3ChangeType(TCtx& x) {
         x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
         return false;
     }
+    if (x.C2->Identity) {
+        // A copied column would lose its identity generator.
+        x.ChangeComment("DataType conversion of an identity column not supported:" + kCRLF + alter);
+        return false;
+    }
     Fb3CopyThroughTemporary(x, *oldDef, *newDef);
     return true;
 }
@@ -356,6 +361,10 @@ void Fb3Nullability(TCtx& x) {
         x.Comment(warning);
         x.c.DataWarnings.push_back(warning);
         x.Stmt(head + " SET NOT NULL");
+        return;
+    }
+    if (x.C2->Identity) {
+        x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the server keeps an identity column NOT NULL");
         return;
     }
     if (InPrimaryKey(x.C2)) {
@@ -389,6 +398,9 @@ void Fb3AlterColumn(TCtx& x) {
         return;
     }
     if (C->IsComputed()) return;
+    if (C->Identity != C2->Identity)
+        x.ChangeComment(std::string(C->Identity ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." +
+                        C->Name + " not supported");
     const bool typeDiffers = C->GetTypeText() != C2->GetTypeText() || C->CharLength != C2->CharLength ||
                              CharsetDiffers(x) ||
                              (C->TypeCode == dtBlob && C2->TypeCode == dtBlob &&

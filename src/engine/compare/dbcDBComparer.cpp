@@ -154,10 +154,21 @@ const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string&
         if (TObjs* t = TargetObjs())
             for (TViwData* v : t->Views)
                 for (TDependObj* d : v->Dependencies) {
-                    if (!d->Target || d->Target->ObjType != otTable) continue;
-                    auto& list = viewsByTable_[d->Name];
+                    if (!d->Target) continue;
+                    std::string table;
+                    if (d->Target->ObjType == otTable)
+                        table = d->Target->Name;
+                    else if (auto* f = dynamic_cast<TFldData*>(d->Target); f && f->ParentTable())
+                        table = f->TableName;
+                    else
+                        continue;
+                    auto& list = viewsByTable_[table];
                     if (list.empty() || list.back() != v) list.push_back(v);
                 }
+        for (auto& [table, list] : viewsByTable_) {
+            std::sort(list.begin(), list.end(), [](TViwData* a, TViwData* b) { return a->Name < b->Name; });
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
     }
     auto it = viewsByTable_.find(table);
     return it == viewsByTable_.end() ? none : it->second;

@@ -1402,7 +1402,10 @@ void TIBDBExtract::ParseBodies() {
     TIbExParser parser;
     parser.Objs = DBStructure()->Objs;
     parser.ServerOptions.Assign(o->IBServerOptions);
-    parser.OnError = OnErrorMessage;
+    // A body the recogniser cannot read is the server's own text: it is
+    // reported as a warning naming the object (its dependencies stay unknown),
+    // never as a failure of the reading.
+    parser.OnError = [](TObject*, const std::string&) {};
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
     ProcessPendingMessages();
@@ -1419,7 +1422,12 @@ void TIBDBExtract::ParseBodies() {
         if (c->ConstraintType == ctCheck && !c->Source.empty()) parser.ParseObjectBody(c);
     log("Linking dependencies...");
     parser.FinishParse();
-    Messages.AppendFrom(&parser.Messages);
+    for (size_t i = 0; i < parser.Messages.Count(); ++i) {
+        const TMsgData& m = parser.Messages[i];
+        const std::string text = "Body not read, its dependencies are unknown: " + m.Text;
+        Messages.AddMessage(text, mlWarning, m.Object);
+        log(text);
+    }
 }
 
 }  // namespace dbc

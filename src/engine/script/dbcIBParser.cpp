@@ -655,7 +655,8 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
             tbl->OnCommit = 2;
         else
             Error("Must be: DELETE ROWS / PRESERVE ROWS.");
-        NextAndExpect(kwROWS);
+        NextToken();
+        if (Token != kwROWS && !IsWord("ROWS")) Expect(kwROWS);
         NextToken();
     }
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);

@@ -126,3 +126,57 @@ TEST(Fb3TypeChange, ACopyWhoseDataDoesNotFitIsUndoneAndLeavesTheTableAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same through the executor: the comparer fills it, it runs the list.
+TEST(Fb3TypeChange, TheExecutorRunsTheCopyAndUndoesOneThatDoesNotFit) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    for (const char* values : {"1, 'abc', 10; 2, 'de', 20", "1, 'abc', 10; 2, 'much too long for five', 20"}) {
+        SCOPED_TRACE(values);
+        cmpfb::TDb db(env, "cmp_exec", Schema("VARCHAR(40)", Inserts(values)));
+        ASSERT_TRUE(db.Error.empty()) << db.Error;
+        const std::string rows = db.Rows("SELECT ID, N, Z FROM T ORDER BY ID");
+        const bool fits = std::string(values).find("much") == std::string::npos;
+
+        dbc::TDBCConnectionFB conn;
+        conn.Database.DatabaseName = db.Db->TcpName;
+        conn.Database.UserName = env.User;
+        conn.Database.Password = env.Password;
+        std::vector<std::string> errors;
+        dbc::TIBSQLExec exec;
+        exec.SetDBCConnection(&conn);
+        exec.OnErrorMessage = [&](dbc::TObject*, const std::string& e) { errors.push_back(e); };
+        cmpfb::TComparison cmp;
+        cmp.Comparer.SetSQLExec(&exec);
+        ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" + Schema("VARCHAR(5)"))) << cmp.ReadError;
+        exec.IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
+        const bool ok = exec.Execute();
+        exec.SetDBCConnection(nullptr);
+        db.Conn->Conn.SetConnected(false);
+        db.Conn->Conn.SetConnected(true);
+        if (fits) {
+            EXPECT_TRUE(ok) << cmptest_join(errors);
+            EXPECT_EQ(db.Rows("SELECT ID, N, Z FROM T ORDER BY ID"), rows);
+            EXPECT_EQ(db.Scalar("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                                "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'T' AND "
+                                "R.RDB$FIELD_NAME = 'N'"),
+                      "5");
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_GT(exec.SkippedCount, 0);
+            EXPECT_EQ(db.Rows("SELECT ID, N, Z FROM T ORDER BY ID"), rows);
+            EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
+                                "RDB$FIELD_NAME = 'IBCTEMP'"),
+                      "0");
+        }
+        EXPECT_EQ(db.Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'T_BU'"), "0");
+        EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM LOG_T"), "0");
+        EXPECT_EQ(db.Scalar("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
+                            "RDB$FIELD_NAME = 'N'"),
+                  "nome do item");
+    }
+}
+
+}  // namespace

@@ -1,6 +1,5 @@
-// The fixtures of the reader-agreement check compared with the database
-// created from them: only the header statements, nothing left out. (The
-// all-forms fixture joins once its two readings agree.)
+// Every fixture of the reader-agreement check compared with the database
+// created from it: only the header statements, nothing left out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,7 +65,8 @@ TEST_P(SelfCompare, GivesOnlyTheHeader) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, SelfCompare,
                          ::testing::Values(TFixture{"employee", ""},
                                            TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"},
-                                           TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"}),
+                                           TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
+                                           TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
