@@ -105,6 +105,14 @@ int RunUpgrade(const UpgradeArgs& args) {
     fs::path scriptPath = logPath;
     scriptPath.replace_extension(".sql");
     if (scriptPath == logPath) scriptPath += ".sql";
+    {
+        std::error_code ec;
+        if (fs::equivalent(scriptPath, args.script, ec)) {
+            std::fprintf(stderr, "vantiro-update: the upgrade script %s would overwrite the schema script; name another --log\n",
+                         scriptPath.string().c_str());
+            return 2;
+        }
+    }
     const TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt,
                                  args.noConversion};
     TProgress progress;

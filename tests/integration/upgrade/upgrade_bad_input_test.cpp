@@ -34,6 +34,14 @@ TEST(UpgradeBadInput, UnreadableOrUnparsableScriptRunsNothing) {
         EXPECT_TRUE(convergence::Slurp(log).empty()) << c.what;
         EXPECT_EQ(r.Out.find("Upgrade"), std::string::npos) << c.what << "\n" << r.Out;
     }
+    // A log beside the schema script of the same stem would make the upgrade
+    // script overwrite it.
+    const std::string schema = convergence::WriteTemp("upg_same", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\n");
+    const std::string sameStem = schema.substr(0, schema.size() - 4) + ".log";
+    const auto r = convergence::RunCli(
+        env, "upgrade --script '" + schema + "' --database '" + db.TcpName + "' --log '" + sameStem + "'");
+    EXPECT_EQ(r.Exit, 2) << r.Err;
+    EXPECT_EQ(convergence::Slurp(schema), "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\n");
     fb_test::TFbConn conn(env, db.TcpName);
     conn.Conn.SetConnected(true);
     EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A"), "1");

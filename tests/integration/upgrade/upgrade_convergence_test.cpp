@@ -101,12 +101,12 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
     const auto u = convergence::CheckUpgrade(
         "upg_check",
         "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40), I BIGINT, M INTEGER, W VARCHAR(10));\n"
-        "CREATE TABLE B (X INTEGER);\n"
+        "CREATE TABLE B (X INTEGER);\nCREATE TABLE G (X INTEGER);\nINSERT INTO G VALUES (1);\n"
         "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 5000000000, NULL, 'abc');\n"
         "INSERT INTO A VALUES (1, 'curto', 1, NULL, '12');\nINSERT INTO A VALUES (NULL, 'ok', 2, 3, NULL);\n"
         "INSERT INTO B VALUES (1);\nINSERT INTO B VALUES (2);\n",
         "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(10), I INTEGER, M INTEGER NOT NULL, "
-        "W INTEGER, Z INTEGER NOT NULL);\n",
+        "W INTEGER, Z INTEGER NOT NULL);\nCREATE GLOBAL TEMPORARY TABLE G (X INTEGER) ON COMMIT DELETE ROWS;\n",
         false, "--check");
     const std::string& out = u.Run.Out;
     for (const char* line : {
@@ -120,7 +120,8 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
              "COUNT(*) FROM \"A\"",
              "check: A.W: at least 1 row (values that do not convert to INTEGER): SELECT COUNT(CAST(\"W\" AS "
              "INTEGER)) - COUNT(\"W\") FROM \"A\"",
-             "Upgrade refused: 6 objects have rows that would fail or lose data; nothing run",
+             "check: G: 1 rows (rows lost: the table is dropped and created again): SELECT COUNT(*) FROM \"G\"",
+             "Upgrade refused: 7 objects have rows that would fail or lose data; nothing run",
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(u.Log.find("< Exec SQL >"), std::string::npos) << u.Log;
