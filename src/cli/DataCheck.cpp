@@ -46,18 +46,19 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
     }
     if (IsExact(to.TypeCode) && (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat ||
                                  from.TypeCode == dbc::dtDoublePrecision)) {
-        int precision = to.Precision;
+        const int precision = to.Precision;
         if (to.TypeCode == dbc::dtSmallInt && to.Scale == 0) return col + " NOT BETWEEN -32768 AND 32767";
         if (to.TypeCode == dbc::dtInteger && to.Scale == 0) return col + " NOT BETWEEN -2147483648 AND 2147483647";
         std::string cond;
         if ((to.TypeCode == dbc::dtNumeric || to.TypeCode == dbc::dtDecimal) && precision > 0 &&
-            precision - std::max(0, -to.Scale) < 18) {
-            std::string limit = "1" + std::string(static_cast<size_t>(precision - std::max(0, -to.Scale)), '0');
+            precision - to.Scale >= 0 && precision - to.Scale < 18) {
+            const std::string limit = "1" + std::string(static_cast<size_t>(precision - to.Scale), '0');
             cond = "ABS(" + col + ") >= " + limit;
         }
-        // A smaller scale rounds: digits are lost.
-        if (-to.Scale < -from.Scale || !IsExact(from.TypeCode)) {
-            const std::string kept = "CAST(" + col + " AS NUMERIC(18," + std::to_string(-to.Scale) + "))";
+        // A smaller scale rounds exact values: digits are lost. (Floating-point
+        // values are rounded to the scale by any exact type; only their size counts.)
+        if (IsExact(from.TypeCode) && to.Scale < from.Scale) {
+            const std::string kept = "CAST(" + col + " AS NUMERIC(18," + std::to_string(to.Scale) + "))";
             cond += (cond.empty() ? "" : " OR ") + col + " <> " + kept;
         }
         return cond;

@@ -39,6 +39,10 @@ const TCase kCases[] = {
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40), I BIGINT, K INTEGER);\n"
      "INSERT INTO A VALUES (1, 'curto', 100, 7);\nINSERT INTO A VALUES (2, NULL, -5, NULL);\n",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), I INTEGER, K SMALLINT);\n"},
+    {"numeric_narrowing_that_fits",
+     "CREATE TABLE A (ID INTEGER NOT NULL, P NUMERIC(9,3), Q NUMERIC(12,2));\n"
+     "INSERT INTO A VALUES (1, 12.5, 1000.25);\nINSERT INTO A VALUES (2, NULL, -3.1);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, P NUMERIC(6,2), Q NUMERIC(6,2));\n"},
     {"conversion_text_to_number",
      "CREATE TABLE A (ID INTEGER NOT NULL, V VARCHAR(10), W INTEGER);\n"
      "INSERT INTO A VALUES (1, '42', 3);\nINSERT INTO A VALUES (2, NULL, 4);\n",
@@ -101,12 +105,15 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
     const auto u = convergence::CheckUpgrade(
         "upg_check",
         "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40), I BIGINT, M INTEGER, W VARCHAR(10));\n"
+        "CREATE TABLE V (P NUMERIC(9,3), Q NUMERIC(9,3));\nINSERT INTO V VALUES (12345.678, 1.55);\n"
+        "INSERT INTO V VALUES (1.5, 12345.6);\n"
         "CREATE TABLE B (X INTEGER);\nCREATE TABLE G (X INTEGER);\nINSERT INTO G VALUES (1);\n"
         "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 5000000000, NULL, 'abc');\n"
         "INSERT INTO A VALUES (1, 'curto', 1, NULL, '12');\nINSERT INTO A VALUES (NULL, 'ok', 2, 3, NULL);\n"
         "INSERT INTO B VALUES (1);\nINSERT INTO B VALUES (2);\n",
         "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(10), I INTEGER, M INTEGER NOT NULL, "
-        "W INTEGER, Z INTEGER NOT NULL);\nCREATE GLOBAL TEMPORARY TABLE G (X INTEGER) ON COMMIT DELETE ROWS;\n",
+        "W INTEGER, Z INTEGER NOT NULL);\nCREATE GLOBAL TEMPORARY TABLE G (X INTEGER) ON COMMIT DELETE ROWS;\n"
+        "CREATE TABLE V (P NUMERIC(6,2), Q NUMERIC(9,1));\n",
         false, "--check");
     const std::string& out = u.Run.Out;
     for (const char* line : {
@@ -121,7 +128,11 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
              "check: A.W: at least 1 row (values that do not convert to INTEGER): SELECT COUNT(CAST(\"W\" AS "
              "INTEGER)) - COUNT(\"W\") FROM \"A\"",
              "check: G: 1 rows (rows lost: the table is dropped and created again): SELECT COUNT(*) FROM \"G\"",
-             "Upgrade refused: 7 objects have rows that would fail or lose data; nothing run",
+             "check: V.P: 1 rows (values that do not fit NUMERIC(6,2)): SELECT COUNT(*) FROM \"V\" WHERE "
+             "ABS(\"P\") >= 10000 OR \"P\" <> CAST(\"P\" AS NUMERIC(18,2))",
+             "check: V.Q: 1 rows (values that do not fit NUMERIC(9,1)): SELECT COUNT(*) FROM \"V\" WHERE "
+             "ABS(\"Q\") >= 100000000 OR \"Q\" <> CAST(\"Q\" AS NUMERIC(18,1))",
+             "Upgrade refused: 9 objects have rows that would fail or lose data; nothing run",
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(u.Log.find("< Exec SQL >"), std::string::npos) << u.Log;
