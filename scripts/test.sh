@@ -42,6 +42,9 @@ for s in scripts/servers/*.sh; do
 done
 
 export QT_QPA_PLATFORM=offscreen
+# The embedded Firebird engine of the tests keeps its lock files in the run.
+export FIREBIRD_LOCK=$VANTIRO_TEST_RUN/firebird-lock
+mkdir -p "$FIREBIRD_LOCK"
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
 
 stop_servers

@@ -15,9 +15,11 @@ set -euo pipefail
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-firebird.state
 HOST=127.0.0.1
 FB_USER=firebird
-# The log folder compiled into Debian's build; the server and its tools get
-# this run's log folder mounted there, in a mount namespace of their own.
+# The log and guardian folders compiled into Debian's build; the server and
+# its tools get this run's folders mounted there, in a mount namespace of
+# their own.
 SYSLOG=/var/log/firebird
+SYSGUARD=/run/firebird3.0
 SECURITY_SQL=/usr/share/firebird/3.0/security.sql
 
 # Alive and not a zombie waiting to be reaped by a parent that never will.
@@ -91,18 +93,28 @@ teardown() {
   rm -f "$STATE"
 }
 
+# Mounts DIR's log and guardian folders on the system's ($1 DIR, then the
+# command); /run gets a tmpfs of its own when the guardian folder is missing.
+# shellcheck disable=SC2016
+SANDBOX_SH='d=$1; shift
+mount -n --bind "$d/log" '"$SYSLOG"' || exit 1
+if [ ! -d '"$SYSGUARD"' ]; then
+  mount -n -t tmpfs -o mode=0755 tmpfs /run && mkdir '"$SYSGUARD"' || exit 1
+fi
+mount -n --bind "$d/guard" '"$SYSGUARD"' || exit 1
+exec "$@"'
+
 # firebird_cmd CMD...: sets CMD to run CMD as user firebird with DIR's root,
 # lock and temporary folders and a clean environment; with SANDBOX=1 in a
-# mount namespace where the system's log folder is DIR's. Every step execs the
-# next, so a CMD started in the background has the pid of $!.
+# mount namespace where the system's log and guardian folders are DIR's.
+# Every step execs the next, so a CMD started in the background has the pid
+# of $!.
 firebird_cmd() {
   CMD=(setpriv --reuid "$FB_USER" --regid "$FB_USER" --init-groups
        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C
        FIREBIRD="$DIR/root" FIREBIRD_LOCK="$DIR/lock" FIREBIRD_TMP="$DIR/tmp" "$@")
   if [ "$SANDBOX" = 1 ]; then
-    # shellcheck disable=SC2016
-    CMD=(unshare --mount --propagation private -- sh -c
-         'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$DIR/log" "$SYSLOG" "${CMD[@]}")
+    CMD=(unshare --mount --propagation private -- sh -c "$SANDBOX_SH" sh "$DIR" "${CMD[@]}")
   fi
 }
 
@@ -201,17 +213,19 @@ start() {
   chmod 0711 "$DIR"
   setpriv --reuid "$FB_USER" --regid "$FB_USER" --init-groups test -x "$DIR" ||
     die "user $FB_USER cannot reach $DIR (a parent folder is closed to it)"
-  install -d -o "$FB_USER" -g "$FB_USER" -m 0750 "$DIR/root" "$DIR/lock" "$DIR/log" "$DIR/run" "$DIR/tmp"
+  install -d -o "$FB_USER" -g "$FB_USER" -m 0750 "$DIR/root" "$DIR/lock" "$DIR/log" "$DIR/run" "$DIR/tmp" \
+    "$DIR/guard"
   install -d -o "$FB_USER" -g "$FB_USER" -m 0770 "$DIR/data"
 
   # Without the right to mount, the server writes the system's log as any
-  # Firebird client does; everything else stays in DIR.
+  # Firebird client does, and its guardian locks a file in the system's
+  # guardian folder; everything else stays in DIR.
   SANDBOX=0
-  if [ -d "$SYSLOG" ] && unshare --mount --propagation private -- \
-       mount --bind "$DIR/log" "$SYSLOG" 2>/dev/null; then
+  if [ -d "$SYSLOG" ] && unshare --mount --propagation private -- sh -c "$SANDBOX_SH" sh "$DIR" true 2>/dev/null; then
     SANDBOX=1
   else
-    log "cannot give the server a log folder of its own: it logs to $SYSLOG"
+    log "cannot mount folders of its own: the server uses $SYSLOG and $SYSGUARD"
+    [ -d "$SYSGUARD" ] || install -d -o "$FB_USER" -g "$FB_USER" -m 0770 "$SYSGUARD"
   fi
 
   PASSWORD=${VANTIRO_TEST_FB_PASSWORD:-$(python3 -c 'import secrets; print(secrets.token_hex(16))')}
