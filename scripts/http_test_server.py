@@ -9,6 +9,9 @@ offers failure modes as path prefixes that compose with any base address:
   /_stall/<n>/<path>       sends <n> bytes, then keeps the connection silent
                            (up to 60 s) without closing it
   /_redirect/<port>/<path> answers 302 to http://127.0.0.1:<port>/<path>
+  /_trickle/<ms>/<path>    sends the file one byte every <ms> ms
+  /_chunked/<n>/<path>     sends the file in chunks of <n> bytes without a
+                           Content-Length (chunked transfer encoding)
 
 Everything else is a GET or HEAD of a file below the folder (404 when there
 is none). Standard library only.
@@ -52,7 +55,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = [p for p in path.split("/") if p != ""]
         mode, arg = None, None
         if len(parts) >= 2 and parts[0] in ("_status", "_cut", "_slow", "_drip", "_stall",
-                                                        "_redirect"):
+                                                        "_redirect", "_trickle", "_chunked"):
             mode, arg = parts[0], parts[1]
             parts = parts[2:]
             try:
@@ -77,6 +80,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
+        if mode == "_chunked":
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            if send_body:
+                try:
+                    step = max(arg, 1)
+                    for i in range(0, len(data), step):
+                        part = data[i:i + step]
+                        self.wfile.write(b"%x\r\n" % len(part) + part + b"\r\n")
+                        self.wfile.flush()
+                    self.wfile.write(b"0\r\n\r\n")
+                except (BrokenPipeError, ConnectionResetError):
+                    self.close_connection = True
+            return
         self.send_header("Content-Length", str(len(data)))
         if mode in ("_cut", "_stall"):
             self.send_header("Connection", "close")
@@ -105,6 +122,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     finally:
                         self.connection.setblocking(True)
                 self.close_connection = True
+            elif mode == "_trickle":
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(arg / 1000.0)
             elif mode == "_drip":
                 for i in range(0, len(data), CHUNK):
                     self.wfile.write(data[i:i + CHUNK])

@@ -75,7 +75,7 @@ start() {
   } >"$DIR/env"
 
   if command -v openssl >/dev/null 2>&1 &&
-     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vantiro test HTTPS" \
        -addext "subjectAltName=IP:127.0.0.1" \
        -keyout "$DIR/tls.key" -out "$DIR/tls.pem" >/dev/null 2>&1; then
     if launch https --tls-cert "$DIR/tls.pem" --tls-key "$DIR/tls.key"; then

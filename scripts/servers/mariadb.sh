@@ -63,7 +63,7 @@ start() {
   # A certificate of this run, so that the tests can reach the server over TLS.
   local tls_args=() tls_ca=""
   if command -v openssl >/dev/null 2>&1 &&
-     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vantiro test MariaDB" \
        -addext "subjectAltName=IP:127.0.0.1" \
        -keyout "$dir/tls.key" -out "$dir/tls.pem" >/dev/null 2>&1; then
     tls_args=(--ssl-ca="$dir/tls.pem" --ssl-cert="$dir/tls.pem" --ssl-key="$dir/tls.key")

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vantiro {
 
 namespace {
@@ -22,12 +26,25 @@ const std::vector<TSettingDef> Settings = {
      "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
     {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT",
      "30", false},
-    {"UpdateServer.UseTls", "UpdateServer", "UseTls", "VANTIRO_UPDATE_USE_TLS", "", false},
+    {"UpdateServer.UseTls", "UpdateServer", "UseTls", "VANTIRO_UPDATE_USE_TLS", "S", false},
     {"UpdateServer.TlsCaFile", "UpdateServer", "TlsCaFile", "VANTIRO_UPDATE_TLS_CA_FILE", "",
      false},
+    {"UpdateServer.LegacyLogin", "UpdateServer", "LegacyLogin", "VANTIRO_UPDATE_LEGACY_LOGIN", "",
+     false},
+    {"UpdateServer.AllowMissingHash", "UpdateServer", "AllowMissingHash",
+     "VANTIRO_UPDATE_ALLOW_MISSING_HASH", "", false},
     {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_BASE_URL", "", false},
     {"Download.Host", "Download", "Host", "VANTIRO_DOWNLOAD_HOST", "", false},
     {"Download.CaFile", "Download", "CaFile", "VANTIRO_DOWNLOAD_CA_FILE", "", false},
+    {"Download.PublicKeyFile", "Download", "PublicKeyFile", "VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", "",
+     false},
+    {"Download.MaxFileMB", "Download", "MaxFileMB", "VANTIRO_DOWNLOAD_MAX_FILE_MB", "1024", false},
+    {"Download.LowSpeedBytes", "Download", "LowSpeedBytes", "VANTIRO_DOWNLOAD_LOW_SPEED_BYTES",
+     "1024", false},
+    {"Download.LowSpeedSeconds", "Download", "LowSpeedSeconds",
+     "VANTIRO_DOWNLOAD_LOW_SPEED_SECONDS", "30", false},
+    {"Download.TimeoutSeconds", "Download", "TimeoutSeconds", "VANTIRO_DOWNLOAD_TIMEOUT_SECONDS",
+     "3600", false},
     {"Probe.Host", "Probe", "Host", "VANTIRO_PROBE_HOST", "", false},
     {"Probe.Port", "Probe", "Port", "VANTIRO_PROBE_PORT", "80", false},
     {"Probe.TimeoutMs", "Probe", "TimeoutMs", "VANTIRO_PROBE_TIMEOUT_MS", "5000", false},
@@ -45,11 +62,36 @@ std::optional<unsigned> ParseNumber(const std::string& Text, unsigned Max) {
     return v;
 }
 
-// "1", "S", "Sim", "Y", "Yes", "True", "On" in any letter case.
-bool IsYes(const std::string& Text) {
+std::string Lower(const std::string& Text) {
     std::string t;
     for (char c : Text) t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+}
+
+// "1", "S", "Sim", "Y", "Yes", "True", "On" in any letter case.
+bool IsYes(const std::string& Text) {
+    std::string t = Lower(Text);
     return t == "1" || t == "s" || t == "sim" || t == "y" || t == "yes" || t == "true" || t == "on";
+}
+
+// "0", "N", "Nao", "Não", "No", "False", "Off" in any letter case.
+bool IsNo(const std::string& Text) {
+    std::string t = Lower(Text);
+    return t == "0" || t == "n" || t == "nao" || t == "n\xe3o" || t == "n\xc3o" || t == "no" ||
+           t == "false" || t == "off";
+}
+
+// Group or others may read the file (POSIX permission bits). On Windows the
+// installer restricts the file by its ACL instead (see DeploymentSettings.h).
+bool ReadableByOthers(const std::string& FileName) {
+#ifdef _WIN32
+    (void)FileName;
+    return false;
+#else
+    struct stat st;
+    if (::stat(FileName.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+#endif
 }
 
 const char* SourceText(TSettingSource S) {
@@ -92,10 +134,26 @@ TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const
     if (!FileName.empty()) {
         TIniFile ini(FileName);
         s.fileFound_ = ini.Exists();
+        if (!ini.ReadError().empty())
+            s.refusal_ = "O arquivo de configura\xe7\xf5" "es " + FileName +
+                         " n\xe3o pode ser lido: " + ini.ReadError();
+        bool secretInFile = false;
         for (size_t i = 0; i < Settings.size(); ++i)
-            if (ini.ValueExists(Settings[i].Section, Settings[i].Key))
+            if (ini.ValueExists(Settings[i].Section, Settings[i].Key)) {
                 s.entries_[i] = {ini.ReadString(Settings[i].Section, Settings[i].Key, ""),
                                  TSettingSource::File};
+                secretInFile = secretInFile || (Settings[i].Secret && !s.entries_[i].Value.empty());
+            }
+        if (secretInFile && s.refusal_.empty() && ReadableByOthers(FileName))
+            s.refusal_ = "O arquivo de configura\xe7\xf5" "es " + FileName +
+                         " cont\xe9m senhas e pode ser lido por outros usu\xe1rios. Permita o "
+                         "acesso somente ao usu\xe1rio que executa o programa (chmod 600).";
+        if (!s.refusal_.empty()) {
+            // Nothing of a refused file is used, its passwords least of all.
+            for (size_t i = 0; i < Settings.size(); ++i)
+                if (s.entries_[i].Source == TSettingSource::File)
+                    s.entries_[i] = {Settings[i].Default, TSettingSource::Default};
+        }
     }
     if (Env)
         for (size_t i = 0; i < Settings.size(); ++i)
@@ -109,7 +167,11 @@ TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const
                    {"UpdateServer.ConnectTimeout", 3600},
                    {"UpdateServer.ReadTimeout", 3600},
                    {"Probe.Port", 65535},
-                   {"Probe.TimeoutMs", 600000}};
+                   {"Probe.TimeoutMs", 600000},
+                   {"Download.MaxFileMB", 1048576},
+                   {"Download.LowSpeedBytes", 1u << 30},
+                   {"Download.LowSpeedSeconds", 3600},
+                   {"Download.TimeoutSeconds", 86400}};
     for (const auto& n : numbers) {
         for (size_t i = 0; i < Settings.size(); ++i) {
             if (Settings[i].Name != std::string_view(n.Name)) continue;
@@ -155,9 +217,32 @@ TUpdateServerSettings TDeploymentSettings::UpdateServer() const {
     u.Password = Value("UpdateServer.Password");
     u.ConnectTimeoutSeconds = Number("UpdateServer.ConnectTimeout", 3600);
     u.ReadTimeoutSeconds = Number("UpdateServer.ReadTimeout", 3600);
-    u.UseTls = IsYes(Value("UpdateServer.UseTls"));
+    u.UseTls = !IsNo(Value("UpdateServer.UseTls"));
     u.TlsCaFile = Value("UpdateServer.TlsCaFile");
+    u.LegacyLogin = IsYes(Value("UpdateServer.LegacyLogin"));
+    u.AllowMissingHash = AllowMissingHash();
     return u;
+}
+
+bool TDeploymentSettings::AllowMissingHash() const {
+    return IsYes(Value("UpdateServer.AllowMissingHash"));
+}
+
+TDownloadSettings TDeploymentSettings::Download(std::vector<std::string>* Problems) const {
+    TDownloadSettings d;
+    d.CaFile = DownloadCaFile();
+    d.MaxFileBytes = static_cast<uint64_t>(Number("Download.MaxFileMB", 1048576)) * 1024 * 1024;
+    d.LowSpeedBytes = static_cast<long>(Number("Download.LowSpeedBytes", 1u << 30));
+    d.LowSpeedSeconds = static_cast<long>(Number("Download.LowSpeedSeconds", 3600));
+    d.TimeoutSeconds = static_cast<long>(Number("Download.TimeoutSeconds", 86400));
+    std::string keyFile = Value("Download.PublicKeyFile");
+    if (!keyFile.empty()) {
+        std::string error;
+        if (!LoadPublicKeys(keyFile, d.ExtraPublicKeys, error) && Problems)
+            Problems->push_back("Download.PublicKeyFile: " + error +
+                                "; only the built-in key is trusted");
+    }
+    return d;
 }
 
 std::string TDeploymentSettings::DownloadBaseUrl() const {
@@ -165,7 +250,7 @@ std::string TDeploymentSettings::DownloadBaseUrl() const {
     if (url.empty()) {
         std::string host = Value("Download.Host");
         if (host.empty()) return std::string();
-        url = "http://" + host + DefaultDownloadPath;
+        url = "https://" + host + DefaultDownloadPath;
     }
     if (url.back() != '/') url += '/';
     return url;

@@ -20,15 +20,28 @@
 //   Password=        VANTIRO_UPDATE_PASSWORD
 //   ConnectTimeout=10  VANTIRO_UPDATE_CONNECT_TIMEOUT   (seconds)
 //   ReadTimeout=30     VANTIRO_UPDATE_READ_TIMEOUT      (seconds)
-//   UseTls=            VANTIRO_UPDATE_USE_TLS      1/S/Sim/Yes/True/On: TLS required
-//   TlsCaFile=         VANTIRO_UPDATE_TLS_CA_FILE  CA file (PEM) the server's certificate
-//                                                  is verified against; implies TLS
+//   UseTls=S           VANTIRO_UPDATE_USE_TLS      TLS with a verified certificate; only
+//                                                  0/N/Nao/No/False/Off switch it off
+//   TlsCaFile=         VANTIRO_UPDATE_TLS_CA_FILE  private CA (PEM), trusted besides the
+//                                                  system's CAs
+//   LegacyLogin=       VANTIRO_UPDATE_LEGACY_LOGIN  S: an old server without the login
+//                                                  routine (plain query of clientes)
+//   AllowMissingHash=  VANTIRO_UPDATE_ALLOW_MISSING_HASH  S: accept a catalogue without
+//                                                  tx_sha256 and rows without a hash
 //   [Download]
 //   BaseUrl=         VANTIRO_DOWNLOAD_BASE_URL  full base address, e.g.
 //                                               https://host/sistema/update/
 //   Host=            VANTIRO_DOWNLOAD_HOST      used when BaseUrl is empty:
-//                                               "http://" + Host + "/sistema/update/"
-//   CaFile=          VANTIRO_DOWNLOAD_CA_FILE   extra CA file (PEM) for HTTPS downloads
+//                                               "https://" + Host + "/sistema/update/"
+//   CaFile=          VANTIRO_DOWNLOAD_CA_FILE   private CA (PEM) for HTTPS downloads,
+//                                               trusted besides the system's CAs
+//   PublicKeyFile=   VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE  PEM file of further Ed25519 keys
+//                                               trusted for signatures (the built-in
+//                                               key is always trusted)
+//   MaxFileMB=1024   VANTIRO_DOWNLOAD_MAX_FILE_MB  largest file accepted
+//   LowSpeedBytes=1024  VANTIRO_DOWNLOAD_LOW_SPEED_BYTES  a transfer slower than this
+//   LowSpeedSeconds=30  VANTIRO_DOWNLOAD_LOW_SPEED_SECONDS  for this long is dropped
+//   TimeoutSeconds=3600 VANTIRO_DOWNLOAD_TIMEOUT_SECONDS  whole transfer of one file
 //   [Probe]          the connectivity probe of the update check
 //   Host=            VANTIRO_PROBE_HOST
 //   Port=80          VANTIRO_PROBE_PORT
@@ -41,6 +54,13 @@
 // Passwords (Secret settings) are returned by Value() and the typed getters, for
 // connecting, and by nothing else: Describe() and Problems() never contain them, not
 // even their length.
+//
+// A settings file that holds a password and may be read by other users is refused
+// (Refusal() says why, and none of its values is used). On POSIX systems that is any
+// read permission for group or others; on Windows the installer must give the file an
+// ACL with inheritance disabled that grants access only to SYSTEM, the Administrators
+// and the account that runs the program (icacls update.ini /inheritance:r /grant:r
+// SYSTEM:F Administrators:F "%USERNAME%":R), since the program cannot test ACLs here.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +70,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Download.h"
 #include "UpdateServer.h"
 
 namespace vantiro {
@@ -98,8 +119,13 @@ public:
     // BaseUrl, or the address built from Host; always ending in "/"; empty when
     // neither is set.
     std::string DownloadBaseUrl() const;
-    // Extra CA bundle for HTTPS downloads; empty: the system's.
+    // Private CA for HTTPS downloads, trusted besides the system's; empty: none.
     std::string DownloadCaFile() const { return Value("Download.CaFile"); }
+    // The download component's settings; a key file that cannot be read adds a line
+    // to Problems (the built-in key is trusted all the same).
+    TDownloadSettings Download(std::vector<std::string>* Problems = nullptr) const;
+    // Whether catalogue rows without a SHA-256 are accepted.
+    bool AllowMissingHash() const;
     std::string ProbeHost() const { return Value("Probe.Host"); }
     uint16_t ProbePort() const;
     unsigned ProbeTimeoutMs() const;
@@ -114,6 +140,9 @@ public:
     // Values that were ignored (a port or time-out that is not a number in range);
     // the default stands in for them. Never contains a secret value.
     const std::vector<std::string>& Problems() const { return problems_; }
+    // Why the settings file was refused (unreadable, or holding passwords readable by
+    // other users); empty when it was not. The program must not go on.
+    const std::string& Refusal() const { return refusal_; }
 
 private:
     struct TEntry {
@@ -127,6 +156,7 @@ private:
     std::string fileName_;
     bool fileFound_ = false;
     std::vector<std::string> problems_;
+    std::string refusal_;
 };
 
 }  // namespace vantiro

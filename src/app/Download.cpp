@@ -7,6 +7,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -15,6 +16,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include "dbcPlatform.h"
 #include "uFuncoes.h"
@@ -33,6 +35,32 @@ std::string HashMismatchMessage(const std::string& FileName)
     return "O arquivo " + FileName +
            " foi descartado: o conte\xfa" "do baixado n\xe3o confere com o servidor de "
            "atualiza\xe7\xe3o.";
+}
+
+std::string SignatureMissingMessage(const std::string& FileName)
+{
+    return "O arquivo " + FileName +
+           " foi descartado: o servidor de atualiza\xe7\xe3o n\xe3o tem a sua assinatura "
+           "digital.";
+}
+
+std::string SignatureInvalidMessage(const std::string& FileName)
+{
+    return "O arquivo " + FileName +
+           " foi descartado: a assinatura digital n\xe3o confere.";
+}
+
+std::string HashMissingMessage(const std::string& FileName)
+{
+    return "O arquivo " + FileName +
+           " foi recusado: o servidor de atualiza\xe7\xe3o n\xe3o informou o seu resumo "
+           "SHA-256.";
+}
+
+std::string TooLargeMessage(const std::string& FileName)
+{
+    return "O arquivo " + FileName +
+           " foi descartado: \xe9 maior que o tamanho m\xe1ximo permitido.";
 }
 
 std::string DownloadOutputName(const std::string& FileName)
@@ -67,6 +95,11 @@ std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& Fil
     case TDownloadStatus::dsHostUnreachable: return msg::HostUnreachable;
     case TDownloadStatus::dsHashMismatch: return HashMismatchMessage(FileName);
     case TDownloadStatus::dsRefusedName: return RefusedFileNameMessage(FileName);
+    case TDownloadStatus::dsHashMissing: return HashMissingMessage(FileName);
+    case TDownloadStatus::dsSignatureMissing: return SignatureMissingMessage(FileName);
+    case TDownloadStatus::dsSignatureInvalid: return SignatureInvalidMessage(FileName);
+    case TDownloadStatus::dsTooLarge: return TooLargeMessage(FileName);
+    case TDownloadStatus::dsAborted: return msg::DownloadAborted;
     }
     return msg::DownloadError;
 }
@@ -74,6 +107,9 @@ std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& Fil
 namespace {
 
 std::once_flag CurlInit;
+
+// The largest signature file read; a real one has 64 bytes.
+constexpr size_t MaxSignatureBytes = 4096;
 
 std::string Hex(const unsigned char* Data, unsigned Len)
 {
@@ -97,45 +133,56 @@ std::string NormalizeHash(const std::string& Text)
     return s;
 }
 
-class TSha256 {
+class TDigest {
 public:
-    TSha256() : Ctx_(EVP_MD_CTX_new())
+    explicit TDigest(const EVP_MD* Md) : Ctx_(EVP_MD_CTX_new())
     {
         if (Ctx_)
-            EVP_DigestInit_ex(Ctx_, EVP_sha256(), nullptr);
+            EVP_DigestInit_ex(Ctx_, Md, nullptr);
     }
-    ~TSha256() { EVP_MD_CTX_free(Ctx_); }
-    TSha256(const TSha256&) = delete;
-    TSha256& operator=(const TSha256&) = delete;
+    ~TDigest() { EVP_MD_CTX_free(Ctx_); }
+    TDigest(const TDigest&) = delete;
+    TDigest& operator=(const TDigest&) = delete;
     void Update(const void* Data, size_t Len)
     {
         if (Ctx_)
             EVP_DigestUpdate(Ctx_, Data, Len);
     }
-    std::string HexDigest()
+    std::string Raw()
     {
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned len = 0;
         if (!Ctx_ || EVP_DigestFinal_ex(Ctx_, md, &len) != 1)
             return {};
-        return Hex(md, len);
+        return std::string(reinterpret_cast<char*>(md), len);
+    }
+    std::string HexDigest()
+    {
+        std::string raw = Raw();
+        return Hex(reinterpret_cast<const unsigned char*>(raw.data()),
+                   static_cast<unsigned>(raw.size()));
     }
 
 private:
     EVP_MD_CTX* Ctx_;
 };
 
-// What the worker thread and the waiting caller share.
+// One GET, run by the worker thread; the waiting caller reads Now and Total.
 struct TTransfer {
-    std::mutex M;
-    std::condition_variable Cv;
-    bool Done = false;
     std::atomic<uint64_t> Now{0};
     std::atomic<uint64_t> Total{0};
-    // Written by the worker before Done, read by the caller after it.
+    // Where the body goes: a file (hashed on the way) or memory.
     std::FILE* File = nullptr;
-    TSha256 Sha;
+    std::string* Memory = nullptr;
+    uint64_t Limit = 0;
+    uint64_t Received = 0;
+    TDigest Sha256{EVP_sha256()};
+    TDigest Sha512{EVP_sha512()};
+    const std::atomic<bool>* Abort = nullptr;
+    // Results.
     bool WriteFailed = false;
+    bool TooLarge = false;
+    bool Aborted = false;
     CURLcode Code = CURLE_OK;
     long Http = 0;
     bool Connected = false;
@@ -147,11 +194,21 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* t = static_cast<TTransfer*>(User);
     size_t n = Size * Count;
+    if (t->Received + n > t->Limit) {
+        t->TooLarge = true;
+        return 0;
+    }
+    t->Received += n;
+    if (t->Memory) {
+        t->Memory->append(Data, n);
+        return n;
+    }
     if (std::fwrite(Data, 1, n, t->File) != n) {
         t->WriteFailed = true;
         return 0;
     }
-    t->Sha.Update(Data, n);
+    t->Sha256.Update(Data, n);
+    t->Sha512.Update(Data, n);
     return n;
 }
 
@@ -160,19 +217,25 @@ int TransferInfo(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, c
     auto* t = static_cast<TTransfer*>(User);
     t->Total.store(DlTotal > 0 ? static_cast<uint64_t>(DlTotal) : 0);
     t->Now.store(DlNow > 0 ? static_cast<uint64_t>(DlNow) : 0);
-    return 0;
+    return t->Abort && t->Abort->load() ? 1 : 0;
 }
 
-void RunTransfer(TTransfer& T, const TDownloadRequest& R, const TDownloadSettings& S)
+// Runs one transfer through a multi handle, so that Wake can interrupt its
+// waiting at once. Register publishes the handle (nullptr when done).
+void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& S,
+                 const std::function<void(CURLM*)>& Register)
 {
     CURL* c = curl_easy_init();
-    if (!c) {
+    CURLM* m = c ? curl_multi_init() : nullptr;
+    if (!c || !m) {
+        if (c)
+            curl_easy_cleanup(c);
         T.Code = CURLE_FAILED_INIT;
         T.SetupError = "curl_easy_init failed";
         return;
     }
-    bool https = R.Url.rfind("https://", 0) == 0 || R.Url.rfind("HTTPS://", 0) == 0;
-    curl_easy_setopt(c, CURLOPT_URL, R.Url.c_str());
+    bool https = IsHttpsUrl(Url);
+    curl_easy_setopt(c, CURLOPT_URL, Url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never downgrade from HTTPS on a redirect.
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
@@ -183,12 +246,22 @@ void RunTransfer(TTransfer& T, const TDownloadRequest& R, const TDownloadSetting
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!S.CaFile.empty())
+    if (!S.CaFile.empty()) {
+        // The private CA is added to the system's store, not put in its place.
         curl_easy_setopt(c, CURLOPT_CAINFO, S.CaFile.c_str());
+        std::string dir = SystemCertificateDir();
+        if (!dir.empty())
+            curl_easy_setopt(c, CURLOPT_CAPATH, dir.c_str());
+#ifdef _WIN32
+        curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    }
     curl_easy_setopt(c, CURLOPT_USERAGENT, S.UserAgent.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, S.ConnectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, S.TimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, S.LowSpeedSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, S.LowSpeedBytes);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(T.Limit));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &T);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, TransferInfo);
@@ -196,16 +269,50 @@ void RunTransfer(TTransfer& T, const TDownloadRequest& R, const TDownloadSetting
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, T.ErrorBuffer);
 
-    T.Code = curl_easy_perform(c);
+    curl_multi_add_handle(m, c);
+    Register(m);
+    int running = 1;
+    T.Code = CURLE_OK;
+    while (running) {
+        if (T.Abort && T.Abort->load()) {
+            T.Aborted = true;
+            T.Code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        CURLMcode mc = curl_multi_perform(m, &running);
+        if (mc == CURLM_OK && running)
+            mc = curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+        if (mc != CURLM_OK) {
+            T.Code = CURLE_FAILED_INIT;
+            T.SetupError = curl_multi_strerror(mc);
+            break;
+        }
+    }
+    if (!running) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                T.Code = msg->data.result;
+        }
+    }
+    if (T.Code == CURLE_ABORTED_BY_CALLBACK && T.Abort && T.Abort->load())
+        T.Aborted = true;
+    Register(nullptr);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &T.Http);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
     T.Connected = connectTime > 0 || T.Http != 0;
+    curl_multi_remove_handle(m, c);
     curl_easy_cleanup(c);
+    curl_multi_cleanup(m);
 }
 
 TDownloadStatus Classify(const TTransfer& T)
 {
+    if (T.Aborted)
+        return TDownloadStatus::dsAborted;
+    if (T.TooLarge || T.Code == CURLE_FILESIZE_EXCEEDED)
+        return TDownloadStatus::dsTooLarge;
     if (T.Code == CURLE_OK && !T.WriteFailed)
         return TDownloadStatus::dsOk;
     switch (T.Code) {
@@ -225,6 +332,15 @@ TDownloadStatus Classify(const TTransfer& T)
     default:
         return TDownloadStatus::dsError;
     }
+}
+
+std::string Detail(const TTransfer& T)
+{
+    if (!T.SetupError.empty())
+        return T.SetupError;
+    if (T.TooLarge)
+        return "larger than the maximum file size";
+    return T.ErrorBuffer[0] ? T.ErrorBuffer : curl_easy_strerror(T.Code);
 }
 
 // A fresh name beside Path that nobody else uses; the file is created.
@@ -249,9 +365,65 @@ std::FILE* CreateTemporary(const std::string& Path, std::string& TempPath)
 
 }  // namespace
 
+bool IsHttpsUrl(const std::string& Url)
+{
+    static const char prefix[] = "https://";
+    if (Url.size() < sizeof prefix - 1)
+        return false;
+    for (size_t i = 0; i + 1 < sizeof prefix; ++i) {
+        if (std::tolower(static_cast<unsigned char>(Url[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsPartialDownloadName(const std::string& Name)
+{
+    return Name.size() > 5 && Name.compare(Name.size() - 5, 5, ".part") == 0;
+}
+
+int RemovePartialDownloads(const std::string& Dir)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(Dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc) || !IsPartialDownloadName(it->path().filename().string()))
+            continue;
+        std::error_code rmEc;
+        if (fs::remove(it->path(), rmEc))
+            ++removed;
+    }
+    return removed;
+}
+
+std::string SystemCertificateDir()
+{
+    const char* env = std::getenv(X509_get_default_cert_dir_env());
+    return env && *env ? env : X509_get_default_cert_dir();
+}
+
 THttpDownloader::THttpDownloader(TDownloadSettings Settings) : Settings_(std::move(Settings))
 {
     std::call_once(CurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    Keys_.push_back(BuiltInPublicKey());
+    for (const TPublicKey& k : Settings_.ExtraPublicKeys) {
+        if (std::find(Keys_.begin(), Keys_.end(), k) == Keys_.end())
+            Keys_.push_back(k);
+    }
+}
+
+void THttpDownloader::Abort()
+{
+    std::lock_guard lock(WakeMutex_);
+    Abort_.store(true);
+    if (Multi_)
+        curl_multi_wakeup(static_cast<CURLM*>(Multi_));
+}
+
+void THttpDownloader::ClearAbort()
+{
+    Abort_.store(false);
 }
 
 TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
@@ -264,6 +436,8 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
             OnError(Status, out.Detail);
         return out;
     };
+    if (Abort_.load())
+        return fail(TDownloadStatus::dsAborted, "stopped");
 
     TDownloadProgress progress;
     progress.FileName = Request.FileName;
@@ -273,44 +447,61 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
 
     std::string tempPath;
     TTransfer t;
+    t.Limit = Settings_.MaxFileBytes;
+    t.Abort = &Abort_;
     t.File = CreateTemporary(Request.OutputPath, tempPath);
     if (!t.File)
         return fail(TDownloadStatus::dsError,
                     fmt::format("cannot create {}: {}", Request.OutputPath, std::strerror(errno)));
+    TTransfer sig;
+    std::string signature;
+    sig.Memory = &signature;
+    sig.Limit = MaxSignatureBytes;
+    sig.Abort = &Abort_;
 
-    std::thread worker([&t, &Request, this] {
-        RunTransfer(t, Request, Settings_);
-        std::lock_guard lock(t.M);
-        t.Done = true;
-        t.Cv.notify_all();
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool done = false;
+    auto registerMulti = [this](CURLM* M) {
+        std::lock_guard lock(WakeMutex_);
+        Multi_ = M;
+    };
+    std::thread worker([&] {
+        RunTransfer(t, Request.Url, Settings_, registerMulti);
+        if (Classify(t) == TDownloadStatus::dsOk)
+            RunTransfer(sig, Request.Url + ".sig", Settings_, registerMulti);
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneCv.notify_all();
     });
 
     uint64_t shownNow = 0;
     uint64_t shownTotal = 0;
     try {
-    for (;;) {
-        bool done;
-        {
-            std::unique_lock lock(t.M);
-            done = t.Cv.wait_for(lock, Settings_.PollInterval, [&] { return t.Done; });
+        for (;;) {
+            bool finished;
+            {
+                std::unique_lock lock(doneMutex);
+                finished = doneCv.wait_for(lock, Settings_.PollInterval, [&] { return done; });
+            }
+            if (finished)
+                break;
+            dbc::ProcessPendingMessages();
+            uint64_t now = t.Now.load();
+            uint64_t total = t.Total.load();
+            if ((now != shownNow || total != shownTotal) && OnProgress && !Abort_.load()) {
+                shownNow = now;
+                shownTotal = total;
+                progress.BytesDone = now;
+                progress.BytesTotal = total;
+                progress.Percent =
+                    total ? static_cast<int>(std::min<uint64_t>(100, now * 100 / total)) : 0;
+                OnProgress(progress);
+            }
         }
-        if (done)
-            break;
-        dbc::ProcessPendingMessages();
-        uint64_t now = t.Now.load();
-        uint64_t total = t.Total.load();
-        if ((now != shownNow || total != shownTotal) && OnProgress) {
-            shownNow = now;
-            shownTotal = total;
-            progress.BytesDone = now;
-            progress.BytesTotal = total;
-            progress.Percent =
-                total ? static_cast<int>(std::min<uint64_t>(100, now * 100 / total)) : 0;
-            OnProgress(progress);
-        }
-    }
     } catch (...) {
-        // A handler raised: let the transfer end, leave nothing behind.
+        // A handler raised: stop the transfer, leave nothing behind.
+        Abort();
         worker.join();
         std::fclose(t.File);
         std::error_code ignored;
@@ -323,37 +514,47 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
     t.File = nullptr;
     std::error_code ec;
     out.HttpStatus = t.Http;
-    out.Bytes = t.Now.load();
+    out.Bytes = t.Received;
+    auto discard = [&](TDownloadStatus Status, std::string Detail) {
+        std::error_code ignored;
+        fs::remove(tempPath, ignored);
+        return fail(Status, std::move(Detail));
+    };
 
     TDownloadStatus status = Classify(t);
     if (status == TDownloadStatus::dsOk && !closedOk)
-        status = TDownloadStatus::dsError;
-    if (status != TDownloadStatus::dsOk) {
-        fs::remove(tempPath, ec);
-        std::string detail = t.ErrorBuffer[0] ? t.ErrorBuffer : curl_easy_strerror(t.Code);
-        if (!t.SetupError.empty())
-            detail = t.SetupError;
-        if (t.WriteFailed || !closedOk)
-            detail = fmt::format("cannot write {}", tempPath);
-        return fail(status, detail);
-    }
+        return discard(TDownloadStatus::dsError, fmt::format("cannot write {}", tempPath));
+    if (status != TDownloadStatus::dsOk)
+        return discard(status, t.WriteFailed ? fmt::format("cannot write {}", tempPath) : Detail(t));
 
-    std::string digest = t.Sha.HexDigest();
-    if (!Request.Sha256.empty() && NormalizeHash(Request.Sha256) != digest) {
-        fs::remove(tempPath, ec);
-        return fail(TDownloadStatus::dsHashMismatch,
-                    fmt::format("SHA-256 {} expected, {} received", NormalizeHash(Request.Sha256),
-                                digest));
+    std::string digest = t.Sha256.HexDigest();
+    if (!Request.Sha256.empty() && NormalizeHash(Request.Sha256) != digest)
+        return discard(TDownloadStatus::dsHashMismatch,
+                       fmt::format("SHA-256 {} expected, {} received",
+                                   NormalizeHash(Request.Sha256), digest));
+
+    // The signature: missing when the server has none, else it must verify.
+    TDownloadStatus sigStatus = Classify(sig);
+    if (sigStatus == TDownloadStatus::dsAborted)
+        return discard(sigStatus, "stopped");
+    if (sigStatus != TDownloadStatus::dsOk) {
+        if (sig.Code == CURLE_HTTP_RETURNED_ERROR)
+            return discard(TDownloadStatus::dsSignatureMissing,
+                           fmt::format("{}.sig: HTTP {}", Request.FileName, sig.Http));
+        if (sigStatus == TDownloadStatus::dsTooLarge)
+            return discard(TDownloadStatus::dsSignatureInvalid,
+                           fmt::format("{}.sig is not a signature", Request.FileName));
+        return discard(sigStatus, Request.FileName + ".sig: " + Detail(sig));
     }
+    if (!VerifyFileSignature(Keys_, Request.FileName, t.Sha512.Raw(), signature))
+        return discard(TDownloadStatus::dsSignatureInvalid,
+                       fmt::format("{}.sig does not verify under a trusted key", Request.FileName));
 
     fs::rename(tempPath, Request.OutputPath, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tempPath, ignored);
-        return fail(TDownloadStatus::dsError,
-                    fmt::format("cannot move {} into place: {}", Request.OutputPath,
-                                ec.message()));
-    }
+    if (ec)
+        return discard(TDownloadStatus::dsError,
+                       fmt::format("cannot move {} into place: {}", Request.OutputPath,
+                                   ec.message()));
     uint64_t size = fs::file_size(Request.OutputPath, ec);
     if (!ec)
         out.Bytes = size;
@@ -415,12 +616,17 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
             OnGauge(p.Percent);
     };
     Downloader_.OnError = [&](TDownloadStatus Status, const std::string&) {
-        Message(DownloadStatusMessage(Status, current ? current->FileName : std::string()));
+        if (Status != TDownloadStatus::dsAborted)
+            Message(DownloadStatusMessage(Status, current ? current->FileName : std::string()));
     };
 
     std::error_code dirError;
     fs::create_directories(UpdateDir, dirError);  // normally there already
     for (const TVersionRow& row : Rows) {
+        if (Downloader_.AbortRequested()) {
+            result.Aborted = true;
+            return result;
+        }
         TFileDownload file;
         file.Row = row;
         file.Decision = DecideVersionRow(row, AppDir, InstalledVersion);
@@ -439,6 +645,16 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
         fs::remove(fs::path(UpdateDir) / row.FileName, ec);
         fs::remove(file.OutputPath, ec);
 
+        file.Attempted = true;
+        if (row.Sha256.empty() && !AllowMissingHash) {
+            // Nothing is fetched for a row the catalogue does not vouch for.
+            file.Outcome.Status = TDownloadStatus::dsHashMissing;
+            file.Outcome.Detail = "the catalogue row has no tx_sha256";
+            Message(HashMissingMessage(row.FileName));
+            result.Files.push_back(std::move(file));
+            continue;
+        }
+
         TDownloadRequest req;
         req.Url = DownloadUrl(DownloadBaseUrl, row.FileName);
         req.OutputPath = file.OutputPath;
@@ -446,20 +662,20 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
         req.Version = row.Version;
         req.Sha256 = row.Sha256;
         current = &row;
-        file.Attempted = true;
         file.Outcome = Downloader_.Download(req);
         current = nullptr;
         result.Files.push_back(std::move(file));
     }
+    if (Downloader_.AbortRequested()) {
+        result.Aborted = true;
+        return result;
+    }
 
     int failed = result.Failed();
-    if (failed == 0) {
+    if (failed == 0)
         Message(msg::DownloadsDone);
-    } else {
-        Message(fmt::format("N\xe3o foi poss\xedvel baixar todos os arquivos ({} com erro). "
-                            "Clique BAIXAR ARQUIVOS para tentar novamente.",
-                            failed));
-    }
+    else
+        Message(fmt::format(fmt::runtime(msg::DownloadsFailed), failed));
     try {
         if (OnLogAccess) {
             OnLogAccess(access::FilesDownloaded);
@@ -476,7 +692,7 @@ std::string FileSha256(const std::string& Path)
     std::FILE* f = std::fopen(Path.c_str(), "rb");
     if (!f)
         return {};
-    TSha256 sha;
+    TDigest sha(EVP_sha256());
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)

@@ -2,17 +2,22 @@
 // caller waiting while dbc::ProcessPendingMessages keeps the window alive.
 // Events are delivered on the caller's thread.
 //
-// Each file is written to a temporary name in the target folder and moved
-// into place only when it is complete (and, when the catalogue carries a
-// SHA-256, only when it matches): a failed download leaves nothing behind.
+// Each file is written to a temporary name ("*.part") in the target folder
+// and moved into place only when it is complete, its SHA-256 matches the
+// catalogue's (when given) and its detached Ed25519 signature (NAME.sig at the
+// same address) verifies: a failed, refused or stopped download leaves nothing
+// behind.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Signature.h"
 #include "UpdateServer.h"
 
 namespace vantiro {
@@ -24,12 +29,32 @@ inline constexpr const char* DownloadsDone =
 inline constexpr const char* DownloadError = "Ocorreu um erro ao baixar o arquivo.";
 inline constexpr const char* ConnectionLost = "Sem Conex\xe3o";
 inline constexpr const char* HostUnreachable = "Servidor Inacess\xedvel";
+inline constexpr const char* DownloadAborted = "O download foi interrompido.";
+inline constexpr const char* DownloadsFailed =
+    "N\xe3o foi poss\xedvel baixar todos os arquivos ({} com erro). "
+    "Clique BAIXAR ARQUIVOS para tentar novamente.";
 }  // namespace msg
 
 // "Baixando o arquivo NAME (VERSION) ..."
 std::string DownloadingMessage(const std::string& FileName, const std::string& Version);
 // The message line of a file discarded because its SHA-256 differs.
 std::string HashMismatchMessage(const std::string& FileName);
+// The message lines of a file discarded for its signature, of a catalogue row
+// without a SHA-256, and of a file larger than the maximum.
+std::string SignatureMissingMessage(const std::string& FileName);
+std::string SignatureInvalidMessage(const std::string& FileName);
+std::string HashMissingMessage(const std::string& FileName);
+std::string TooLargeMessage(const std::string& FileName);
+
+// Whether Url starts with "https://" in any letter case.
+bool IsHttpsUrl(const std::string& Url);
+// Whether Name is a temporary file of an unfinished download ("*.part").
+bool IsPartialDownloadName(const std::string& Name);
+// Removes the "*.part" files an interrupted run left in Dir; how many.
+int RemovePartialDownloads(const std::string& Dir);
+// The folder of the system's trusted certificates (OpenSSL's, SSL_CERT_DIR
+// when set); a private CA is trusted in addition to it.
+std::string SystemCertificateDir();
 
 // The stored name of a catalogue file: "Update.exe" (exactly, letter case
 // included) becomes "Update.exe_novo"; every other name stays.
@@ -46,6 +71,11 @@ enum class TDownloadStatus {
     dsHostUnreachable,  // name not resolved, connection refused or timed out
     dsHashMismatch,     // content differs from the catalogue's SHA-256
     dsRefusedName,      // catalogue name is not a plain file name
+    dsHashMissing,      // the catalogue row carries no SHA-256 (not fetched)
+    dsSignatureMissing, // no NAME.sig beside the file
+    dsSignatureInvalid, // NAME.sig does not verify under any trusted key
+    dsTooLarge,         // larger than MaxFileBytes
+    dsAborted,          // stopped by Abort()
 };
 
 // The message line of a failed download (the texts of the three
@@ -57,10 +87,16 @@ struct TDownloadSettings {
     // The transfer counts as lost when fewer than LowSpeedBytes per second
     // arrive for LowSpeedSeconds.
     long LowSpeedSeconds = 30;
-    long LowSpeedBytes = 1;
-    // Extra CA bundle (PEM) for HTTPS; empty: the system's. Certificates are
-    // always verified.
+    long LowSpeedBytes = 1024;
+    // Whole transfer of one file, connection included.
+    long TimeoutSeconds = 3600;
+    // Largest file accepted (announced or received).
+    uint64_t MaxFileBytes = 1024ull * 1024 * 1024;
+    // Private CA (PEM) for HTTPS, trusted in addition to the system's CAs.
+    // Certificates are always verified.
     std::string CaFile;
+    // Keys trusted besides the built-in one, which is always trusted.
+    std::vector<TPublicKey> ExtraPublicKeys;
     std::string UserAgent = "Vantiro Update";
     // How often the waiting caller pumps pending messages and reports progress.
     std::chrono::milliseconds PollInterval{50};
@@ -77,7 +113,7 @@ struct TDownloadProgress {
 struct TDownloadRequest {
     std::string Url;
     std::string OutputPath;
-    std::string FileName;  // for the progress message
+    std::string FileName;  // the catalogue name: progress message and signature
     std::string Version;   // for the progress message
     std::string Sha256;    // expected hash (hex, any case); empty: not checked
 };
@@ -101,12 +137,26 @@ public:
     // A failed download (never for dsOk), on the caller's thread.
     std::function<void(TDownloadStatus Status, const std::string& Detail)> OnError;
 
+    // Fetches Request.Url and Request.Url + ".sig"; the file is kept only when
+    // the signature verifies (see Signature.h).
     TDownloadOutcome Download(const TDownloadRequest& Request);
 
+    // Stops the running download at once (dsAborted) and every later one until
+    // ClearAbort(). Safe from any thread, and from the handlers above.
+    void Abort();
+    void ClearAbort();
+    bool AbortRequested() const { return Abort_.load(); }
+
     const TDownloadSettings& Settings() const { return Settings_; }
+    // The built-in key followed by the extra ones.
+    const std::vector<TPublicKey>& TrustedKeys() const { return Keys_; }
 
 private:
     TDownloadSettings Settings_;
+    std::vector<TPublicKey> Keys_;
+    std::atomic<bool> Abort_{false};
+    std::mutex WakeMutex_;
+    void* Multi_ = nullptr;  // the running transfer's multi handle, under WakeMutex_
 };
 
 struct TFileDownload {
@@ -122,6 +172,7 @@ struct TDownloadStepResult {
     bool Logged = false;               // the "Arquivos Baixados" entry was written
     std::string ErrorText;             // the log entry failed: show it in a message box;
                                        // "3 - Atualizar o Sistema" stays disabled
+    bool Aborted = false;              // stopped by Abort(): no final message, no log
     int Downloaded() const;
     int Failed() const;
 };
@@ -139,6 +190,8 @@ public:
     // Writes the "Arquivos Baixados" access-log entry; its exceptions end up
     // in ErrorText. Unassigned: nothing is logged.
     std::function<void(const std::string& Description)> OnLogAccess;
+    // A catalogue row without tx_sha256 is refused unless this is set.
+    bool AllowMissingHash = false;
 
     TDownloadStepResult Run(const std::vector<TVersionRow>& Rows, const std::string& AppDir,
                             const std::string& UpdateDir, const std::string& DownloadBaseUrl,

@@ -2,12 +2,23 @@
 
 #include <SimpleIni.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vantiro {
 
@@ -41,10 +52,88 @@ struct TWin1252NoCase {
 
 using TSimpleIni = CSimpleIniTempl<char, TWin1252NoCase, SI_ConvertA<char>>;
 
-bool ReadFileBytes(const std::string& FileName, std::string& Text) {
-    std::ifstream in(FileName, std::ios::binary);
-    if (!in) return false;
-    Text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+enum class TReadResult { Missing, Read, Failed };
+
+// The file's bytes. A file that is not there reads as Missing; one that is there but
+// cannot be read (no permission, a folder, an I/O error) as Failed, with the system's
+// message in Error.
+TReadResult ReadFileBytes(const std::string& FileName, std::string& Text, std::string& Error) {
+    Text.clear();
+    std::FILE* f = std::fopen(FileName.c_str(), "rb");
+    if (!f) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return TReadResult::Missing;
+        Error = std::strerror(err);
+        return TReadResult::Failed;
+    }
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) Text.append(buf, n);
+    int err = errno;
+    bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) {
+        Text.clear();
+        Error = std::strerror(err);
+        return TReadResult::Failed;
+    }
+    return TReadResult::Read;
+}
+
+// Writes Bytes to a new file beside FileName and puts it in FileName's place only once
+// it is complete and on disk, so that a failure or a crash half-way leaves the old file
+// as it was. The old file's permission bits are kept. False, with the system's message,
+// on any failure (the temporary file is removed again).
+bool ReplaceFileBytes(const std::string& FileName, const std::string& Bytes, std::string& Error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = FileName;
+    if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
+    static std::mt19937_64 rng{std::random_device{}()};
+    std::string temp;
+    std::FILE* f = nullptr;
+    for (int i = 0; i < 50 && !f; ++i) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08llx.tmp",
+                      static_cast<unsigned long long>(rng() & 0xffffffffULL));
+        temp = target.string() + suffix;
+        f = std::fopen(temp.c_str(), "wbx");
+        if (!f && errno != EEXIST) break;
+    }
+    if (!f) {
+        Error = std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](int Err) {
+        Error = std::strerror(Err);
+        if (f) std::fclose(f);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    };
+#ifndef _WIN32
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && ::fchmod(::fileno(f), st.st_mode & 07777) != 0)
+        return fail(errno);
+#endif
+    if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
+        return fail(errno);
+    if (std::fflush(f) != 0) return fail(errno);
+#ifdef _WIN32
+    if (::_commit(::_fileno(f)) != 0) return fail(errno);
+#else
+    if (::fsync(::fileno(f)) != 0) return fail(errno);
+#endif
+    int closed = std::fclose(f);
+    f = nullptr;
+    if (closed != 0) return fail(errno);
+    fs::rename(temp, target, ec);
+    if (ec) {
+        Error = ec.message();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
     return true;
 }
 
@@ -149,7 +238,12 @@ void TIniFile::Parse(const std::string& Text) {
 
 void TIniFile::Reload() {
     std::string text;
-    exists_ = ReadFileBytes(fileName_, text);
+    readError_.clear();
+    switch (ReadFileBytes(fileName_, text, readError_)) {
+        case TReadResult::Missing: exists_ = false; break;
+        case TReadResult::Read: exists_ = true; break;
+        case TReadResult::Failed: exists_ = true; break;
+    }
     Parse(text);
 }
 
@@ -252,15 +346,16 @@ std::string TIniFile::WriteValueInText(const std::string& Text, const std::strin
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
                            const std::string& Value) {
     std::string text;
-    ReadFileBytes(fileName_, text);
+    std::string error;
+    // A file that is there but cannot be read is never replaced by one holding only
+    // the new value.
+    if (ReadFileBytes(fileName_, text, error) == TReadResult::Failed)
+        throw EIniFileException("Unable to write to " + fileName_ + ": " + error);
     std::string updated = WriteValueInText(text, Section, Ident, Value);
-    {
-        std::ofstream out(fileName_, std::ios::binary | std::ios::trunc);
-        out.write(updated.data(), static_cast<std::streamsize>(updated.size()));
-        out.flush();
-        if (!out) throw EIniFileException("Unable to write to " + fileName_);
-    }
+    if (!ReplaceFileBytes(fileName_, updated, error))
+        throw EIniFileException("Unable to write to " + fileName_ + ": " + error);
     exists_ = true;
+    readError_.clear();
     Parse(updated);
 }
 

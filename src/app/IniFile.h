@@ -13,6 +13,9 @@
 //   file has one, or is new).
 // - Like Windows' own INI writing, each write reads the file afresh and writes it back
 //   at once, so values written by another program meanwhile are kept.
+// - A write goes to a temporary file beside the file, which takes the file's place only
+//   when it is complete and flushed to disk: a failure or a crash half-way leaves the
+//   old file whole. A file that exists but cannot be read is never written.
 #pragma once
 
 #include <memory>
@@ -22,7 +25,8 @@
 
 namespace vantiro {
 
-// Writing the file failed; what() reads "Unable to write to " + file name.
+// Writing the file failed; what() reads "Unable to write to " + file name + ": " + the
+// system's message.
 class EIniFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -38,7 +42,8 @@ std::string IniFileInFolder(const std::string& Dir, const std::string& Name);
 
 class TIniFile {
 public:
-    // Reads FileName when it exists; a missing or unreadable file reads as empty.
+    // Reads FileName when it exists; a missing file reads as empty, and so does one
+    // that cannot be read (ReadError() then says why).
     explicit TIniFile(std::string FileName);
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
@@ -47,6 +52,8 @@ public:
     const std::string& FileName() const { return fileName_; }
     // Whether the file existed when last read.
     bool Exists() const { return exists_; }
+    // The system's message when the file exists but could not be read; else empty.
+    const std::string& ReadError() const { return readError_; }
     // Reads the file again.
     void Reload();
 
@@ -60,7 +67,8 @@ public:
     std::vector<std::string> ReadSection(const std::string& Section) const;
 
     // Writes Value under Section and Ident in the file (see above). Raises
-    // EIniFileException when the file cannot be written.
+    // EIniFileException when the file cannot be read or written; the file is then
+    // left as it was.
     void WriteString(const std::string& Section, const std::string& Ident,
                      const std::string& Value);
 
@@ -74,6 +82,7 @@ private:
     struct TImpl;
     std::string fileName_;
     bool exists_ = false;
+    std::string readError_;
     std::unique_ptr<TImpl> impl_;
 };
 

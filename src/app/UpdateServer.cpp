@@ -11,6 +11,8 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include "Background.h"
+#include "Download.h"
 #include "uFuncoes.h"
 
 namespace vantiro {
@@ -23,7 +25,11 @@ EUpdateServerError::EUpdateServerError(unsigned Code, const std::string& Text)
 namespace {
 
 constexpr const char* SqlConfiguration = "select * from configuracao";
-constexpr const char* SqlLogin =
+// The login routine of db/update-server.sql answers 1 (match) or 0; the
+// updater's account cannot read clientes itself.
+constexpr const char* SqlLogin = "SELECT fn_autenticar_cliente(?, ?)";
+// An old server: the plain query of the customer table.
+constexpr const char* SqlLoginLegacy =
     "SELECT tx_cliente FROM clientes WHERE tx_cliente = ? AND tx_senha = ?";
 constexpr const char* SqlInsertAccess =
     "INSERT INTO acessos (tx_cliente, tx_origem, tx_descricao, tx_ip, tx_computador) "
@@ -57,9 +63,11 @@ struct TResult {
 
 std::once_flag LibraryInit;
 
+// Over TLS a connection the server closed shows as a TLS error.
 bool IsConnectionLost(unsigned Code)
 {
-    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST;
+    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST ||
+           Code == CR_SSL_CONNECTION_ERROR;
 }
 
 }  // namespace
@@ -110,12 +118,20 @@ struct TUpdateServer::TImpl {
         mysql_optionsv(c, MYSQL_SET_CHARSET_NAME, "latin1");
         unsigned protocol = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(c, MYSQL_OPT_PROTOCOL, &protocol);
-        if (Settings.UseTls || !Settings.TlsCaFile.empty()) {
+        // The server may never ask for a local file.
+        unsigned localInfile = 0;
+        mysql_optionsv(c, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+        if (Settings.UseTls) {
             my_bool on = 1;
             mysql_optionsv(c, MYSQL_OPT_SSL_ENFORCE, &on);
             mysql_optionsv(c, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
-            if (!Settings.TlsCaFile.empty())
+            if (!Settings.TlsCaFile.empty()) {
+                // The private CA is added to the system's CAs, not put in their place.
+                std::string systemDir = SystemCertificateDir();
                 mysql_optionsv(c, MYSQL_OPT_SSL_CA, Settings.TlsCaFile.c_str());
+                if (!systemDir.empty())
+                    mysql_optionsv(c, MYSQL_OPT_SSL_CAPATH, systemDir.c_str());
+            }
         }
         // No option files: only what the deployment settings say.
         if (!mysql_real_connect(c, Settings.Host.c_str(), Settings.User.c_str(),
@@ -133,6 +149,13 @@ struct TUpdateServer::TImpl {
     // returns every row as text. A dropped connection is reopened once, before
     // anything was executed.
     TResult Execute(const char* Sql, const std::vector<TCell>& Params)
+    {
+        // Connecting (name resolution included) and the query run in a worker
+        // thread: the window keeps repainting meanwhile.
+        return RunWhilePumping([&] { return ExecuteHere(Sql, Params); });
+    }
+
+    TResult ExecuteHere(const char* Sql, const std::vector<TCell>& Params)
     {
         for (int attempt = 0;; ++attempt) {
             Open();
@@ -293,8 +316,12 @@ bool TUpdateServer::IsInMaintenance()
 
 bool TUpdateServer::Login(const std::string& CustomerUser, const std::string& CustomerPassword)
 {
+    if (Impl_->Settings.LegacyLogin) {
+        TResult r = Impl_->Execute(SqlLoginLegacy, {CustomerUser, CustomerPassword});
+        return !r.Rows.empty();
+    }
     TResult r = Impl_->Execute(SqlLogin, {CustomerUser, CustomerPassword});
-    return !r.Rows.empty();
+    return !r.Rows.empty() && !r.Rows.front().empty() && r.Rows.front()[0] == std::string("1");
 }
 
 void TUpdateServer::InsertAccess(const TAccessLogRow& Row)
@@ -309,7 +336,9 @@ std::vector<TVersionRow> TUpdateServer::QueryVersions(const std::string& Custome
     try {
         r = Impl_->Execute(SqlVersions, {CustomerUser});
     } catch (const EUpdateServerError& e) {
-        if (e.Code() != ER_BAD_FIELD_ERROR)
+        // A catalogue from before the hash column is read only when the
+        // settings say so; its rows then carry no hash.
+        if (e.Code() != ER_BAD_FIELD_ERROR || !Impl_->Settings.AllowMissingHash)
             throw;
         r = Impl_->Execute(SqlVersionsNoHash, {CustomerUser});
     }
@@ -434,8 +463,12 @@ TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir,
                 std::string host;
                 unsigned short port = 0;
                 if (SplitHostPort(Settings_.ProbeHost, Settings_.ProbePort, host, port)) {
+                    // Name resolution and connecting never freeze the window.
                     connected = OnProbe ? OnProbe(host, port, Settings_.ProbeTimeout)
-                                        : ProbeConnection(host, port, Settings_.ProbeTimeout);
+                                        : RunWhilePumping([&] {
+                                              return ProbeConnection(host, port,
+                                                                     Settings_.ProbeTimeout);
+                                          });
                 }
                 if (connected)
                     LogAccess(Server_, CustomerUser, Settings_.OwnFileVersion, access::Connected);

@@ -59,10 +59,14 @@ struct TUpdateServerSettings {
     std::string Password;
     unsigned ConnectTimeoutSeconds = 10;
     unsigned ReadTimeoutSeconds = 30;
-    // TLS: required when UseTls is set or TlsCaFile is given; the server's
-    // certificate is then verified against TlsCaFile, else the system's CAs.
-    bool UseTls = false;
+    // TLS, required and verified, unless switched off; TlsCaFile is a private
+    // CA trusted besides the system's CAs.
+    bool UseTls = true;
     std::string TlsCaFile;
+    // An old server without the login routine: the plain query of clientes.
+    bool LegacyLogin = false;
+    // A catalogue without tx_sha256 is read (rows without a hash) only when set.
+    bool AllowMissingHash = false;
 };
 
 // A failure of the update server: the server's or the client library's own
@@ -112,15 +116,19 @@ public:
     std::optional<std::string> ReadSituation();
     // True when the first row of configuracao says "I".
     bool IsInMaintenance();
-    // Whether a `clientes` row has this user name and password.
+    // Whether the server knows this user name and password: through the login
+    // routine fn_autenticar_cliente (the updater's account cannot read
+    // clientes), or the plain query of clientes when LegacyLogin is set.
     bool Login(const std::string& CustomerUser, const std::string& CustomerPassword);
     // Appends one row to `acessos`.
     void InsertAccess(const TAccessLogRow& Row);
     // The `versoes` rows of the customer's modules and the common ones, in
-    // server order. A catalogue without tx_sha256 gives rows without a hash.
+    // server order. A catalogue without tx_sha256 is an error, unless
+    // AllowMissingHash is set: its rows then carry no hash.
     std::vector<TVersionRow> QueryVersions(const std::string& CustomerUser);
 
-    // All of the above raise EUpdateServerError.
+    // All of the above raise EUpdateServerError. Each runs in a worker thread
+    // while the caller processes pending window messages.
 
 private:
     struct TImpl;

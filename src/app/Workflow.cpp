@@ -25,9 +25,7 @@ constexpr const char* PathSeparator = "/";
 std::size_t ButtonIndex(TWorkflowButton Button) { return static_cast<std::size_t>(Button); }
 
 TDownloadSettings DownloadSettingsOf(const TDeploymentSettings& Settings) {
-    TDownloadSettings d;
-    d.CaFile = Settings.DownloadCaFile();
-    return d;
+    return Settings.Download();
 }
 
 }  // namespace
@@ -53,11 +51,18 @@ void TWorkflow::InitialState() {
 }
 
 void TWorkflow::FormCreate() {
+    std::string lockError;
+    if (!instanceLock_.Acquire(AppDir, lockError)) {
+        view_.ShowMessageBox(texts::AlreadyRunning);
+        Halt();
+        return;
+    }
     DownloadBaseUrl = settings_.DownloadBaseUrl();
 
     UpdateDir = AppDir + "update" + PathSeparator;
     std::error_code ec;
     fs::create_directories(fs::path(UpdateDir), ec);  // an existing folder or a failure is ignored
+    RemovePartialDownloads(UpdateDir);  // left by a copy that ended during a download
 
     RefreshUpdateFiles();
     // Files downloaded by an earlier run can be installed without a new check.
@@ -98,6 +103,7 @@ void TWorkflow::FormCreate() {
 
 void TWorkflow::FormClose() {
     if (halted_) return;
+    downloader_.Abort();
     WriteInstallationFlag(TSistemaIni::Idle);
 }
 
@@ -166,12 +172,16 @@ void TWorkflow::btnBaixarClick() {
     step.OnLogAccess = [this](const std::string& Description) {
         LogAccess(UpdateServer(), CustomerUser, OwnFileVersion, Description);
     };
+    step.AllowMissingHash = settings_.AllowMissingHash();
     LastDownload = step.Run(LastCheck.Rows, AppDir, UpdateDir, DownloadBaseUrl, InstalledVersion);
     RefreshUpdateFiles();
+    if (LastDownload.Aborted) return;  // the window is closing
     if (!LastDownload.ErrorText.empty()) {
         view_.ShowMessageBox(LastDownload.ErrorText);
         return;
     }
+    // The final message invites a new attempt after a failure.
+    if (LastDownload.Failed() > 0) SetButtonEnabled(TWorkflowButton::btnBaixar, true);
     SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
 }
 void TWorkflow::btnAtualizarClick() { NotYetAvailable(); }
@@ -232,6 +242,7 @@ void TWorkflow::RefreshUpdateFiles() {
         if (!it->is_regular_file(typeEc)) continue;
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;  // hidden files, as the file list skips them
+        if (IsPartialDownloadName(name)) continue;
         UpdateFiles.push_back(std::move(name));
     }
     std::sort(UpdateFiles.begin(), UpdateFiles.end());

@@ -13,6 +13,7 @@
 
 #include "DeploymentSettings.h"
 #include "Download.h"
+#include "InstanceLock.h"
 #include "UpdateServer.h"
 #include "WorkflowLocalDatabase.h"
 #include "WorkflowView.h"
@@ -43,10 +44,14 @@ public:
     // Puts the window into its initial state (message line, gauge, buttons, check
     // mark); call before FormCreate.
     void InitialState();
-    // The main window's creation handler.
+    // The main window's creation handler. It first takes the program folder's
+    // instance lock: while another copy runs it shows a message box and ends the
+    // program at once (Halted()). Then it removes the "*.part" files an interrupted
+    // download left in UpdateDir.
     void FormCreate();
-    // The main window's close handler: writes the installation flag "N". Does nothing
-    // after TerminateNow.
+    // The main window's close handler: stops a running download (its temporary file
+    // is removed) and writes the installation flag "N". Does nothing after
+    // TerminateNow.
     void FormClose();
 
     void Execute(TWorkflowCommand Command);
@@ -74,7 +79,8 @@ public:
     // Writes Value ("S" or "N") as the installation flag into AppDir + "sistema.ini".
     // Raises EIniFileException when the file cannot be written.
     void WriteInstallationFlag(const std::string& Value);
-    // Reads the file names in UpdateDir (all files, mask "*.*") into UpdateFiles.
+    // Reads the file names in UpdateDir (all files, mask "*.*") into UpdateFiles;
+    // temporary files of unfinished downloads ("*.part") are not update files.
     void RefreshUpdateFiles();
 
     // Sets the message line (repainted at once by the view).
@@ -125,6 +131,7 @@ private:
     TDeploymentSettings settings_;
     TWorkflowLocalDatabase localDb_;
     std::unique_ptr<vantiro::TUpdateServer> updateServer_;
+    TInstanceLock instanceLock_;
     THttpDownloader downloader_;
     std::string message_;
     std::array<bool, 3> enabled_{};

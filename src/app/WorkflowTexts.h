@@ -25,6 +25,8 @@ inline constexpr const char* SistemaIniMissing =
     "Por favor verifique o diret\xF3rio do execut\xE1vel ou as propriedades do atalho.";
 inline constexpr const char* StatusVersion = " - Vers\xE3o: ";
 inline constexpr const char* StatusNoConnection = "N\xE3o foi poss\xEDvel conectar a ";
+inline constexpr const char* AlreadyRunning =
+    "O programa de atualiza\xE7\xE3o j\xE1 est\xE1 em execu\xE7\xE3o nesta pasta.";
 // Commands whose workflow is not part of this program yet.
 inline constexpr const char* NotYetAvailable =
     "Esta fun\xE7\xE3o ainda n\xE3o est\xE1 dispon\xEDvel.";

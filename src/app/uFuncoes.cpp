@@ -101,27 +101,51 @@ std::string IsNewerVersion(const std::string& LocalVersion, const std::string& S
 
 #ifdef _WIN32
 
+namespace {
+
+// The failure of the last Windows call, with the system's own message.
+[[noreturn]] void RaiseLastError(const std::string& What) {
+    DWORD e = GetLastError();
+    throw std::system_error(static_cast<int>(e), std::system_category(), What);
+}
+
+}  // namespace
+
 void CopyFileTo(const std::string& Source, const std::string& Dest) {
     HANDLE in = CreateFileA(Source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
-        throw EFileError(EACCES, "Cannot open file \"" + Source + "\"");
+    if (in == INVALID_HANDLE_VALUE) RaiseLastError("Cannot open file \"" + Source + "\"");
     HANDLE out = CreateFileA(Dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
         CloseHandle(in);
-        throw EFileError(EACCES, "Cannot create file \"" + Dest + "\"");
+        SetLastError(e);
+        RaiseLastError("Cannot create file \"" + Dest + "\"");
     }
+    // Every failure closes both handles and reports the first error.
+    auto fail = [&](const std::string& What) {
+        DWORD e = GetLastError();
+        CloseHandle(in);
+        CloseHandle(out);
+        SetLastError(e);
+        RaiseLastError(What);
+    };
     char buf[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while (ok && ReadFile(in, buf, sizeof buf, &got, nullptr) && got > 0) {
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buf, sizeof buf, &got, nullptr)) fail("Cannot read file \"" + Source + "\"");
+        if (got == 0) break;
         DWORD put = 0;
-        ok = WriteFile(out, buf, got, &put, nullptr) && put == got;
+        if (!WriteFile(out, buf, got, &put, nullptr)) fail("Cannot write file \"" + Dest + "\"");
+        if (put != got) {
+            SetLastError(ERROR_WRITE_FAULT);
+            fail("Cannot write file \"" + Dest + "\"");
+        }
     }
+    if (!FlushFileBuffers(out)) fail("Cannot write file \"" + Dest + "\"");
     CloseHandle(in);
-    CloseHandle(out);
-    if (!ok) throw EFileError(EIO, "Cannot write file \"" + Dest + "\"");
+    if (!CloseHandle(out)) RaiseLastError("Cannot close file \"" + Dest + "\"");
 }
 
 std::string GetComputerNameText() {
@@ -166,6 +190,12 @@ public:
     TFd(const TFd&) = delete;
     TFd& operator=(const TFd&) = delete;
     int get() const { return fd_; }
+    // Closes now; the result of close().
+    int Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd);
+    }
 
 private:
     int fd_;
@@ -294,6 +324,10 @@ void CopyFileTo(const std::string& Source, const std::string& Dest) {
         if (!WriteAll(out.get(), buf, static_cast<size_t>(n)))
             throw EFileError(errno, "Cannot write file \"" + Dest + "\"");
     }
+    // Delayed write errors (a full disk, a network share) surface here.
+    if (::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS)
+        throw EFileError(errno, "Cannot write file \"" + Dest + "\"");
+    if (out.Close() != 0) throw EFileError(errno, "Cannot close file \"" + Dest + "\"");
 }
 
 std::string GetComputerNameText() {

@@ -22,10 +22,12 @@ std::string ExtractServerName(const std::string& DatabaseName);
 // Text after the first ":" of a database name; the whole name when there is no ":".
 std::string ExtractServerPath(const std::string& DatabaseName);
 
-// Copies the bytes of Source into Dest, creating Dest or truncating it. Raises
-// EFileError ("Cannot open file ...", "Cannot create file ...", or a read or write
-// failure) when a file cannot be opened, created, read or written; a destination that
-// is a running executable cannot be created.
+// Copies the bytes of Source into Dest, creating Dest or truncating it. Raises a
+// std::system_error carrying the system's own message (EFileError on POSIX) when a file
+// cannot be opened ("Cannot open file ..."), created ("Cannot create file ..."), read
+// ("Cannot read file ..."), written or flushed ("Cannot write file ...") or closed
+// ("Cannot close file ..."); a destination that is a running executable cannot be
+// created.
 void CopyFileTo(const std::string& Source, const std::string& Dest);
 
 // The last N characters of N zeros followed by Text: "80",4 -> "0080";

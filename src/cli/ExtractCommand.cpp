@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "PasswordFile.h"
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
 
@@ -18,7 +19,12 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
                     "Live database: host:/path, host/port:/path (server) or a plain path (embedded)");
     sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
     sub->add_option("--password", args.password,
-                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings)");
+                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings); "
+                    "other users of the machine can see it in the process list: prefer "
+                    "VANTIRO_DB_PASSWORD or --password-file");
+    sub->add_option("--password-file", args.passwordFile,
+                    "File whose first line is the database password; only its owner may read it")
+        ->excludes("--password");
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     sub->add_option("--server-version", args.serverVersion,
                     "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: st_FireBird_3x for a script, the database's own (from its ODS) for a database");
@@ -30,6 +36,15 @@ int RunExtract(const ExtractArgs& args) {
         if (!args.scripts.empty()) {
             std::fprintf(stderr, "vantiro-update: extract takes either --script or --database\n");
             return 2;
+        }
+        if (!args.passwordFile.empty()) {
+            ExtractArgs withPassword = args;
+            std::string error;
+            if (!ReadPasswordFile(args.passwordFile, withPassword.password, error)) {
+                std::fprintf(stderr, "vantiro-update: %s\n", error.c_str());
+                return 2;
+            }
+            return RunExtractDatabase(withPassword);
         }
         return RunExtractDatabase(args);
     }
@@ -92,6 +107,8 @@ int RunExtract(const ExtractArgs& args) {
 
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {
     dbc::TStringList script;
+    // A creation script states every column's character set and collation.
+    structure.Objs->IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
     structure.Objs->WriteScript(script);
     std::string text = dbc::JoinLines(script) + dbc::CRLF;
     if (output.empty()) {

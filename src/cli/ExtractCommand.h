@@ -21,6 +21,7 @@ struct ExtractArgs {
     std::string serverVersion;  // empty: the script is read as Firebird 3, a database as its ODS says
     std::string user;
     std::string password;
+    std::string passwordFile;
 };
 
 // Adds the subcommand to the application; its options fill args.

@@ -33,6 +33,10 @@ int RunExtractDatabase(const ExtractArgs& args) {
         }
     }
     TDeploymentSettings settings = TDeploymentSettings::Load();
+    if (!settings.Refusal().empty()) {
+        std::fprintf(stderr, "vantiro-update: %s\n", settings.Refusal().c_str());
+        return 2;
+    }
     dbc::TDBCConnectionFB conn;
     conn.Name = "connection";
     conn.Database.DatabaseName = args.database;

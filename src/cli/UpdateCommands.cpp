@@ -158,6 +158,9 @@ TDeploymentSettings LoadSettings(const std::string& AppDir) {
     }
     TDeploymentSettings s = TDeploymentSettings::Load(file, env);
     for (const std::string& p : s.Problems()) std::fprintf(stderr, "vantiro-update: %s\n", p.c_str());
+    std::vector<std::string> keyProblems;
+    s.Download(&keyProblems);
+    for (const std::string& p : keyProblems) std::fprintf(stderr, "vantiro-update: %s\n", p.c_str());
     return s;
 }
 
@@ -168,9 +171,15 @@ int Run(const UpdateArgs& args, TStep Step) {
     if (appDir.empty()) return 2;
     try {
         TTerminalView view;
-        TWorkflow w(view, appDir, LoadSettings(appDir));
+        TDeploymentSettings settings = LoadSettings(appDir);
+        if (!settings.Refusal().empty()) {
+            std::fprintf(stderr, "vantiro-update: %s\n", Utf8(settings.Refusal()).c_str());
+            return 2;
+        }
+        TWorkflow w(view, appDir, std::move(settings));
         w.FormCreate();
-        if (view.TerminateRequested || view.Halted) return 2;  // no sistema.ini, or no credentials
+        // No sistema.ini, another copy running, or no credentials.
+        if (view.TerminateRequested || view.Halted) return 2;
 
         w.btnVerificarClick();
         const TUpdateCheckResult& check = w.LastCheck;

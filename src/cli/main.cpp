@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "DiffCommand.h"
 #include "ExtractCommand.h"
+#include "SignCommand.h"
 #include "UpdateCommands.h"
 
 namespace {
@@ -19,7 +21,6 @@ struct PendingCommand {
 // Commands whose engine parts are still being built: listed in the help,
 // refused with exit status 2 when called.
 const PendingCommand kPending[] = {
-    {"diff", "Write the upgrade script from a live database to a schema script (not yet available)"},
     {"upgrade", "Upgrade a live database to a schema script, logging every statement (not yet available)"},
 };
 
@@ -32,10 +33,14 @@ int main(int argc, char** argv) {
 
     vantiro::cli::ExtractArgs extractArgs;
     auto* extract = vantiro::cli::AddExtractCommand(app, extractArgs);
+    vantiro::cli::DiffArgs diffArgs;
+    auto* diff = vantiro::cli::AddDiffCommand(app, diffArgs);
 
     vantiro::cli::UpdateArgs updateArgs;
     auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
     auto* download = vantiro::cli::AddDownloadCommand(app, updateArgs);
+    vantiro::cli::SignArgs signArgs;
+    auto* sign = vantiro::cli::AddSignCommand(app, signArgs);
 
     std::vector<CLI::App*> pending;
     for (const auto& c : kPending) {
@@ -52,8 +57,10 @@ int main(int argc, char** argv) {
     }
 
     if (extract->parsed()) return vantiro::cli::RunExtract(extractArgs);
+    if (diff->parsed()) return vantiro::cli::RunDiff(diffArgs);
     if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
     if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
+    if (sign->parsed()) return vantiro::cli::RunSign(signArgs);
     for (auto* sub : pending) {
         if (sub->parsed()) {
             std::fprintf(stderr, "vantiro-update: the command '%s' is not yet available\n", sub->get_name().c_str());

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QKeyEvent>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -590,6 +591,42 @@ TEST_F(WorkflowGuiUpdate, CheckThenDownloadThroughTheButtons) {
     EXPECT_EQ(f.FileListBox()->item(0)->text(), QStringLiteral("Vendas.exe"));
     EXPECT_EQ(f.FileListBox()->item(1)->text(), QStringLiteral("database.zip"));
     f.hide();
+}
+
+// Closing the window, or "Sair", while a file is on its way stops the transfer at once:
+// the server here sends a little and then stays silent for a minute.
+TEST_F(WorkflowGuiUpdate, ClosingTheWindowStopsTheDownload) {
+    StoreCredentials(workflow_update_test::CustomerUser, workflow_update_test::CustomerPassword);
+    Vars["VANTIRO_DOWNLOAD_BASE_URL"] = Http->BaseUrl("_stall/1000");
+    for (const char* how : {"close", "Sair"}) {
+        SCOPED_TRACE(how);
+        std::error_code ec;
+        std::filesystem::remove_all(UpdateDir, ec);
+        net_test::WriteFile(App->Path() / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" +
+                                                             Db->TcpName + "\r\n[Atualiza\xe7\xe3o]\r\nSitua\xe7\xe3o=S\r\n");
+        TfrmAtualizacao f(AppDir, Settings());
+        f.FormCreate();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
+        ASSERT_TRUE(f.btnBaixar()->isEnabled());
+
+        QTimer::singleShot(700, &f, [&f, how] {
+            if (std::string(how) == "close")
+                f.close();
+            else
+                f.mnuSair()->trigger();
+        });
+        auto started = std::chrono::steady_clock::now();
+        QTest::mouseClick(f.btnBaixar(), Qt::LeftButton);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "stopped, not waited out";
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_TRUE(f.Workflow().LastDownload.Aborted);
+        EXPECT_TRUE(net_test::ListDir(UpdateDir).empty()) << "no temporary file is left";
+        EXPECT_EQ(vantiro::TIniFile(AppDir + "sistema.ini").ReadString("Atualiza\xe7\xe3o", "Situa\xe7\xe3o", ""), "N");
+        EXPECT_EQ(Catalogue->AccessDescriptions().back(), net_test::Cp1252("Conexão Realizada"))
+            << "no \"Arquivos Baixados\" entry";
+    }
 }
 
 // Pictures of the windows for a person to look at: written only when

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,8 +28,12 @@
 
 #include <gtest/gtest.h>
 #include <mysql.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include "Download.h"
 #include "UpdateServer.h"
+#include "signing_test_key.h"
 
 namespace net_test {
 
@@ -298,6 +304,78 @@ private:
     MYSQL* Conn_ = nullptr;
 };
 
+// A stand-in for the system's certificate store for one scope: Dir holds the
+// certificate of PemFile under its OpenSSL hash name, and SSL_CERT_DIR names Dir.
+class TScopedCertificateStore {
+public:
+    TScopedCertificateStore(const std::filesystem::path& Dir, const std::string& PemFile)
+    {
+        std::FILE* f = std::fopen(PemFile.c_str(), "r");
+        X509* cert = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+        if (f)
+            std::fclose(f);
+        if (!cert)
+            throw std::runtime_error("cannot read the certificate " + PemFile);
+        char name[32];
+        std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert));
+        X509_free(cert);
+        std::filesystem::copy_file(PemFile, Dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (const char* old = std::getenv("SSL_CERT_DIR"))
+            Old_ = old;
+        ::setenv("SSL_CERT_DIR", Dir.c_str(), 1);
+    }
+    ~TScopedCertificateStore()
+    {
+        if (Old_)
+            ::setenv("SSL_CERT_DIR", Old_->c_str(), 1);
+        else
+            ::unsetenv("SSL_CERT_DIR");
+    }
+    TScopedCertificateStore(const TScopedCertificateStore&) = delete;
+    TScopedCertificateStore& operator=(const TScopedCertificateStore&) = delete;
+
+private:
+    std::optional<std::string> Old_;
+};
+
+// Runs the mariadb command-line client with Script on its standard input, as
+// an administrator loads db/update-server.sql ("SOURCE", DELIMITER and all).
+// Throws with the client's messages when it fails.
+inline void RunMariadbClient(const std::string& Host, unsigned Port, const std::string& User,
+                             const std::string& Password, const std::string& Script)
+{
+    TScratchDir dir("mariadb_client");
+    std::string in = (dir.Path() / "in.sql").string();
+    std::string err = (dir.Path() / "err.txt").string();
+    WriteFile(in, Script);
+    std::string portArg = "--port=" + std::to_string(Port);
+    std::string hostArg = "--host=" + Host;
+    std::string userArg = "--user=" + User;
+    std::string pwEnv = "MYSQL_PWD=" + Password;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fdIn = ::open(in.c_str(), O_RDONLY);
+        int fdErr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int fdNull = ::open("/dev/null", O_WRONLY);
+        if (fdIn < 0 || fdErr < 0 || fdNull < 0)
+            ::_exit(127);
+        ::dup2(fdIn, 0);
+        ::dup2(fdNull, 1);
+        ::dup2(fdErr, 2);
+        const char* argv[] = {"mariadb", "--no-defaults", "--protocol=TCP", hostArg.c_str(),
+                              portArg.c_str(), userArg.c_str(), "--batch", nullptr};
+        const char* envp[] = {pwEnv.c_str(), "PATH=/usr/bin:/bin", nullptr};
+        ::execve("/usr/bin/mariadb", const_cast<char* const*>(argv),
+                 const_cast<char* const*>(envp));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("mariadb client failed: " + ReadFile(err));
+}
+
 // A catalogue database of its own, loaded from db/update-server.sql, with its
 // own updater account; both are dropped again at the end.
 class TCatalogue {
@@ -313,15 +391,21 @@ public:
         std::string schemaPath = Env("VANTIRO_TEST_MYSQL_SCHEMA_SQL");
         if (schemaPath.empty())
             schemaPath = std::string(VANTIRO_SOURCE_DIR) + "/db/update-server.sql";
-        std::string schema = ReadFile(schemaPath);
-        if (schema.empty())
-            throw std::runtime_error("cannot read " + schemaPath);
+        SchemaPath = schemaPath;
         Admin.Exec("CREATE DATABASE `" + Database + "` CHARACTER SET latin1");
         Admin.Exec("USE `" + Database + "`");
-        Admin.Exec("SET @vantiro_updater_user = " + Admin.Quote(UpdaterUser) +
-                   ", @vantiro_updater_host = '127.0.0.1', @vantiro_updater_password = " +
-                   Admin.Quote(UpdaterPassword));
-        Admin.Exec(schema);
+        LoadSchema();
+    }
+
+    // Loads db/update-server.sql (again) into the catalogue, as its header says.
+    void LoadSchema()
+    {
+        RunMariadbClient(Host, Port, Env("VANTIRO_TEST_MYSQL_USER"),
+                         Env("VANTIRO_TEST_MYSQL_PASSWORD"),
+                         "SET @vantiro_updater_user = " + Admin.Quote(UpdaterUser) +
+                             ", @vantiro_updater_host = '127.0.0.1', @vantiro_updater_password = " +
+                             Admin.Quote(UpdaterPassword) + ";\nUSE `" + Database +
+                             "`;\nSOURCE " + SchemaPath + ";\n");
     }
     ~TCatalogue()
     {
@@ -343,6 +427,9 @@ public:
         s.Password = UpdaterPassword;
         s.ConnectTimeoutSeconds = 5;
         s.ReadTimeoutSeconds = 10;
+        // Over TLS, verified against the test server's own certificate.
+        s.TlsCaFile = Env("VANTIRO_TEST_MYSQL_TLS_CA");
+        s.UseTls = !s.TlsCaFile.empty();
         return s;
     }
 
@@ -350,9 +437,10 @@ public:
     {
         Admin.Exec("UPDATE configuracao SET tp_situacao = " + Admin.QuoteOrNull(Situation));
     }
+    // Through the administrators' routine: the password is stored as a hash.
     void AddCustomer(const std::string& User, const std::string& Password)
     {
-        Admin.Exec("INSERT INTO clientes (tx_cliente, tx_senha) VALUES (" + Admin.Quote(User) +
+        Admin.Exec("CALL `" + Database + "`.sp_definir_senha_cliente(" + Admin.Quote(User) +
                    ", " + Admin.Quote(Password) + ")");
     }
     void AddModule(const std::string& User, const std::string& Module)
@@ -392,6 +480,7 @@ public:
     std::string UpdaterUser;
     std::string UpdaterPassword;
     TMysql Admin;
+    std::string SchemaPath;
 };
 
 // A folder of the HTTP test server of this test alone, laid out as the
@@ -427,7 +516,22 @@ public:
     {
         return Env("VANTIRO_TEST_HTTPS_URL") + "/" + Unique_ + "/sistema/update/";
     }
-    void Put(const std::string& Name, const std::string& Bytes) const { WriteFile(Dir_ / Name, Bytes); }
+    // The file and its signature by the test key (NAME.sig).
+    void Put(const std::string& Name, const std::string& Bytes) const
+    {
+        PutUnsigned(Name, Bytes);
+        WriteFile(Dir_ / (Name + ".sig"), SignatureOf((Dir_ / Name).string(), Name));
+    }
+    // The file alone, without a signature.
+    void PutUnsigned(const std::string& Name, const std::string& Bytes) const
+    {
+        WriteFile(Dir_ / Name, Bytes);
+    }
+    // SHA-256 of a file put here, as the catalogue carries it.
+    std::string Sha256(const std::string& Name) const
+    {
+        return vantiro::FileSha256((Dir_ / Name).string());
+    }
 
 private:
     std::string Unique_;

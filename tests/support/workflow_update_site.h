@@ -69,9 +69,9 @@ public:  // the tables of cases arrange the site through these
 
         Catalogue->AddCustomer(CustomerUser, CustomerPassword);
         Catalogue->AddModule(CustomerUser, "VENDAS");
-        Catalogue->AddVersion("VENDAS", "Vendas.exe", "2.80.10.0");
-        Catalogue->AddVersion("VENDAS", "Estoque.exe", "1.5.0.0");
-        Catalogue->AddVersion("BASE", "database.zip", "2.81.0.0", "C", "D");
+        Catalogue->AddVersion("VENDAS", "Vendas.exe", "2.80.10.0", "", "", Http->Sha256("Vendas.exe"));
+        Catalogue->AddVersion("VENDAS", "Estoque.exe", "1.5.0.0", "", "", Http->Sha256("Estoque.exe"));
+        Catalogue->AddVersion("BASE", "database.zip", "2.81.0.0", "C", "D", Http->Sha256("database.zip"));
 
         const net_test::TCatalogue& c = *Catalogue;
         Vars = {
@@ -83,7 +83,10 @@ public:  // the tables of cases arrange the site through these
             {"VANTIRO_UPDATE_DATABASE", c.Database},
             {"VANTIRO_UPDATE_USER", c.UpdaterUser},
             {"VANTIRO_UPDATE_PASSWORD", c.UpdaterPassword},
+            {"VANTIRO_UPDATE_TLS_CA_FILE", c.Settings().TlsCaFile},
+            {"VANTIRO_UPDATE_USE_TLS", c.Settings().UseTls ? "S" : "N"},
             {"VANTIRO_DOWNLOAD_BASE_URL", Http->BaseUrl()},
+            {"VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", net_test::TestSigningKey().PublicPem},
             // Something that answers on loopback stands in for the internet host.
             {"VANTIRO_PROBE_HOST", "127.0.0.1"},
             {"VANTIRO_PROBE_PORT", std::to_string(c.Port)},

@@ -1,6 +1,7 @@
 // Update: the operator's program. Builds the main window, runs its creation handler,
 // and runs the message loop until the window closes.
 #include <QApplication>
+#include <QMessageBox>
 
 #ifndef _WIN32
 #include <QSocketNotifier>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "AnsiText.h"
 #include "DeploymentSettings.h"
 #include "uFuncoes.h"
 #include "ufrmAtualizacao.h"
@@ -51,7 +53,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Update"));
     QApplication::setApplicationDisplayName(QStringLiteral("Update"));
 
-    vantiro::ui::TfrmAtualizacao frmAtualizacao(vantiro::GetExecutableDir(), vantiro::TDeploymentSettings::Load());
+    vantiro::TDeploymentSettings settings = vantiro::TDeploymentSettings::Load();
+    if (!settings.Refusal().empty()) {
+        // Passwords readable by other users, or a file that cannot be read: not used.
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Update"),
+                        vantiro::ui::AnsiToQString(settings.Refusal()), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    vantiro::ui::TfrmAtualizacao frmAtualizacao(vantiro::GetExecutableDir(), std::move(settings));
     frmAtualizacao.FormCreate();
     if (frmAtualizacao.EndRequested()) return 0;
 #ifndef _WIN32

@@ -1,5 +1,6 @@
 #include "dbcIBDatabaseExtract.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <exception>
@@ -1006,8 +1007,11 @@ void TIBDBExtract::ReadTriggers() {
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
             " T.RDB$SYSTEM_FLAG \r\n"
             " from rdb$triggers T \r\n"
-            " join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name\r\n"
-            " where (R.rdb$system_flag <> 1 or R.rdb$system_flag is Null) \r\n"
+            " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name\r\n"
+            " where ((R.rdb$relation_name is not null and (R.rdb$system_flag <> 1 or R.rdb$system_flag is Null))\r\n"
+            // database triggers (ON CONNECT ... ON TRANSACTION ROLLBACK)
+            "   or (T.rdb$relation_name is null and T.rdb$trigger_type between 8192 and 8196\r\n"
+            "       and (T.rdb$system_flag = 0 or T.rdb$system_flag is null))) \r\n"
             " and NOT EXISTS (SELECT * FROM RDB$CHECK_CONSTRAINTS CHK WHERE \r\n"
             " T.RDB$TRIGGER_NAME = CHK.RDB$TRIGGER_NAME) \r\n"
             " and not (R.rdb$view_blr is not null\r\n"
@@ -1281,7 +1285,8 @@ void TIBDBExtract::ReadRoles() {
         TRow r(rows, i);
         auto rol = std::make_unique<TRolData>(o);
         rol->Name = r.Trimmed("RDB$ROLE_NAME");
-        rol->Owner = r.Trimmed("RDB$OWNER_NAME");
+        // The owner is whoever created the role, not part of the schema a
+        // script states: left out, so that both readings give one text.
         if (HasRoleDescription) rol->Description = r.Raw("RDB$DESCRIPTION");
         const std::string name = rol->Name;
         std::unique_ptr<TDbObj> p = std::move(rol);
@@ -1316,6 +1321,16 @@ void TIBDBExtract::ReadGrants() {
                 "  REL.RDB$SECURITY_CLASS STARTING WITH 'SQL$' \r\n"
                 "  and (REL.RDB$SYSTEM_FLAG <> 1 or REL.RDB$SYSTEM_FLAG is null) \r\n" +
                 ibe + " UNION\r\n" + head +
+                // rights a schema gives on system relations (the monitoring
+                // tables, say); the server's own rights go to PUBLIC
+                " FROM RDB$USER_PRIVILEGES PRV, RDB$RELATIONS REL\r\n"
+                " WHERE\r\n"
+                "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and\r\n"
+                "  PRV.RDB$PRIVILEGE <> 'M' AND\r\n"
+                "  REL.RDB$SYSTEM_FLAG = 1 AND\r\n"
+                "  PRV.RDB$USER <> 'PUBLIC' AND\r\n"
+                "  REL.RDB$OWNER_NAME <> PRV.RDB$USER \r\n"
+                " UNION\r\n" + head +
                 " FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC\r\n"
                 " WHERE\r\n"
                 "  PRV.RDB$OBJECT_TYPE = 5 AND \r\n"
@@ -1375,6 +1390,7 @@ void TIBDBExtract::ReadGrants() {
         ProcessPendingMessages();
     }
     finish();
+    for (TGntData* gr : o->Grants) std::sort(gr->FieldNames.begin(), gr->FieldNames.end());
     o->RebuildGrantKeys();
 }
 
@@ -1386,7 +1402,10 @@ void TIBDBExtract::ParseBodies() {
     TIbExParser parser;
     parser.Objs = DBStructure()->Objs;
     parser.ServerOptions.Assign(o->IBServerOptions);
-    parser.OnError = OnErrorMessage;
+    // A body the recogniser cannot read is the server's own text: it is
+    // reported as a warning naming the object (its dependencies stay unknown),
+    // never as a failure of the reading.
+    parser.OnError = [](TObject*, const std::string&) {};
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
     ProcessPendingMessages();
@@ -1403,7 +1422,12 @@ void TIBDBExtract::ParseBodies() {
         if (c->ConstraintType == ctCheck && !c->Source.empty()) parser.ParseObjectBody(c);
     log("Linking dependencies...");
     parser.FinishParse();
-    Messages.AppendFrom(&parser.Messages);
+    for (size_t i = 0; i < parser.Messages.Count(); ++i) {
+        const TMsgData& m = parser.Messages[i];
+        const std::string text = "Body not read, its dependencies are unknown: " + m.Text;
+        Messages.AddMessage(text, mlWarning, m.Object);
+        log(text);
+    }
 }
 
 }  // namespace dbc

@@ -456,7 +456,13 @@ std::string TPrcData::Text(const char* verb, const std::string& body) const {
     return std::string(verb) + "PROCEDURE " + QuoteName(Name) + GetParamsText() + " AS" + CRLF + body;
 }
 
-std::string TPrcData::GetStubBody() const { return " BEGIN EXIT; END"; }
+std::string TPrcData::GetStubBody() const {
+    // Firebird 3 compiles a caller that selects from a procedure only when
+    // the procedure is selectable: there, a stub with outputs suspends.
+    const TIBServerOptions* o = GetIBServerOptions();
+    const bool firebird3 = o && o->SQLServerVersion == st_FireBird_3x;
+    return firebird3 && !OutputParams.Empty() ? " BEGIN SUSPEND; END" : " BEGIN EXIT; END";
+}
 std::string TPrcData::GetStubCreateSQL() const { return Text("CREATE ", GetStubBody()); }
 std::string TPrcData::GetStubAlterSQL() const { return Text("ALTER ", GetStubBody()); }
 std::string TPrcData::GetCreateSQL() const { return Text("CREATE ", Source); }

@@ -3,6 +3,10 @@
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
 
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
 namespace dbc {
 
 TObjs::TObjs() = default;
@@ -150,7 +154,28 @@ void TObjs::BuildScript() {
         w.Description(g);
     }
     w.EndGroup();
-    for (TViwData* v : Views) {
+    // Procedures first as stubs with their parameters, so that views and
+    // other procedures can use them in any order; their bodies follow the
+    // views with ALTER PROCEDURE.
+    if (!Procedures.Empty()) {
+        if (ib) w.BeginTerm();
+        for (TPrcData* p : Procedures) w.Statement(p->GetStubCreateSQL());
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
+    // Views after the views they read.
+    std::vector<TViwData*> viewOrder;
+    std::unordered_set<const TViwData*> placed, visiting;
+    std::function<void(TViwData*)> place = [&](TViwData* v) {
+        if (placed.count(v) || !visiting.insert(v).second) return;  // a cycle ends here
+        for (TDependObj* d : v->Dependencies)
+            if (d->Target && d->Target != v && d->Target->ObjType == otView)
+                place(static_cast<TViwData*>(d->Target));
+        visiting.erase(v);
+        if (placed.insert(v).second) viewOrder.push_back(v);
+    };
+    for (TViwData* v : Views) place(v);
+    for (TViwData* v : viewOrder) {
         w.Statement(v->GetCreateSQL());
         w.Description(v);
         for (TFldData* f : v->Columns) w.Description(f);
@@ -159,7 +184,7 @@ void TObjs::BuildScript() {
     if (!Procedures.Empty()) {
         if (ib) w.BeginTerm();
         for (TPrcData* p : Procedures) {
-            w.Statement(p->GetCreateSQL());
+            w.Statement(p->GetAlterSQL());
             w.Description(p);
             for (TFldData* f : p->InputParams) w.Description(f);
             for (TFldData* f : p->OutputParams) w.Description(f);

@@ -655,7 +655,8 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
             tbl->OnCommit = 2;
         else
             Error("Must be: DELETE ROWS / PRESERVE ROWS.");
-        NextAndExpect(kwROWS);
+        NextToken();
+        if (Token != kwROWS && !IsWord("ROWS")) Expect(kwROWS);
         NextToken();
     }
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);
@@ -1275,7 +1276,20 @@ void TIbParser::ParseAlterTable() {
             NextToken();
             if (Token == kwCOLUMN) NextToken();
             std::string col = TokenText;
-            SkipToTerminator();
+            NextToken();
+            TFldData* fld = tbl ? Objs->FindTableColumn(name, col) : nullptr;
+            if (Token == kwCOMPUTED && fld && fld->IsComputed()) {
+                // a new expression for a computed column
+                NextToken();
+                if (Token == kwBY) NextToken();
+                const bool save = domainContext_;
+                domainContext_ = false;
+                ReadBody(fld);
+                domainContext_ = save;
+                if (Token != tkTerminator) SkipToTerminator();
+            } else {
+                SkipToTerminator();
+            }
             Record(TStatementType::Statement, col, okColumn, saAlter, name);
             break;
         } else if (Token == kwDROP) {
@@ -1719,7 +1733,6 @@ void TIbParser::ParseExternalFunction() {
 void TIbParser::ParseGrant() {
     auto gnt = std::make_unique<TGntData>(Objs);
     NextToken();
-    bool selectGranted = false;
     if (IsPrivilege()) {
         while (stmtErrors_ == 0) {
             switch (Token) {
@@ -1737,7 +1750,6 @@ void TIbParser::ParseGrant() {
                 case kwINSERT: gnt->Include(gpInsert); NextToken(); break;
                 case kwSELECT:
                     gnt->Include(gpSelect);
-                    selectGranted = true;
                     NextToken();
                     break;
                 case kwREFERENCES:
@@ -1765,15 +1777,8 @@ void TIbParser::ParseGrant() {
         }
         if (kind != -2) NextToken();
         gnt->ObjectName = ExpectName();
-        if (kind == -2) {
-            kind = -1;
-            if (Objs && Objs->FindTable(gnt->ObjectName))
-                kind = 0;
-            else if (Objs && Objs->FindView(gnt->ObjectName))
-                kind = gtView;
-            else if (selectGranted && Upper(gnt->ObjectName).rfind("RDB$", 0) == 0)
-                kind = 0;
-        }
+        // ON name without a kind word names a table or a view, known here or not.
+        if (kind == -2) kind = Objs && Objs->FindView(gnt->ObjectName) ? gtView : 0;
         gnt->ObjectType = kind;
         NextToken();
     } else {
@@ -1836,6 +1841,26 @@ void TIbParser::ParseGrant() {
     }
     if (stmtErrors_ > 0) return;
     EndStatement();
+    // Column privileges (UPDATE, REFERENCES with a column list) stand apart
+    // from the privileges on the whole object, as the server files them.
+    const uint64_t columnPrivs = PrivilegeBit(gpUpdate) | PrivilegeBit(gpReferences);
+    if (!gnt->FieldNames.empty() && (gnt->Privileges & ~columnPrivs) != 0) {
+        const size_t n = grants.size();
+        for (size_t i = 0; i < n; ++i) {
+            auto c = std::make_unique<TGntData>(Objs);
+            TGntData& g = *grants[i];
+            c->Privileges = g.Privileges & columnPrivs;
+            c->ObjectName = g.ObjectName;
+            c->ObjectType = g.ObjectType;
+            c->FieldNames = g.FieldNames;
+            c->Grantee = g.Grantee;
+            c->GranteeType = g.GranteeType;
+            c->GrantKind = g.GrantKind;
+            g.Privileges &= ~columnPrivs;
+            g.FieldNames.clear();
+            grants.push_back(std::move(c));
+        }
+    }
     for (auto& g : grants) {
         g->GrantOption = option;
         if (Logging()) DoLog("Grant: " + CreateText(g.get()));
@@ -1899,6 +1924,9 @@ void TIbParser::ParseComment() {
         return n;
     };
     auto find = [&](auto finder) -> TDbObj* { return Objs ? finder() : nullptr; };
+    // ROLE and COLUMN are names, not reserved words, on some server versions.
+    if (Token == tkIdent && IsWord("ROLE")) Token = kwROLE;
+    if (Token == tkIdent && IsWord("COLUMN")) Token = kwCOLUMN;
     switch (Token) {
         case kwTABLE: kind = okTable; break;
         case kwVIEW: kind = okView; break;
@@ -1957,11 +1985,9 @@ void TIbParser::ParseComment() {
                 obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
                 break;
             }
-            if (IsWord("ROLE") || IsWord("COLUMN") || IsWord("DATABASE") || Token == kwDATABASE) {
-                kind = IsWord("DATABASE") || Token == kwDATABASE ? okDatabase : IsWord("ROLE") ? okRole : okNone;
-                auto n = IsWord("DATABASE") || Token == kwDATABASE ? std::string() : name();
-                if (n.empty()) NextToken();
-                if (IsWord("ROLE") && Objs) obj = Objs->FindRole(n);
+            if (IsWord("DATABASE") || Token == kwDATABASE) {
+                kind = okDatabase;
+                NextToken();
                 break;
             }
             Error("Unknown Comment-statement");

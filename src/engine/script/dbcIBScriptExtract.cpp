@@ -3,6 +3,9 @@
 #include "dbcCompObj.h"
 #include "dbcIbExParser.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace dbc {
 
 namespace {
@@ -111,6 +114,22 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
         for (TFldData* f : u->Params) AsStored(*f, objs);
         AsStored(*u->Returns, objs);
     }
+    // REFERENCES without a column list means the primary key's columns; an
+    // index named like its constraint is the server's default name.
+    std::unordered_map<std::string, const TCtrData*> primaryKeys;
+    for (TCtrData* c : objs.Constraints)
+        if (c->ConstraintType == ctPrimaryKey) primaryKeys[c->TableName] = c;
+    for (TCtrData* c : objs.Constraints) {
+        if (c->ConstraintType == ctForeignKey && c->RefColumns.empty()) {
+            auto pk = primaryKeys.find(c->RefTable);
+            if (pk != primaryKeys.end()) c->RefColumns = pk->second->Columns;
+        }
+        if (!c->Name.empty() && c->IndexName == c->Name) c->IndexName.clear();
+    }
+    objs.Constraints.Rekey([](TCtrData* c) { return c->GetKey(); });
+    // Grants: merged ones are filed under their final text; columns in order.
+    for (TGntData* g : objs.Grants) std::sort(g->FieldNames.begin(), g->FieldNames.end());
+    objs.RebuildGrantKeys();
 }
 
 }  // namespace dbc

@@ -349,10 +349,11 @@ void TIbExParser::ParseBody(TDbObj* obj) {
         case otView:
             collectView_ = static_cast<TViwData*>(obj)->Columns.Empty();
             viewColumns_.clear();
+            viewColumnsIncomplete_ = false;
             if (Token == kwWITH) ParseWith();
             Expect(kwSELECT);
             ParseQuery();
-            if (collectView_ && stmtErrors_ == 0) {
+            if (collectView_ && stmtErrors_ == 0 && !viewColumnsIncomplete_) {
                 auto* viw = static_cast<TViwData*>(obj);
                 for (const auto& n : viewColumns_) {
                     if (n.empty() || viw->Columns.Find(n)) continue;
@@ -1310,10 +1311,43 @@ void TIbExParser::ParseSelectList(bool collectViewColumns) {
             itemName = TokenText;
             NextToken();
         }
-        if (collectViewColumns) viewColumns_.push_back(itemName);
+        if (collectViewColumns) {
+            const std::string text = Trim(ReadText(before, TokenStart - before));
+            const bool star = text == "*" || (text.size() > 2 && text.compare(text.size() - 2, 2, ".*") == 0);
+            if (star) {
+                std::string qualifier = text == "*" ? std::string() : Trim(text.substr(0, text.size() - 2));
+                if (qualifier.size() >= 2 && qualifier.front() == '"') qualifier = qualifier.substr(1, qualifier.size() - 2);
+                else qualifier = UpperCase(qualifier);
+                if (!ExpandStar(qualifier, viewColumns_)) viewColumnsIncomplete_ = true;
+            } else {
+                viewColumns_.push_back(itemName);
+            }
+        }
         if (Token != tkComma) break;
         NextToken();
     }
+}
+
+bool TIbExParser::ExpandStar(const std::string& qualifier, TStringList& names) const {
+    if (Contexts.empty() || !Objs) return false;
+    const TSelectContext& c = *Contexts.back();
+    bool any = false;
+    for (size_t i = 0; i < c.Relations.size(); ++i) {
+        const std::string& rel = c.Relations[i];
+        const std::string alias = i < c.Aliases.size() ? c.Aliases[i] : std::string();
+        if (!qualifier.empty() && qualifier != alias && !(alias.empty() && qualifier == rel)) continue;
+        any = true;
+        if (const TTblData* t = Objs->FindTable(rel)) {
+            for (const TFldData* f : t->Fields) names.push_back(f->Name);
+        } else if (const TViwData* v = Objs->FindView(rel); v && !v->Columns.Empty()) {
+            for (const TFldData* f : v->Columns) names.push_back(f->Name);
+        } else if (const TPrcData* p = Objs->FindProcedure(rel)) {
+            for (const TFldData* f : p->OutputParams) names.push_back(f->Name);
+        } else {
+            return false;
+        }
+    }
+    return any;
 }
 
 void TIbExParser::ParseFromClause(bool firstPass) {

@@ -131,6 +131,12 @@ private:
     std::unordered_set<std::string> localSet_;
     TStringList viewColumns_;
     bool collectView_ = false;
+    // A star of the select list names relations whose columns are not known
+    // here: the view's column list is not inferred at all.
+    bool viewColumnsIncomplete_ = false;
+    // The columns "*" (qualifier empty) or "q.*" stands for in the current
+    // query level; false when a relation's columns are not known.
+    bool ExpandStar(const std::string& qualifier, TStringList& names) const;
     bool objectBody_ = false;  // reading a Source kept in an object (ParseObjectBody)
 };
 

@@ -3,6 +3,8 @@
 // stalled connections, hashes, HTTPS verification, and the download step of
 // button "2 - Baixar Arquivos" with its file-name and "_novo" rules.
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,7 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
     for (const auto& f : files)
         Srv->Put(f.Name, f.Bytes);
 
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     for (const auto& f : files) {
         TRecorder rec;
         rec.Attach(d);
@@ -185,7 +187,7 @@ TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits)
     // 40 KiB, one KiB every 20 ms: the transfer takes most of a second.
     std::string bytes = net_test::RandomBytes(40 * 1024, 3);
     Srv->Put("lento.bin", bytes);
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
     TPumpCounter pump;
@@ -228,7 +230,7 @@ TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
         {"nothing listening", closed, "arquivo.bin", TDownloadStatus::dsHostUnreachable,
          Cp1252("Servidor Inacessível")},
     };
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.LowSpeedSeconds = 1;
     THttpDownloader d(settings);
     for (const auto& c : cases) {
@@ -250,7 +252,7 @@ TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile)
     // The downloader itself only ever replaces a file with a complete one.
     Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5));
     net_test::WriteFile(Out.Path() / "arquivo.bin", "anterior");
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     auto out = d.Download(Request("arquivo.bin", Srv->BaseUrl("_cut/1000")));
     EXPECT_EQ(out.Status, TDownloadStatus::dsConnectionLost);
     EXPECT_EQ(net_test::ListDir(Out.Path()), std::vector<std::string>{"arquivo.bin"});
@@ -280,7 +282,7 @@ TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept)
         {good.substr(0, 63), TDownloadStatus::dsHashMismatch},
         {"not a hash", TDownloadStatus::dsHashMismatch},
     };
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Hash);
         std::error_code ec;
@@ -309,12 +311,12 @@ TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
     Srv->Put("seguro.bin", bytes);
 
     // Not signed by anyone the system trusts: refused, nothing written.
-    THttpDownloader untrusting;
+    THttpDownloader untrusting(net_test::TrustingSettings());
     auto out = untrusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
     EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
     EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
 
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     THttpDownloader trusting(settings);
     out = trusting.Download(Request("seguro.bin", Srv->HttpsBaseUrl()));
@@ -334,7 +336,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
     std::string httpsBase = Srv->HttpsBaseUrl();
     httpsBase.insert(httpsBase.find('/', std::string("https://").size()) + 1, "_redirect/" + port + "/");
 
-    TDownloadSettings settings;
+    TDownloadSettings settings = net_test::TrustingSettings();
     settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     THttpDownloader d(settings);
     auto out = d.Download(Request("r.bin", plainBase));
@@ -350,7 +352,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
 TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError)
 {
     Srv->Put("a.bin", "abc");
-    THttpDownloader d;
+    THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
     auto req = Request("a.bin");
@@ -367,14 +369,20 @@ namespace {
 
 class DownloadStepTest : public DownloadTest {
 protected:
-    TDownloadStepResult RunStep(const std::vector<TVersionRow>& Rows, const std::string& Base = {})
+    // Rows whose Sha256 is "*" carry the hash of the file served under their name.
+    TDownloadStepResult RunStep(std::vector<TVersionRow> Rows, const std::string& Base = {})
     {
-        TDownloadSettings settings;
+        for (TVersionRow& r : Rows) {
+            if (r.Sha256 == "*")
+                r.Sha256 = Srv->Sha256(r.FileName);
+        }
+        TDownloadSettings settings = net_test::TrustingSettings();
         settings.LowSpeedSeconds = 1;
         THttpDownloader d(settings);
         TDownloadStep step(d);
         step.OnMessage = [this](const std::string& t) { Messages.push_back(t); };
         step.OnGauge = [this](int p) { Gauge.push_back(p); };
+        step.AllowMissingHash = AllowMissingHash;
         step.OnLogAccess = [this](const std::string& desc) {
             if (!LogError.empty())
                 throw std::runtime_error(LogError);
@@ -396,6 +404,7 @@ protected:
     std::vector<int> Gauge;
     std::vector<std::string> Logged;
     std::string LogError;
+    bool AllowMissingHash = false;
 };
 
 }  // namespace
@@ -413,11 +422,11 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
     net_test::WriteFile(UpdatePath() / "Manual.chm", "velho e pela metade");
 
     std::vector<TVersionRow> rows = {
-        {"UPDATE", "Update.exe", "3.0.0.0", "C", "", ""},
-        {"AJUDA", "Manual.chm", "1.0", "C", "", ""},
-        {"AJUDA", "Ajuda.chm", "9.0", "C", "", ""},
-        {"BASE", "database.zip", "2.80.1", "C", "D", ""},  // equals InstalledVersion
-        {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", ""},
+        {"UPDATE", "Update.exe", "3.0.0.0", "C", "", "*"},
+        {"AJUDA", "Manual.chm", "1.0", "C", "", "*"},
+        {"AJUDA", "Ajuda.chm", "9.0", "C", "", "*"},
+        {"BASE", "database.zip", "2.80.1", "C", "D", "*"},  // equals InstalledVersion
+        {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", "*"},
     };
     auto r = RunStep(rows);
     EXPECT_EQ(net_test::ListDir(UpdatePath()),
@@ -444,7 +453,7 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
 TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase)
 {
     Srv->Put("update.exe", "minusculo");
-    auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", ""}});
+    auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", "*"}});
     EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"update.exe"});
     EXPECT_EQ(r.Downloaded(), 1);
 }
@@ -470,7 +479,7 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
         std::error_code ec;
         fs::remove_all(UpdatePath(), ec);
         InstalledVersion = c.Installed;
-        auto r = RunStep({{"BASE", "database.zip", c.Server, "C", "D", ""}});
+        auto r = RunStep({{"BASE", "database.zip", c.Server, "C", "D", "*"}});
         EXPECT_EQ(r.Downloaded(), c.Downloaded ? 1 : 0);
         EXPECT_EQ(fs::exists(UpdatePath() / "database.zip"), c.Downloaded);
     }
@@ -481,13 +490,13 @@ TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes)
     Srv->Put("Vendas.exe", "vendas");
     Srv->Put("ok.chm", "ok");
     std::vector<TVersionRow> rows = {
-        {"X", "../Vendas.exe", "1.0", "C", "", ""},
-        {"X", "..", "1.0", "C", "", ""},
-        {"X", "/tmp/evil.exe", "1.0", "C", "", ""},
-        {"X", "C:evil.exe", "1.0", "C", "", ""},
-        {"X", "sub\\evil.exe", "1.0", "C", "", ""},
-        {"X", "", "1.0", "C", "", ""},
-        {"X", "ok.chm", "1.0", "C", "", ""},
+        {"X", "../Vendas.exe", "1.0", "C", "", "*"},
+        {"X", "..", "1.0", "C", "", "*"},
+        {"X", "/tmp/evil.exe", "1.0", "C", "", "*"},
+        {"X", "C:evil.exe", "1.0", "C", "", "*"},
+        {"X", "sub\\evil.exe", "1.0", "C", "", "*"},
+        {"X", "", "1.0", "C", "", "*"},
+        {"X", "ok.chm", "1.0", "C", "", "*"},
     };
     auto r = RunStep(rows);
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -509,9 +518,9 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
     fs::create_directories(UpdatePath());
     net_test::WriteFile(UpdatePath() / "a.chm", "left from an earlier run");
     std::vector<TVersionRow> rows = {
-        {"X", "a.chm", "1.0", "C", "", ""},                       // 404
+        {"X", "a.chm", "1.0", "C", "", std::string(64, 'a')},     // 404
         {"X", "b.chm", "1.0", "C", "", std::string(64, '0')},     // hash mismatch
-        {"X", "c.chm", "1.0", "C", "", ""},                       // fine
+        {"X", "c.chm", "1.0", "C", "", "*"},                       // fine
     };
     auto r = RunStep(rows);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsError);
@@ -530,7 +539,7 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
 TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile)
 {
     Srv->Put("grande.bin", net_test::RandomBytes(500000, 9));
-    auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", ""}}, Srv->BaseUrl("_cut/250000"));
+    auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", "*"}}, Srv->BaseUrl("_cut/250000"));
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsConnectionLost);
     EXPECT_TRUE(Saw(Cp1252("Sem Conexão")));
     EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty());
@@ -540,7 +549,7 @@ TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage)
 {
     std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) +
                          "/sistema/update/";
-    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}}, closed);
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", std::string(64, 'a')}}, closed);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHostUnreachable);
     EXPECT_TRUE(Saw(Cp1252("Servidor Inacessível")));
 }
@@ -549,8 +558,282 @@ TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox)
 {
     Srv->Put("a.chm", "a");
     LogError = "Lost connection to server during query";
-    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", ""}});
+    auto r = RunStep({{"X", "a.chm", "1.0", "C", "", "*"}});
     EXPECT_EQ(r.Downloaded(), 1);
     EXPECT_FALSE(r.Logged);
     EXPECT_EQ(r.ErrorText, LogError);
+}
+
+// ---- signatures, bounds and stopping --------------------------------------
+
+TEST(DownloadUrls, HttpsInAnyLetterCase)
+{
+    for (const char* yes : {"https://h/x", "HTTPS://h/x", "Https://h/x", "hTtPs://h"})
+        EXPECT_TRUE(IsHttpsUrl(yes)) << yes;
+    for (const char* no : {"http://h/x", "https:/h", "https", "", " https://h", "ftps://h"})
+        EXPECT_FALSE(IsHttpsUrl(no)) << no;
+    for (const char* yes : {"a.exe.0123456789ab.part", "x.part"})
+        EXPECT_TRUE(IsPartialDownloadName(yes)) << yes;
+    for (const char* no : {".part", "a.part.exe", "part", "a.PART"})
+        EXPECT_FALSE(IsPartialDownloadName(no)) << no;
+}
+
+TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept)
+{
+    std::string bytes = net_test::RandomBytes(30000, 11);
+    std::string other = net_test::RandomBytes(30000, 12);
+    // A key the downloader does not trust.
+    net_test::TTestSigningKey strangerKey;
+    net_test::NewTestSigningKey(strangerKey);
+    vantiro::TFileSigner stranger;
+    std::string error;
+    ASSERT_TRUE(stranger.LoadPrivateKey(strangerKey.PrivatePem, error)) << error;
+    auto signedBy = [&](const vantiro::TFileSigner& S, const std::string& Name) {
+        std::string sig;
+        EXPECT_TRUE(S.Sign((Srv->Dir() / Name).string(), Name, sig, error)) << error;
+        return sig;
+    };
+
+    struct TCase {
+        std::string Label;
+        std::function<void()> Arrange;  // serves m.exe and m.exe.sig
+        TDownloadStatus Status;
+    } cases[] = {
+        {"signed by the test key", [&] { Srv->Put("m.exe", bytes); }, TDownloadStatus::dsOk},
+        {"no signature", [&] {
+             Srv->PutUnsigned("m.exe", bytes);
+             fs::remove(Srv->Dir() / "m.exe.sig");
+         }, TDownloadStatus::dsSignatureMissing},
+        {"signature of other contents", [&] {
+             Srv->Put("m.exe", other);
+             Srv->PutUnsigned("m.exe", bytes);
+         }, TDownloadStatus::dsSignatureInvalid},
+        {"signed for another name", [&] {
+             Srv->Put("n.exe", bytes);
+             Srv->PutUnsigned("m.exe", bytes);
+             fs::copy_file(Srv->Dir() / "n.exe.sig", Srv->Dir() / "m.exe.sig",
+                           fs::copy_options::overwrite_existing);
+         }, TDownloadStatus::dsSignatureInvalid},
+        {"signed by an untrusted key", [&] {
+             Srv->PutUnsigned("m.exe", bytes);
+             net_test::WriteFile(Srv->Dir() / "m.exe.sig", signedBy(stranger, "m.exe"));
+         }, TDownloadStatus::dsSignatureInvalid},
+        {"signature cut short", [&] {
+             Srv->Put("m.exe", bytes);
+             std::string sig = net_test::ReadFile(Srv->Dir() / "m.exe.sig");
+             net_test::WriteFile(Srv->Dir() / "m.exe.sig", sig.substr(0, 63));
+         }, TDownloadStatus::dsSignatureInvalid},
+        {"a huge signature file", [&] {
+             Srv->Put("m.exe", bytes);
+             net_test::WriteFile(Srv->Dir() / "m.exe.sig", std::string(100000, 'x'));
+         }, TDownloadStatus::dsSignatureInvalid},
+    };
+    THttpDownloader d(net_test::TrustingSettings());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::error_code ec;
+        fs::remove(Out.Path() / "m.exe", ec);
+        c.Arrange();
+        TRecorder rec;
+        rec.Attach(d);
+        auto out = d.Download(Request("m.exe"));
+        EXPECT_EQ(out.Status, c.Status) << out.Detail;
+        if (c.Status == TDownloadStatus::dsOk) {
+            EXPECT_EQ(net_test::ReadFile(Out.Path() / "m.exe"), bytes);
+            continue;
+        }
+        EXPECT_TRUE(net_test::ListDir(Out.Path()).empty()) << "nothing renamed into place";
+        ASSERT_EQ(rec.Errors.size(), 1u);
+        EXPECT_EQ(rec.Errors[0].first, c.Status);
+    }
+    // The test key is trusted only because the settings add it: the built-in key
+    // alone does not know it.
+    Srv->Put("m.exe", bytes);
+    THttpDownloader builtInOnly;
+    EXPECT_EQ(builtInOnly.TrustedKeys().size(), 1u);
+    EXPECT_EQ(builtInOnly.Download(Request("m.exe")).Status, TDownloadStatus::dsSignatureInvalid);
+    EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+}
+
+TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers)
+{
+    std::string bytes = net_test::RandomBytes(40000, 13);
+    Srv->Put("b.bin", bytes);
+    struct TCase {
+        std::string Label;
+        std::string Base;
+        std::function<void(TDownloadSettings&)> Limit;
+        TDownloadStatus Status;
+    } cases[] = {
+        {"one byte per second", Srv->BaseUrl("_trickle/1000"),
+         [](TDownloadSettings& s) {
+             s.LowSpeedBytes = 100;
+             s.LowSpeedSeconds = 2;
+         },
+         TDownloadStatus::dsConnectionLost},
+        {"a steady transfer longer than the overall limit", Srv->BaseUrl("_drip/100"),
+         [](TDownloadSettings& s) { s.TimeoutSeconds = 1; }, TDownloadStatus::dsConnectionLost},
+        {"announced larger than the maximum", Srv->BaseUrl(),
+         [](TDownloadSettings& s) { s.MaxFileBytes = 39999; }, TDownloadStatus::dsTooLarge},
+        {"sent larger than the maximum, without a length", Srv->BaseUrl("_chunked/4096"),
+         [](TDownloadSettings& s) { s.MaxFileBytes = 10000; }, TDownloadStatus::dsTooLarge},
+        {"exactly the maximum", Srv->BaseUrl("_chunked/4096"),
+         [](TDownloadSettings& s) { s.MaxFileBytes = 40000; }, TDownloadStatus::dsOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TDownloadSettings settings = net_test::TrustingSettings();
+        c.Limit(settings);
+        THttpDownloader d(settings);
+        TRecorder rec;
+        rec.Attach(d);
+        auto out = d.Download(Request("b.bin", c.Base));
+        EXPECT_EQ(out.Status, c.Status) << out.Detail;
+        if (c.Status == TDownloadStatus::dsOk) {
+            EXPECT_EQ(net_test::ReadFile(Out.Path() / "b.bin"), bytes);
+            fs::remove(Out.Path() / "b.bin");
+            continue;
+        }
+        EXPECT_TRUE(net_test::ListDir(Out.Path()).empty()) << "no temporary file is left";
+        ASSERT_EQ(rec.Errors.size(), 1u);
+        EXPECT_EQ(rec.Errors[0].first, c.Status);
+        EXPECT_EQ(DownloadStatusMessage(c.Status, "b.bin"),
+                  c.Status == TDownloadStatus::dsTooLarge
+                      ? Cp1252("O arquivo b.bin foi descartado: é maior que o tamanho máximo "
+                               "permitido.")
+                      : Cp1252("Sem Conexão"));
+    }
+}
+
+TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing)
+{
+    Srv->Put("s.bin", net_test::RandomBytes(100000, 14));
+    THttpDownloader d(net_test::TrustingSettings());
+    TRecorder rec;
+    rec.Attach(d);
+    // The server sends a little, then stays silent for a minute; the window is
+    // closed while the transfer waits.
+    int pumps = 0;
+    TPumpCounter pump;
+    dbc::SetProcessMessagesHook([&] {
+        if (++pumps == 10)
+            d.Abort();
+    });
+    auto started = std::chrono::steady_clock::now();
+    auto out = d.Download(Request("s.bin", Srv->BaseUrl("_stall/1000")));
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(out.Status, TDownloadStatus::dsAborted) << out.Detail;
+    EXPECT_LT(took, std::chrono::seconds(30)) << "stopped, not waited out";
+    EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+    // Stopped stays stopped until cleared.
+    EXPECT_EQ(d.Download(Request("s.bin")).Status, TDownloadStatus::dsAborted);
+    d.ClearAbort();
+    EXPECT_EQ(d.Download(Request("s.bin")).Status, TDownloadStatus::dsOk);
+}
+
+TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp)
+{
+    NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
+    Srv->Put("r.bin", "redirected");
+    std::string http = net_test::Env("VANTIRO_TEST_HTTP_URL");
+    std::string port = http.substr(http.rfind(':') + 1);
+    std::string base = Srv->HttpsBaseUrl();
+    base.insert(base.find('/', std::string("https://").size()) + 1, "_redirect/" + port + "/");
+    base.replace(0, 5, "HTTPS");
+    TDownloadSettings settings = net_test::TrustingSettings();
+    settings.CaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    THttpDownloader d(settings);
+    auto out = d.Download(Request("r.bin", base));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
+    EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
+}
+
+TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas)
+{
+    NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA", "VANTIRO_TEST_MYSQL_TLS_CA");
+    Srv->Put("c.bin", "certified");
+    // The system's store knows the HTTPS server; the private CA is another one.
+    net_test::TScratchDir store("store");
+    net_test::TScopedCertificateStore system(store.Path(), net_test::Env("VANTIRO_TEST_HTTPS_CA"));
+    TDownloadSettings settings = net_test::TrustingSettings();
+    settings.CaFile = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
+    THttpDownloader d(settings);
+    auto out = d.Download(Request("c.bin", Srv->HttpsBaseUrl()));
+    EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
+}
+
+TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed)
+{
+    Srv->Put("a.chm", "aaa");
+    Srv->Put("b.chm", "bbb");
+    std::vector<TVersionRow> rows = {
+        {"X", "a.chm", "1.0", "C", "", ""},
+        {"X", "b.chm", "1.0", "C", "", "*"},
+    };
+    auto r = RunStep(rows);
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHashMissing);
+    EXPECT_TRUE(Saw(Cp1252("O arquivo a.chm foi recusado: o servidor de atualização não "
+                           "informou o seu resumo SHA-256.")));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"b.chm"});
+    EXPECT_EQ(r.Failed(), 1);
+
+    // Allowed by the settings: the signature alone vouches for the file.
+    AllowMissingHash = true;
+    Messages.clear();
+    r = RunStep(rows);
+    EXPECT_EQ(r.Failed(), 0);
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"a.chm", "b.chm"}));
+}
+
+TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine)
+{
+    Srv->Put("ok.chm", "ok");
+    Srv->PutUnsigned("semassinatura.chm", "x");
+    Srv->Put("grande.chm", net_test::RandomBytes(5000, 15));
+    Srv->Put("falsa.chm", "original");
+    Srv->PutUnsigned("falsa.chm", "trocada");
+    std::vector<TVersionRow> rows = {
+        {"X", "semassinatura.chm", "1.0", "C", "", "*"},
+        {"X", "falsa.chm", "1.0", "C", "", "*"},
+        {"X", "semhash.chm", "1.0", "C", "", ""},
+        {"X", "ok.chm", "1.0", "C", "", "*"},
+    };
+    auto r = RunStep(rows);
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsSignatureMissing);
+    EXPECT_EQ(r.Files[1].Outcome.Status, TDownloadStatus::dsSignatureInvalid);
+    EXPECT_EQ(r.Files[2].Outcome.Status, TDownloadStatus::dsHashMissing);
+    EXPECT_TRUE(Saw(Cp1252("O arquivo semassinatura.chm foi descartado: o servidor de "
+                           "atualização não tem a sua assinatura digital.")));
+    EXPECT_TRUE(Saw(Cp1252("O arquivo falsa.chm foi descartado: a assinatura digital não "
+                           "confere.")));
+    EXPECT_TRUE(Saw(HashMissingMessage("semhash.chm")));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"ok.chm"});
+    EXPECT_EQ(Messages.back(), Cp1252("Não foi possível baixar todos os arquivos (3 com erro). "
+                                      "Clique BAIXAR ARQUIVOS para tentar novamente."));
+}
+
+TEST_F(DownloadStepTest, StoppingEndsTheStepWithoutLogOrFinalMessage)
+{
+    Srv->Put("a.chm", net_test::RandomBytes(100000, 16));
+    Srv->Put("b.chm", "b");
+    TDownloadSettings settings = net_test::TrustingSettings();
+    THttpDownloader d(settings);
+    TDownloadStep step(d);
+    step.OnMessage = [this](const std::string& t) { Messages.push_back(t); };
+    step.OnLogAccess = [this](const std::string& desc) { Logged.push_back(desc); };
+    int pumps = 0;
+    TPumpCounter pump;
+    dbc::SetProcessMessagesHook([&] {
+        if (++pumps == 5)
+            d.Abort();  // what closing the window does
+    });
+    auto r = step.Run({{"X", "a.chm", "1.0", "C", "", Srv->Sha256("a.chm")},
+                       {"X", "b.chm", "1.0", "C", "", Srv->Sha256("b.chm")}},
+                      App.Dir(), UpdateDir(), Srv->BaseUrl("_stall/1000"), "1.0");
+    EXPECT_TRUE(r.Aborted);
+    ASSERT_EQ(r.Files.size(), 1u) << "the next file is not started";
+    EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsAborted);
+    EXPECT_TRUE(Logged.empty());
+    EXPECT_FALSE(Saw(msg::DownloadsDone));
+    EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty()) << "no temporary file is left";
 }

@@ -62,10 +62,10 @@ TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog)
     cat.AddModule("LOJA1", "VENDAS");
     cat.AddModule("LOJA1", "ESTOQUE");
     cat.AddVersion("VENDAS", "Vendas.exe", "2.80.10.0", "", "", vendasHash);
-    cat.AddVersion("ESTOQUE", "Estoque.exe", "1.5", "", "");
-    cat.AddVersion("FISCAL", "Fiscal.exe", "9.0", "", "");
-    cat.AddVersion("UPDATE", "Update.exe", "3.0.0.0", "C", "");
-    cat.AddVersion("BASE", "database.zip", "2.80.2", "C", "D");
+    cat.AddVersion("ESTOQUE", "Estoque.exe", "1.5", "", "", http.Sha256("Estoque.exe"));
+    cat.AddVersion("FISCAL", "Fiscal.exe", "9.0", "", "", http.Sha256("Fiscal.exe"));
+    cat.AddVersion("UPDATE", "Update.exe", "3.0.0.0", "C", "", http.Sha256("Update.exe"));
+    cat.AddVersion("BASE", "database.zip", "2.80.2", "C", "D", http.Sha256("database.zip"));
 
     TUpdateServer server(cat.Settings());
     TUpdateCheckSettings cs;
@@ -80,7 +80,7 @@ TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog)
     ASSERT_EQ(checked.Outcome, TUpdateCheckOutcome::coNewer) << checked.ErrorText;
     ASSERT_EQ(checked.Rows.size(), 4u);
 
-    THttpDownloader downloader;
+    THttpDownloader downloader(net_test::TrustingSettings());
     TDownloadStep step(downloader);
     step.OnMessage = [&](const std::string& t) { messages.push_back(t); };
     step.OnLogAccess = [&](const std::string& d) { LogAccess(server, user, cs.OwnFileVersion, d); };

@@ -159,14 +159,102 @@ TEST_F(UpdateServerTest, VersionsOfTheCustomersModulesAndTheCommonFiles)
     EXPECT_TRUE(Server->QueryVersions("X') OR ('1'='1").size() == 2u);
 }
 
-TEST_F(UpdateServerTest, ACatalogueWithoutTheHashColumnStillWorks)
+TEST_F(UpdateServerTest, ACatalogueWithoutTheHashColumnIsReadOnlyWhenAllowed)
 {
     Cat->AddVersion("BASE", "database.zip", "2.80.1", "C", "D", std::string(64, 'b'));
     Cat->Admin.Exec("ALTER TABLE versoes DROP COLUMN tx_sha256");
-    auto rows = Server->QueryVersions("ANY");
+    try {
+        Server->QueryVersions("ANY");
+        ADD_FAILURE() << "a catalogue without hashes must not be read by default";
+    } catch (const EUpdateServerError& e) {
+        EXPECT_NE(std::string(e.what()).find("tx_sha256"), std::string::npos) << e.what();
+    }
+    auto settings = Cat->Settings();
+    settings.AllowMissingHash = true;
+    TUpdateServer allowing(settings);
+    auto rows = allowing.QueryVersions("ANY");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FileName, "database.zip");
     EXPECT_EQ(rows[0].Sha256, "");
+}
+
+TEST_F(UpdateServerTest, TheUpdaterCannotReadCustomersButLogsInThroughTheRoutine)
+{
+    Cat->AddCustomer("ANA", "SENHA1");
+    Cat->AddCustomer("BIA", "SENHA1");
+    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword,
+                             Cat->Database);
+    for (const char* sql : {"SELECT * FROM clientes", "SELECT tx_senha_hash FROM clientes",
+                            "SELECT COUNT(*) FROM clientes", "SELECT fn_hash_senha('a', 'b', 1)",
+                            "CALL sp_definir_senha_cliente('ANA', 'x')"}) {
+        std::string err;
+        EXPECT_NE(updater.TryExec(sql, &err), 0u) << sql << " should be refused";
+    }
+    auto answer = [&](const std::string& User, const std::string& Password) {
+        return updater.Query("SELECT fn_autenticar_cliente(" + updater.Quote(User) + ", " +
+                             updater.Quote(Password) + ")")[0][0].value_or("NULL");
+    };
+    EXPECT_EQ(answer("ANA", "SENHA1"), "1");
+    EXPECT_EQ(answer("ANA", "senha1"), "0");
+    EXPECT_EQ(answer("ANA", "OUTRA"), "0");
+    EXPECT_EQ(answer("NINGUEM", "SENHA1"), "0");
+    EXPECT_EQ(answer("ANA", "' OR '1'='1"), "0");
+    EXPECT_TRUE(Server->Login("ANA", "SENHA1"));
+    EXPECT_FALSE(Server->Login("ANA", "SENHA2"));
+
+    // Stored as salted hashes: no plain password, and two equal passwords differ.
+    auto rows = Cat->Admin.Query("SELECT tx_senha, tx_senha_sal, tx_senha_hash, "
+                                 "nr_senha_iteracoes FROM clientes ORDER BY tx_cliente");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& r : rows) {
+        EXPECT_FALSE(r[0].has_value());
+        EXPECT_EQ(r[1].value_or("").size(), 32u);
+        EXPECT_EQ(r[2].value_or("").size(), 64u);
+        EXPECT_EQ(r[3].value_or(""), "10000");
+    }
+    EXPECT_NE(rows[0][1], rows[1][1]);
+    EXPECT_NE(rows[0][2], rows[1][2]);
+}
+
+TEST_F(UpdateServerTest, ReloadingTheSchemaMovesAnOldCatalogueOver)
+{
+    // A catalogue as the earlier schema left it: plain passwords, readable by the updater.
+    Cat->Admin.Exec("INSERT INTO clientes (tx_cliente, tx_senha) VALUES ('VELHO', 'Antiga#1')");
+    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " +
+                    Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1'");
+    auto legacySettings = Cat->Settings();
+    legacySettings.LegacyLogin = true;
+    TUpdateServer legacy(legacySettings);
+    EXPECT_TRUE(legacy.Login("VELHO", "Antiga#1"));
+
+    Cat->LoadSchema();
+    auto rows = Cat->Admin.Query("SELECT tx_senha, tx_senha_hash FROM clientes");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0][0].has_value()) << "the plain password is gone";
+    EXPECT_TRUE(rows[0][1].has_value());
+    TUpdateServer current(Cat->Settings());
+    EXPECT_TRUE(current.Login("VELHO", "Antiga#1"));
+    EXPECT_FALSE(current.Login("VELHO", "antiga#1"));
+    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword,
+                             Cat->Database);
+    EXPECT_NE(updater.TryExec("SELECT * FROM clientes"), 0u) << "the old right is revoked";
+    // Loading once more changes nothing.
+    Cat->LoadSchema();
+    EXPECT_EQ(Cat->Admin.Query("SELECT tx_senha, tx_senha_hash FROM clientes"), rows);
+}
+
+TEST_F(UpdateServerTest, AServerWithoutTheRoutineNeedsTheLegacySetting)
+{
+    Cat->Admin.Exec("DROP FUNCTION fn_autenticar_cliente");
+    Cat->Admin.Exec("INSERT INTO clientes (tx_cliente, tx_senha) VALUES ('VELHO', 'Antiga#1')");
+    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " +
+                    Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1'");
+    EXPECT_THROW(Server->Login("VELHO", "Antiga#1"), EUpdateServerError);
+    auto settings = Cat->Settings();
+    settings.LegacyLogin = true;
+    TUpdateServer legacy(settings);
+    EXPECT_TRUE(legacy.Login("VELHO", "Antiga#1"));
+    EXPECT_FALSE(legacy.Login("VELHO", "x"));
 }
 
 TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheLog)
@@ -175,7 +263,7 @@ TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheL
                              Cat->Database);
     const char* allowed[] = {
         "SELECT * FROM configuracao",
-        "SELECT * FROM clientes",
+        "SELECT fn_autenticar_cliente('A', 'B')",
         "SELECT * FROM modulos",
         "SELECT * FROM versoes",
         "INSERT INTO acessos (tx_cliente, tx_descricao) VALUES ('A', 'B')",
@@ -199,6 +287,7 @@ TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheL
         "ALTER TABLE versoes ADD COLUMN x INT",
         "CREATE TABLE intruso (x INT)",
         "SELECT * FROM mysql.user",
+        "SELECT * FROM clientes",
     };
     for (const char* sql : denied) {
         std::string err;
@@ -234,24 +323,23 @@ TEST_F(UpdateServerTest, ErrorsNeverCarryThePassword)
     }
 }
 
-TEST_F(UpdateServerTest, TlsIsUsedAndTheCertificateVerifiedWhenAsked)
+TEST_F(UpdateServerTest, TlsIsOnByDefaultAndTheCertificateVerified)
 {
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA");
-    // The account now refuses connections without TLS.
+    // The account refuses connections without TLS.
     Cat->Admin.Exec("ALTER USER " + Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1' REQUIRE SSL");
 
-    TUpdateServer plain(Cat->Settings());
+    auto settings = Cat->Settings();
+    settings.UseTls = false;  // switched off explicitly
+    TUpdateServer plain(settings);
     EXPECT_THROW(plain.IsInMaintenance(), EUpdateServerError);
 
-    auto settings = Cat->Settings();
-    settings.TlsCaFile = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
-    TUpdateServer verified(settings);
-    EXPECT_NO_THROW(verified.IsInMaintenance());
-    EXPECT_TRUE(verified.IsConnected());
-
-    // A certificate nobody the system trusts signed: refused.
+    // The default: TLS, verified against the system's CAs, which do not know the
+    // test server's certificate.
+    settings = Cat->Settings();
     settings.TlsCaFile.clear();
-    settings.UseTls = true;
+    settings.UseTls = TUpdateServerSettings{}.UseTls;
+    ASSERT_TRUE(settings.UseTls);
     TUpdateServer untrusted(settings);
     try {
         untrusted.IsInMaintenance();
@@ -260,4 +348,22 @@ TEST_F(UpdateServerTest, TlsIsUsedAndTheCertificateVerifiedWhenAsked)
         EXPECT_EQ(std::string(e.what()).find(settings.Password), std::string::npos);
     }
     EXPECT_FALSE(untrusted.IsConnected());
+
+    settings.TlsCaFile = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
+    TUpdateServer verified(settings);
+    EXPECT_NO_THROW(verified.IsInMaintenance());
+    EXPECT_TRUE(verified.IsConnected());
+}
+
+TEST_F(UpdateServerTest, APrivateCaIsTrustedBesideTheSystemsCas)
+{
+    NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA", "VANTIRO_TEST_HTTPS_CA");
+    // The system's store knows the server's certificate; the private CA is another
+    // one. Both must count.
+    net_test::TScratchDir store("store");
+    net_test::TScopedCertificateStore system(store.Path(), net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA"));
+    auto settings = Cat->Settings();
+    settings.TlsCaFile = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    TUpdateServer server(settings);
+    EXPECT_NO_THROW(server.IsInMaintenance());
 }

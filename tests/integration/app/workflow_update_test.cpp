@@ -92,6 +92,31 @@ TEST_F(WorkflowUpdate, NewerFilesAreFoundThenDownloadedWithProgress) {
     }
 }
 
+TEST_F(WorkflowUpdate, AFailedDownloadCanBeTriedAgainAsTheMessageSays) {
+    StoreCredentials(CustomerUser, CustomerPassword);
+    TWorkflow& w = Start();
+    w.Execute(TWorkflowCommand::btnVerificar);
+    ASSERT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    // The file is away from the server for a moment.
+    const auto served = Http->Dir() / "Vendas.exe";
+    std::filesystem::rename(served, Http->Dir() / "away");
+    w.Execute(TWorkflowCommand::btnBaixar);
+    EXPECT_TRUE(Shown(msg::DownloadError)) << ::testing::PrintToString(View.Messages);
+    EXPECT_EQ(View.Messages.back(), net_test::Cp1252("Não foi possível baixar todos os arquivos (1 com erro). "
+                                                     "Clique BAIXAR ARQUIVOS para tentar novamente."));
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar)) << "the message invites a new attempt";
+    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_EQ(w.UpdateFiles, std::vector<std::string>{"database.zip"});
+
+    std::filesystem::rename(Http->Dir() / "away", served);
+    View.Messages.clear();
+    w.Execute(TWorkflowCommand::btnBaixar);
+    ASSERT_FALSE(View.Messages.empty());
+    EXPECT_EQ(View.Messages.back(), msg::DownloadsDone);
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_EQ(net_test::ReadFile(UpdateDir + "Vendas.exe"), VendasNew);
+}
+
 TEST_F(WorkflowUpdate, MaintenanceEnablesTheCheckAgainAndBringsTheWindowToTheFront) {
     StoreCredentials(CustomerUser, CustomerPassword);
     Catalogue->SetSituation("I");

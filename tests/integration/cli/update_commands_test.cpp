@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "InstanceLock.h"
 #include "workflow_update_site.h"
 
 namespace {
@@ -172,16 +173,23 @@ TEST_F(UpdateCommands, DownloadWhenUpToDateFetchesNothing) {
     EXPECT_TRUE(net_test::ListDir(UpdateDir).empty());
 }
 
-// The TLS settings reach the update server and the downloader: with the CA files both
-// verify; without them the server (which requires TLS) and the HTTPS files are refused.
+// The TLS settings reach the update server and the downloader: TLS is on by default, and
+// with the CA files both verify; without them the server and the HTTPS files are refused,
+// as is a connection without TLS to a server that requires it.
 TEST_F(UpdateCommands, TlsSettingsReachTheServerAndTheDownloads) {
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA", "VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     Catalogue->Admin.Exec("ALTER USER " + Catalogue->Admin.Quote(Catalogue->UpdaterUser) + "@'127.0.0.1' REQUIRE SSL");
     Vars["VANTIRO_DOWNLOAD_BASE_URL"] = Http->HttpsBaseUrl();
+    Vars.erase("VANTIRO_UPDATE_USE_TLS");
+    Vars.erase("VANTIRO_UPDATE_TLS_CA_FILE");
 
-    TRun plain = Run("check");
-    EXPECT_EQ(plain.Exit, 1) << plain.Out << plain.Err;
-    EXPECT_TRUE(Has(plain.Out, "A conexão com o servidor na internet não pode ser realizada.")) << plain.Out;
+    for (const char* useTls : {"", "N"}) {
+        if (*useTls) Vars["VANTIRO_UPDATE_USE_TLS"] = useTls;
+        TRun plain = Run("check");
+        EXPECT_EQ(plain.Exit, 1) << useTls << plain.Out << plain.Err;
+        EXPECT_TRUE(Has(plain.Out, "A conexão com o servidor na internet não pode ser realizada.")) << plain.Out;
+    }
+    Vars.erase("VANTIRO_UPDATE_USE_TLS");
 
     Vars["VANTIRO_UPDATE_TLS_CA_FILE"] = net_test::Env("VANTIRO_TEST_MYSQL_TLS_CA");
     TRun untrustedFiles = Run("download");
@@ -192,6 +200,44 @@ TEST_F(UpdateCommands, TlsSettingsReachTheServerAndTheDownloads) {
     Vars["VANTIRO_DOWNLOAD_CA_FILE"] = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     TRun verified = Run("download");
     EXPECT_EQ(verified.Exit, 0) << verified.Out << verified.Err;
+    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+}
+
+// A settings file that holds a password and other users may read is refused: nothing is
+// done and the message says why.
+TEST_F(UpdateCommands, ASettingsFileWithPasswordsReadableByOthersIsRefused) {
+    const auto file = App->Path() / "update.ini";
+    net_test::WriteFile(file, "[UpdateServer]\r\nPassword=" + Catalogue->UpdaterPassword + "\r\n");
+    Vars["VANTIRO_SETTINGS_FILE"] = file.string();
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::others_read);
+    TRun r = Run("check");
+    EXPECT_EQ(r.Exit, 2) << r.Out << r.Err;
+    EXPECT_TRUE(Has(r.Err, "contém senhas e pode ser lido por outros usuários")) << r.Err;
+    EXPECT_FALSE(Has(r.Out, "Conectando"));
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    r = Run("check");
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+}
+
+// One copy per program folder: a second one refuses to start and touches nothing.
+TEST_F(UpdateCommands, ASecondCopyRefusesToStart) {
+    net_test::WriteFile(UpdateDir + "Vendas.exe.0123456789ab.part", "half");
+    {
+        vantiro::TInstanceLock running;
+        std::string error;
+        ASSERT_TRUE(running.Acquire(AppDir, error)) << error;
+        TRun r = Run("download");
+        EXPECT_EQ(r.Exit, 2) << r.Out << r.Err;
+        EXPECT_TRUE(Has(r.Err, "O programa de atualização já está em execução nesta pasta.")) << r.Err;
+        EXPECT_FALSE(Has(r.Out, "Conectando"));
+        EXPECT_EQ(net_test::ListDir(UpdateDir), std::vector<std::string>{"Vendas.exe.0123456789ab.part"})
+            << "the other copy's download is left alone";
+    }
+    // Once it has ended, the leftover of its download is removed at start.
+    TRun r = Run("download");
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
 }
 

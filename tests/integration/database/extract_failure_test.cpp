@@ -176,6 +176,30 @@ TEST_F(ExtractFailure, EmptyDatabaseIsAnEmptyStructureWithFullProgress) {
     EXPECT_EQ(o.IBServerOptions.DBCharSet(), "NONE");
 }
 
+// A body the recogniser cannot read is the server's text: a warning naming
+// the object, never a failed reading that would stop every comparison.
+TEST_F(ExtractFailure, UnreadableBodyIsAWarningNamingTheObject) {
+    fb_test::TFbTestDb db(env, "extract_odd_body");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    fb_test::TFbConn c(env, db.TcpName);
+    c.Conn.SetConnected(true);
+    // Firebird 3 takes a system function called as a statement.
+    c.Exec("CREATE PROCEDURE P_ODD AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'X', '1'); END");
+    c.Exec("CREATE TABLE T_OK (ID INTEGER)");
+    c.Conn.SetConnected(false);
+    TRun r;
+    EXPECT_TRUE(r.Run(c.Conn)) << r.AllErrors();
+    EXPECT_TRUE(r.Errors.empty()) << r.AllErrors();
+    EXPECT_FALSE(r.Extract.Messages.HasErrors());
+    ASSERT_TRUE(r.Extract.Messages.HasLevel(mlWarning));
+    bool named = false;
+    for (size_t i = 0; i < r.Extract.Messages.Count(); ++i)
+        named = named || r.Extract.Messages[i].Text.find("P_ODD") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_NE(r.Objs().FindProcedure("P_ODD"), nullptr);
+    EXPECT_NE(r.Objs().FindTable("T_OK"), nullptr);
+}
+
 TEST_F(ExtractFailure, DialectOneDatabase) {
     fb_test::TFbTestDb db(env, "extract_dialect1", "WIN1252", 1);
     ASSERT_TRUE(db.Created) << db.CreateError;

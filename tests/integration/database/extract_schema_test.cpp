@@ -428,9 +428,10 @@ TEST_F(ExtractSchema, ProcedureParameters) {
     EXPECT_EQ(label->CharLength, 20);
     EXPECT_EQ(label->CharSet, "UTF8");
     EXPECT_TRUE(label->Collation.empty());  // parameters carry no collation
-    TFldData* total = p->OutputParams[1];
-    EXPECT_EQ(total->TypeCode, dtNumeric);
-    EXPECT_EQ(total->Scale, 2);
+    TFldData* total = p->OutputParams[1];  // TOTAL D_MONEY keeps its domain, as the script states it
+    EXPECT_EQ(total->TypeCode, dtDomain);
+    EXPECT_EQ(total->DomainName, "D_MONEY");
+    EXPECT_EQ(total->GetCreateSQL(), "TOTAL D_MONEY");
     EXPECT_THAT(p->Source, HasSubstr("SUSPEND;"));
     EXPECT_EQ(p->Source.rfind("DECLARE VARIABLE STOCK", 0), 0u) << p->Source;
     TPrcData* none = O().FindProcedure("NO_PARAMS");
@@ -476,7 +477,8 @@ TEST_F(ExtractSchema, ExternalFunctionsGeneratorsExceptions) {
 }
 
 TEST_F(ExtractSchema, RolesAndFoldedGrants) {
-    EXPECT_EQ(O().FindRole("R_SALES")->Owner, "SYSDBA");
+    // The owner is not read: a script cannot state it, and both readings must agree.
+    EXPECT_EQ(O().FindRole("R_SALES")->GetCreateSQL(), "CREATE ROLE R_SALES");
     auto grants = [&](const std::string& grantee, const std::string& object) {
         std::vector<TGntData*> r;
         for (auto* g : O().Grants)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fb_schema_dump.h"
 #include "fb_script_db.h"
 #include "schema_agreement.h"
 
@@ -35,6 +36,7 @@ std::string Body(const std::string& script) {
 }
 
 std::string CreationScript(TObjs& objs) {
+    objs.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;  // as extract writes it
     TStringList lines;
     objs.WriteScript(lines);
     return JoinLines(lines) + CRLF;
@@ -63,6 +65,41 @@ TEST_P(ReaderAgreement, ScriptAndDatabaseGiveTheSameSchema) {
     schema_agreement::TAgreement agreement(script.Objs(), database.Objs());
     EXPECT_EQ(agreement.Report(), "");
     EXPECT_EQ(Body(CreationScript(script.Objs())), Body(CreationScript(database.Objs())));
+}
+
+// The system tables of a database, as the server describes them.
+std::string ServerSchema(const fb_test::TFbEnv& env, const std::string& tcpName, const std::string& charset) {
+    fb_test::TFbConn conn(env, tcpName, charset);
+    return fb_schema_dump::Dump(conn);
+}
+
+// The creation script written from either reading creates, on the server,
+// the schema the fixture creates.
+TEST_P(ReaderAgreement, CreationScriptsCreateTheSameSchema) {
+    const TFixture& f = GetParam();
+    const std::string text = FixtureText(f);
+    fb_script_db::TScriptDb original(env, std::string("orig_") + f.Name, text);
+    ASSERT_TRUE(original.Created) << original.Output;
+    fb_script_db::TScriptReading script(f.Name, text);
+    ASSERT_TRUE(script.Result) << script.AllErrors();
+    fb_test::TFbConn conn(env, original.TcpName);
+    fb_extract::TRun database;
+    ASSERT_TRUE(database.Run(conn.Conn)) << database.AllErrors();
+
+    const std::string charset = database.Objs().IBServerOptions.DBCharSet().empty()
+                                    ? "NONE"
+                                    : database.Objs().IBServerOptions.DBCharSet();
+    const std::string expected = ServerSchema(env, original.TcpName, charset);
+    ASSERT_FALSE(expected.empty());
+    struct {
+        const char* side;
+        TObjs& objs;
+    } sides[] = {{"script", script.Objs()}, {"database", database.Objs()}};
+    for (auto& side : sides) {
+        fb_script_db::TScriptDb made(env, std::string("made_") + f.Name, CreationScript(side.objs));
+        ASSERT_TRUE(made.Created) << "the creation script of the " << side.side << " side:\n" << made.Output;
+        EXPECT_EQ(ServerSchema(env, made.TcpName, charset), expected) << "from the " << side.side << " side";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReaderAgreement,

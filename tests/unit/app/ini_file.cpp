@@ -1,6 +1,9 @@
 // Windows INI files (TIniFile) and sistema.ini (TSistemaIni).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -212,8 +215,100 @@ TEST(IniFileErrorsTest, BadNamesAndUnwritableFilesRaise) {
         ini.WriteString("A", "k", "v");
         ADD_FAILURE() << "no error";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir.File("no/such/folder/x.ini"));
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to write to " + dir.File("no/such/folder/x.ini") + ": No such file or directory");
     }
+}
+
+// Runs Body in a child process and returns its wait status; the child exits 0 when
+// Body returns.
+template <class F>
+int InChild(F Body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            Body();
+        } catch (...) {
+            ::_exit(99);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(IniFileSafeWriteTest, AFileThatCannotBeReadIsNeverOverwritten) {
+    TempFolder dir;
+    const std::string f = dir.File("sistema.ini");
+    WriteBytes(f, Sistema);
+    fs::permissions(f, fs::perms::owner_write);  // write-only: cannot be read
+    fs::permissions(dir.Path(), fs::perms::all);
+    // Root reads anything: the test then runs as an ordinary user in a child.
+    fs::permissions(f, fs::perms::owner_write | fs::perms::others_write);
+    int status = InChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        TIniFile ini(f);
+        if (!ini.Exists() || ini.ReadError().empty()) ::_exit(4);
+        try {
+            TSistemaIni(dir.Path()).WriteSituacao("N");
+        } catch (const EIniFileException& e) {
+            ::_exit(std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 5);
+        }
+        ::_exit(6);  // written over
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadBytes(f), Sistema) << "the file is left as it was";
+    EXPECT_EQ(fs::directory_iterator(dir.Path()) == fs::directory_iterator(), false);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "no temporary file is left";
+}
+
+TEST(IniFileSafeWriteTest, AWriteKilledHalfWayLeavesTheOldFileWhole) {
+    TempFolder dir;
+    const std::string f = dir.File("sistema.ini");
+    WriteBytes(f, Sistema);
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string big(200000, 'x');
+    // The child may write files of 64 KiB at most: the kernel kills it (SIGXFSZ) in
+    // the middle of writing the new contents.
+    int status = InChild([&] {
+        struct rlimit lim{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        TIniFile(f).WriteString("Atualiza\xE7\xE3o", "Grande", big);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadBytes(f), Sistema);
+
+    // Where the failure is reported instead of killing, it raises and cleans up.
+    status = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        try {
+            TIniFile(f).WriteString("Atualiza\xE7\xE3o", "Grande", big);
+        } catch (const EIniFileException& e) {
+            ::_exit(std::string(e.what()).find("File too large") != std::string::npos ? 0 : 2);
+        }
+        ::_exit(1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(f), Sistema);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    // The killed child left its temporary file beside; the reported failure did not.
+    EXPECT_EQ(names.size(), 2u);
+
+    // A complete write replaces the file and keeps its permissions.
+    TIniFile(f).WriteString("Atualiza\xE7\xE3o", "Situa\xE7\xE3o", "N");
+    EXPECT_EQ(TIniFile(f).ReadString("Atualiza\xE7\xE3o", "Situa\xE7\xE3o", ""), "N");
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 class SistemaIniTest : public ::testing::Test {

@@ -48,8 +48,10 @@ struct FakeEnv {
     }
 };
 
-void WriteBytes(const std::string& Path, const std::string& Bytes) {
+// A settings file as the installer leaves it: readable by its owner alone.
+void WriteBytes(const std::string& Path, const std::string& Bytes, fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+    fs::permissions(Path, Mode);
 }
 
 std::string Joined(const std::vector<std::string>& Lines) {
@@ -155,7 +157,8 @@ TEST_F(DeploymentSettingsTest, TypedViews) {
     EXPECT_EQ(u.Password, "my-secret");
     EXPECT_EQ(u.ConnectTimeoutSeconds, 3u);
     EXPECT_EQ(u.ReadTimeoutSeconds, 30u);
-    EXPECT_EQ(s.DownloadBaseUrl(), "http://downloads.vantiro.example/sistema/update/");
+    // A download host alone means https.
+    EXPECT_EQ(s.DownloadBaseUrl(), "https://downloads.vantiro.example/sistema/update/");
     EXPECT_EQ(s.ProbeHost(), "127.0.0.1");
     EXPECT_EQ(s.ProbePort(), 8080);
     EXPECT_EQ(s.ProbeTimeoutMs(), 250u);
@@ -168,22 +171,126 @@ TEST_F(DeploymentSettingsTest, TypedViews) {
     env.Vars["VANTIRO_DB_PASSWORD"] = "";
     EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DbaPassword(), "");
 
-    // TLS of the update server and the download CA file.
-    EXPECT_FALSE(u.UseTls);
+    // TLS of the update server: on unless switched off in so many words.
+    EXPECT_TRUE(u.UseTls);
     EXPECT_EQ(u.TlsCaFile, "");
-    for (const char* yes : {"1", "S", "sim", "Yes", "TRUE", "on"}) {
+    EXPECT_FALSE(u.LegacyLogin);
+    EXPECT_FALSE(u.AllowMissingHash);
+    for (const char* yes : {"1", "S", "sim", "Yes", "TRUE", "on", "", "maybe"}) {
         env.Vars["VANTIRO_UPDATE_USE_TLS"] = yes;
         EXPECT_TRUE(TDeploymentSettings::Load(file, env.Lookup()).UpdateServer().UseTls) << yes;
     }
-    for (const char* no : {"0", "N", "no", "", "false"}) {
+    for (const char* no : {"0", "N", "no", "false", "OFF", "Nao", "N\xe3o"}) {
         env.Vars["VANTIRO_UPDATE_USE_TLS"] = no;
         EXPECT_FALSE(TDeploymentSettings::Load(file, env.Lookup()).UpdateServer().UseTls) << no;
     }
+    // The old login query and a catalogue without hashes only when asked for.
+    for (const char* v : {"", "N", "0"}) {
+        env.Vars["VANTIRO_UPDATE_LEGACY_LOGIN"] = v;
+        env.Vars["VANTIRO_UPDATE_ALLOW_MISSING_HASH"] = v;
+        auto l = TDeploymentSettings::Load(file, env.Lookup());
+        EXPECT_FALSE(l.UpdateServer().LegacyLogin) << v;
+        EXPECT_FALSE(l.UpdateServer().AllowMissingHash) << v;
+        EXPECT_FALSE(l.AllowMissingHash()) << v;
+    }
+    env.Vars["VANTIRO_UPDATE_LEGACY_LOGIN"] = "S";
+    env.Vars["VANTIRO_UPDATE_ALLOW_MISSING_HASH"] = "Sim";
+    auto l = TDeploymentSettings::Load(file, env.Lookup());
+    EXPECT_TRUE(l.UpdateServer().LegacyLogin);
+    EXPECT_TRUE(l.UpdateServer().AllowMissingHash);
+    EXPECT_TRUE(l.AllowMissingHash());
     env.Vars["VANTIRO_UPDATE_TLS_CA_FILE"] = "/etc/ca/update.pem";
     env.Vars["VANTIRO_DOWNLOAD_CA_FILE"] = "/etc/ca/download.pem";
     auto t = TDeploymentSettings::Load(file, env.Lookup());
     EXPECT_EQ(t.UpdateServer().TlsCaFile, "/etc/ca/update.pem");
     EXPECT_EQ(t.DownloadCaFile(), "/etc/ca/download.pem");
+}
+
+TEST_F(DeploymentSettingsTest, DownloadLimitsAndExtraKeys) {
+    auto d = TDeploymentSettings::Load("", env.Lookup()).Download();
+    EXPECT_EQ(d.MaxFileBytes, 1024ull * 1024 * 1024);
+    EXPECT_EQ(d.LowSpeedBytes, 1024);
+    EXPECT_EQ(d.LowSpeedSeconds, 30);
+    EXPECT_EQ(d.TimeoutSeconds, 3600);
+    EXPECT_TRUE(d.ExtraPublicKeys.empty());
+
+    // A public key in PEM form (RFC 8410's example key).
+    std::string keyFile = dir.File("extra.pem");
+    WriteBytes(keyFile,
+               "-----BEGIN PUBLIC KEY-----\n"
+               "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=\n"
+               "-----END PUBLIC KEY-----\n");
+    env.Vars = {{"VANTIRO_DOWNLOAD_MAX_FILE_MB", "2"},
+                {"VANTIRO_DOWNLOAD_LOW_SPEED_BYTES", "100"},
+                {"VANTIRO_DOWNLOAD_LOW_SPEED_SECONDS", "5"},
+                {"VANTIRO_DOWNLOAD_TIMEOUT_SECONDS", "60"},
+                {"VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", keyFile}};
+    std::vector<std::string> problems;
+    d = TDeploymentSettings::Load("", env.Lookup()).Download(&problems);
+    EXPECT_EQ(d.MaxFileBytes, 2u * 1024 * 1024);
+    EXPECT_EQ(d.LowSpeedBytes, 100);
+    EXPECT_EQ(d.LowSpeedSeconds, 5);
+    EXPECT_EQ(d.TimeoutSeconds, 60);
+    ASSERT_EQ(d.ExtraPublicKeys.size(), 1u) << Joined(problems);
+    EXPECT_EQ(d.ExtraPublicKeys[0][0], 0x19);
+    EXPECT_EQ(d.ExtraPublicKeys[0][31], 0xe1);
+
+    // A key file that holds no key is reported; the built-in key alone stays trusted.
+    WriteBytes(keyFile, "not a key\n");
+    problems.clear();
+    d = TDeploymentSettings::Load("", env.Lookup()).Download(&problems);
+    EXPECT_TRUE(d.ExtraPublicKeys.empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Download.PublicKeyFile"), std::string::npos);
+}
+
+TEST_F(DeploymentSettingsTest, AFileWithPasswordsReadableByOthersIsRefused) {
+    using P = fs::perms;
+    const P owner = P::owner_read | P::owner_write;
+    struct {
+        const char* Label;
+        std::string Text;
+        P Mode;
+        bool Refused;
+    } cases[] = {
+        {"password, owner only", "[Database]\r\nPassword=fb-secret\r\n", owner, false},
+        {"password, group may read", "[Database]\r\nPassword=fb-secret\r\n",
+         owner | P::group_read, true},
+        {"password, anyone may read", "[UpdateServer]\r\nPassword=my-secret\r\n",
+         owner | P::group_read | P::others_read, true},
+        {"empty password, anyone may read", "[UpdateServer]\r\nPassword=\r\nHost=h\r\n",
+         owner | P::others_read, false},
+        {"no password, anyone may read", "[UpdateServer]\r\nHost=h\r\n",
+         owner | P::group_read | P::others_read, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        WriteBytes(file, c.Text, c.Mode);
+        auto s = TDeploymentSettings::Load(file, env.Lookup());
+        EXPECT_EQ(!s.Refusal().empty(), c.Refused) << s.Refusal();
+        if (!c.Refused) continue;
+        EXPECT_NE(s.Refusal().find(file), std::string::npos);
+        EXPECT_NE(s.Refusal().find("chmod 600"), std::string::npos);
+        // Nothing of the file is used, and the refusal never shows the password.
+        EXPECT_EQ(s.DbaPassword(), "");
+        EXPECT_EQ(s.UpdateServer().Password, "");
+        EXPECT_EQ(s.Source("Database.Password"), TSettingSource::Default);
+        EXPECT_EQ(s.Refusal().find("secret"), std::string::npos);
+    }
+    // A password from the environment does not make a readable file unsafe.
+    WriteBytes(file, "[UpdateServer]\r\nHost=h\r\n", owner | P::others_read);
+    env.Vars["VANTIRO_UPDATE_PASSWORD"] = "env-secret";
+    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).Refusal(), "");
+}
+
+TEST_F(DeploymentSettingsTest, ASettingsFileThatCannotBeReadIsRefused) {
+    // A folder where the file should be: it is there but cannot be read.
+    fs::create_directory(file);
+    auto s = TDeploymentSettings::Load(file, env.Lookup());
+    EXPECT_NE(s.Refusal().find("n\xe3o pode ser lido"), std::string::npos) << s.Refusal();
+    // A file that is not there is no error.
+    fs::remove(file);
+    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).Refusal(), "");
 }
 
 TEST_F(DeploymentSettingsTest, BadNumbersFallBackToTheDefaultWithANote) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +254,34 @@ TEST_F(CopyFileToTest, FailuresRaiseWithTheFileNameAndTheSystemMessage) {
         ADD_FAILURE() << "no error for a destination that cannot be created";
     } catch (const EFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(CopyFileToTest, ReadAndWriteFailuresAreErrorsNotShortCopies) {
+    std::string src = dir.File("src.bin");
+    WriteText(src, std::string(100000, 'x'));
+    struct {
+        const char* Label;
+        std::string Source, Dest;
+        const char* Text;
+        int Errno;
+    } cases[] = {
+        // A folder opens for reading, but reading it fails.
+        {"source cannot be read", dir.File(""), dir.File("out.bin"), "Cannot read file", EISDIR},
+        // Every write to /dev/full fails with "No space left on device".
+        {"destination cannot be written", src, "/dev/full", "Cannot write file", ENOSPC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        try {
+            CopyFileTo(c.Source, c.Dest);
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Text), std::string::npos) << e.what();
+            EXPECT_EQ(e.code().value(), c.Errno) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::strerror(c.Errno)), std::string::npos)
+                << "the system's own message: " << e.what();
+        }
     }
 }
 

@@ -168,6 +168,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TUpdateDirCase{"SeveralFiles", true, {"Vantiro.exe", "Ajuda.chm", "Update.exe_novo"}, {}, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(WorkflowStartup, LeftoversOfAnInterruptedDownloadAreRemovedAndNeverCounted) {
+    fs::create_directories(dir_ / "update");
+    WriteFile(dir_ / "update" / "Vendas.exe.0123456789ab.part", "half");
+    WriteFile(dir_ / "update" / "database.zip.aaaaaaaaaaaa.part", "half");
+    TWorkflow& w = Start();
+    EXPECT_TRUE(w.UpdateFiles.empty());
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar)) << "nothing to install";
+    EXPECT_TRUE(fs::is_empty(dir_ / "update"));
+    // One written later is not an update file either.
+    WriteFile(dir_ / "update" / "x.exe.0123456789ab.part", "half");
+    WriteFile(dir_ / "update" / "Ajuda.chm", "whole");
+    w.RefreshUpdateFiles();
+    EXPECT_EQ(w.UpdateFiles, std::vector<std::string>{"Ajuda.chm"});
+}
+
+TEST_F(WorkflowStartup, ASecondCopyInTheSameFolderRefusesToStart) {
+    TWorkflow& first = Start();
+    EXPECT_FALSE(first.Halted());
+    fs::create_directories(dir_ / "update");
+    WriteFile(dir_ / "update" / "a.exe.0123456789ab.part", "the first copy is downloading");
+    TRecordingView secondView;
+    TWorkflow second(secondView, AppDir, NoSettings());
+    second.InitialState();
+    second.FormCreate();
+    EXPECT_TRUE(second.Halted());
+    EXPECT_EQ(secondView.Boxes, std::vector<std::string>{vantiro::texts::AlreadyRunning});
+    EXPECT_TRUE(fs::exists(dir_ / "update" / "a.exe.0123456789ab.part")) << "its download is left alone";
+    second.FormClose();  // ended at once: the flag is the running copy's business
+    EXPECT_EQ(Situacao(), "<none>");
+}
+
 TEST_F(WorkflowStartup, UpdateFolderThatCannotBeCreatedIsIgnored) {
     WriteFile(dir_ / "update", "a file where the folder should be");
     TWorkflow& w = Start();

@@ -88,6 +88,9 @@ TEST_F(TempDir, MissingFirstFileStillReadsTheSecond) {
     ASSERT_FALSE(f.errors.empty());
     EXPECT_EQ(f.errors[0], "File not found: " + missing);
     EXPECT_NE(f.structure.Objs->FindTable("B"), nullptr);
+    // The list callers read holds the failure too.
+    ASSERT_TRUE(f.extract.GetMessages().HasErrors());
+    EXPECT_EQ(f.extract.GetMessages()[0].Text, "File not found: " + missing);
 }
 
 TEST(ScriptExtract, ResultRules) {
@@ -102,6 +105,7 @@ TEST(ScriptExtract, ResultRules) {
     f.extract.SetScriptFileName("");
     EXPECT_FALSE(f.extract.ExtractDatabase());
     EXPECT_EQ(f.errors.back(), "ScriptFileName(s) is empty. (TIBScriptExtract) ScriptExtract");
+    EXPECT_TRUE(f.extract.GetMessages().HasErrors());
 
     TIBScriptExtract lone;
     lone.Name = "Lone";

@@ -1,0 +1,22 @@
+// vantiro-update sign: the publisher's detached signatures of update files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace vantiro::cli {
+
+struct SignArgs {
+    std::string key;                 // PEM file of the Ed25519 private key
+    std::vector<std::string> files;  // each gets FILE.sig beside it
+};
+
+CLI::App* AddSignCommand(CLI::App& app, SignArgs& args);
+// 0 every file signed; 1 some file could not be signed; 2 bad usage or no key.
+int RunSign(const SignArgs& args);
+
+}  // namespace vantiro::cli

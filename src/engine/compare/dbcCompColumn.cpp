@@ -1,0 +1,843 @@
+#include "dbcCompColumn.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "dbcDBComparer.h"
+
+namespace dbc {
+
+namespace {
+
+const std::string kCRLF = CRLF;
+
+// A change that needs a dependant of a kind not compared yet dropped and
+// re-created: the column's change is taken back and reported instead.
+struct TBlocked {
+    std::vector<std::string> dependants;
+};
+
+// One column change under way.
+struct TCtx {
+    TDBComparer& c;
+    TTblData* T;
+    TFldData* C;
+    TFldData* C2;
+    bool& changed;
+
+    TCustomSQLExec* exec() const { return c.SQLExec(); }
+    std::string Q(const std::string& n) const { return c.QuoteIdentifier(n); }
+    TStatement* Stmt(const std::string& sql) const {
+        return exec()->AddStatement(sql, TStatementType::Statement, C->Name, okColumn, saAlter, T->Name);
+    }
+    void Comment(const std::string& text, const TFldData* by = nullptr) const {
+        exec()->AddComment((by ? by : C)->FormatComment(text));
+    }
+    // Change comment: raises ColumnChanged.
+    void ChangeComment(const std::string& text) const {
+        Comment(text);
+        changed = true;
+    }
+};
+
+std::string Lit(const std::string& s) { return QuoteString(s, dbInterBase); }
+
+bool OldServer(const TDBComparer& c) { return c.ServerVersion() < st_InterBase_6x; }
+
+bool IsChar(int t) { return t == dtChar || t == dtVarChar || t == dtCString; }
+bool IsFloatish(int t) { return t == dtFloat || t == dtDoublePrecision || t == 9; }
+bool IsTemporal(int t) { return t == dtDate || t == dtTime || t == dtTimestamp; }
+bool IsExactNumeric(int t) { return t == dtNumeric || t == dtDecimal; }
+
+// The definition that types a column: its domain's, or its own; nil when
+// the domain is missing.
+const TFldData* Effective(const TFldData* f, const TCustomObjs* objs = nullptr) {
+    if (!f || f->TypeCode != dtDomain) return f;
+    const TCustomObjs* o = objs ? objs : f->Objs;
+    TDmnData* d = o ? o->FindDomain(f->DomainName) : nullptr;
+    return d ? d->Definition.get() : nullptr;
+}
+
+int CharLengthOf(const TFldData* f) {
+    const TFldData* e = Effective(f);
+    if (!e || e->IsComputed() || !IsChar(e->TypeCode)) return 0;
+    return e->CharLength;
+}
+
+bool IsBlobDef(const TFldData* f) {
+    const TFldData* e = Effective(f);
+    return f->TypeCode == dtBlob || (e && e->TypeCode == dtBlob);
+}
+
+// Views that read T, in the database and in the script.
+std::vector<std::string> ViewsOf(TDBComparer& c, TTblData* T) {
+    std::vector<std::string> r;
+    for (TViwData* v : c.TargetViewsReading(T->Name))
+        if (v->GetExists()) r.push_back(DescribeDependant(v));
+    return r;
+}
+
+// Marking views: views that read T are dropped and re-created later by the
+// view routines, which do not exist yet.
+void MarkViews(TCtx& x) {
+    std::vector<std::string> deps = ViewsOf(x.c, x.T);
+    if (!deps.empty()) throw TBlocked{deps};
+    x.T->MarkViewsForRecreate();
+}
+
+// C2's dependants are dropped first (views, computed columns, procedure
+// bodies, indices and constraints on the column).
+void DropColumnDependants(TCtx& x) {
+    std::vector<std::string> deps = ColumnDependants(x.c, x.C2);
+    if (!deps.empty()) throw TBlocked{deps};
+    x.C2->DropDependents();
+}
+
+std::string AlterTypeText(TCtx& x) {
+    return "ALTER TABLE " + x.Q(x.C->TableName) + " ALTER COLUMN " + x.Q(x.C->Name) + " TYPE " + x.C->GetTypeText();
+}
+
+// "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" ...
+std::string WhereFieldSource(TCtx& x) {
+    return "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
+           "  WHERE RDB$FIELD_NAME=" + Lit(x.C->Name) + " AND RDB$RELATION_NAME=" + Lit(x.T->Name) + ")";
+}
+
+std::string WhereFieldSourceSpaced(TCtx& x) {
+    return "  WHERE RDB$FIELD_NAME = (SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
+           "  WHERE RDB$FIELD_NAME = " + Lit(x.C->Name) + " AND RDB$RELATION_NAME = " + Lit(x.T->Name) + ")" + kCRLF;
+}
+
+// ------------------------------------------------------------- Firebird 3
+
+// Storage of a definition as Firebird 3 keeps it.
+enum class TStore { Small, Int, Big, Float, Double, Date, Time, Timestamp, Char, Blob, Bool, Other };
+
+struct TShape {
+    TStore store = TStore::Other;
+    int width = 0;        // bytes of an exact number
+    int precision = 0;    // digits of an exact number (plain integers: their full range)
+    int scale = 0;
+    bool plainInt = false;  // SMALLINT, INTEGER, BIGINT (no precision of its own)
+    int length = 0;       // characters
+};
+
+TShape ShapeOf(const TFldData& f) {
+    TShape s;
+    int code = f.TypeCode;
+    auto exact = [&s](TStore st, int w, int p) {
+        s.store = st;
+        s.width = w;
+        s.precision = p;
+    };
+    switch (code) {
+        case dtSmallInt: exact(TStore::Small, 2, 4); s.plainInt = true; break;
+        case dtInteger: exact(TStore::Int, 4, 9); s.plainInt = true; break;
+        case dtBigInt: exact(TStore::Big, 8, 18); s.plainInt = true; break;
+        case dtNumeric:
+        case dtDecimal: {
+            const int p = f.Precision > 0 ? f.Precision : 9;
+            int base = f.BaseTypeCode;
+            if (base == 0) base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : dtBigInt;
+            if (base == dtSmallInt) exact(TStore::Small, 2, p);
+            else if (base == dtInteger) exact(TStore::Int, 4, p);
+            else if (base == dtBigInt) exact(TStore::Big, 8, p);
+            else s.store = TStore::Double;  // dialect 1 storage
+            s.scale = f.Scale;
+            break;
+        }
+        case dtFloat: s.store = TStore::Float; break;
+        case dtDoublePrecision:
+        case 9: s.store = TStore::Double; break;
+        case dtDate: s.store = TStore::Date; break;
+        case dtTime: s.store = TStore::Time; break;
+        case dtTimestamp: s.store = TStore::Timestamp; break;
+        case dtChar:
+        case dtVarChar:
+        case dtCString: s.store = TStore::Char; s.length = f.CharLength > 0 ? f.CharLength : 1; break;
+        case dtBlob: s.store = TStore::Blob; break;
+        case dtBoolean: s.store = TStore::Bool; break;
+        default: break;
+    }
+    return s;
+}
+
+bool IsExact(TStore s) { return s == TStore::Small || s == TStore::Int || s == TStore::Big; }
+bool IsNumber(TStore s) { return IsExact(s) || s == TStore::Float || s == TStore::Double; }
+bool IsTime(TStore s) { return s == TStore::Date || s == TStore::Time || s == TStore::Timestamp; }
+
+// Characters Firebird 3 requires of a text column that takes a value of
+// this shape (measured on the server); 0 when unknown.
+int TextLengthRequired(const TShape& s) {
+    switch (s.store) {
+        case TStore::Small: return 6 + (s.scale > 0 ? 1 : 0);
+        case TStore::Int: return 11 + (s.scale > 0 ? 1 : 0);
+        case TStore::Big: return 20 + (s.scale > 0 ? 1 : 0);
+        case TStore::Float: return 20;
+        case TStore::Double: return 24;
+        case TStore::Date: return 10;
+        case TStore::Time: return 13;
+        case TStore::Timestamp: return 25;
+        case TStore::Char: return s.length;
+        default: return 0;
+    }
+}
+
+// The type of a definition with its character set (for CAST and ADD).
+std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
+    std::string t;
+    if (def.TypeCode == dtBlob && forCast)
+        t = def.SubType != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType) : "BLOB";
+    else
+        t = def.GetTypeText();
+    const TIBServerOptions* o = column.GetIBServerOptions();
+    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
+    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
+    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
+    const std::string& coll = !column.Collation.empty() ? column.Collation : def.Collation;
+    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
+    return t;
+}
+
+bool CharsetDiffers(const TCtx& x) {
+    const TIBServerOptions* o = x.C->GetIBServerOptions();
+    if (!o || !o->IBCompareOptions.FldCharsetCompare) return false;
+    if (!(IsChar(x.C->TypeCode) || x.C->TypeCode == dtBlob)) return false;
+    return x.C->CharSet != x.C2->CharSet || x.C->Collation != x.C2->Collation;
+}
+
+// The rows a copy from C2's type into C's may fail on.
+std::string RowsToCheck(TCtx& x, const TShape& from, const TShape& to) {
+    const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name);
+    std::string where = C + " IS NOT NULL";
+    if (to.store == TStore::Char && from.store == TStore::Char && to.length < from.length)
+        where = "CHAR_LENGTH(" + C + ") > " + std::to_string(to.length);
+    else if (to.store == TStore::Small && to.scale == 0 && IsNumber(from.store))
+        where = C + " NOT BETWEEN -32768 AND 32767";
+    else if (to.store == TStore::Int && to.scale == 0 && IsNumber(from.store))
+        where = C + " NOT BETWEEN -2147483648 AND 2147483647";
+    return "SELECT * FROM " + T + " WHERE " + where;
+}
+
+// The temporary-column technique, one guarded group with its undo statements.
+void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& newDef) {
+    DropColumnDependants(x);
+    TDBComparer& c = x.c;
+    TCustomSQLExec* exec = x.exec();
+    const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name), tmp = x.Q("IBCTEMP");
+    const TShape from = ShapeOf(oldDef), to = ShapeOf(newDef);
+    const std::string warning = "Data check: " + x.T->Name + "." + x.C->Name + " changes from " +
+                                TypeWithCharset(oldDef, *x.C2, true, false) + " to " +
+                                TypeWithCharset(newDef, *x.C, true, false) +
+                                " through a copy; a row whose value does not convert makes the copy fail and the "
+                                "change is undone. Rows to check: " +
+                                RowsToCheck(x, from, to);
+    x.ChangeComment(warning);
+    c.DataWarnings.push_back(warning);
+
+    const int32_t group = exec->NewGroup();
+    std::vector<TStatement*> added;
+    auto add = [&](const std::string& sql, uint8_t kind = okColumn, const std::string& name = "",
+                   TStatementType type = TStatementType::Statement) {
+        TStatement* st = exec->AddStatement(sql, type, name.empty() ? x.C->Name : name, kind, saAlter,
+                                            kind == okColumn ? x.T->Name : std::string());
+        if (st) st->Group = group;
+        return st;
+    };
+
+    std::string addSql = "ALTER TABLE " + T + " ADD " + tmp + " " + TypeWithCharset(newDef, *x.C, true, false);
+    const std::string def = x.C->GetDefault();
+    if (!def.empty()) addSql += " DEFAULT " + def;
+    add(addSql);
+    std::vector<TTrgData*> triggers;
+    for (TTrgData* g : c.TargetTriggersOf(x.T->Name))
+        if (g->GetExists() && g->Active) triggers.push_back(g);
+    for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " INACTIVE", okTrigger, g->Name);
+    add("UPDATE " + T + " SET " + tmp + " = CAST(" + C + " AS " + TypeWithCharset(newDef, *x.C, false, true) + ")");
+    if (x.C->TypeCode == dtDomain) add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TYPE " + x.Q(x.C->DomainName));
+    if (!x.C->Nullable) add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " SET NOT NULL");
+    for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " ACTIVE", okTrigger, g->Name);
+    add("ALTER TABLE " + T + " DROP " + C);
+    add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TO " + C);
+    auto* T2 = dynamic_cast<TTblData*>(x.T->Counterpart);
+    const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
+    if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
+    if (TCustomObjs* t = x.C2->Objs)
+        for (TGntData* g : t->Grants) {
+            if (g->ObjectName != x.T->Name) continue;
+            if (std::find(g->FieldNames.begin(), g->FieldNames.end(), x.C2->Name) == g->FieldNames.end()) continue;
+            TGntData again(t);
+            again.Privileges = g->Privileges;
+            again.Grantee = g->Grantee;
+            again.GranteeType = g->GranteeType;
+            again.ObjectName = g->ObjectName;
+            again.ObjectType = g->ObjectType;
+            again.GrantOption = g->GrantOption;
+            again.FieldNames = {x.C2->Name};
+            add(again.GetCreateSQL(), okGrant, g->Name);
+        }
+    if (!x.C2->Description.empty()) {
+        const std::string text = "COMMENT ON COLUMN " + T + "." + C + " IS" + kCRLF + Lit(x.C2->Description);
+        if (TStatement* st = add(text, okColumn, x.C->Name, TStatementType::Description)) {
+            st->Action = saDescription;
+            st->Description = x.C2->Description;
+        }
+    }
+    // Undo: what a failed statement of the group leaves behind.
+    auto undo = [&](const std::string& sql, uint8_t kind, const std::string& name) {
+        if (TStatement* st = add(sql, kind, name)) st->Undo = true;
+    };
+    undo("ALTER TABLE " + T + " DROP " + tmp, okColumn, x.C->Name);
+    for (TTrgData* g : triggers) undo("ALTER TRIGGER " + x.Q(g->Name) + " ACTIVE", okTrigger, g->Name);
+}
+
+// Firebird 3: the type, the domain, the length, the character set, the
+// collation or the BLOB sub-type differ. True when the change went through
+// the temporary column (which also brings nullability and default).
+bool Fb3ChangeType(TCtx& x) {
+    TDBComparer& c = x.c;
+    const TFldData* newDef = Effective(x.C);
+    const TFldData* oldDef = Effective(x.C2);
+    if (!newDef || !oldDef) return false;  // reported by the table routines
+    const bool charset = CharsetDiffers(x);
+    const std::string newText = newDef->GetTypeText(), oldText = oldDef->GetTypeText();
+    const std::string alter = AlterTypeText(x);
+
+    if (TFldData::DimensionsDiffer(*newDef, *oldDef) || (!newDef->Dimensions.empty() && newText != oldText)) {
+        x.ChangeComment("Array conversion not supported:" + kCRLF + alter);
+        return false;
+    }
+    if (newText == oldText && !charset) {
+        // Same type under another name (a domain moved to, from or between):
+        // nothing to convert, no dependant to drop.
+        if (x.C->GetTypeText() != x.C2->GetTypeText()) x.Stmt(alter);
+        return false;
+    }
+    if (!charset && Fb3AlterTypeAccepted(*oldDef, *newDef)) {
+        DropColumnDependants(x);
+        x.Stmt(alter);
+        return false;
+    }
+    if (!CastExists(*oldDef, *newDef)) {
+        x.ChangeComment("DataType conversion not supported (no CAST from " + oldText + " to " + newText + "):" +
+                        kCRLF + alter);
+        return false;
+    }
+    if (newDef->TypeCode == dtBlob && oldDef->TypeCode == dtBlob && newDef->SubType == oldDef->SubType && !charset) {
+        // Only the segment size differs: it has no effect on the data.
+        x.ChangeComment("BLOB segment size not changed (no effect on the data): " + x.T->Name + "." + x.C->Name);
+        return false;
+    }
+    if (!c.CompareOptions().AllowDataTypeConversion) {
+        x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
+        return false;
+    }
+    if (x.C2->Identity) {
+        // A copied column would lose its identity generator.
+        x.ChangeComment("DataType conversion of an identity column not supported:" + kCRLF + alter);
+        return false;
+    }
+    Fb3CopyThroughTemporary(x, *oldDef, *newDef);
+    return true;
+}
+
+bool InPrimaryKey(const TFldData* C2) {
+    TCustomObjs* t = C2->Objs;
+    if (!t) return false;
+    for (TCtrData* k : t->Constraints)
+        if (k->ConstraintType == ctPrimaryKey && k->TableName == C2->TableName &&
+            std::find(k->Columns.begin(), k->Columns.end(), C2->Name) != k->Columns.end())
+            return true;
+    return false;
+}
+
+void Fb3Nullability(TCtx& x) {
+    x.ChangeComment("Alter Field (Null / Not Null)...");
+    const std::string head = "ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(x.C->Name);
+    if (!x.C->Nullable) {
+        const std::string warning = "Data check: rows with NULL in " + x.T->Name + "." + x.C->Name +
+                                    " make SET NOT NULL fail: SELECT COUNT(*) FROM " + x.Q(x.T->Name) + " WHERE " +
+                                    x.Q(x.C->Name) + " IS NULL";
+        x.Comment(warning);
+        x.c.DataWarnings.push_back(warning);
+        x.Stmt(head + " SET NOT NULL");
+        return;
+    }
+    if (x.C2->Identity) {
+        x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the server keeps an identity column NOT NULL");
+        return;
+    }
+    if (InPrimaryKey(x.C2)) {
+        x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the server keeps the columns of a primary key NOT NULL");
+        return;
+    }
+    const TFldData* d = x.C2->TypeCode == dtDomain ? Effective(x.C2) : nullptr;
+    if (d && !d->Nullable) {
+        x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the NOT NULL comes from its domain " +
+                  x.C2->DomainName + ", which DROP NOT NULL leaves in place");
+        return;
+    }
+    x.Stmt(head + " DROP NOT NULL");
+}
+
+void Fb3AlterColumn(TCtx& x) {
+    TFldData* C = x.C;
+    TFldData* C2 = x.C2;
+    if (C->Source != C2->Source) {
+        x.ChangeComment("Alter Field (Computed)...");
+        if (C->IsComputed() && C2->IsComputed()) {
+            DropColumnDependants(x);
+            x.Stmt("ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(C->Name) + " COMPUTED BY " + C->Source);
+        } else {
+            std::vector<std::string> deps = ColumnDependants(x.c, C2);
+            if (!deps.empty()) throw TBlocked{deps};
+            C2->DoDrop();
+            C->SetExists(false);
+            C->DoCreate();
+        }
+        return;
+    }
+    if (C->IsComputed()) return;
+    if (C->Identity != C2->Identity)
+        x.ChangeComment(std::string(C->Identity ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." +
+                        C->Name + " not supported");
+    const bool typeDiffers = C->GetTypeText() != C2->GetTypeText() || C->CharLength != C2->CharLength ||
+                             CharsetDiffers(x) ||
+                             (C->TypeCode == dtBlob && C2->TypeCode == dtBlob &&
+                              (C->SubType != C2->SubType || C->SegmentLength != C2->SegmentLength));
+    if (typeDiffers && Fb3ChangeType(x)) return;  // the copy brought nullability and default
+    if (C->Nullable != C2->Nullable) Fb3Nullability(x);
+    if (C->GetDefault() != C2->GetDefault()) {
+        const std::string def = C->GetDefault();
+        x.Stmt("ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(C->Name) + " " +
+               (def.empty() ? std::string("DROP DEFAULT") : "SET DEFAULT " + def));
+    }
+}
+
+// ------------------------------------------------------- older servers
+
+void ConvertBySystemTablesX(TCtx& x);
+void AlterColumnTypeX(TCtx& x);
+
+void AlterIBColumnOld(TCtx& x) {
+    TDBComparer& c = x.c;
+    TFldData* C = x.C;
+    TFldData* C2 = x.C2;
+    TTblData* T = x.T;
+    const bool old = OldServer(c);
+    const bool allow = c.CompareOptions().AllowDataTypeConversion;
+    const bool fldCharset = c.CompareOptions().FldCharsetCompare;
+    const std::string TTC = C->GetTypeText(), TTC2 = C2->GetTypeText();
+
+    // 1-4: alternatives. Two BLOBs differ only in sub-type or segment size
+    // here, which steps 6 and 7 change.
+    const bool blobs = C->TypeCode == dtBlob && C2->TypeCode == dtBlob;
+    if (TTC != TTC2 && !C->IsComputed() && C->TypeCode != dtDomain && !blobs) {
+        if (old) {
+            if (allow || TypeCompatibility(C, C2) >= 0) ConvertBySystemTablesX(x);
+        } else if ((IsFloatish(C->TypeCode) && C2->TypeCode == dtTimestamp) ||
+                   (IsFloatish(C2->TypeCode) && C->TypeCode == dtTimestamp)) {
+            ConvertBySystemTablesX(x);
+        } else if (allow) {
+            if (TypeCompatibility(C, C2) < 0)
+                ConvertBySystemTablesX(x);
+            else
+                AlterColumnTypeX(x);
+        } else if (TypeCompatibility(C, C2) >= 0) {
+            AlterColumnTypeX(x);
+        }
+    } else if (C->TypeCode == dtDomain && C2->TypeCode == dtDomain && C->DomainName != C2->DomainName) {
+        if (old || allow)
+            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_SOURCE=" + Lit(C->DomainName) +
+                   " WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+        else
+            AlterColumnTypeX(x);
+        MarkViews(x);
+    } else if (C->Source != C2->Source) {
+        x.ChangeComment("Alter Field (Computed)...");
+        std::vector<std::string> deps = ColumnDependants(c, C2);
+        if (!deps.empty()) throw TBlocked{deps};
+        C2->DoDrop();
+        C->SetExists(false);
+        C->DoCreate();
+        MarkViews(x);
+    } else if (C->CharLength != C2->CharLength && !C->IsComputed() && C->TypeCode == C2->TypeCode &&
+               IsChar(C->TypeCode)) {
+        x.ChangeComment("Alter Field (Length): from " + std::to_string(C2->CharLength) + " to " +
+                        std::to_string(C->CharLength) + "...");
+        if (old)
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(C->Length) + ", " +
+                   "RDB$CHARACTER_LENGTH=" + std::to_string(C->CharLength) + kCRLF +
+                   "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
+                   "  WHERE RDB$RELATION_NAME=" + Lit(T->Name) + " AND  RDB$FIELD_NAME=" + Lit(C->Name) + ")" + kCRLF);
+        else
+            AlterColumnTypeX(x);
+        MarkViews(x);
+    } else if (fldCharset && C->CharSet != C2->CharSet &&
+               (IsChar(C->TypeCode) || C->TypeCode == dtBlob)) {
+        if ((C->CharSet.empty() || C->CharSet == "NONE") && C2->CharSet != "NONE")
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL" + kCRLF +
+                   "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
+                   "  WHERE RDB$RELATION_NAME=" + Lit(T->Name) + " and RDB$FIELD_NAME=" + Lit(C->Name) + ")" + kCRLF);
+        else if (!C->CharSet.empty() && C->CharSet != "NONE")
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$Character_Set_ID =" + kCRLF +
+                   "(Select C.Rdb$Character_Set_ID from Rdb$Character_Sets C" + kCRLF +
+                   "where C.Rdb$Character_Set_Name=" + Lit(C->CharSet) + ")" + kCRLF + WhereFieldSource(x) + kCRLF);
+        MarkViews(x);
+    }
+    // 5. Collation.
+    if (fldCharset && C->Collation != C2->Collation && IsChar(C->TypeCode) && !C->IsComputed()) {
+        if (!C->Collation.empty())
+            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =" + kCRLF +
+                   "(Select C.Rdb$Collation_ID from Rdb$Collations C" + kCRLF +
+                   "where C.Rdb$Collation_Name=" + Lit(C->Collation) + ")" + kCRLF + "  WHERE RDB$FIELD_NAME=" +
+                   Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+        else
+            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null" + kCRLF + "  WHERE RDB$FIELD_NAME=" +
+                   Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+        MarkViews(x);
+    }
+    // 6, 7. BLOB sub-type and segment size.
+    if (C->TypeCode == dtBlob && C2->TypeCode == dtBlob) {
+        if (C->SubType != C2->SubType)
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(C->SubType) + kCRLF +
+                   WhereFieldSource(x) + kCRLF);
+        if (C->SegmentLength != C2->SegmentLength)
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(C->SegmentLength) + kCRLF +
+                   WhereFieldSource(x) + kCRLF);
+    }
+    // 8. Nullability.
+    if (C->Nullable != C2->Nullable && !C->IsComputed()) {
+        x.ChangeComment("Alter Field (Null / Not Null)...");
+        x.Stmt(std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") + (C->Nullable ? "NULL" : "1") +
+               " WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+    }
+    // 9. Default.
+    if (C->GetDefault() != C2->GetDefault() && !C->IsComputed()) {
+        if (c.ServerVersion() == st_FireBird_2x) {
+            DropColumnDependants(x);
+            const std::string def = C->GetDefault();
+            x.Stmt("ALTER TABLE " + x.Q(T->Name) + " ALTER COLUMN " + x.Q(C->Name) + " " +
+                   (def.empty() ? std::string("DROP DEFAULT") : "SET DEFAULT " + def));
+        } else {
+            TObjs* m = c.MasterObjs();
+            auto D = std::make_unique<TFldData>(m);
+            const TFldData* src = C;
+            if (C->TypeCode == dtDomain)
+                if (const TFldData* e = Effective(C)) src = e;
+            D->CopyFrom(*src);
+            D->Name = "IBCXXX";
+            D->Default = C->GetDefault();
+            x.Stmt("CREATE DOMAIN " + D->GetCreateSQL());
+            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$DEFAULT_SOURCE=" + kCRLF +
+                   "(SELECT RDB$DEFAULT_SOURCE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')," + kCRLF +
+                   "RDB$DEFAULT_VALUE=" + kCRLF +
+                   "(SELECT RDB$DEFAULT_VALUE FROM RDB$FIELDS where RDB$FIELD_NAME='IBCXXX')" + kCRLF +
+                   "WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name));
+            x.Stmt("DROP DOMAIN IBCXXX");
+            if (C->TypeCode != dtDomain)
+                x.Stmt("UPDATE RDB$FIELDS SET RDB$DEFAULT_VALUE = NULL," + kCRLF +
+                       "RDB$DEFAULT_SOURCE = '' WHERE RDB$FIELD_NAME =" + kCRLF +
+                       "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF + "WHERE RDB$FIELD_NAME = " +
+                       Lit(C->Name) + " AND RDB$RELATION_NAME = " + Lit(T->Name) + ")");
+        }
+    }
+    // 10. Simple type to domain.
+    if (C->TypeCode == dtDomain && C2->TypeCode != dtDomain && c.MasterObjs()->FindDomain(C->DomainName)) {
+        const TFldData* def = Effective(C);
+        const int compat = TypeCompatibility(def, C2);
+        if (allow || compat >= 0) {
+            if (allow && compat < 0)
+                ConvertBySystemTablesX(x);
+            else if (old)
+                ConvertBySystemTablesX(x);
+            else
+                AlterColumnTypeX(x);
+        } else {
+            x.Comment("DataType conversion not supported: " + kCRLF + AlterTypeText(x), C2);
+        }
+    }
+}
+
+}  // namespace
+
+// --------------------------------------------------------------- dependants
+
+std::string DescribeDependant(const TDbObj* obj) {
+    if (!obj) return "";
+    if (auto* f = dynamic_cast<const TFldData*>(obj)) return "computed column " + f->TableName + "(" + f->Name + ")";
+    if (auto* k = dynamic_cast<const TCtrData*>(obj)) {
+        const char* kind = k->ConstraintType == ctPrimaryKey  ? "primary key "
+                           : k->ConstraintType == ctUnique    ? "unique constraint "
+                           : k->ConstraintType == ctCheck     ? "check constraint "
+                                                              : "foreign key ";
+        return kind + (k->Name.empty() ? k->SystemName : k->Name) + " on " + k->TableName;
+    }
+    switch (obj->ObjType) {
+        case otView: return "view " + obj->Name;
+        case otIndex: return "index " + obj->Name;
+        case otProcedure: return "procedure " + obj->Name;
+        case otTrigger: return "trigger " + obj->Name;
+        case otFunction: return "external function " + obj->Name;
+        case otDomain: return "domain " + obj->Name;
+        default: return obj->GetDisplayName();
+    }
+}
+
+std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2) {
+    std::vector<std::string> r;
+    auto push = [&r](const std::string& s) {
+        if (std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
+    };
+    for (TDependObj* d : C2->Dependents) {
+        TDbObj* t = d->Target;
+        if (!d->Active || !t || t == C2 || t == C2->Parent) continue;
+        if (t->ObjType == otGrant || !t->GetExists()) continue;
+        push(DescribeDependant(t));
+    }
+    for (TViwData* v : c.TargetViewsReading(C2->TableName))
+        if (v->GetExists()) push(DescribeDependant(v));
+    return r;
+}
+
+void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {
+    std::string names;
+    for (const auto& d : dependants) names += (names.empty() ? "" : ", ") + d;
+    const std::string text = "not yet supported: " + change + " needs " + names +
+                             " dropped and re-created; the change is not generated";
+    if (TCustomSQLExec* exec = c.SQLExec()) exec->AddComment("/* " + text + " */");
+    c.AddUnsupported(text);
+}
+
+// ------------------------------------------------------------- entry points
+
+int TypeCompatibility(const TFldData* C, const TFldData* C2) {
+    const TFldData* m = Effective(C);
+    const TFldData* d = Effective(C2);
+    if (!m || !d) return 1;
+    int a = d->TypeCode, b = m->TypeCode;
+    int r = 0;
+    if (a != b || d->BaseTypeCode != m->BaseTypeCode) {
+        if (IsExactNumeric(a) && d->BaseTypeCode != 0) a = d->BaseTypeCode;
+        if (IsExactNumeric(b) && m->BaseTypeCode != 0) b = m->BaseTypeCode;
+        switch (a) {
+            case dtInteger: r = b == dtSmallInt ? -1 : 1; break;
+            case dtBigInt: r = b == dtInteger || b == dtSmallInt ? -1 : 1; break;
+            case dtFloat: r = b == dtDoublePrecision ? 1 : -1; break;
+            case dtDoublePrecision: r = -1; break;
+            case dtVarChar:
+            case dtChar: r = b == dtVarChar || b == dtChar ? 1 : -1; break;
+            case dtBlob: r = -1; break;
+            case dtSmallInt: r = b == dtInteger || b == dtBigInt ? 1 : -1; break;
+            default: r = 1; break;
+        }
+    } else if (a == dtVarChar || a == dtChar) {
+        r = d->CharLength < m->CharLength ? 1 : d->CharLength > m->CharLength ? -1 : 0;
+    }
+    if (TFldData::DimensionsDiffer(*m, *d)) r = -1;
+    return r;
+}
+
+bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to) {
+    if (!from.Dimensions.empty() || !to.Dimensions.empty()) return false;
+    const TShape f = ShapeOf(from), t = ShapeOf(to);
+    if (IsExact(f.store) && IsExact(t.store)) {
+        if (t.width < f.width) return false;
+        if (f.plainInt) return true;
+        return t.precision >= f.precision && (t.precision - t.scale) >= (f.precision - f.scale);
+    }
+    if (IsExact(f.store) && t.store == TStore::Double) return f.width <= 4;
+    if (IsExact(f.store) && t.store == TStore::Float) return f.width <= 2;
+    if (f.store == TStore::Float && t.store == TStore::Double) return true;
+    if (t.store == TStore::Char) {
+        const int need = TextLengthRequired(f);
+        return need > 0 && t.length >= need && f.store != TStore::Blob && f.store != TStore::Bool;
+    }
+    if (f.store == TStore::Date) return t.store == TStore::Timestamp;
+    if (f.store == TStore::Timestamp) return t.store == TStore::Date || t.store == TStore::Time;
+    return f.store == t.store && f.store == TStore::Bool;
+}
+
+bool CastExists(const TFldData& from, const TFldData& to) {
+    if (from.Dimensions != to.Dimensions) return false;
+    if (!from.Dimensions.empty()) return false;
+    const TShape f = ShapeOf(from), t = ShapeOf(to);
+    const TStore a = f.store, b = t.store;
+    if (a == TStore::Other || b == TStore::Other) return false;
+    if (IsNumber(a) && IsNumber(b)) return true;
+    if (a == TStore::Char || b == TStore::Char) return true;  // text takes and gives every other kind
+    if (IsTime(a) && IsTime(b))
+        return !((a == TStore::Date && b == TStore::Time) || (a == TStore::Time && b == TStore::Date));
+    if (a == TStore::Blob && b == TStore::Blob) return true;
+    return a == b;
+}
+
+namespace {
+
+void ConvertBySystemTablesX(TCtx& x) {
+    TDBComparer& c = x.c;
+    TTblData* T = x.T;
+    TFldData* C = x.C;
+    TFldData* C2 = x.C2;
+    const bool cDomain = C->TypeCode == dtDomain, c2Domain = C2->TypeCode == dtDomain;
+    if (cDomain && !c2Domain) {
+        x.Stmt("Update rdb$Relation_Fields set Rdb$Field_Source = " + Lit(C->DomainName) + kCRLF +
+               "WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name));
+        MarkViews(x);
+        return;
+    }
+    if (c2Domain && !cDomain) {
+        auto tmp = std::make_unique<TFldData>(c.MasterObjs());
+        tmp->CopyFrom(*C);
+        tmp->Name = "IBCTEMP";
+        tmp->TableName = T->Name;
+        x.Stmt("Alter Table " + x.Q(T->Name) + " ADD " + tmp->GetCreateSQL());
+        x.Stmt("Update Rdb$Relation_Fields Set Rdb$Field_Source=" + kCRLF +
+               "(Select R.Rdb$Field_Source from Rdb$Relation_Fields R" + kCRLF +
+               "where R.Rdb$Relation_Name = " + Lit(T->Name) + " and R.Rdb$Field_Name=" + Lit("IBCTEMP") + ")" +
+               kCRLF + "WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name));
+        x.Stmt("Alter Table " + x.Q(T->Name) + " DROP " + "IBCTEMP");
+        tmp.reset();
+        MarkViews(x);
+        return;
+    }
+    if (cDomain || c2Domain) return;
+    if (C->GetTypeText() == C2->GetTypeText() || C->IsComputed()) return;
+
+    const int m = C->TypeCode, d = C2->TypeCode;
+    const std::string where = kCRLF + WhereFieldSource(x);
+    const std::string toDouble = "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=8, RDB$FIELD_TYPE=27" + where;
+    const std::string toFloat = "UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=10" + where;
+    if (m == dtDoublePrecision && d == dtFloat) {
+        x.ChangeComment("Alter Field (Float -> Double Precision)...");
+        x.Stmt(toDouble);
+    }
+    if (m == dtFloat && d == dtDoublePrecision) {
+        x.ChangeComment("Alter Field (Double Precision -> Float)...");
+        x.Stmt(toFloat);
+    }
+    if (m == dtInteger && d == dtSmallInt) {
+        x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=4, RDB$FIELD_TYPE=8" + where);
+        MarkViews(x);
+    }
+    if (m == dtSmallInt && d == dtInteger) {
+        x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=2, RDB$FIELD_TYPE=7" + where);
+        MarkViews(x);
+    }
+    if ((m == dtVarChar || m == dtChar) && (d == dtInteger || d == dtVarChar || d == dtChar) && C->Length != 0) {
+        x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(C->Length) + "," +
+               "RDB$CHARACTER_LENGTH=" + std::to_string(C->CharLength) + "," + kCRLF +
+               (m == dtVarChar ? " RDB$FIELD_TYPE=37" : " RDB$FIELD_TYPE=14") + where + kCRLF);
+        MarkViews(x);
+    }
+    if (IsTemporal(d) && m == dtFloat) {
+        x.ChangeComment("Alter Field (Date/Time/TimeStamp -> Float)...");
+        x.Stmt(toFloat);
+        MarkViews(x);
+    }
+    if (IsTemporal(d) && m == dtDoublePrecision) {
+        x.ChangeComment("Alter Field (Date/Time/TimeStamp -> Double Precision)...");
+        x.Stmt(toDouble);
+        MarkViews(x);
+    }
+    if (IsTemporal(m) && (IsFloatish(d) || IsTemporal(d)) && c.IBServerOptions().SQLDialect() == 3) {
+        const char* code = m == dtDate ? "12" : m == dtTime ? "13" : "35";
+        x.Stmt(std::string("UPDATE RDB$FIELDS SET RDB$FIELD_TYPE = ") + code + kCRLF + WhereFieldSourceSpaced(x));
+        MarkViews(x);
+    }
+    if (IsExactNumeric(m) && IsExactNumeric(d)) {
+        if (C->Scale != C2->Scale) {
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SCALE = " + std::to_string(-C->Scale) + kCRLF +
+                   WhereFieldSourceSpaced(x));
+            MarkViews(x);
+        }
+        if (C->Precision != C2->Precision) {
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_PRECISION = " + std::to_string(C->Precision) + kCRLF +
+                   WhereFieldSourceSpaced(x));
+            MarkViews(x);
+        }
+    }
+    if (TFldData::DimensionsDiffer(*C, *C2)) {
+        if (C->Dimensions.size() == C2->Dimensions.size()) {
+            for (size_t i = 0; i < C->Dimensions.size(); ++i) {
+                if (C->Dimensions[i] == C2->Dimensions[i]) continue;
+                x.Stmt("update rdb$field_dimensions set rdb$lower_bound = " + std::to_string(C->Dimensions[i].Lower) +
+                       ", rdb$upper_bound = " + std::to_string(C->Dimensions[i].Upper) + kCRLF +
+                       "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + kCRLF +
+                       "where rdb$relation_name = " + Lit(T->Name) + " and rdb$field_name = " + Lit(C->Name) + ")" +
+                       kCRLF + "and rdb$dimension = " + std::to_string(i));
+            }
+            MarkViews(x);
+        } else {
+            x.Comment("Array conversion - not supported: " + x.Q(T->Name) + "(" + x.Q(C->Name) + ")", C2);
+        }
+    }
+}
+
+void AlterColumnTypeX(TCtx& x) {
+    TDBComparer& c = x.c;
+    TFldData* C = x.C;
+    TFldData* C2 = x.C2;
+    if (C->GetTypeText() == C2->GetTypeText()) return;
+    const int a = CharLengthOf(C), b = CharLengthOf(C2);
+    if (IsBlobDef(C) || IsBlobDef(C2)) {
+        x.Comment("BLOB-datatype conversion not supported:" + kCRLF + AlterTypeText(x));
+        return;
+    }
+    if (a > 0 && b > 0 && a < b) {
+        if (c.CompareOptions().AllowDataTypeConversion)
+            ConvertBySystemTablesX(x);
+        else
+            x.Comment("String-length truncation not supported:" + kCRLF + AlterTypeText(x));
+        return;
+    }
+    DropColumnDependants(x);
+    if (c.CompareOptions().AllowDataTypeConversion && C->TypeCode == dtSmallInt && C2->TypeCode == dtInteger) {
+        ConvertBySystemTablesX(x);
+        return;
+    }
+    if (TFldData::DimensionsDiffer(*C, *C2))
+        x.Comment("Array conversion not supported:" + kCRLF + AlterTypeText(x));
+    else
+        x.Stmt(AlterTypeText(x));
+}
+
+// Runs one column change; a change blocked by a dependant of a kind not
+// compared yet is taken back and reported.
+template <class F>
+void Guarded(TDBComparer& c, TTblData* T, TFldData* C, TFldData* C2, bool& changed, F run) {
+    TCustomSQLExec* exec = c.SQLExec();
+    const int start = exec->Count();
+    const bool changedBefore = changed;
+    TCtx x{c, T, C, C2, changed};
+    try {
+        run(x);
+    } catch (const TBlocked& b) {
+        while (exec->Count() > start) exec->DeleteStatement(exec->Count() - 1);
+        changed = changedBefore;
+        ReportUnsupported(c, "the change of " + T->Name + "(" + C->Name + ")", b.dependants);
+    }
+}
+
+}  // namespace
+
+void ConvertBySystemTables(TDBComparer& c, TTblData* T, TFldData* C, TFldData* C2) {
+    bool changed = false;
+    Guarded(c, T, C, C2, changed, [](TCtx& x) { ConvertBySystemTablesX(x); });
+}
+
+void AlterColumnType(TDBComparer& c, TTblData* T, TFldData* C, TFldData* C2) {
+    bool changed = false;
+    Guarded(c, T, C, C2, changed, [](TCtx& x) { AlterColumnTypeX(x); });
+}
+
+void AlterIBColumn(TDBComparer& c, TTblData* T, TFldData* C, bool& ColumnChanged, TFldData* C2) {
+    Guarded(c, T, C, C2, ColumnChanged, [&c](TCtx& x) {
+        if (c.Fb3())
+            Fb3AlterColumn(x);
+        else
+            AlterIBColumnOld(x);
+    });
+}
+
+}  // namespace dbc

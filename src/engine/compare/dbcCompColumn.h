@@ -1,0 +1,38 @@
+// Column changes: a column present in the script and in the database whose
+// definitions differ is brought to the script's definition without losing
+// its data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dbc {
+
+class TDBComparer;
+class TDbObj;
+class TFldData;
+class TTblData;
+
+void AlterIBColumn(TDBComparer& c, TTblData* T, TFldData* C, bool& ColumnChanged, TFldData* C2);
+void AlterColumnType(TDBComparer& c, TTblData* T, TFldData* C, TFldData* C2);
+void ConvertBySystemTables(TDBComparer& c, TTblData* T, TFldData* C, TFldData* C2);
+// Whether C2's type (the database's) can become C's in place: 1 widening,
+// 0 same, -1 no.
+int TypeCompatibility(const TFldData* C, const TFldData* C2);
+
+// What Firebird 3's ALTER TABLE ... ALTER ... TYPE accepts, from the
+// definition `from` to `to` (plain types; domains resolved by the caller).
+bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
+// Whether CAST turns a value of `from` into `to` at all.
+bool CastExists(const TFldData& from, const TFldData& to);
+
+// "view V", "index I", "computed column T(X)", ...
+std::string DescribeDependant(const TDbObj* obj);
+// The dependants a change of the target column C2 drops and re-creates:
+// its own dependants and every view that reads its table.
+std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2);
+// Writes the comment that names the dependants of a change left out and
+// records it with the comparer.
+void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants);
+
+}  // namespace dbc

@@ -1,0 +1,134 @@
+// The comparer: turns a master structure (the schema wanted) and a target
+// structure (the schema present) into the ordered statement list.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dbcClasses.h"
+#include "dbcCompObj.h"
+#include "dbcDBOptions.h"
+#include "dbcMsgMngr.h"
+#include "dbcStatements.h"
+
+namespace dbc {
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TCustomDBComparer : public TComponent {
+public:
+    std::string ClassName() const override { return "TCustomDBComparer"; }
+
+    // Virtual operations, in slot order.
+    virtual bool Extract() { return false; }
+    virtual void Compare() {}
+    virtual bool ExtractAndCompare();
+};
+
+class TDBComparer : public TCustomDBComparer {
+public:
+    TDBComparer();
+    ~TDBComparer() override;
+    TDBComparer(const TDBComparer&) = delete;
+    TDBComparer& operator=(const TDBComparer&) = delete;
+    std::string ClassName() const override { return "TDBComparer"; }
+
+    TDatabaseType DatabaseType = dbAbstract;
+    TCmpObjSetType CompareObjects = TCmpObjSetType::All();
+    TCustomExtract* ExtractorMaster = nullptr;  // not owned
+    TCustomExtract* ExtractorTarget = nullptr;  // not owned
+
+    TProgressUpdateEvent OnProgressUpdate;
+    TLogNextLineEvent OnLogNextLine;
+    TErrorMessageEvent OnErrorMessage;
+    TNotifyEvent OnBeforeExtract, OnAfterExtract, OnBeforeExtractTarget, OnAfterExtractTarget,
+        OnBeforeExtractMaster, OnAfterExtractMaster, OnBeforeCompare, OnAfterCompare;
+
+    TConnectionOptions ConnectionOptions;
+    TMsgManager Messages;
+    bool CanCompare = true;
+
+    // Properties with side effects.
+    TCustomDBStructure* DBStructureMaster() const { return master_; }
+    TCustomDBStructure* DBStructureTarget() const { return target_; }
+    void SetDBStructureMaster(TCustomDBStructure* value);
+    void SetDBStructureTarget(TCustomDBStructure* value);
+    // The assigned list, else the internal one (nil before the first Compare).
+    TCustomSQLExec* SQLExec() const { return sqlExec_ ? sqlExec_ : internalExec_.get(); }
+    // Assigning a list frees the internal one.
+    void SetSQLExec(TCustomSQLExec* value);
+    bool HasInternalSQLExec() const { return internalExec_ != nullptr; }
+    bool ShowFullLog() const { return showFullLog_; }
+    void SetShowFullLog(bool value);
+    TIBComparerOptions& IBServerOptions() { return ibOptions_; }
+    const TIBComparerOptions& IBServerOptions() const { return ibOptions_; }
+    void SetIBServerOptions(const TIBServerOptions& value) { ibOptions_.Assign(value); }
+    TMSSQLServerOptions MSSQLServerOptions;
+    TMySQLServerOptions MySQLServerOptions;
+    TSybaseServerOptions SybaseServerOptions;
+
+    bool Extract() override;
+    void Compare() override;
+    virtual void GenerateHeader();
+
+    // Used by the comparison routines.
+    TObjs* MasterObjs() const;
+    TObjs* TargetObjs() const;
+    std::string QuoteIdentifier(const std::string& name) const;
+    void DoLogNextLine(const std::string& text);
+    void DoErrorMessage(const std::string& text);
+    TIBSQLServerVersionType ServerVersion() const { return ibOptions_.SQLServerVersion; }
+    const TIBCompareOptions& CompareOptions() const { return ibOptions_.IBCompareOptions; }
+    // Firebird 3 and later: no statement writes a system table.
+    bool Fb3() const { return ServerVersion() >= st_FireBird_3x; }
+
+    void PrepareComparison(bool forExtract = false);
+    void CompareCharset();
+
+    // Kinds whose comparison routines do not exist yet: a phase of such a
+    // kind records it and adds nothing.
+    void NotYetCompared(TCmpObjType kind);
+    const std::vector<std::string>& NotComparedKinds() const { return notCompared_; }
+    // Changes left out because a dependant of a kind not compared yet would
+    // have to be dropped and re-created; each also became a comment.
+    const std::vector<std::string>& Unsupported() const { return unsupported_; }
+    void AddUnsupported(const std::string& what);
+    // Target views that read the table of that name (built once per comparison).
+    const std::vector<TViwData*>& TargetViewsReading(const std::string& table);
+    // Target triggers of the table of that name.
+    const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table);
+    // Messages of a phase's data checks ("which rows to check").
+    std::vector<std::string> DataWarnings;
+    // Tables dropped and created again in this comparison: their columns
+    // are not compared one by one.
+    std::unordered_set<const TTblData*> RecreatedTables;
+
+    // Display name of a kind ("views", "triggers", ...).
+    static const char* KindName(TCmpObjType kind);
+
+private:
+    void MatchObjects();
+    void InitExists();
+    void RunPhases();
+    // The first error of a failed read of either structure, with its position.
+    bool ReadFailed(std::string& error) const;
+    bool ExtractSide(bool target);
+
+    TCustomDBStructure* master_ = nullptr;
+    TCustomDBStructure* target_ = nullptr;
+    TCustomSQLExec* sqlExec_ = nullptr;
+    std::unique_ptr<TCustomSQLExec> internalExec_;
+    bool showFullLog_ = true;
+    TIBComparerOptions ibOptions_;
+    std::vector<std::string> notCompared_;
+    std::vector<std::string> unsupported_;
+    bool viewIndexBuilt_ = false, triggerIndexBuilt_ = false;
+    std::unordered_map<std::string, std::vector<TViwData*>> viewsByTable_;
+    std::unordered_map<std::string, std::vector<TTrgData*>> triggersByTable_;
+};
+
+}  // namespace dbc

@@ -1,0 +1,142 @@
+// Helpers of the comparer's integration tests: a database built from DDL on
+// the test server, its schema read back, a script read as the master, one
+// comparison, and the statement list run through the connection layer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../unit/script/script_test_util.h"
+#include "dbcDBComparer.h"
+#include "dbcIBSQLExec.h"
+#include "fb_extract_helpers.h"
+
+namespace cmpfb {
+
+// A test database built from a script of statements (isql form).
+struct TDb {
+    fb_test::TFbEnv Env;
+    std::unique_ptr<fb_test::TFbTestDb> Db;
+    std::unique_ptr<fb_test::TFbConn> Conn;
+    std::string Error;
+
+    TDb(const fb_test::TFbEnv& env, const std::string& stem, const std::string& ddl) : Env(env) {
+        Db = std::make_unique<fb_test::TFbTestDb>(env, stem);
+        if (!Db->Created) {
+            Error = Db->CreateError;
+            return;
+        }
+        Conn = std::make_unique<fb_test::TFbConn>(env, Db->TcpName);
+        Conn->Conn.SetConnected(true);
+        Error = Conn->AllErrors() + fb_extract::RunScript(*Conn, fb_extract::SplitScript(ddl));
+    }
+    std::string Scalar(const std::string& sql) { return Conn->Scalar(sql); }
+    // Every row of a query, its columns joined with '|', rows with '\n'.
+    std::string Rows(const std::string& sql) {
+        auto q = Conn->Conn.CreateQuery(nullptr);
+        q->GetSQL().SetText(sql);
+        q->Open();
+        std::string r;
+        while (!q->GetEof()) {
+            auto* f = q->GetFields();
+            for (int i = 0; i < f->Count(); ++i) r += (i ? "|" : "") + (f->Field(i).IsNull() ? std::string("<null>") : f->Field(i).AsString());
+            r += "\n";
+            q->Next();
+        }
+        return r;
+    }
+};
+
+// The database's schema as the target, a script as the master, compared.
+struct TComparison {
+    fb_extract::TRun Target;
+    scripttest::Reader Master;
+    dbc::TDBComparer Comparer;
+    std::vector<std::string> Errors;
+    std::string ReadError;
+
+    explicit TComparison(dbc::TIBSQLServerVersionType version = dbc::st_FireBird_3x) : Master(version) {
+        Comparer.Name = "DBComparer";
+        Comparer.DatabaseType = dbc::dbInterBase;
+        Comparer.IBServerOptions().SQLServerVersion = version;
+        Comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+        Comparer.OnErrorMessage = [this](dbc::TObject*, const std::string& e) { Errors.push_back(e); };
+    }
+    bool Run(TDb& db, const std::string& script) {
+        fb_test::TFbConn conn(db.Env, db.Db->TcpName);
+        if (!Target.Run(conn.Conn)) {
+            ReadError = Target.AllErrors();
+            return false;
+        }
+        Target.Objs().IBServerOptions.SQLServerVersion = Comparer.IBServerOptions().SQLServerVersion;
+        if (!Master.Read(script)) {
+            ReadError = Master.FirstError();
+            return false;
+        }
+        Comparer.SetDBStructureMaster(&Master.structure);
+        Comparer.SetDBStructureTarget(&Target.Structure);
+        Comparer.Compare();
+        return true;
+    }
+    dbc::TCustomSQLExec& List() { return *Comparer.SQLExec(); }
+    // Statements that change the database (no comment, SET or CONNECT).
+    std::vector<std::string> Changes() {
+        std::vector<std::string> r;
+        for (int i = 0; i < List().Count(); ++i) {
+            const dbc::TStatement* st = List().Statements(i);
+            if (st->StatementType == dbc::TStatementType::Statement ||
+                st->StatementType == dbc::TStatementType::Description)
+                r.push_back(st->Text());
+        }
+        return r;
+    }
+};
+
+// What a run of the list did.
+struct TRunResult {
+    std::vector<std::string> Failed, Skipped, UndoRun;
+    std::string Text() const {
+        std::string r;
+        for (auto& f : Failed) r += "failed: " + f + "\n";
+        for (auto& s : Skipped) r += "skipped: " + s + "\n";
+        for (auto& u : UndoRun) r += "undo: " + u + "\n";
+        return r;
+    }
+};
+
+// Runs the DDL and description statements, each in its own transaction, as
+// the executor does: a failed statement of a guarded group skips the rest of
+// its group and runs the group's undo statements.
+inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
+    TRunResult r;
+    std::vector<int32_t> failedGroups;
+    auto failed = [&](int32_t g) { return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end(); };
+    for (int i = 0; i < list.Count(); ++i) {
+        const dbc::TStatement* st = list.Statements(i);
+        if (st->StatementType != dbc::TStatementType::Statement &&
+            st->StatementType != dbc::TStatementType::Description)
+            continue;
+        if (st->Undo && !failed(st->Group)) continue;
+        if (!st->Undo && failed(st->Group)) {
+            r.Skipped.push_back(st->Text());
+            continue;
+        }
+        try {
+            conn.Exec(st->Text());
+            if (st->Undo) r.UndoRun.push_back(st->Text());
+        } catch (const std::exception& e) {
+            r.Failed.push_back(st->Text() + " -> " + e.what());
+            if (st->Group != 0 && !st->Undo) failedGroups.push_back(st->Group);
+        }
+    }
+    return r;
+}
+
+}  // namespace cmpfb
+
+inline std::string cmptest_join(const std::vector<std::string>& v) {
+    std::string r;
+    for (const auto& s : v) r += "[" + s + "]\n";
+    return r;
+}

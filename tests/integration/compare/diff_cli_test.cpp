@@ -1,0 +1,142 @@
+// vantiro-update diff against databases on the real server: the upgrade
+// script, what it leaves out and says so, refused input, and a database
+// that stays as it was. The password reaches the program through the
+// environment and is never printed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "compare_fb_helpers.h"
+
+namespace {
+
+struct TCli {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string WriteScript(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".sql";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TCli Diff(const fb_test::TFbEnv& env, const std::string& script, const std::string& db,
+          const std::string& extra = "") {
+    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
+    ::setenv("VANTIRO_DB_PASSWORD", env.Password.c_str(), 1);
+    const std::string stem = ::testing::TempDir() + "diff_" + std::to_string(::getpid());
+    const std::string out = stem + ".out", err = stem + ".err";
+    const std::string cmd = std::string("'") + VANTIRO_CLI + "' diff --script '" + script + "' --database '" + db +
+                            "' " + extra + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int rc = std::system(cmd.c_str());
+    ::unsetenv("VANTIRO_DB_PASSWORD");
+    ::unsetenv("VANTIRO_DB_USER");
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+}
+
+const char* const kDatabase =
+    "CREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(40), CIDADE VARCHAR(30), ANTIGA INTEGER);\n"
+    "CREATE TABLE SOBRA (A INTEGER);\n"
+    "INSERT INTO CLIENTE VALUES (1, 'Ana', 'Recife', 7);\n";
+
+const char* kShape =
+    "SELECT TRIM(R.RDB$RELATION_NAME), TRIM(R.RDB$FIELD_NAME), R.RDB$FIELD_POSITION, F.RDB$FIELD_TYPE, "
+    "F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+    "JOIN RDB$RELATIONS L ON L.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE L.RDB$SYSTEM_FLAG = 0 ORDER BY 1, 3";
+
+TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cli_diff", kDatabase);
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string before = db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE");
+    const std::string script = WriteScript(
+        "diff_want", "SET SQL DIALECT 3;\nCREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(20), CIDADE "
+                     "VARCHAR(60), UF CHAR(2));\nCREATE TABLE NOVA (X INTEGER);\n");
+    const std::string out = ::testing::TempDir() + "diff_result_" + std::to_string(::getpid()) + ".sql";
+    TCli r = Diff(env, script, db.Db->TcpName, "-o '" + out + "'");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    const std::string text = Slurp(out);
+    EXPECT_EQ(text.rfind("SET BAIL ON;\r\n", 0), 0u) << text;
+    for (const char* part :
+         {"CREATE TABLE NOVA(X INTEGER);", "ALTER TABLE CLIENTE ADD UF CHAR(2);",
+          "ALTER TABLE CLIENTE ALTER COLUMN CIDADE TYPE VARCHAR(60);", "ALTER TABLE CLIENTE ADD IBCTEMP VARCHAR(20);",
+          "UPDATE CLIENTE SET IBCTEMP = CAST(NOME AS VARCHAR(20));", "/* Data check: CLIENTE.NOME changes from",
+          "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;",
+          "DROP TABLE SOBRA;", "ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find(env.Password), std::string::npos);
+    EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
+    EXPECT_NE(r.Err.find("not compared yet: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("views"), std::string::npos) << r.Err;
+    EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);
+}
+
+TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cli_diff_view", "CREATE TABLE T (ID INTEGER, N VARCHAR(40));\nCREATE VIEW V AS SELECT ID, N FROM T;");
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string script = WriteScript(
+        "diff_view", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\nCREATE VIEW V AS SELECT ID, N FROM T;\n");
+    TCli r = Diff(env, script, db.Db->TcpName);
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs view V dropped and re-created"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("DROP VIEW"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("IBCTEMP"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
+}
+
+TEST(DiffCli, NoDifferenceGivesOnlyTheHeader) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cli_diff_same", "CREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');");
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string script =
+        WriteScript("diff_same", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');\n");
+    TCli r = Diff(env, script, db.Db->TcpName);
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    for (const char* word : {"ALTER ", "CREATE ", "DROP ", "UPDATE "})
+        EXPECT_EQ(r.Out.find(word), std::string::npos) << word << "\n" << r.Out;
+    EXPECT_NE(r.Out.find("SET SQL DIALECT 3;"), std::string::npos) << r.Out;
+}
+
+TEST(DiffCli, FailedReadsCompareNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cli_diff_bad", "CREATE TABLE T (ID INTEGER);");
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string bad = WriteScript("diff_bad", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER;\n");
+    TCli r = Diff(env, bad, db.Db->TcpName);
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+    EXPECT_NE(r.Err.find(bad + ":2:"), std::string::npos) << r.Err;  // the file, line and column of the error
+
+    const std::string good = WriteScript("diff_good", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER);\n");
+    r = Diff(env, good, fb_test::TcpName(env, env.Dir + "/no_such_database.fdb"));
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+    EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
+
+    r = Diff(env, env.Dir + "/no_such_script.sql", db.Db->TcpName);
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+}
+
+}  // namespace

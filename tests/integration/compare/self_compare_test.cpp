@@ -1,0 +1,72 @@
+// Every fixture of the reader-agreement check compared with the database
+// created from it: only the header statements, nothing left out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "compare_fb_helpers.h"
+#include "fb_script_db.h"
+
+namespace {
+
+const char* const kEmployeeGz = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
+
+struct TFixture {
+    const char* Name;
+    std::string Path;  // empty: the EMPLOYEE example
+};
+
+void PrintTo(const TFixture& f, std::ostream* os) { *os << f.Name; }
+
+class SelfCompare : public ::testing::TestWithParam<TFixture> {
+protected:
+    void SetUp() override { FB_NEED_SERVER(env); }
+    fb_test::TFbEnv env;
+};
+
+TEST_P(SelfCompare, GivesOnlyTheHeader) {
+    const TFixture& f = GetParam();
+    int status = 0;
+    const std::string text = f.Path.empty() ? fb_script_db::Shell("gzip -dc '" + std::string(kEmployeeGz) + "'", status)
+                                            : fb_extract::ReadFile(f.Path);
+    ASSERT_FALSE(text.empty()) << f.Name;
+    fb_script_db::TScriptDb db(env, std::string("cmp_self_") + f.Name, text);
+    ASSERT_TRUE(db.Created) << db.Output;
+
+    fb_script_db::TScriptReading script(f.Name, text);
+    ASSERT_TRUE(script.Result) << script.AllErrors();
+    fb_test::TFbConn conn(env, db.TcpName);
+    fb_extract::TRun database;
+    ASSERT_TRUE(database.Run(conn.Conn)) << database.AllErrors();
+
+    dbc::TIBSQLExec list;
+    dbc::TDBComparer comparer;
+    std::vector<std::string> errors;
+    comparer.OnErrorMessage = [&](dbc::TObject*, const std::string& e) { errors.push_back(e); };
+    comparer.DatabaseType = dbc::dbInterBase;
+    comparer.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+    comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    comparer.SetSQLExec(&list);
+    comparer.SetDBStructureMaster(&script.Structure);
+    comparer.SetDBStructureTarget(&database.Structure);
+    comparer.Compare();
+    EXPECT_TRUE(errors.empty()) << cmptest_join(errors);
+    EXPECT_TRUE(comparer.Unsupported().empty()) << cmptest_join(comparer.Unsupported());
+    ASSERT_GT(list.Count(), 0);
+    for (int i = 0; i < list.Count(); ++i) {
+        const auto t = list.Statements(i)->StatementType;
+        EXPECT_TRUE(t == dbc::TStatementType::Comment || t == dbc::TStatementType::SetNames ||
+                    t == dbc::TStatementType::SqlDialect || t == dbc::TStatementType::Connect ||
+                    t == dbc::TStatementType::Set)
+            << list.Statements(i)->Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SelfCompare,
+                         ::testing::Values(TFixture{"employee", ""},
+                                           TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"},
+                                           TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
+                                           TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,93 @@
+// A throwaway Ed25519 key pair of the test process, standing in for the
+// publisher's: generated at first use, its PEM files in a scratch folder that
+// is removed at exit. Files served by the download tests are signed with it,
+// and the downloader trusts it as an extra key of the settings.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <unistd.h>
+
+#include "Download.h"
+#include "Signature.h"
+
+namespace net_test {
+
+struct TTestSigningKey {
+    std::filesystem::path Dir;
+    std::string PrivatePem;  // PKCS#8 PEM of the private key
+    std::string PublicPem;   // PEM of the public key
+    vantiro::TPublicKey Public{};
+
+    ~TTestSigningKey()
+    {
+        std::error_code ec;
+        if (!Dir.empty())
+            std::filesystem::remove_all(Dir, ec);
+    }
+};
+
+inline const TTestSigningKey& NewTestSigningKey(TTestSigningKey& K)
+{
+    const char* run = std::getenv("VANTIRO_TEST_RUN");
+    std::filesystem::path base = run && *run ? std::filesystem::path(run)
+                                             : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "signkey_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp " + tmpl);
+    K.Dir = tmpl;
+    K.PrivatePem = (K.Dir / "private.pem").string();
+    K.PublicPem = (K.Dir / "public.pem").string();
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+    if (!key)
+        throw std::runtime_error("Ed25519 key generation failed");
+    std::FILE* f = std::fopen(K.PrivatePem.c_str(), "w");
+    bool ok = f && PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (f)
+        std::fclose(f);
+    f = std::fopen(K.PublicPem.c_str(), "w");
+    ok = ok && f && PEM_write_PUBKEY(f, key) == 1;
+    if (f)
+        std::fclose(f);
+    size_t len = K.Public.size();
+    ok = ok && EVP_PKEY_get_raw_public_key(key, K.Public.data(), &len) == 1;
+    EVP_PKEY_free(key);
+    if (!ok)
+        throw std::runtime_error("cannot write the test key files");
+    return K;
+}
+
+// The key pair of this process.
+inline const TTestSigningKey& TestSigningKey()
+{
+    static TTestSigningKey key;
+    static const TTestSigningKey& made = NewTestSigningKey(key);
+    return made;
+}
+
+// The signature of the file at Path under the catalogue name Name.
+inline std::string SignatureOf(const std::string& Path, const std::string& Name)
+{
+    vantiro::TFileSigner signer;
+    std::string error, sig;
+    if (!signer.LoadPrivateKey(TestSigningKey().PrivatePem, error) ||
+        !signer.Sign(Path, Name, sig, error))
+        throw std::runtime_error(error);
+    return sig;
+}
+
+// Download settings that trust the test key besides the built-in one.
+inline vantiro::TDownloadSettings TrustingSettings()
+{
+    vantiro::TDownloadSettings s;
+    s.ExtraPublicKeys.push_back(TestSigningKey().Public);
+    return s;
+}
+
+}  // namespace net_test
