@@ -65,7 +65,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
     size_t at = script.find(createLine);
     ASSERT_NE(at, std::string::npos);
     std::string forIsql = script;
-    forIsql.replace(at, createLine.size(), "create database '" + env.Host + ":" + dbPath + "';");
+    forIsql.replace(at, createLine.size(), "create database '" + fb_test::TcpName(env, dbPath) + "';");
     const std::string isqlSql = sql + ".isql";
     {
         std::ofstream out(isqlSql, std::ios::binary);
@@ -87,7 +87,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
     ASSERT_EQ(status, 0) << isqlOut;
 
     // The database.
-    fb_test::TFbConn conn(env, env.Host + ":" + dbPath);
+    fb_test::TFbConn conn(env, fb_test::TcpName(env, dbPath));
     TRun db;
     ASSERT_TRUE(db.Run(conn.Conn)) << db.AllErrors();
     EXPECT_TRUE(db.Errors.empty()) << db.AllErrors();
