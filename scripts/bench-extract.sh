@@ -16,8 +16,31 @@ ROUTINES=${3:-300}
 RUNS=${RUNS:-3}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 
-eval "$(bash "$ROOT/scripts/servers/firebird.sh" start)"
+SQL=$(mktemp /tmp/bench-extract.XXXXXX.sql)
+OUT=$(mktemp /tmp/bench-extract.XXXXXX.out)
+DB=""
+# The server the environment names (VANTIRO_TEST_FB_*), else a throwaway one
+# of this run, stopped at the end. KEEP_DB=1 keeps the database (its name is
+# printed) for bench_extract_database, and a throwaway server with it.
+OWN_RUN=""
+finish() {
+  rm -f "$SQL" "$OUT"
+  [ -n "${KEEP_DB:-}" ] && return 0
+  [ -z "$DB" ] || rm -f "$DB"
+  if [ -n "$OWN_RUN" ]; then
+    bash "$ROOT/scripts/servers/firebird.sh" stop || true
+    rm -rf "$OWN_RUN"
+  fi
+}
+trap finish EXIT
+if [ -z "${VANTIRO_TEST_FB_HOST:-}" ]; then
+  OWN_RUN=$(mktemp -d /tmp/bench-extract.XXXXXX)
+  export VANTIRO_TEST_RUN=$OWN_RUN
+  eval "$(bash "$ROOT/scripts/servers/firebird.sh" start)"
+fi
 export ISC_USER=$VANTIRO_TEST_FB_USER ISC_PASSWORD=$VANTIRO_TEST_FB_PASSWORD
+# host/port when the server has a port of its own
+FB=$VANTIRO_TEST_FB_HOST${VANTIRO_TEST_FB_PORT:+/$VANTIRO_TEST_FB_PORT}
 
 if [ ! -d "$BUILD_DIR" ]; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DVANTIRO_GUI=OFF >/dev/null
@@ -26,12 +49,8 @@ cmake --build "$BUILD_DIR" --target vantiro-update -j2 >/dev/null
 CLI=$(find "$BUILD_DIR" -name vantiro-update -type f -perm -u+x | head -1)
 
 DB=$VANTIRO_TEST_FB_DIR/bench_extract_$$.fdb
-SQL=$(mktemp /tmp/bench-extract.XXXXXX.sql)
-OUT=$(mktemp /tmp/bench-extract.XXXXXX.out)
-# KEEP_DB=1 keeps the database (its name is printed) for bench_extract_database.
-trap 'rm -f "$SQL" "$OUT"; [ -n "${KEEP_DB:-}" ] || rm -f "$DB"' EXIT
 
-python3 - "$TABLES" "$COLUMNS" "$ROUTINES" "$VANTIRO_TEST_FB_HOST:$DB" >"$SQL" <<'EOF'
+python3 - "$TABLES" "$COLUMNS" "$ROUTINES" "$FB:$DB" >"$SQL" <<'EOF'
 import sys
 tables, columns, routines, db = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 w = sys.stdout.write
@@ -73,7 +92,7 @@ EOF
 echo "bench-extract: creating the database ($TABLES tables x $COLUMNS columns, $ROUTINES procedures/triggers/views)..." >&2
 isql-fb -q -b -i "$SQL" >/dev/null
 
-objs=$(isql-fb -q "$VANTIRO_TEST_FB_HOST:$DB" <<'EOF' | awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}' | paste -sd' '
+objs=$(isql-fb -q "$FB:$DB" <<'EOF' | awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}' | paste -sd' '
 select count(*) from rdb$relations where rdb$system_flag = 0;
 select count(*) from rdb$relation_fields f join rdb$relations r on r.rdb$relation_name = f.rdb$relation_name where r.rdb$system_flag = 0;
 select count(*) from rdb$procedures where rdb$system_flag = 0;
@@ -81,7 +100,10 @@ select count(*) from rdb$triggers where rdb$system_flag = 0;
 EOF
 )
 echo "database: relations, columns, procedures, triggers = $objs"
-[ -z "${KEEP_DB:-}" ] || echo "database kept: $VANTIRO_TEST_FB_HOST:$DB"
+if [ -n "${KEEP_DB:-}" ]; then
+  echo "database kept: $FB:$DB"
+  [ -z "$OWN_RUN" ] || echo "server left running: VANTIRO_TEST_RUN=$OWN_RUN scripts/servers/firebird.sh stop"
+fi
 
 best() {  # best wall time in seconds of RUNS runs of the command
   local b=""
@@ -96,9 +118,9 @@ best() {  # best wall time in seconds of RUNS runs of the command
   printf '%.3f' "$b"
 }
 
-ours=$(best "$CLI" extract --database "$VANTIRO_TEST_FB_HOST:$DB" --user "$ISC_USER" --password "$ISC_PASSWORD")
+ours=$(best "$CLI" extract --database "$FB:$DB" --user "$ISC_USER" --password "$ISC_PASSWORD")
 ours_lines=$(wc -l <"$OUT")
-theirs=$(best isql-fb -x "$VANTIRO_TEST_FB_HOST:$DB")
+theirs=$(best isql-fb -x "$FB:$DB")
 theirs_lines=$(wc -l <"$OUT")
 ratio=$(echo "$ours / $theirs" | bc -l)
 printf 'vantiro-update extract --database: %ss (%s lines)\n' "$ours" "$ours_lines"

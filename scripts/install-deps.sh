@@ -8,6 +8,8 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev firebird3.0-examples
   mariadb-server libmariadb-dev
   qt6-base-dev xvfb xauth
+  # a face Qt takes as fixed pitch whatever other fonts come in (notes window)
+  fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev openssl libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
   python3
 )
@@ -21,8 +23,9 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# The Firebird administrator password asked at install time; the test servers
-# set their own afterwards, so this only keeps the install non-interactive.
+# The Firebird administrator password asked at install time; the test server
+# has a security database of its own, so this only keeps the install
+# non-interactive.
 echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${VANTIRO_FB_INSTALL_PASSWORD:-masterkey}" \
   | $SUDO debconf-set-selections
 echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections || true

@@ -10,9 +10,17 @@ JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
-export VANTIRO_TEST_RUN=${VANTIRO_TEST_RUN:-$(mktemp -d /tmp/vantiro-test.XXXXXX)}
+# The test run's folder: the servers' data and everything the tests write.
+# Removed at the end when this script made it.
+OWN_RUN=""
+if [ -z "${VANTIRO_TEST_RUN:-}" ]; then
+  OWN_RUN=$(mktemp -d /tmp/vantiro-test.XXXXXX)
+  export VANTIRO_TEST_RUN=$OWN_RUN
+fi
 export VANTIRO_REQUIRE_SERVERS=1
 status=0
+remove_run() { [ -z "$OWN_RUN" ] || rm -rf "$OWN_RUN"; }
+trap remove_run EXIT
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
@@ -25,7 +33,7 @@ stop_servers() {
     bash "${started[$i]}" stop || true
   done
 }
-trap stop_servers EXIT
+trap 'stop_servers; remove_run' EXIT
 for s in scripts/servers/*.sh; do
   [ -e "$s" ] || continue
   env_lines=$(bash "$s" start)
@@ -34,11 +42,14 @@ for s in scripts/servers/*.sh; do
 done
 
 export QT_QPA_PLATFORM=offscreen
+# The embedded Firebird engine of the tests keeps its lock files in the run.
+export FIREBIRD_LOCK=$VANTIRO_TEST_RUN/firebird-lock
+mkdir -p "$FIREBIRD_LOCK"
 (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600) || status=1
 
 stop_servers
 started=()
-trap - EXIT
+trap remove_run EXIT
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON \
   -DVANTIRO_GUI=OFF -DVANTIRO_BENCH=OFF

@@ -1,167 +1,291 @@
 #!/usr/bin/env bash
-# Test Firebird 3 server on 127.0.0.1:3050, run without systemd.
-#   firebird.sh start   configure, start the guardian (unless a server already
-#                       answers), set the test SYSDBA password, make a database
-#                       folder the server can write; prints export lines
-#   firebird.sh stop    kill the guardian that start started (pidfile), nothing else
-# Only the export lines go to standard output; everything else to standard error.
+# A throwaway Firebird 3 server for the tests, on 127.0.0.1 and a free port,
+# run by the installed binaries as user firebird but with everything of its own:
+# a root folder (firebird.conf, databases.conf, a security database made for
+# this run), lock, log, temporary and database folders. The system's server,
+# configuration, password and security database are neither used nor touched.
+#
+#   firebird.sh start   prints the export lines the tests read (stdout only)
+#   firebird.sh stop    ends the server this script started, and nothing else
+#
+# Everything lives under $VANTIRO_TEST_RUN when it is set, else in a fresh
+# mktemp folder; a small state file remembers where, and the guardian's pid.
 set -euo pipefail
 
-CONF=/etc/firebird/3.0/firebird.conf
-PWFILE=/etc/firebird/3.0/SYSDBA.password
-SECDB=/var/lib/firebird/3.0/system/security3.fdb
-RUNDIR=/run/firebird3.0
-PIDFILE=$RUNDIR/vantiro-fbguard.pid
-# Marks, per test run, that this run's start started the server: stop ends
-# only a server its own run started, never one that was already serving.
-STARTED_MARK=${VANTIRO_TEST_RUN:-/tmp}/vantiro-firebird.started
+STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-firebird.state
 HOST=127.0.0.1
-PORT=3050
-PASSWORD=${VANTIRO_TEST_FB_PASSWORD:-vantiro-fb-test}
+FB_USER=firebird
+# The log and guardian folders compiled into Debian's build; the server and
+# its tools get this run's folders mounted there, in a mount namespace of
+# their own.
+SYSLOG=/var/log/firebird
+SYSGUARD=/run/firebird3.0
+SECURITY_SQL=/usr/share/firebird/3.0/security.sql
+
+# Alive and not a zombie waiting to be reaped by a parent that never will.
+alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
 
 log() { echo "firebird.sh: $*" >&2; }
 die() { log "$*"; exit 1; }
 
-port_open() { (exec 3<>"/dev/tcp/$HOST/$PORT") 2>/dev/null; }
+free_port() {
+  python3 - <<'EOF'
+import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+s.close()
+EOF
+}
 
-wait_port() {  # wait_port open|closed SECONDS
-  local want=$1 tries=$(($2 * 10))
-  for ((i = 0; i < tries; i++)); do
-    if port_open; then [ "$want" = open ] && return 0
-    else [ "$want" = closed ] && return 0; fi
-    sleep 0.1
+# The installed root folder: message file, intl and plugin folders.
+system_root() {
+  local d
+  for d in /usr/lib/*/firebird/3.0 /usr/lib/firebird/3.0; do
+    [ -f "$d/firebird.msg" ] && { echo "$d"; return 0; }
   done
   return 1
 }
 
-# Runs a command as the firebird user (the embedded engine then creates its
-# lock files with the owner the server expects).
-as_firebird() { runuser -u firebird -- "$@"; }
-
-# True when PASSWORD($1) logs SYSDBA in to the running server's service manager.
-password_works() {
-  ISC_USER=SYSDBA ISC_PASSWORD="$1" fbsvcmgr "$HOST:service_mgr" info_server_version >/dev/null 2>&1
+# The guardian of DIR: its command line names DIR's pid file (not a reused pid).
+guardian_is_ours() {
+  local pid=$1 dir=$2
+  [ -n "$pid" ] && alive "$pid" || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "fbguard -forever -pidfile $dir/run/firebird.pid"
 }
+
+# A server process of DIR: started with DIR's root folder.
+server_is_ours() {
+  local pid=$1 dir=$2
+  [ -n "$pid" ] && alive "$pid" || return 1
+  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$dir/root"
+}
+
+# end_pid PID: TERM, then KILL after 15 seconds.
+end_pid() {
+  local pid=$1 waited=0
+  kill "$pid" 2>/dev/null || return 0
+  while alive "$pid" && [ $waited -lt 150 ]; do
+    sleep 0.1; waited=$((waited + 1))
+  done
+  if alive "$pid"; then
+    log "pid $pid did not stop; killing it"
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+}
+
+# end_server PID DIR: ends the guardian PID of DIR, then DIR's server should
+# the guardian have left it behind.
+end_server() {
+  local pid=$1 dir=$2 server=""
+  [ -r "$dir/run/firebird.pid" ] && server=$(cat "$dir/run/firebird.pid" 2>/dev/null || true)
+  if guardian_is_ours "$pid" "$dir"; then
+    end_pid "$pid"   # the guardian stops its server
+    log "stopped (guardian pid $pid)"
+  fi
+  if server_is_ours "$server" "$dir"; then end_pid "$server"; fi
+}
+
+# Ends what DIR's start started, removes DIR and the state file.
+teardown() {
+  end_server "$1" "$2"
+  rm -rf "$2"
+  rm -f "$STATE"
+}
+
+# Mounts DIR's log and guardian folders on the system's ($1 DIR, then the
+# command); /run gets a tmpfs of its own when the guardian folder is missing.
+# shellcheck disable=SC2016
+SANDBOX_SH='d=$1; shift
+mount -n --bind "$d/log" '"$SYSLOG"' || exit 1
+if [ ! -d '"$SYSGUARD"' ]; then
+  mount -n -t tmpfs -o mode=0755 tmpfs /run && mkdir '"$SYSGUARD"' || exit 1
+fi
+mount -n --bind "$d/guard" '"$SYSGUARD"' || exit 1
+exec "$@"'
+
+# firebird_cmd CMD...: sets CMD to run CMD as user firebird with DIR's root,
+# lock and temporary folders and a clean environment; with SANDBOX=1 in a
+# mount namespace where the system's log and guardian folders are DIR's.
+# Every step execs the next, so a CMD started in the background has the pid
+# of $!.
+firebird_cmd() {
+  CMD=(setpriv --reuid "$FB_USER" --regid "$FB_USER" --init-groups
+       env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C
+       FIREBIRD="$DIR/root" FIREBIRD_LOCK="$DIR/lock" FIREBIRD_TMP="$DIR/tmp" "$@")
+  if [ "$SANDBOX" = 1 ]; then
+    CMD=(unshare --mount --propagation private -- sh -c "$SANDBOX_SH" sh "$DIR" "${CMD[@]}")
+  fi
+}
+
+as_firebird() { firebird_cmd "$@"; "${CMD[@]}"; }
 
 sql_literal() { printf "'%s'" "${1//\'/\'\'}"; }
 
-configure() {
-  [ -x /usr/sbin/fbguard ] || die "firebird3.0-server is not installed (run scripts/install-deps.sh)"
-  # The server listens on 127.0.0.1 only; "localhost" may resolve to ::1 alone.
-  if grep -Eq '^[[:space:]]*RemoteBindAddress[[:space:]]*=' "$CONF"; then
-    grep -Eq '^[[:space:]]*RemoteBindAddress[[:space:]]*=[[:space:]]*127\.0\.0\.1[[:space:]]*$' "$CONF" ||
-      sed -i -E 's/^[[:space:]]*RemoteBindAddress[[:space:]]*=.*/RemoteBindAddress = 127.0.0.1/' "$CONF"
-  else
-    echo "RemoteBindAddress = 127.0.0.1" >>"$CONF"
-  fi
-  install -d -o firebird -g firebird -m 0770 "$RUNDIR"
-}
-
-# With no server running: set the password through the embedded engine on the
-# security database itself, whatever the old one was.
-set_password_embedded() {
-  printf 'ALTER USER SYSDBA PASSWORD %s;\nCOMMIT;\n' "$(sql_literal "$PASSWORD")" |
-    as_firebird env ISC_USER=SYSDBA ISC_PASSWORD= isql-fb -q "$SECDB" >/dev/null 2>"$RUNDIR/vantiro-isql.err" ||
-    { cat "$RUNDIR/vantiro-isql.err" >&2; die "could not set the SYSDBA password"; }
-}
-
-# With a server already running: the password must be the test one, or one we
-# can find (the install's file, the Debian default) and change.
-set_password_remote() {
-  password_works "$PASSWORD" && return 0
-  local old=""
-  local file_pw=""
-  [ -r "$PWFILE" ] && file_pw=$(ISC_PASSWORD= && . "$PWFILE" >/dev/null 2>&1 && printf '%s' "${ISC_PASSWORD:-}") || true
-  for cand in "$file_pw" masterkey; do
-    [ -n "$cand" ] && password_works "$cand" && { old=$cand; break; }
+# The root folder: the installed one's files and folders by symbolic link,
+# configuration files of its own. The character set module is copied: loaded
+# through a link, it is known under its real path and the character sets it
+# brings are "not defined".
+make_root() {
+  local sysroot=$1 port=$2 f name
+  for f in "$sysroot"/*; do
+    name=${f##*/}
+    case "$name" in *.conf | intl) continue ;; esac
+    ln -s "$f" "$DIR/root/$name"
   done
-  [ -n "$old" ] || die "a Firebird server is running with an unknown SYSDBA password"
-  ISC_USER=SYSDBA ISC_PASSWORD="$old" fbsvcmgr "$HOST:service_mgr" action_modify_user \
-    sec_username SYSDBA sec_password "$PASSWORD" >/dev/null ||
-    die "could not change the SYSDBA password"
-  password_works "$PASSWORD" || die "the SYSDBA password did not change"
-}
-
-# Keeps the install's password file in step with the security database, for
-# maintenance tools that read it.
-record_password() {
-  [ -f "$PWFILE" ] || return 0
-  local tmp
-  tmp=$(mktemp "$PWFILE.XXXXXX")
-  grep -v '^ISC_PASSWORD=' "$PWFILE" >"$tmp" || true
-  printf 'ISC_PASSWORD=%q\n' "$PASSWORD" >>"$tmp"
-  chmod 0600 "$tmp"
-  mv "$tmp" "$PWFILE"
-}
-
-start_guardian() {
-  rm -f "$RUNDIR/fbguard.pid" "$RUNDIR/firebird.pid"
-  start-stop-daemon --start --background --make-pidfile --pidfile "$PIDFILE" \
-    --chuid firebird:firebird --exec /usr/sbin/fbguard -- -forever -pidfile "$RUNDIR/firebird.pid"
-  wait_port open 30 || die "the server did not answer on $HOST:$PORT"
-  log "server started (guardian pid $(cat "$PIDFILE"))"
-  cp "$PIDFILE" "$STARTED_MARK"
-}
-
-make_test_dir() {
-  local run=${VANTIRO_TEST_RUN:-}
-  if [ -z "$run" ]; then run=$(mktemp -d /tmp/vantiro-fb.XXXXXX); fi
-  mkdir -p "$run"
-  # The server opens the databases as user firebird: it must reach the folder.
-  local d=$run
-  while [ "$d" != / ] && [ -n "$d" ]; do
-    runuser -u firebird -- test -x "$d" || chmod o+x "$d"
-    d=$(dirname "$d")
+  mkdir "$DIR/root/intl"
+  cp -L "$sysroot"/intl/* "$DIR/root/intl/"
+  # The installed plugin and trace settings, copied (read, never written).
+  for name in plugins.conf fbtrace.conf; do
+    if [ -e "$sysroot/$name" ]; then cp -L "$sysroot/$name" "$DIR/root/$name"; fi
   done
-  local dir=$run/firebird
-  install -d -o firebird -g firebird -m 0770 "$dir"
-  echo "$dir"
+  write_conf "$port"
+  cat >"$DIR/root/databases.conf" <<EOF
+security.db = $DIR/root/security3.fdb
+{
+	RemoteAccess = false
+	DefaultDbCachePages = 50
+}
+EOF
 }
 
-do_start() {
-  configure
-  if port_open; then
-    log "a server already answers on $HOST:$PORT"
-    set_password_remote
+write_conf() {
+  cat >"$DIR/root/firebird.conf" <<EOF
+# Throwaway test server: loopback only ("localhost" may resolve to ::1 alone).
+RemoteBindAddress = $HOST
+RemoteServicePort = $1
+SecurityDatabase = $DIR/root/security3.fdb
+TempDirectories = $DIR/tmp
+UdfAccess = None
+EOF
+}
+
+# The security database, made as the package makes the system's (from its
+# schema script, through the embedded engine), with the test password.
+make_security_db() {
+  local sec=$DIR/root/security3.fdb
+  {
+    echo "create database '$sec';" | as_firebird isql-fb -q -user SYSDBA &&
+      as_firebird gfix -user SYSDBA -write async "$sec" &&
+      as_firebird isql-fb -q -user SYSDBA -i "$SECURITY_SQL" "$sec" &&
+      printf 'CREATE OR ALTER USER SYSDBA PASSWORD %s;\nCOMMIT;\n' "$(sql_literal "$PASSWORD")" |
+        as_firebird isql-fb -q -user SYSDBA "$sec"
+  } >"$DIR/security.log" 2>&1 || { cat "$DIR/security.log" >&2; return 1; }
+  chmod 0600 "$sec"
+}
+
+# True when PASSWORD logs SYSDBA in to the server on PORT.
+password_works() {
+  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
+}
+
+start() {
+  if [ -e "$STATE" ]; then
+    # shellcheck disable=SC1090
+    . "$STATE"
+    if guardian_is_ours "$PID" "$DIR"; then
+      log "already running (guardian pid $PID)"
+      cat "$DIR/env"
+      return 0
+    fi
+    teardown "$PID" "$DIR"   # what a dead guardian left behind
+  fi
+
+  [ -x /usr/sbin/fbguard ] && [ -x /usr/sbin/firebird ] && [ -r "$SECURITY_SQL" ] ||
+    die "firebird3.0-server is not installed (run scripts/install-deps.sh)"
+  local sysroot
+  sysroot=$(system_root) || die "no Firebird 3 root folder (firebird.msg) under /usr/lib"
+  id "$FB_USER" >/dev/null 2>&1 || die "no user $FB_USER"
+
+  if [ -n "${VANTIRO_TEST_RUN:-}" ]; then
+    mkdir -p "$VANTIRO_TEST_RUN"
+    # The server runs as firebird: it must pass through the run's folder.
+    setpriv --reuid "$FB_USER" --regid "$FB_USER" --init-groups test -x "$VANTIRO_TEST_RUN" ||
+      chmod o+x "$VANTIRO_TEST_RUN"
+    DIR=$(mktemp -d "$VANTIRO_TEST_RUN/firebird.XXXXXX")
   else
-    set_password_embedded
-    start_guardian
-    password_works "$PASSWORD" || die "the server refuses the test SYSDBA password"
+    DIR=$(mktemp -d "${TMPDIR:-/tmp}/vantiro-firebird.XXXXXX")
   fi
-  record_password
-  local dir
-  dir=$(make_test_dir)
-  printf 'export VANTIRO_TEST_FB_HOST=%q\n' "$HOST"
-  printf 'export VANTIRO_TEST_FB_USER=%q\n' SYSDBA
-  printf 'export VANTIRO_TEST_FB_PASSWORD=%q\n' "$PASSWORD"
-  printf 'export VANTIRO_TEST_FB_DIR=%q\n' "$dir"
-}
+  PID=""
+  # From here on a failure ends what was started and removes the folder.
+  trap 'teardown "$PID" "$DIR"' EXIT
+  trap 'exit 1' INT TERM HUP
+  chmod 0711 "$DIR"
+  setpriv --reuid "$FB_USER" --regid "$FB_USER" --init-groups test -x "$DIR" ||
+    die "user $FB_USER cannot reach $DIR (a parent folder is closed to it)"
+  install -d -o "$FB_USER" -g "$FB_USER" -m 0750 "$DIR/root" "$DIR/lock" "$DIR/log" "$DIR/run" "$DIR/tmp" \
+    "$DIR/guard"
+  install -d -o "$FB_USER" -g "$FB_USER" -m 0770 "$DIR/data"
 
-do_stop() {
-  [ -f "$PIDFILE" ] || { log "no guardian started by this script"; return 0; }
-  if [ ! -f "$STARTED_MARK" ] || [ "$(cat "$STARTED_MARK")" != "$(cat "$PIDFILE")" ]; then
-    log "the server was already running before this run's start; left running"
-    return 0
+  # Without the right to mount, the server writes the system's log as any
+  # Firebird client does, and its guardian locks a file in the system's
+  # guardian folder; everything else stays in DIR.
+  SANDBOX=0
+  if [ -d "$SYSLOG" ] && unshare --mount --propagation private -- sh -c "$SANDBOX_SH" sh "$DIR" true 2>/dev/null; then
+    SANDBOX=1
+  else
+    log "cannot mount folders of its own: the server uses $SYSLOG and $SYSGUARD"
+    [ -d "$SYSGUARD" ] || install -d -o "$FB_USER" -g "$FB_USER" -m 0770 "$SYSGUARD"
   fi
-  rm -f "$STARTED_MARK"
-  local pid
-  pid=$(cat "$PIDFILE")
-  if [ -n "$pid" ] && [ -r "/proc/$pid/cmdline" ] && tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q fbguard; then
-    kill "$pid"
-    for ((i = 0; i < 100; i++)); do
-      [ -e "/proc/$pid" ] || break
-      sleep 0.1
+
+  PASSWORD=${VANTIRO_TEST_FB_PASSWORD:-$(python3 -c 'import secrets; print(secrets.token_hex(16))')}
+  local port try
+  port=$(free_port)
+  make_root "$sysroot" "$port"
+  make_security_db || die "could not make the security database"
+
+  for try in 1 2 3 4 5; do
+    [ "$try" = 1 ] || { port=$(free_port); write_conf "$port"; }
+    firebird_cmd /usr/sbin/fbguard -forever -pidfile "$DIR/run/firebird.pid"
+    "${CMD[@]}" </dev/null >>"$DIR/log/guardian.out" 2>&1 &
+    PID=$!
+    printf 'PID=%s\nDIR=%s\n' "$PID" "$DIR" >"$STATE"
+    local waited=0
+    until password_works "$port"; do
+      # A guardian that gave up (its server could not take the port) is tried
+      # again on another port; a server that never answers is not.
+      if ! guardian_is_ours "$PID" "$DIR"; then
+        end_server "$PID" "$DIR"
+        PID=""
+        break
+      fi
+      if [ $waited -ge 300 ]; then
+        cat "$DIR"/log/* >&2 2>/dev/null || true
+        die "the server on port $port does not let SYSDBA in"
+      fi
+      sleep 0.1; waited=$((waited + 1))
     done
-    wait_port closed 10 || log "port $PORT still answers after the guardian stopped"
-    log "server stopped"
-  else
-    log "guardian $pid is not running"
+    [ -n "$PID" ] && break
+    log "start on port $port failed (try $try)"
+  done
+  if [ -z "$PID" ]; then
+    cat "$DIR"/log/* >&2 2>/dev/null || true
+    die "could not start the Firebird server"
   fi
-  rm -f "$PIDFILE"
+  trap - EXIT
+
+  cat >"$DIR/env" <<EOF
+export VANTIRO_TEST_FB_HOST=$HOST
+export VANTIRO_TEST_FB_PORT=$port
+export VANTIRO_TEST_FB_USER=SYSDBA
+export VANTIRO_TEST_FB_PASSWORD=$(printf '%q' "$PASSWORD")
+export VANTIRO_TEST_FB_DIR=$DIR/data
+EOF
+  chmod 600 "$DIR/env"
+  log "started (guardian pid $PID, port $port, folder $DIR)"
+  cat "$DIR/env"
+}
+
+stop() {
+  [ -e "$STATE" ] || { log "not running"; return 0; }
+  # shellcheck disable=SC1090
+  . "$STATE"
+  guardian_is_ours "$PID" "$DIR" || log "guardian $PID is no longer our server"
+  teardown "$PID" "$DIR"
 }
 
 case "${1:-}" in
-  start) do_start ;;
-  stop) do_stop ;;
+  start) start ;;
+  stop) stop ;;
   *) echo "usage: $0 start|stop" >&2; exit 2 ;;
 esac

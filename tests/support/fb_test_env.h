@@ -25,12 +25,14 @@ inline std::string Env(const char* name) {
 
 struct TFbEnv {
     std::string Host, User, Password, Dir;
+    std::string Port;  // "" for the default port
 };
 
-// The server's variables, or the first missing name in Missing.
+// The server's variables, or the first missing name in Missing (the port is
+// optional).
 inline TFbEnv ReadEnv(std::string& Missing) {
     TFbEnv e{Env("VANTIRO_TEST_FB_HOST"), Env("VANTIRO_TEST_FB_USER"), Env("VANTIRO_TEST_FB_PASSWORD"),
-             Env("VANTIRO_TEST_FB_DIR")};
+             Env("VANTIRO_TEST_FB_DIR"), Env("VANTIRO_TEST_FB_PORT")};
     Missing.clear();
     if (e.Host.empty()) Missing = "VANTIRO_TEST_FB_HOST";
     else if (e.User.empty()) Missing = "VANTIRO_TEST_FB_USER";
@@ -58,8 +60,11 @@ inline std::string UniqueDbPath(const TFbEnv& env, const std::string& stem) {
     return env.Dir + "/" + stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".fdb";
 }
 
-// "host:/path" for an attachment over TCP.
-inline std::string TcpName(const TFbEnv& env, const std::string& path) { return env.Host + ":" + path; }
+// "host" or "host/port": the server part of an attachment or service name.
+inline std::string Server(const TFbEnv& env) { return env.Port.empty() ? env.Host : env.Host + "/" + env.Port; }
+
+// "host/port:/path" for an attachment over TCP.
+inline std::string TcpName(const TFbEnv& env, const std::string& path) { return Server(env) + ":" + path; }
 
 // A connection to name as the test administrator; errors collected in Errors.
 struct TFbConn {

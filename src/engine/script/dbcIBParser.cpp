@@ -38,6 +38,19 @@ std::string NormalizeDefault(const std::string& s) {
     return t;
 }
 
+// The type fields of a column or domain definition (TYPE OF COLUMN).
+void CopyType(TFldData& to, const TFldData& from) {
+    to.TypeCode = from.TypeCode;
+    to.Length = from.Length;
+    to.CharLength = from.CharLength;
+    to.Precision = from.Precision;
+    to.Scale = from.Scale;
+    to.CharSet = from.CharSet;
+    to.SubType = from.SubType;
+    to.SegmentLength = from.SegmentLength;
+    to.Dimensions = from.Dimensions;
+}
+
 }  // namespace
 
 TIbParser::TIbParser() {
@@ -737,32 +750,11 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 fld->TypeOfTable = table;
                 fld->TypeOfColumn = column;
                 if (TFldData* src = Objs ? Objs->FindTableColumn(table, column) : nullptr) {
-                    fld->TypeCode = src->TypeCode;
-                    fld->Length = src->Length;
-                    fld->CharLength = src->CharLength;
-                    fld->Precision = src->Precision;
-                    fld->Scale = src->Scale;
-                    fld->DomainName = src->DomainName;
-                    fld->CharSet = src->CharSet;
+                    CopyType(*fld, *src);
                     fld->Collation = src->Collation;
-                    fld->SubType = src->SubType;
-                    fld->SegmentLength = src->SegmentLength;
-                    fld->Dimensions = src->Dimensions;
                     // A column on a domain lends the domain's type.
-                    if (fld->TypeCode == dtDomain)
-                        if (TDmnData* d = Objs->FindDomain(fld->DomainName)) {
-                            const TFldData& t = *d->Definition;
-                            fld->TypeCode = t.TypeCode;
-                            fld->Length = t.Length;
-                            fld->CharLength = t.CharLength;
-                            fld->Precision = t.Precision;
-                            fld->Scale = t.Scale;
-                            fld->CharSet = t.CharSet;
-                            fld->SubType = t.SubType;
-                            fld->SegmentLength = t.SegmentLength;
-                            fld->Dimensions = t.Dimensions;
-                        }
-                    fld->DomainName.clear();
+                    if (src->TypeCode == dtDomain)
+                        if (TDmnData* d = Objs->FindDomain(src->DomainName)) CopyType(*fld, *d->Definition);
                 }
             } else {
                 fld->TypeCode = dtDomain;

@@ -299,7 +299,7 @@ TEST_F(WorkflowStartupFb, RepromptOnUnreachableDatabaseRaises) {
     Exec("INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.80.8.0')");
     Exec("INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'X')");
     TWorkflow& w = Start();
-    w.DatabasePath = Env.Host + ":" + Env.Dir + "/missing.fdb";
+    w.DatabasePath = fb_test::TcpName(Env, Env.Dir + "/missing.fdb");
     EXPECT_THROW(w.EditCustomerCredentials(), vantiro::ELocalDatabaseError);
     EXPECT_EQ(View.CredentialsShown, 0);
     EXPECT_EQ(w.CustomerUser, "LOJA");

@@ -6,17 +6,11 @@
 
 #include "compare_fb_helpers.h"
 #include "fb_script_db.h"
+#include "schema_fixtures.h"
 
 namespace {
 
-const char* const kEmployeeGz = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
-
-struct TFixture {
-    const char* Name;
-    std::string Path;  // empty: the EMPLOYEE example
-};
-
-void PrintTo(const TFixture& f, std::ostream* os) { *os << f.Name; }
+using schema_fixtures::TFixture;
 
 class SelfCompare : public ::testing::TestWithParam<TFixture> {
 protected:
@@ -26,10 +20,7 @@ protected:
 
 TEST_P(SelfCompare, GivesOnlyTheHeader) {
     const TFixture& f = GetParam();
-    int status = 0;
-    const std::string text = f.Path.empty() ? fb_script_db::Shell("gzip -dc '" + std::string(kEmployeeGz) + "'", status)
-                                            : fb_extract::ReadFile(f.Path);
-    ASSERT_FALSE(text.empty()) << f.Name;
+    SCHEMA_FIXTURE_TEXT(text, f);
     fb_script_db::TScriptDb db(env, std::string("cmp_self_") + f.Name, text);
     ASSERT_TRUE(db.Created) << db.Output;
 
@@ -62,11 +53,6 @@ TEST_P(SelfCompare, GivesOnlyTheHeader) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SelfCompare,
-                         ::testing::Values(TFixture{"employee", ""},
-                                           TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"},
-                                           TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
-                                           TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, SelfCompare, schema_fixtures::All(), schema_fixtures::Name);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dbcCompObj.h"
 #include "dbcIBScriptExtract.h"
 #include "fb_extract_helpers.h"
+#include "fb_script_db.h"
 
 using namespace dbc;
 using fb_extract::TRun;
@@ -22,19 +23,7 @@ namespace {
 
 const char* const kEmployeeGz = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
-std::string Shell(const std::string& cmd, int& status) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status = ::pclose(p);
-    return out;
-}
+using fb_script_db::Shell;
 
 template <class L>
 std::set<std::string> Keys(const L& list) {
@@ -76,7 +65,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
     size_t at = script.find(createLine);
     ASSERT_NE(at, std::string::npos);
     std::string forIsql = script;
-    forIsql.replace(at, createLine.size(), "create database '" + env.Host + ":" + dbPath + "';");
+    forIsql.replace(at, createLine.size(), "create database '" + fb_test::TcpName(env, dbPath) + "';");
     const std::string isqlSql = sql + ".isql";
     {
         std::ofstream out(isqlSql, std::ios::binary);
@@ -98,7 +87,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
     ASSERT_EQ(status, 0) << isqlOut;
 
     // The database.
-    fb_test::TFbConn conn(env, env.Host + ":" + dbPath);
+    fb_test::TFbConn conn(env, fb_test::TcpName(env, dbPath));
     TRun db;
     ASSERT_TRUE(db.Run(conn.Conn)) << db.AllErrors();
     EXPECT_TRUE(db.Errors.empty()) << db.AllErrors();

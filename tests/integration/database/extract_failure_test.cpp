@@ -66,7 +66,7 @@ struct BadCase {
     const char* name;
     bool useRealDb;
     const char* dbSuffix;   // appended to the test folder when not the real one
-    const char* host;       // "" = the test host
+    const char* host;       // "" = the test server
     const char* password;   // "" = the real one
 };
 
@@ -80,7 +80,7 @@ TEST_F(ExtractFailure, AttachmentsThatFailReportOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string host = *c.host ? c.host : env.Host;
+        std::string host = *c.host ? c.host : fb_test::Server(env);
         std::string path = c.useRealDb ? db.Path : env.Dir + c.dbSuffix;
         std::string password = *c.password ? c.password : env.Password;
         TDBCConnectionFB conn;

@@ -45,7 +45,7 @@ protected:
     TFBBackupService Service(const std::string& backupFile) {
         TFBBackupService b;
         b.Name = "Backup";
-        b.ServerName = env.Host;
+        b.ServerName = fb_test::Server(env);
         b.DatabaseName = db->Path;
         b.BackupFile = backupFile;
         b.UserName = env.User;

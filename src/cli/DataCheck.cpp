@@ -1,0 +1,237 @@
+#include "DataCheck.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+#include "SchemaComparison.h"
+#include "dbcCompObj.h"
+
+namespace vantiro::cli {
+
+namespace {
+
+bool IsCharType(uint8_t t) {
+    return t == dbc::dtChar || t == dbc::dtVarChar || t == dbc::dtNChar || t == dbc::dtNVarChar ||
+           t == dbc::dtVarChar2 || t == dbc::dtCString;
+}
+
+bool IsExact(uint8_t t) {
+    return t == dbc::dtSmallInt || t == dbc::dtInteger || t == dbc::dtBigInt || t == dbc::dtNumeric ||
+           t == dbc::dtDecimal;
+}
+
+// The column's own type, or its domain's.
+const dbc::TFldData* Effective(const dbc::TFldData* c, const dbc::TObjs& objs) {
+    if (c->TypeCode == dbc::dtDomain)
+        if (dbc::TDmnData* d = objs.FindDomain(c->DomainName)) return d->Definition.get();
+    return c;
+}
+
+std::string Default(const dbc::TFldData* c, const dbc::TObjs& objs) {
+    if (!c->GetDefault().empty()) return c->GetDefault();
+    return Effective(c, objs)->GetDefault();
+}
+
+bool NotNull(const dbc::TFldData* c, const dbc::TObjs& objs) { return !c->Nullable || !Effective(c, objs)->Nullable; }
+
+// The condition of the rows whose value does not fit the new type; empty
+// when only a conversion by the server itself can tell.
+std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const dbc::TFldData& to) {
+    if (IsCharType(to.TypeCode) && IsCharType(from.TypeCode)) {
+        if (to.CharLength > 0 && (from.CharLength <= 0 || to.CharLength < from.CharLength))
+            return "CHAR_LENGTH(" + col + ") > " + std::to_string(to.CharLength);
+        return "";
+    }
+    if (IsExact(to.TypeCode) && (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat ||
+                                 from.TypeCode == dbc::dtDoublePrecision)) {
+        const int precision = to.Precision;
+        if (to.TypeCode == dbc::dtSmallInt && to.Scale == 0) return col + " NOT BETWEEN -32768 AND 32767";
+        if (to.TypeCode == dbc::dtInteger && to.Scale == 0) return col + " NOT BETWEEN -2147483648 AND 2147483647";
+        std::string cond;
+        if ((to.TypeCode == dbc::dtNumeric || to.TypeCode == dbc::dtDecimal) && precision > 0 &&
+            precision - to.Scale >= 0 && precision - to.Scale < 18) {
+            const std::string limit = "1" + std::string(static_cast<size_t>(precision - to.Scale), '0');
+            cond = "ABS(" + col + ") >= " + limit;
+        }
+        // A smaller scale rounds exact values: digits are lost. (Floating-point
+        // values are rounded to the scale by any exact type; only their size counts.)
+        if (IsExact(from.TypeCode) && to.Scale < from.Scale) {
+            const std::string kept = "CAST(" + col + " AS NUMERIC(18," + std::to_string(to.Scale) + "))";
+            cond += (cond.empty() ? "" : " OR ") + col + " <> " + kept;
+        }
+        return cond;
+    }
+    return "";
+}
+
+struct TCounter {
+    TSchemaComparison& run;
+    std::vector<TDataFinding> found;
+
+    void Count(const std::string& object, const std::string& what, const std::string& query, bool refusalIsRow) {
+        TDataFinding f{object, what, query, 0, ""};
+        std::string error;
+        auto previous = run.Conn.OnErrorMessage;
+        run.Conn.OnErrorMessage = [&error](dbc::TObject*, const std::string& text) { error = text; };
+        try {
+            if (!run.Conn.GetConnected()) run.Conn.SetConnected(true);
+            auto q = run.Conn.CreateQuery(nullptr);
+            q->GetSQL().SetText(query);
+            q->Open();
+            if (!q->GetEof() && !q->GetFields()->Field(0).IsNull()) f.Rows = q->GetFields()->Field(0).AsInt64();
+            q->Close();
+            if (run.Conn.InTransaction()) run.Conn.Commit();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        run.Conn.OnErrorMessage = previous;
+        if (!error.empty()) {
+            if (run.Conn.InTransaction()) {
+                try {
+                    run.Conn.Rollback();
+                } catch (const std::exception&) {
+                }
+            }
+            if (refusalIsRow) f.Rows = -1;
+            f.Error = error;
+        }
+        if (f.Rows != 0 || !f.Error.empty()) found.push_back(std::move(f));
+    }
+};
+
+}  // namespace
+
+std::string QuoteId(const std::string& name) {
+    std::string r = "\"";
+    for (char c : name) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
+
+std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
+    TCounter counter{run, {}};
+    const dbc::TObjs& m = *run.Master.Objs;
+    const dbc::TObjs& t = *run.Target.Objs;
+
+    // What the statement list changes: only those objects are checked.
+    std::set<std::pair<std::string, std::string>> columns;  // table, column
+    std::set<std::string> droppedTables;
+    std::set<std::pair<uint8_t, std::string>> created;  // kind, name (or table of an unnamed constraint)
+    for (int i = 0; i < run.List.Count(); ++i) {
+        const dbc::TStatement& st = *run.List.Statements(i);
+        if (st.Undo) continue;
+        if (st.ObjectKind == dbc::okColumn) columns.emplace(st.ParentName, st.ObjectName);
+        if (st.ObjectKind == dbc::okTable && st.Action == dbc::saDrop) droppedTables.insert(st.ObjectName);
+        if (st.Action == dbc::saCreate) {
+            created.emplace(st.ObjectKind, st.ObjectName);
+            if (!st.ParentName.empty()) created.emplace(st.ObjectKind, st.ParentName);
+        }
+    }
+    auto createsKey = [&](const dbc::TCtrData& k) {
+        const uint8_t kind = k.ConstraintType == dbc::ctPrimaryKey ? dbc::okPrimaryKey
+                             : k.ConstraintType == dbc::ctUnique   ? dbc::okUnique
+                                                                   : dbc::okForeignKey;
+        for (uint8_t kd : {kind, static_cast<uint8_t>(dbc::okConstraint)})
+            if (created.count({kd, k.Name.empty() ? k.TableName : k.Name})) return true;
+        return false;
+    };
+
+    // Tables that go away, or go away and come back empty.
+    for (dbc::TTblData* T2 : t.Tables) {
+        const dbc::TTblData* T = m.FindTable(T2->Name);
+        const bool recreated =
+            T && std::any_of(run.Comparer.RecreatedTables.begin(), run.Comparer.RecreatedTables.end(),
+                             [&](const dbc::TTblData* r) { return r->Name == T2->Name; });
+        if ((T && !recreated) || !droppedTables.count(T2->Name)) continue;
+        if (T2->GlobalTemporary) continue;
+        counter.Count(T2->Name, T ? "rows lost: the table is dropped and created again" : "rows lost: the table is dropped",
+                      "SELECT COUNT(*) FROM " + QuoteId(T2->Name), false);
+    }
+
+    for (dbc::TTblData* T : m.Tables) {
+        const dbc::TTblData* T2 = t.FindTable(T->Name);
+        if (!T2 || T2->GlobalTemporary) continue;
+        if (std::any_of(run.Comparer.RecreatedTables.begin(), run.Comparer.RecreatedTables.end(),
+                        [&](const dbc::TTblData* r) { return r->Name == T->Name; }))
+            continue;
+        const std::string table = QuoteId(T->Name);
+        for (dbc::TFldData* C : T->Fields) {
+            if (C->IsComputed()) continue;
+            const std::string col = QuoteId(C->Name);
+            const std::string object = T->Name + "." + C->Name;
+            if (!columns.count({T->Name, C->Name})) continue;
+            dbc::TFldData* C2 = t.FindTableColumn(T->Name, C->Name);
+            if (!C2) {
+                if (NotNull(C, m) && Default(C, m).empty() && !C->Identity)
+                    counter.Count(object, "rows of a table that gains a NOT NULL column without a default",
+                                  "SELECT COUNT(*) FROM " + table, false);
+                continue;
+            }
+            if (C2->IsComputed()) continue;
+            const dbc::TFldData* to = Effective(C, m);
+            const dbc::TFldData* from = Effective(C2, t);
+            if (to->GetTypeText() != from->GetTypeText()) {
+                const std::string cond = DoesNotFit(col, *from, *to);
+                if (!cond.empty())
+                    counter.Count(object, "values that do not fit " + to->GetTypeText(),
+                                  "SELECT COUNT(*) FROM " + table + " WHERE " + cond, false);
+                else if (!(IsCharType(to->TypeCode) && IsCharType(from->TypeCode)) && to->TypeCode != dbc::dtBlob)
+                    // The server converts the whole column or refuses.
+                    counter.Count(object, "values that do not convert to " + to->GetTypeText(),
+                                  "SELECT COUNT(CAST(" + col + " AS " + to->GetTypeText() + ")) - COUNT(" + col +
+                                      ") FROM " + table,
+                                  true);
+            }
+            if (NotNull(C, m) && !NotNull(C2, t))
+                counter.Count(object, "NULLs under a new NOT NULL",
+                              "SELECT COUNT(*) FROM " + table + " WHERE " + col + " IS NULL", false);
+        }
+    }
+
+    // New keys and references.
+    for (dbc::TCtrData* K : m.Constraints) {
+        if (K->ConstraintType != dbc::ctPrimaryKey && K->ConstraintType != dbc::ctUnique &&
+            K->ConstraintType != dbc::ctForeignKey)
+            continue;
+        if (K->Columns.empty() || !t.FindTable(K->TableName) || !createsKey(*K)) continue;
+        bool present = false;
+        for (const dbc::TCtrData* k : t.Constraints)
+            present = present || (k->TableName == K->TableName && k->ConstraintType == K->ConstraintType &&
+                                   k->Columns == K->Columns &&
+                                   (K->ConstraintType != dbc::ctForeignKey ||
+                                    (k->RefTable == K->RefTable && k->RefColumns == K->RefColumns)));
+        if (present) continue;
+        std::string cols, notNull;
+        for (const auto& c : K->Columns) {
+            cols += (cols.empty() ? "" : ", ") + QuoteId(c);
+            notNull += (notNull.empty() ? "" : " AND ") + QuoteId(c) + " IS NOT NULL";
+        }
+        const std::string object = K->TableName + "(" + cols + ")";
+        if (K->ConstraintType != dbc::ctForeignKey) {
+            counter.Count(object,
+                          std::string("duplicates under a new ") +
+                              (K->ConstraintType == dbc::ctPrimaryKey ? "primary key" : "unique constraint"),
+                          "SELECT COALESCE(SUM(N), 0) FROM (SELECT COUNT(*) AS N FROM " + QuoteId(K->TableName) +
+                              " WHERE " + notNull + " GROUP BY " + cols + " HAVING COUNT(*) > 1)",
+                          false);
+            continue;
+        }
+        std::string query = "SELECT COUNT(*) FROM " + QuoteId(K->TableName) + " C WHERE " + notNull;
+        const dbc::TTblData* parent = t.FindTable(K->RefTable);
+        if (parent && K->RefColumns.size() == K->Columns.size()) {
+            std::string join;
+            for (size_t i = 0; i < K->Columns.size(); ++i)
+                join += (join.empty() ? "" : " AND ") + std::string("P.") + QuoteId(K->RefColumns[i]) + " = C." +
+                        QuoteId(K->Columns[i]);
+            query += " AND NOT EXISTS (SELECT 1 FROM " + QuoteId(K->RefTable) + " P WHERE " + join + ")";
+        }
+        counter.Count(object, "orphans under a new foreign key to " + K->RefTable, query, false);
+    }
+    return counter.found;
+}
+
+}  // namespace vantiro::cli

@@ -1,0 +1,28 @@
+// The rows of a live database that would make an upgrade statement fail or
+// lose data, counted before anything runs. Every query is a parameter-free
+// SELECT built from the quoted names of the two structures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantiro::cli {
+
+class TSchemaComparison;
+
+struct TDataFinding {
+    std::string Object;  // TABLE or TABLE.COLUMN
+    std::string What;    // why the rows matter
+    std::string Query;   // the count that found them
+    int64_t Rows = 0;    // -1: at least one row (the server refused the conversion itself)
+    std::string Error;   // the server's message when the query itself failed
+};
+
+// Findings with rows (or a query that failed); empty when every change can succeed.
+std::vector<TDataFinding> CheckData(TSchemaComparison& run);
+
+// A name between double quotes, embedded quotes doubled.
+std::string QuoteId(const std::string& name);
+
+}  // namespace vantiro::cli

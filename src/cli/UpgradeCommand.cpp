@@ -1,0 +1,265 @@
+#include "UpgradeCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "DataCheck.h"
+#include "SchemaComparison.h"
+
+namespace vantiro::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Executes(dbc::TStatementType t) {
+    switch (t) {
+        case dbc::TStatementType::Set:
+        case dbc::TStatementType::Commit:
+        case dbc::TStatementType::Comment:
+        case dbc::TStatementType::CharSet:
+        case dbc::TStatementType::SqlDialect:
+        case dbc::TStatementType::Select:
+        case dbc::TStatementType::Package: return false;
+        default: return true;
+    }
+}
+
+// A statement of the list that changes the database (not the header's
+// comments, SET and CONNECT statements).
+bool Changes(const dbc::TStatement& s) {
+    return Executes(s.StatementType) && s.StatementType != dbc::TStatementType::Connect &&
+           s.StatementType != dbc::TStatementType::SetNames;
+}
+
+// The run log: every line also written to the file as it comes, CR LF ended.
+class TLog {
+public:
+    explicit TLog(const std::string& path) : out_(path, std::ios::binary | std::ios::app) {}
+    bool Ok() const { return static_cast<bool>(out_); }
+    void Line(const std::string& text) {
+        out_ << text << "\r\n";
+        out_.flush();
+    }
+
+private:
+    std::ofstream out_;
+};
+
+// "phase" or "phase: statement n of m" on one rewritten line of a terminal.
+class TProgress {
+public:
+    TProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
+    void Show(const std::string& text) {
+        if (!on_) return;
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void Clear() {
+        if (!on_ || !shown_) return;
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    bool shown_ = false;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args) {
+    auto* sub = app.add_subcommand(
+        "upgrade", "Upgrade a live database to a schema script, logging every statement, then verify it");
+    sub->add_option("--script", args.script, "Schema script file (the schema wanted)")->required();
+    sub->add_option("--database", args.database,
+                    "Live database: host:/path, host/port:/path (server) or a plain path (embedded)")
+        ->required();
+    sub->add_option("--log", args.log, "Run log (default upgrade.log); the upgrade script is written beside it");
+    sub->add_flag("--check", args.check,
+                  "Count the rows that would make a statement fail or lose data; run nothing when there are any");
+    sub->add_flag("--dry-run", args.dryRun, "Write the upgrade script and run nothing");
+    sub->add_flag("--no-conversion", args.noConversion,
+                  "Leave out type changes the server cannot make in place (no copy through a temporary column)");
+    sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
+    sub->add_option("--password", args.password,
+                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings)");
+    return sub;
+}
+
+int RunUpgrade(const UpgradeArgs& args) {
+    const fs::path logPath = args.log.empty() ? fs::path("upgrade.log") : fs::path(args.log);
+    fs::path scriptPath = logPath;
+    scriptPath.replace_extension(".sql");
+    if (scriptPath == logPath) scriptPath += ".sql";
+    {
+        std::error_code ec;
+        if (fs::equivalent(scriptPath, args.script, ec)) {
+            std::fprintf(stderr, "vantiro-update: the upgrade script %s would overwrite the schema script; name another --log\n",
+                         scriptPath.string().c_str());
+            return 2;
+        }
+    }
+    const TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt,
+                                 args.noConversion};
+    TProgress progress;
+
+    progress.Show("reading");
+    TSchemaComparison run;
+    run.Prepare(input);
+    if (!run.Read()) {
+        progress.Clear();
+        return 2;
+    }
+    progress.Show("comparing");
+    if (!run.Compare()) {
+        progress.Clear();
+        return 2;
+    }
+    progress.Clear();
+    run.PrintNotes();
+    bool failed = run.CompareErrors() > 0 || !run.Comparer.Unsupported().empty();
+
+    dbc::TStringList lines{"SET BAIL ON;"};
+    run.List.WriteScript(lines, false);
+    const std::string text = dbc::JoinLines(lines) + dbc::CRLF;
+    {
+        std::ofstream out(scriptPath, std::ios::binary);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) {
+            std::fprintf(stderr, "vantiro-update: cannot write %s\n", scriptPath.string().c_str());
+            return 2;
+        }
+    }
+    TLog log(logPath.string());
+    if (!log.Ok()) {
+        std::fprintf(stderr, "vantiro-update: cannot write %s\n", logPath.string().c_str());
+        return 2;
+    }
+    log.Line("Upgrade of " + args.database + " to " + args.script);
+    for (const auto& u : run.Comparer.Unsupported()) log.Line(u);
+    for (const auto& w : run.Comparer.DataWarnings) log.Line(w);
+
+    int changes = 0;
+    for (int i = 0; i < run.List.Count(); ++i) changes += Changes(*run.List.Statements(i));
+
+    if (args.check) {
+        progress.Show("checking data");
+        const auto findings = CheckData(run);
+        progress.Clear();
+        for (const auto& f : findings) {
+            const std::string count = f.Rows < 0 ? std::string("at least 1 row") : fmt::format("{} rows", f.Rows);
+            const std::string line = f.Error.empty() || f.Rows < 0
+                                         ? fmt::format("check: {}: {} ({}): {}", f.Object, count, f.What, f.Query)
+                                         : fmt::format("check: {}: the count failed ({}): {}: {}", f.Object, f.What,
+                                                       f.Query, f.Error);
+            std::printf("%s\n", line.c_str());
+            log.Line(line);
+        }
+        if (!findings.empty()) {
+            const std::string line =
+                fmt::format("Upgrade refused: {} objects have rows that would fail or lose data; nothing run",
+                            findings.size());
+            std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(),
+                        logPath.string().c_str());
+            log.Line(line);
+            return 1;
+        }
+        log.Line("check: no rows would fail or lose data");
+    }
+
+    if (args.dryRun) {
+        const std::string line = fmt::format("Dry run: {} statements written, none run; read {:.2f} s, compare {:.2f} s",
+                                             changes, run.ReadSeconds, run.CompareSeconds);
+        log.Line(line);
+        std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
+        return failed ? 1 : 0;
+    }
+
+    // The run, on the connection that read the database.
+    std::set<const dbc::TStatement*> failedStatements;
+    int otherErrors = 0, attempted = 0;
+    run.List.IBServerOptions.SQLServerVersion = run.Version;
+    run.List.SetDBCConnection(&run.Conn);
+    run.Conn.OnErrorMessage = nullptr;  // reported through the executor
+    run.List.OnLogNextLine = [&log](dbc::TObject*, const std::string& line) { log.Line(line); };
+    run.List.OnErrorMessage = [&](dbc::TObject*, const std::string& error) {
+        const dbc::TStatement* s = run.List.CurrentStatement();
+        if (s)
+            failedStatements.insert(s);
+        else
+            ++otherErrors;
+        log.Line("Error: " + error);
+        std::fprintf(stderr, "vantiro-update: %s%s\n", s ? (dbc::SafeCaption(*s) + ": ").c_str() : "",
+                     error.c_str());
+    };
+    run.List.OnBeforeStatementExecute = [&](dbc::TObject*, int index) {
+        const dbc::TStatement* s = run.List.Statements(index);
+        if (Changes(*s) && !s->Undo) {
+            ++attempted;
+            progress.Show(fmt::format("executing: statement {} of {}", attempted, changes));
+        }
+    };
+    const auto execStart = std::chrono::steady_clock::now();
+    run.List.Execute();
+    const double execSeconds = SecondsSince(execStart);
+    progress.Clear();
+    run.List.SetDBCConnection(nullptr);
+    if (run.Conn.GetConnected()) run.Conn.SetConnected(false);
+    const int failedCount = static_cast<int>(failedStatements.size()) + otherErrors;
+    const int skipped = run.List.SkippedCount;
+    if (failedCount > 0 || skipped > 0) failed = true;
+
+    // Verify: read and compare once more; what still differs is a failure.
+    progress.Show("verifying");
+    TSchemaComparison again;
+    again.Prepare(input);
+    bool verified = again.Read() && again.Compare();
+    progress.Clear();
+    if (verified) {
+        std::set<std::string> named;
+        for (int i = 0; i < again.List.Count(); ++i) {
+            const dbc::TStatement& s = *again.List.Statements(i);
+            if (!Changes(s)) continue;
+            verified = false;
+            if (!named.insert(dbc::SafeCaption(s)).second) continue;
+            const std::string line = "warning: still differs after the upgrade: " + dbc::SafeCaption(s);
+            std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
+            log.Line(line);
+        }
+        for (const auto& u : again.Comparer.Unsupported()) {
+            verified = false;
+            const std::string line = "warning: still differs after the upgrade: " + u;
+            std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
+            log.Line(line);
+        }
+    } else {
+        log.Line("warning: the database could not be read again to verify the upgrade");
+        std::fprintf(stderr, "vantiro-update: warning: the database could not be read again to verify the upgrade\n");
+    }
+    if (!verified) failed = true;
+
+    const int ran = attempted - skipped;
+    const std::string summary = fmt::format(
+        "Upgrade {}: {} statements run, {} failed, {} skipped, {}; read {:.2f} s, compare {:.2f} s, execute {:.2f} s",
+        failed ? "failed" : "done", ran, failedCount, skipped, verified ? "verified" : "not verified",
+        run.ReadSeconds + again.ReadSeconds, run.CompareSeconds + again.CompareSeconds, execSeconds);
+    log.Line(summary);
+    std::printf("%s\nScript: %s\nLog: %s\n", summary.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
+    return failed ? 1 : 0;
+}
+
+}  // namespace vantiro::cli

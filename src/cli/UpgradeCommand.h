@@ -1,0 +1,31 @@
+// vantiro-update upgrade: compares a live database with a schema script, runs
+// the upgrade script (written beside the log), then compares again to verify
+// that nothing differs any more.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace vantiro::cli {
+
+struct UpgradeArgs {
+    std::string script;
+    std::string database;
+    std::string log;  // empty: upgrade.log in the current folder
+    std::string user;
+    std::string password;
+    bool check = false;
+    bool dryRun = false;
+    bool noConversion = false;
+};
+
+CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args);
+// 0 upgraded and verified (or, with --dry-run, the script written); 1 a
+// statement failed or was skipped, rows refused by --check, or the database
+// still differs afterwards; 2 nothing compared or run (bad usage, a failed read).
+int RunUpgrade(const UpgradeArgs& args);
+
+}  // namespace vantiro::cli

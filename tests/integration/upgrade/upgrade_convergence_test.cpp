@@ -1,0 +1,152 @@
+// vantiro-update upgrade on the real server: every table and column change the
+// comparer handles, each from a database with rows, converges (a new diff
+// finds nothing, the system tables match a database made from the script, the
+// kept data is unchanged or cast); a narrowing whose data does not fit leaves
+// the column, its data and its dependants as they were.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convergence.h"
+
+namespace {
+
+struct TCase {
+    const char* Name;
+    const char* Older;  // schema and rows
+    const char* Newer;  // the script upgraded to
+};
+
+const TCase kCases[] = {
+    {"new_table_and_column",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nINSERT INTO A VALUES (1, 'um');\n"
+     "INSERT INTO A VALUES (2, NULL);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER DEFAULT 5, D DATE);\n"
+     "CREATE TABLE B (X INTEGER NOT NULL, Y VARCHAR(3));\n"},
+    {"dropped_table_and_column",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), VELHA INTEGER);\nCREATE TABLE B (X INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'um', 9);\nINSERT INTO B VALUES (4);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\n"},
+    {"reordered_columns",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), C CHAR(2), V NUMERIC(9,2));\n"
+     "INSERT INTO A VALUES (1, 'um', 'PE', 10.5);\nINSERT INTO A VALUES (2, 'dois', NULL, -3);\n",
+     "CREATE TABLE A (V NUMERIC(9,2), C CHAR(2), ID INTEGER NOT NULL, N VARCHAR(10));\n"},
+    {"widened_types",
+     "CREATE TABLE A (ID SMALLINT NOT NULL, N VARCHAR(10), C CHAR(3), V NUMERIC(5,2), I INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'um', 'abc', 123.45, 2000000000);\nINSERT INTO A VALUES (2, NULL, NULL, NULL, NULL);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40), C CHAR(10), V NUMERIC(12,2), I BIGINT);\n"},
+    {"narrowing_that_fits",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40), I BIGINT, K INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'curto', 100, 7);\nINSERT INTO A VALUES (2, NULL, -5, NULL);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), I INTEGER, K SMALLINT);\n"},
+    {"numeric_narrowing_that_fits",
+     "CREATE TABLE A (ID INTEGER NOT NULL, P NUMERIC(9,3), Q NUMERIC(12,2));\n"
+     "INSERT INTO A VALUES (1, 12.5, 1000.25);\nINSERT INTO A VALUES (2, NULL, -3.1);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, P NUMERIC(6,2), Q NUMERIC(6,2));\n"},
+    {"conversion_text_to_number",
+     "CREATE TABLE A (ID INTEGER NOT NULL, V VARCHAR(10), W INTEGER);\n"
+     "INSERT INTO A VALUES (1, '42', 3);\nINSERT INTO A VALUES (2, NULL, 4);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W VARCHAR(12));\n"},
+    {"defaults",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) DEFAULT 'x', M INTEGER);\nINSERT INTO A VALUES (1, 'um', 2);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER DEFAULT 0);\n"},
+    {"not_null",
+     "CREATE TABLE A (ID INTEGER, N VARCHAR(10) NOT NULL, M INTEGER);\nINSERT INTO A VALUES (1, 'um', 2);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER NOT NULL);\n"},
+    {"new_not_null_column_with_default",
+     "CREATE TABLE A (ID INTEGER NOT NULL);\nINSERT INTO A VALUES (1);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, S CHAR(1) DEFAULT 'A' NOT NULL);\n"},
+    {"domain_moves",
+     "CREATE DOMAIN DNOME AS VARCHAR(30);\nCREATE DOMAIN DVALOR AS NUMERIC(12,2);\n"
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(30), V DVALOR, W NUMERIC(12,2));\n"
+     "INSERT INTO A VALUES (1, 'um', 1.25, 2.5);\n",
+     "CREATE DOMAIN DNOME AS VARCHAR(30);\nCREATE DOMAIN DVALOR AS NUMERIC(12,2);\n"
+     "CREATE TABLE A (ID INTEGER NOT NULL, N DNOME, V NUMERIC(12,2), W DVALOR);\n"},
+    {"descriptions",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nCOMMENT ON COLUMN A.N IS 'velho';\n"
+     "INSERT INTO A VALUES (1, 'um');\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nCOMMENT ON TABLE A IS 'Tabela A';\n"
+     "COMMENT ON COLUMN A.ID IS 'Chave';\nCOMMENT ON COLUMN A.N IS 'novo';\n"},
+};
+
+class UpgradeConverges : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(UpgradeConverges, FromADatabaseWithRows) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TCase& c = GetParam();
+    convergence::CheckUpgrade(std::string("upg_") + c.Name, std::string("SET SQL DIALECT 3;\n") + c.Older,
+                              std::string("SET SQL DIALECT 3;\n") + c.Newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(TableAndColumnChanges, UpgradeConverges, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Data that does not fit the narrower type: the copy fails, its group is
+// undone, the run fails, and the column (with its view), the data and the
+// rest of the schema are as before.
+TEST(UpgradeRefused, NarrowingWhoseDataDoesNotFitChangesNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_nofit",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40));\n"
+        "INSERT INTO A VALUES (1, 'um nome longo demais para dez');\nINSERT INTO A VALUES (2, 'curto');\n",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\n", false);
+    EXPECT_NE(u.Run.Out.find("Upgrade failed: "), std::string::npos) << u.Run.Out;
+    EXPECT_NE(u.Log.find("< Undo >: "), std::string::npos) << u.Log;
+    EXPECT_NE(u.Run.Err.find("still differs after the upgrade: A (N): alter"), std::string::npos) << u.Run.Err;
+}
+
+// --check counts the rows first and runs nothing.
+TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_check",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40), I BIGINT, M INTEGER, W VARCHAR(10));\n"
+        "CREATE TABLE V (P NUMERIC(9,3), Q NUMERIC(9,3));\nINSERT INTO V VALUES (12345.678, 1.55);\n"
+        "INSERT INTO V VALUES (1.5, 12345.6);\n"
+        "CREATE TABLE B (X INTEGER);\nCREATE TABLE G (X INTEGER);\nINSERT INTO G VALUES (1);\n"
+        "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 5000000000, NULL, 'abc');\n"
+        "INSERT INTO A VALUES (1, 'curto', 1, NULL, '12');\nINSERT INTO A VALUES (NULL, 'ok', 2, 3, NULL);\n"
+        "INSERT INTO B VALUES (1);\nINSERT INTO B VALUES (2);\n",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(10), I INTEGER, M INTEGER NOT NULL, "
+        "W INTEGER, Z INTEGER NOT NULL);\nCREATE GLOBAL TEMPORARY TABLE G (X INTEGER) ON COMMIT DELETE ROWS;\n"
+        "CREATE TABLE V (P NUMERIC(6,2), Q NUMERIC(9,1));\n",
+        false, "--check");
+    const std::string& out = u.Run.Out;
+    for (const char* line : {
+             "check: B: 2 rows (rows lost: the table is dropped): SELECT COUNT(*) FROM \"B\"",
+             "check: A.N: 1 rows (values that do not fit VARCHAR(10)): SELECT COUNT(*) FROM \"A\" WHERE "
+             "CHAR_LENGTH(\"N\") > 10",
+             "check: A.I: 1 rows (values that do not fit INTEGER): SELECT COUNT(*) FROM \"A\" WHERE \"I\" NOT "
+             "BETWEEN -2147483648 AND 2147483647",
+             "check: A.M: 2 rows (NULLs under a new NOT NULL): SELECT COUNT(*) FROM \"A\" WHERE \"M\" IS NULL",
+             "check: A.Z: 3 rows (rows of a table that gains a NOT NULL column without a default): SELECT "
+             "COUNT(*) FROM \"A\"",
+             "check: A.W: at least 1 row (values that do not convert to INTEGER): SELECT COUNT(CAST(\"W\" AS "
+             "INTEGER)) - COUNT(\"W\") FROM \"A\"",
+             "check: G: 1 rows (rows lost: the table is dropped and created again): SELECT COUNT(*) FROM \"G\"",
+             "check: V.P: 1 rows (values that do not fit NUMERIC(6,2)): SELECT COUNT(*) FROM \"V\" WHERE "
+             "ABS(\"P\") >= 10000 OR \"P\" <> CAST(\"P\" AS NUMERIC(18,2))",
+             "check: V.Q: 1 rows (values that do not fit NUMERIC(9,1)): SELECT COUNT(*) FROM \"V\" WHERE "
+             "ABS(\"Q\") >= 100000000 OR \"Q\" <> CAST(\"Q\" AS NUMERIC(18,1))",
+             "Upgrade refused: 9 objects have rows that would fail or lose data; nothing run",
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(u.Log.find("< Exec SQL >"), std::string::npos) << u.Log;
+}
+
+TEST(UpgradeCheck, PassesWhenEveryChangeCanSucceed) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_check_ok",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40), I BIGINT);\n"
+        "INSERT INTO A VALUES (1, 'curto', 5);\n",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), I INTEGER);\n", true, "--check");
+    EXPECT_NE(u.Log.find("check: no rows would fail or lose data"), std::string::npos) << u.Log;
+}
+
+}  // namespace

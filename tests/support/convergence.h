@@ -1,0 +1,279 @@
+// The convergence check of an upgrade, on the test server: a database of an
+// older schema with rows is upgraded by `vantiro-update upgrade` to a newer
+// script; then
+//   - a new `diff` of the same script gives only header statements (SET,
+//     CONNECT, comments);
+//   - the system tables describe the same schema as a database created
+//     straight from the newer script (character sets left out: the upgrade's
+//     options do not compare them);
+//   - every row of the columns both schemas keep is unchanged, or equals
+//     CAST(old AS new type) where the type changed (rows compared as sorted
+//     tuples of those columns, so no key is needed).
+// A refused upgrade (a narrowing whose data does not fit) is checked the other
+// way: exit status 1, and the schema and every row exactly as before.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fb_schema_dump.h"
+#include "fb_script_db.h"
+#include "fb_test_env.h"
+
+namespace convergence {
+
+struct TCli {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline std::string TempFile(const std::string& name, const std::string& ext) {
+    static int n = 0;
+    return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ext;
+}
+
+inline std::string WriteTemp(const std::string& name, const std::string& text) {
+    const std::string path = TempFile(name, ".sql");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Runs `vantiro-update <command> <args>` with the test administrator's login
+// in the environment (never on the command line).
+inline TCli RunCli(const fb_test::TFbEnv& env, const std::string& args) {
+    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
+    ::setenv("VANTIRO_DB_PASSWORD", env.Password.c_str(), 1);
+    const std::string out = TempFile("cli", ".out"), err = TempFile("cli", ".err");
+    const std::string cmd =
+        std::string("'") + VANTIRO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    const int rc = std::system(cmd.c_str());
+    ::unsetenv("VANTIRO_DB_PASSWORD");
+    ::unsetenv("VANTIRO_DB_USER");
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+}
+
+// The statements of a script that are not header statements (SET, CONNECT,
+// COMMIT), comments removed.
+inline std::vector<std::string> NonHeaderStatements(const std::string& script) {
+    static const std::regex comment(R"(/\*[\s\S]*?\*/)");
+    const std::string text = std::regex_replace(script, comment, " ");
+    std::vector<std::string> r;
+    std::stringstream in(text);
+    std::string st;
+    while (std::getline(in, st, ';')) {
+        const auto b = st.find_first_not_of(" \r\n\t");
+        if (b == std::string::npos) continue;
+        st = st.substr(b);
+        std::string head = st.substr(0, 8);
+        std::transform(head.begin(), head.end(), head.begin(), ::toupper);
+        if (head.rfind("SET ", 0) == 0 || head.rfind("CONNECT", 0) == 0 || head.rfind("COMMIT", 0) == 0) continue;
+        r.push_back(st);
+    }
+    return r;
+}
+
+struct TColumn {
+    std::string Name, Type;
+};
+
+// The type of a column as a CAST target, from the system tables.
+inline std::string CastType(int64_t type, int64_t sub, int64_t length, int64_t charLength, int64_t precision,
+                            int64_t scale) {
+    const std::string ps = "(" + std::to_string(precision) + "," + std::to_string(-scale) + ")";
+    const bool exact = type == 7 || type == 8 || type == 16;
+    if (exact && (sub == 1 || scale < 0)) return "NUMERIC" + ps;
+    if (exact && sub == 2) return "DECIMAL" + ps;
+    switch (type) {
+        case 7: return "SMALLINT";
+        case 8: return "INTEGER";
+        case 16: return "BIGINT";
+        case 10: return "FLOAT";
+        case 27: return "DOUBLE PRECISION";
+        case 12: return "DATE";
+        case 13: return "TIME";
+        case 35: return "TIMESTAMP";
+        case 23: return "BOOLEAN";
+        case 14: return "CHAR(" + std::to_string(charLength ? charLength : length) + ")";
+        case 37: return "VARCHAR(" + std::to_string(charLength ? charLength : length) + ")";
+        case 261: return "BLOB SUB_TYPE " + std::to_string(sub);
+        default: return "";
+    }
+}
+
+// table -> its columns in position order, with their types.
+inline std::map<std::string, std::vector<TColumn>> Columns(fb_test::TFbConn& c) {
+    std::map<std::string, std::vector<TColumn>> r;
+    fb_schema_dump::detail::ForEachRow(
+        c.Conn,
+        "SELECT TRIM(R.RDB$RELATION_NAME) AS T, TRIM(R.RDB$FIELD_NAME) AS C, F.RDB$FIELD_TYPE AS TY, "
+        "COALESCE(F.RDB$FIELD_SUB_TYPE, 0) AS ST, F.RDB$FIELD_LENGTH AS L, COALESCE(F.RDB$CHARACTER_LENGTH, 0) AS CL, "
+        "COALESCE(F.RDB$FIELD_PRECISION, 0) AS P, COALESCE(F.RDB$FIELD_SCALE, 0) AS S "
+        "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+        "JOIN RDB$RELATIONS L ON L.RDB$RELATION_NAME = R.RDB$RELATION_NAME "
+        "WHERE L.RDB$SYSTEM_FLAG = 0 AND L.RDB$VIEW_BLR IS NULL AND F.RDB$COMPUTED_BLR IS NULL "
+        "ORDER BY R.RDB$RELATION_NAME, R.RDB$FIELD_POSITION",
+        [&](const fb_schema_dump::detail::TRow& row) {
+            r[row.Name("T")].push_back(
+                {row.Name("C"), CastType(row.Int("TY"), row.Int("ST"), row.Int("L"), row.Int("CL"), row.Int("P"),
+                                        row.Int("S"))});
+        });
+    return r;
+}
+
+// The sorted rows of a select, columns joined with '|', rows with '\n'.
+inline std::string SortedRows(fb_test::TFbConn& c, const std::string& sql) {
+    auto q = c.Conn.CreateQuery(nullptr);
+    q->GetSQL().SetText(sql);
+    std::vector<std::string> rows;
+    for (q->Open(); !q->GetEof(); q->Next()) {
+        std::string r;
+        for (int i = 0; i < q->GetFields()->Count(); ++i) {
+            auto& f = q->GetFields()->Field(i);
+            r += (i ? "|" : "") + (f.IsNull() ? std::string("<null>") : f.AsString());
+        }
+        rows.push_back(r);
+    }
+    q->Close();
+    if (c.Conn.InTransaction()) c.Conn.Commit();
+    std::sort(rows.begin(), rows.end());
+    std::string all;
+    for (const auto& r : rows) all += r + "\n";
+    return all;
+}
+
+inline std::string Q(const std::string& name) { return "\"" + name + "\""; }
+
+// The database before the upgrade: its schema, its columns and, per table,
+// the expression list and rows of every column, ready to be cast to the types
+// of the upgraded database.
+struct TSnapshot {
+    std::string Schema;
+    std::map<std::string, std::vector<TColumn>> Cols;
+};
+
+inline TSnapshot Take(const fb_test::TFbEnv& env, const std::string& db) {
+    fb_test::TFbConn c(env, db);
+    c.Conn.Database.NoDBTriggers = true;
+    c.Conn.SetConnected(true);
+    TSnapshot s;
+    fb_schema_dump::TOptions o;
+    o.CharSets = false;
+    s.Schema = fb_schema_dump::Dump(c, o);
+    s.Cols = Columns(c);
+    return s;
+}
+
+// For every table both sides keep: the kept columns' rows of the old database
+// cast to the new types equal those of the new database. Runs on the old
+// database before the upgrade (old rows) and on the upgraded one (new rows).
+struct TRowCheck {
+    std::map<std::string, std::string> Expected;  // table -> sorted rows
+    std::map<std::string, std::string> Selects;   // table -> select of the kept columns on the new side
+};
+
+inline TRowCheck PlanRows(const fb_test::TFbEnv& env, const std::string& oldDb,
+                          const std::map<std::string, std::vector<TColumn>>& oldCols,
+                          const std::map<std::string, std::vector<TColumn>>& newCols) {
+    TRowCheck plan;
+    fb_test::TFbConn c(env, oldDb);
+    c.Conn.Database.NoDBTriggers = true;
+    c.Conn.SetConnected(true);
+    for (const auto& [table, cols] : oldCols) {
+        auto n = newCols.find(table);
+        if (n == newCols.end()) continue;
+        std::string oldSel, newSel;
+        for (const auto& oc : cols) {
+            auto nc = std::find_if(n->second.begin(), n->second.end(),
+                                   [&](const TColumn& x) { return x.Name == oc.Name; });
+            if (nc == n->second.end() || nc->Type.empty()) continue;
+            oldSel += (oldSel.empty() ? "" : ", ") +
+                      (nc->Type == oc.Type ? Q(oc.Name) : "CAST(" + Q(oc.Name) + " AS " + nc->Type + ")");
+            newSel += (newSel.empty() ? "" : ", ") + Q(oc.Name);
+        }
+        if (oldSel.empty()) continue;
+        plan.Expected[table] = SortedRows(c, "SELECT " + oldSel + " FROM " + Q(table));
+        plan.Selects[table] = "SELECT " + newSel + " FROM " + Q(table);
+    }
+    return plan;
+}
+
+inline void ExpectRows(const fb_test::TFbEnv& env, const std::string& db, const TRowCheck& plan) {
+    fb_test::TFbConn c(env, db);
+    c.Conn.Database.NoDBTriggers = true;
+    c.Conn.SetConnected(true);
+    for (const auto& [table, sel] : plan.Selects)
+        EXPECT_EQ(SortedRows(c, sel), plan.Expected.at(table)) << "rows of " << table;
+}
+
+// The result of one upgrade of an older schema with rows to a newer script.
+struct TUpgrade {
+    TCli Run;
+    std::string Log, Script;  // the run log and the upgrade script written beside it
+};
+
+// Creates the older database, upgrades it, and checks convergence (converge
+// true) or that nothing changed (converge false: the upgrade must exit 1).
+// extraArgs go to `upgrade`.
+inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWithRows, const std::string& newer,
+                             bool converge = true, const std::string& extraArgs = "") {
+    TUpgrade u;
+    fb_test::TFbEnv env;
+    std::string missing;
+    env = fb_test::ReadEnv(missing);
+    fb_script_db::TScriptDb oldDb(env, name + "_old", olderWithRows + "\nCOMMIT;\n");
+    EXPECT_TRUE(oldDb.Created) << oldDb.Output;
+    if (!oldDb.Created) return u;
+    fb_script_db::TScriptDb fresh(env, name + "_new", newer);
+    EXPECT_TRUE(fresh.Created) << fresh.Output;
+    if (!fresh.Created) return u;
+
+    const TSnapshot before = Take(env, oldDb.TcpName);
+    const TSnapshot wanted = Take(env, fresh.TcpName);
+    const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, converge ? wanted.Cols : before.Cols);
+
+    const std::string script = WriteTemp(name + "_newer", newer);
+    const std::string log = TempFile(name, ".log");
+    u.Run = RunCli(env, "upgrade --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "' " +
+                            extraArgs);
+    u.Log = Slurp(log);
+    std::string sqlPath = log.substr(0, log.size() - 4) + ".sql";
+    u.Script = Slurp(sqlPath);
+    for (const auto& text : {u.Run.Out, u.Run.Err, u.Log, u.Script})
+        EXPECT_EQ(text.find(env.Password), std::string::npos) << "the password is shown";
+
+    const TSnapshot after = Take(env, oldDb.TcpName);
+    if (converge) {
+        EXPECT_EQ(u.Run.Exit, 0) << u.Run.Out << u.Run.Err << u.Log;
+        EXPECT_NE(u.Run.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << u.Run.Out;
+        const TCli diff = RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "'");
+        EXPECT_EQ(diff.Exit, 0) << diff.Err;
+        const auto left = NonHeaderStatements(diff.Out);
+        EXPECT_TRUE(left.empty()) << "still differs:\n" << diff.Out;
+        EXPECT_EQ(after.Schema, wanted.Schema);
+    } else {
+        EXPECT_EQ(u.Run.Exit, 1) << u.Run.Out << u.Run.Err << u.Log;
+        EXPECT_EQ(after.Schema, before.Schema);
+    }
+    ExpectRows(env, oldDb.TcpName, plan);
+    return u;
+}
+
+}  // namespace convergence
