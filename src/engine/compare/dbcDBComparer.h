@@ -55,6 +55,8 @@ public:
     // Properties with side effects.
     TCustomDBStructure* DBStructureMaster() const { return master_; }
     TCustomDBStructure* DBStructureTarget() const { return target_; }
+    // The structures are not owned and must outlive the comparer (its
+    // destructor unlinks their partner pointers).
     void SetDBStructureMaster(TCustomDBStructure* value);
     void SetDBStructureTarget(TCustomDBStructure* value);
     // The assigned list, else the internal one (nil before the first Compare).

@@ -148,12 +148,12 @@ TEST(Driver, AssigningAListFreesTheInternalOne) {
 }
 
 TEST(Driver, MissingStructuresAreReported) {
+    dbc::TDBStructure s;  // outlives the comparer that points at it
     dbc::TDBComparer c;
     c.Name = "Cmp";
     std::vector<std::string> errors;
     c.OnErrorMessage = [&](dbc::TObject*, const std::string& e) { errors.push_back(e); };
     c.Compare();
-    dbc::TDBStructure s;
     c.SetDBStructureTarget(&s);
     c.Compare();
     EXPECT_EQ(Joined(errors), Joined({"TDBComparer(Cmp): property DBStructureTarget not assigned.",
