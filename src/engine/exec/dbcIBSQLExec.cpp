@@ -193,10 +193,7 @@ std::string TIBSQLExec::CommentOnText(const TStatement& st) const {
 bool TIBSQLExec::UpdateDescription(TStatement* statement) {
     if (!RequireConnected()) return false;
     if (!EnsureTriggersOff()) return false;
-    bool ok = false;
-    try {
-        if (connection_->InTransaction()) connection_->Commit();
-        connection_->StartTransaction();
+    return RunInOwnTransaction([&] {
         if (IBServerOptions.SQLServerVersion >= st_FireBird_3x) {
             // Firebird 3 refuses every write to a system table.
             std::string sql = CommentOnText(*statement);
@@ -244,20 +241,7 @@ bool TIBSQLExec::UpdateDescription(TStatement* statement) {
             if (TDBCParam* p = query_->FindParam("OBJNAME")) p->SetAsString(owner);
             if (TDBCParam* p = query_->FindParam("FLDNAME")) p->SetAsString(rawName(statement->ObjectName));
         }
-        query_->ExecSQL();
-        if (connection_->InTransaction()) connection_->Commit();
-        ok = true;
-    } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
-        try {
-            if (connection_->InTransaction()) connection_->Rollback();
-        } catch (const std::exception& r) {
-            DoErrorMessage(r.what());
-        }
-    }
-    query_->GetSQL().Clear();
-    query_->SetParamCheck(true);
-    return ok;
+    });
 }
 
 bool TIBSQLExec::ExecuteItem(TStatement* statement) {

@@ -1,5 +1,7 @@
 #include "dbcSQL_Exec.h"
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include <cctype>
@@ -604,6 +606,14 @@ bool TSQLExec::ExecDDL(TStatement* statement) {
     if (!RequireConnected()) return false;
     DoLogNextLine("< Exec SQL >: " + SafeCaption(*statement));
     if (!EnsureTriggersOff()) return false;
+    return RunInOwnTransaction([&] {
+        query_->SetParamCheck(false);
+        if (TDBCParams* p = query_->GetParams()) p->Clear();
+        query_->GetSQL().Assign(statement->Lines);
+    });
+}
+
+bool TSQLExec::RunInOwnTransaction(const std::function<void()>& prepare) {
     bool ok = false;
     try {
         if (databaseType_ != dbMSSQL) {
@@ -612,9 +622,7 @@ bool TSQLExec::ExecDDL(TStatement* statement) {
             if (connection_->InTransaction()) connection_->Commit();
             connection_->StartTransaction();
         }
-        query_->SetParamCheck(false);
-        if (TDBCParams* p = query_->GetParams()) p->Clear();
-        query_->GetSQL().Assign(statement->Lines);
+        prepare();
         query_->ExecSQL();
         query_->GetSQL().Clear();
         if (connection_->InTransaction()) connection_->Commit();

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,10 @@ public:
     virtual bool ExecuteItem(TStatement* statement);
 
 protected:
+    // Runs the query that prepare sets up in a transaction of its own (data
+    // statements still open are committed first); a failure is reported and
+    // rolled back. The query is left empty with parameter checking on.
+    bool RunInOwnTransaction(const std::function<void()>& prepare);
     // Hands ConnectionOptions and the server options to the connection before
     // it connects. A Firebird connection gets them as its attachment settings
     // (an empty database name keeps the connection's own) and attaches without

@@ -9,15 +9,7 @@ namespace {
 using dbc::st_FireBird_2x;
 using dbc::st_FireBird_3x;
 
-struct Case {
-    const char* name;
-    dbc::TIBSQLServerVersionType version;
-    const char* database;
-    const char* script;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = cmptest::KindCase;
 
 #define MASTER_T "CREATE TABLE M (ID INTEGER NOT NULL, K INTEGER NOT NULL, CONSTRAINT PK_M PRIMARY KEY (ID));\n"
 #define DETAIL_T "CREATE TABLE D (ID INTEGER NOT NULL, M_ID INTEGER, Q INTEGER);\n"
@@ -69,17 +61,9 @@ const Case kCases[] = {
 
 class Constraints : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Constraints, Statements) {
-    const Case& k = GetParam();
-    cmptest::Comparison c(k.version);
-    ASSERT_TRUE(c.Run(k.database, k.script));
-    EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined(k.expected));
-    EXPECT_TRUE(c.errors.empty()) << cmptest::Joined(c.errors);
-    EXPECT_TRUE(c.comparer.Unsupported().empty()) << cmptest::Joined(c.comparer.Unsupported());
-}
+TEST_P(Constraints, Statements) { cmptest::ExpectKindCase(GetParam(), {}); }
 
-INSTANTIATE_TEST_SUITE_P(Compare, Constraints, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Compare, Constraints, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 
 TEST(Constraints, OnlyTheKindsInTheSet) {
     cmptest::Comparison c(st_FireBird_3x);

@@ -10,15 +10,7 @@ using dbc::st_FireBird_2x;
 using dbc::st_FireBird_3x;
 using dbc::st_InterBase_6x;
 
-struct Case {
-    const char* name;
-    dbc::TIBSQLServerVersionType version;
-    const char* database;
-    const char* script;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = cmptest::KindCase;
 
 const Case kCases[] = {
     // ------------------------------------------------------------ generators
@@ -86,19 +78,9 @@ const Case kCases[] = {
 
 class GeneratorsAndExceptions : public ::testing::TestWithParam<Case> {};
 
-TEST_P(GeneratorsAndExceptions, Statements) {
-    const Case& k = GetParam();
-    cmptest::Comparison c(k.version);
-    ASSERT_TRUE(c.Run(k.database, k.script));
-    EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined(k.expected));
-    EXPECT_TRUE(c.errors.empty()) << cmptest::Joined(c.errors);
-    const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "generators"), kinds.end());
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "exceptions"), kinds.end());
-}
+TEST_P(GeneratorsAndExceptions, Statements) { cmptest::ExpectKindCase(GetParam(), {"generators", "exceptions"}); }
 
-INSTANTIATE_TEST_SUITE_P(Compare, GeneratorsAndExceptions, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Compare, GeneratorsAndExceptions, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 
 TEST(GeneratorsAndExceptions, WithoutDescriptionsInTheSetNoDescriptionStatement) {
     cmptest::Comparison c(st_FireBird_3x);

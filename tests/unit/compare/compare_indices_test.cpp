@@ -9,15 +9,7 @@ namespace {
 using dbc::st_FireBird_2x;
 using dbc::st_FireBird_3x;
 
-struct Case {
-    const char* name;
-    dbc::TIBSQLServerVersionType version;
-    const char* database;
-    const char* script;
-    std::vector<std::string> expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = cmptest::KindCase;
 
 #define TBL "CREATE TABLE T (A INTEGER, B INTEGER, N VARCHAR(20));\n"
 
@@ -69,19 +61,9 @@ const Case kCases[] = {
 
 class Indices : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Indices, Statements) {
-    const Case& k = GetParam();
-    cmptest::Comparison c(k.version);
-    ASSERT_TRUE(c.Run(k.database, k.script));
-    EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined(k.expected));
-    EXPECT_TRUE(c.errors.empty()) << cmptest::Joined(c.errors);
-    EXPECT_TRUE(c.comparer.Unsupported().empty()) << cmptest::Joined(c.comparer.Unsupported());
-    const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "indices"), kinds.end());
-}
+TEST_P(Indices, Statements) { cmptest::ExpectKindCase(GetParam(), {"indices"}); }
 
-INSTANTIATE_TEST_SUITE_P(Compare, Indices, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Compare, Indices, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 
 TEST(Indices, WithoutIndicesInTheSetAColumnUnderAnIndexIsStillRefused) {
     cmptest::Comparison c(st_FireBird_3x);

@@ -2,6 +2,11 @@
 // comparison, and its statements as texts.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +81,32 @@ inline std::string Joined(const std::vector<std::string>& v) {
     std::string r;
     for (const auto& s : v) r += "[" + s + "]\n";
     return r;
+}
+
+// One table-driven case of a kind: a database DDL, a script DDL and the exact
+// statements after the header.
+struct KindCase {
+    const char* name;
+    dbc::TIBSQLServerVersionType version;
+    const char* database;
+    const char* script;
+    std::vector<std::string> expected;
+};
+
+inline void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string KindCaseName(const ::testing::TestParamInfo<KindCase>& info) { return info.param.name; }
+
+// Compares the case's two texts and checks the statements, no error, nothing
+// left out, and none of the kinds named among those not compared.
+inline void ExpectKindCase(const KindCase& k, std::initializer_list<const char*> compared) {
+    Comparison c(k.version);
+    ASSERT_TRUE(c.Run(k.database, k.script));
+    EXPECT_EQ(Joined(c.Body()), Joined(k.expected));
+    EXPECT_TRUE(c.errors.empty()) << Joined(c.errors);
+    EXPECT_TRUE(c.comparer.Unsupported().empty()) << Joined(c.comparer.Unsupported());
+    const auto& kinds = c.comparer.NotComparedKinds();
+    for (const char* kind : compared) EXPECT_EQ(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 }
 
 }  // namespace cmptest
