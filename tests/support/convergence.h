@@ -27,47 +27,22 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_runner.h"
 #include "fb_schema_dump.h"
 #include "fb_script_db.h"
 #include "fb_test_env.h"
 
 namespace convergence {
 
-struct TCli {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
-inline std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-inline std::string TempFile(const std::string& name, const std::string& ext) {
-    static int n = 0;
-    return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ext;
-}
-
-inline std::string WriteTemp(const std::string& name, const std::string& text) {
-    const std::string path = TempFile(name, ".sql");
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+using cli_runner::Slurp;
+using cli_runner::TCli;
+using cli_runner::TempFile;
+using cli_runner::WriteTemp;
 
 // Runs `vantiro-update <command> <args>` with the test administrator's login
 // in the environment (never on the command line).
 inline TCli RunCli(const fb_test::TFbEnv& env, const std::string& args) {
-    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
-    ::setenv("VANTIRO_DB_PASSWORD", env.Password.c_str(), 1);
-    const std::string out = TempFile("cli", ".out"), err = TempFile("cli", ".err");
-    const std::string cmd =
-        std::string("'") + VANTIRO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int rc = std::system(cmd.c_str());
-    ::unsetenv("VANTIRO_DB_PASSWORD");
-    ::unsetenv("VANTIRO_DB_USER");
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+    return cli_runner::RunAs(env.User, env.Password, args);
 }
 
 // The statements of a script that are not header statements (SET, CONNECT,

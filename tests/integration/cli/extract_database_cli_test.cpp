@@ -12,34 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_runner.h"
+#include "fb_script_db.h"
 #include "fb_test_env.h"
 
 namespace {
 
-struct TRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using cli_runner::Slurp;
+using TRun = cli_runner::TCli;
 
 TRun Extract(const fb_test::TFbEnv& env, const std::string& db, const std::string& password) {
-    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
-    ::setenv("VANTIRO_DB_PASSWORD", password.c_str(), 1);
-    // Per process: the cases run as parallel processes under ctest.
-    const std::string stem = ::testing::TempDir() + "extract_db_" + std::to_string(::getpid());
-    const std::string out = stem + ".out", err = stem + ".err";
-    const std::string cmd =
-        std::string("'") + VANTIRO_CLI + "' extract --database '" + db + "' >'" + out + "' 2>'" + err + "' </dev/null";
-    int rc = std::system(cmd.c_str());
-    ::unsetenv("VANTIRO_DB_PASSWORD");
-    ::unsetenv("VANTIRO_DB_USER");
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+    return cli_runner::RunAs(env.User, password, "extract --database '" + db + "'");
 }
 
 }  // namespace
@@ -92,13 +75,7 @@ TEST(ExtractDatabaseCli, FailuresExitWithoutShowingThePassword) {
 
 namespace {
 
-TRun RunCli(const std::string& args) {
-    const std::string stem = ::testing::TempDir() + "extract_cli_" + std::to_string(::getpid());
-    const std::string out = stem + ".out", err = stem + ".err";
-    const std::string cmd = std::string("'") + VANTIRO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
-}
+TRun RunCli(const std::string& args) { return cli_runner::Run(args); }
 
 // The script without its header (what names the source): from the first empty line on.
 std::string AfterHeader(const std::string& script) {
@@ -114,32 +91,13 @@ TEST(ExtractDatabaseCli, ScriptAndDatabaseGiveTheSameCreationScript) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     const std::string fixture = std::string(VANTIRO_TEST_DATA) + "/agreement_schema.sql";
-    fb_test::TFbTestDb db(env, "cli_agree");
-    ASSERT_TRUE(db.Created) << db.CreateError;
-    // isql runs the fixture against the database made above.
-    const std::string sql = db.Path + ".sql";
-    {
-        std::string text = Slurp(fixture);
-        const std::string create = "CREATE DATABASE 'agreement.fdb'\r\nPAGE_SIZE 8192\r\nDEFAULT CHARACTER SET WIN1252;";
-        size_t at = text.find(create);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, create.size(), "CONNECT '" + db.TcpName + "';");
-        std::ofstream(sql, std::ios::binary) << text;
-    }
-    ::setenv("ISC_USER", env.User.c_str(), 1);
-    ::setenv("ISC_PASSWORD", env.Password.c_str(), 1);
-    const int isql = std::system(("isql-fb -q -b -i '" + sql + "' >'" + sql + ".log' 2>&1").c_str());
-    ::unsetenv("ISC_PASSWORD");
-    const std::string isqlLog = Slurp(sql + ".log");
-    std::remove(sql.c_str());
-    std::remove((sql + ".log").c_str());
-    ASSERT_EQ(isql, 0) << isqlLog;
+    fb_script_db::TScriptDb db(env, "cli_agree", Slurp(fixture));
+    ASSERT_TRUE(db.Created) << db.Output;
 
     TRun fromScript = RunCli("extract --script '" + fixture + "'");
     ASSERT_EQ(fromScript.Exit, 0) << fromScript.Err;
-    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
-    ::setenv("VANTIRO_DB_PASSWORD", env.Password.c_str(), 1);
-    TRun fromDatabase = RunCli("extract --database '" + db.TcpName + "'");
+    auto asAdmin = [&](const std::string& args) { return cli_runner::RunAs(env.User, env.Password, args); };
+    TRun fromDatabase = asAdmin("extract --database '" + db.TcpName + "'");
     ASSERT_EQ(fromDatabase.Exit, 0) << fromDatabase.Err;
     EXPECT_EQ(AfterHeader(fromScript.Out), AfterHeader(fromDatabase.Out));
     EXPECT_NE(AfterHeader(fromScript.Out).find("CREATE TABLE CUSTOMER"), std::string::npos);
@@ -151,9 +109,8 @@ TEST(ExtractDatabaseCli, ScriptAndDatabaseGiveTheSameCreationScript) {
         c.Conn.SetConnected(true);
         c.Exec("CREATE TABLE T_WORDS (\"OFFSET\" INTEGER)");
     }
-    TRun asOwn = RunCli("extract --database '" + db.TcpName + "'");
-    TRun asFirebird2 = RunCli("extract --database '" + db.TcpName + "' --server-version st_FireBird_2x");
-    ::unsetenv("VANTIRO_DB_PASSWORD");
+    TRun asOwn = asAdmin("extract --database '" + db.TcpName + "'");
+    TRun asFirebird2 = asAdmin("extract --database '" + db.TcpName + "' --server-version st_FireBird_2x");
     ASSERT_EQ(asOwn.Exit, 0) << asOwn.Err;
     ASSERT_EQ(asFirebird2.Exit, 0) << asFirebird2.Err;
     EXPECT_NE(asOwn.Out.find("CREATE TABLE T_WORDS(\"OFFSET\" INTEGER)"), std::string::npos) << asOwn.Out;

@@ -12,40 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "cli_runner.h"
 #include "compare_fb_helpers.h"
 
 namespace {
 
-struct TCli {
-    int Exit = -1;
-    std::string Out, Err;
-};
+using cli_runner::Slurp;
+using cli_runner::TCli;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::string WriteScript(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".sql";
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+std::string WriteScript(const std::string& name, const std::string& text) { return cli_runner::WriteTemp(name, text); }
 
 TCli Diff(const fb_test::TFbEnv& env, const std::string& script, const std::string& db,
           const std::string& extra = "") {
-    ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
-    ::setenv("VANTIRO_DB_PASSWORD", env.Password.c_str(), 1);
-    const std::string stem = ::testing::TempDir() + "diff_" + std::to_string(::getpid());
-    const std::string out = stem + ".out", err = stem + ".err";
-    const std::string cmd = std::string("'") + VANTIRO_CLI + "' diff --script '" + script + "' --database '" + db +
-                            "' " + extra + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int rc = std::system(cmd.c_str());
-    ::unsetenv("VANTIRO_DB_PASSWORD");
-    ::unsetenv("VANTIRO_DB_USER");
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+    return cli_runner::RunAs(env.User, env.Password, "diff --script '" + script + "' --database '" + db + "' " + extra);
 }
 
 const char* const kDatabase =
