@@ -289,7 +289,7 @@ void TIbParser::ParseAll() {
 // some server versions and names on others.
 void TIbParser::ParseGlobalTemporary() {
     NextToken();
-    if (Token != kwTEMPORARY && !IsWord("TEMPORARY")) {
+    if (!TokenIs(kwTEMPORARY, "TEMPORARY")) {
         Expect(kwTEMPORARY);
         return;
     }
@@ -514,7 +514,7 @@ void TIbParser::ParseDatabase(bool create) {
             NextAndExpect(tkString);
             ConnectOptions.Password = StrValue;
             NextToken();
-        } else if (Token == kwROLE || IsWord("ROLE")) {
+        } else if (TokenIs(kwROLE, "ROLE")) {
             NextToken();
             ConnectOptions.RoleName = Token == tkString ? StrValue : TokenText;
             NextToken();
@@ -664,12 +664,12 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         NextToken();
         if (Token == kwDELETE)
             tbl->OnCommit = 1;
-        else if (Token == kwPRESERVE || IsWord("PRESERVE"))
+        else if (TokenIs(kwPRESERVE, "PRESERVE"))
             tbl->OnCommit = 2;
         else
             Error("Must be: DELETE ROWS / PRESERVE ROWS.");
         NextToken();
-        if (Token != kwROWS && !IsWord("ROWS")) Expect(kwROWS);
+        if (!TokenIs(kwROWS, "ROWS")) Expect(kwROWS);
         NextToken();
     }
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);
@@ -739,7 +739,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             // TYPE OF domain / TYPE OF COLUMN table.column
             NextAndExpect(kwOF);
             NextToken();
-            if (Token == kwCOLUMN || IsWord("COLUMN")) {
+            if (TokenIs(kwCOLUMN, "COLUMN")) {
                 // the type of a known column is copied; an unknown one leaves the type open
                 NextToken();
                 std::string table = ExpectName();
@@ -975,7 +975,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                 continue;
             case kwBY:
                 NextToken();
-                if (Token == kwDESCRIPTOR || IsWord("DESCRIPTOR"))
+                if (TokenIs(kwDESCRIPTOR, "DESCRIPTOR"))
                     fld->ByDescriptor = true;
                 else if (Token == kwVALUE)
                     fld->ByValue = true;
@@ -1190,12 +1190,12 @@ void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
         NextToken();
         if (Token == kwNO) {
             NextToken();
-            if (Token != kwACTION && !IsWord("ACTION")) {
+            if (!TokenIs(kwACTION, "ACTION")) {
                 Error("Must be: ACTION");
                 return;
             }
             *target = faNone;
-        } else if (Token == kwCASCADE || IsWord("CASCADE")) {
+        } else if (TokenIs(kwCASCADE, "CASCADE")) {
             *target = faCascade;
         } else if (Token == kwSET) {
             NextToken();
@@ -1220,7 +1220,7 @@ void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
 }
 
 void TIbParser::ParseUsingIndex(TCtrData* ctr) {
-    if (Token != kwUSING && !IsWord("USING")) return;
+    if (!TokenIs(kwUSING, "USING")) return;
     NextToken();
     if (Token == kwASCENDING)
         NextToken();
@@ -1701,7 +1701,7 @@ void TIbParser::ParseExternalFunction() {
     } else {
         ParseDataType(udf->Returns.get(), nullptr);
     }
-    if (Token == kwFREE_IT || IsWord("FREE_IT")) {
+    if (TokenIs(kwFREE_IT, "FREE_IT")) {
         udf->FreeIt = true;
         NextToken();
     }
@@ -1817,7 +1817,7 @@ void TIbParser::ParseGrant() {
     int option = 0;
     if (Token == kwWITH) {
         NextToken();
-        if (Token == kwGRANT || Token == kwADMIN || IsWord("ADMIN"))
+        if (Token == kwGRANT || TokenIs(kwADMIN, "ADMIN"))
             option = 1;
         else {
             Error("Must be: with GRANT/ADMIN option");

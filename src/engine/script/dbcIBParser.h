@@ -43,6 +43,9 @@ public:
     int ErrorCount() const { return errorCount_; }
 
     // Statement-level operations.
+    // The keyword kw, or the same word read as a name (a keyword the server
+    // version does not reserve).
+    bool TokenIs(uint8_t kw, const char* word) const { return Token == kw || IsWord(word); }
     void ParseStatement();
     void ParseGlobalTemporary();
     void ParseDatabase(bool create);
