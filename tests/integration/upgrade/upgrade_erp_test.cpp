@@ -76,7 +76,7 @@ TEST(UpgradeErp, RowsThatCannotFitAreNamedFailAndLoseNothing) {
     // The column whose text cannot become INTEGER keeps its type and value.
     fb_test::TFbConn c(env, db.TcpName);
     c.Conn.SetConnected(true);
-    EXPECT_EQ(convergence::SortedRows(c, "SELECT OP_FICHATECNICA FROM ORDEM_PRODUCAO"), "FT-ABC");
+    EXPECT_EQ(convergence::SortedRows(c, "SELECT OP_FICHATECNICA FROM ORDEM_PRODUCAO"), "FT-ABC\n");
 }
 
 }  // namespace
