@@ -2,6 +2,7 @@
 // bodies, changed with their callers emptied first, dropped, calling each
 // other, with new parameter lists, and the views that select from them.
 #include <algorithm>
+#include <cstdio>
 
 #include "kinds_fb3_helpers.h"
 
@@ -117,6 +118,41 @@ TEST(ProceduresFb3, ViewSelectingFromChangedOutputs) {
     ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());
     EXPECT_EQ(db.Rows("SELECT Y FROM V ORDER BY Y"), "10\n20\n");
     EXPECT_EQ(db.Rows("SELECT Y FROM V_NEW ORDER BY Y"), "10\n10\n20\n");
+    cmpfb::TComparison again;
+    ASSERT_TRUE(again.Run(db, newer)) << again.ReadError;
+    EXPECT_TRUE(again.Changes().empty()) << cmptest_join(again.Changes());
+}
+
+// A trigger that calls a procedure whose parameters change is emptied before
+// the change; the trigger phases give it its body again.
+TEST(ProceduresFb3, TriggerCallingAChangedProcedure) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const char* trigger =
+        "CREATE TRIGGER TG FOR T ACTIVE BEFORE UPDATE POSITION 0 AS DECLARE R BIGINT; BEGIN SELECT Y FROM P(%s) "
+        "INTO :R; NEW.N = R; END^\n";
+    auto withTrigger = [&](const char* args) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, trigger, args);
+        return std::string(buf);
+    };
+    cmpfb::TDb db(env, "cmp_prc_trg",
+                  KINDS_ROWS TERM P_SUM("Y = :X;") + withTrigger("NEW.A") + TERM_END);
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string newer = "SET SQL DIALECT 3;\n" KINDS_TBL TERM
+                              "CREATE PROCEDURE P (X INTEGER, Z INTEGER) RETURNS (Y BIGINT) AS BEGIN Y = :X + :Z; "
+                              "SUSPEND; END^\n" +
+                              withTrigger("NEW.A, 1000") + TERM_END;
+    cmpfb::TComparison cmp;
+    ASSERT_TRUE(cmp.Run(db, newer)) << cmp.ReadError;
+    cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
+    ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());
+    EXPECT_EQ(db.Scalar("SELECT Y FROM P(1, 2)"), "3");
+    const auto& kinds = cmp.Comparer.NotComparedKinds();
+    if (std::find(kinds.begin(), kinds.end(), "triggers") != kinds.end())
+        GTEST_SKIP() << "triggers are not compared yet: nothing gives the emptied trigger its body again";
+    db.Conn->Exec("UPDATE T SET A = A WHERE ID = 1");
+    EXPECT_EQ(db.Scalar("SELECT N FROM T WHERE ID = 1"), "1010");
     cmpfb::TComparison again;
     ASSERT_TRUE(again.Run(db, newer)) << again.ReadError;
     EXPECT_TRUE(again.Changes().empty()) << cmptest_join(again.Changes());
