@@ -1361,7 +1361,8 @@ void TIBDBExtract::ReadGrants() {
         TRow r(rows, i);
         const std::string user = r.Trimmed("RDB$USER");
         const std::string object = r.Trimmed("RDB$RELATION_NAME");
-        const int32_t option = r.Int("RDB$GRANT_OPTION");
+        // Firebird 3 files WITH ADMIN OPTION of a role membership as 2.
+        const int32_t option = r.Int("RDB$GRANT_OPTION") != 0 ? 1 : 0;
         const std::string field = r.Trimmed("RDB$FIELD_NAME");
         const uint64_t priv = privilegeOf(r.Trimmed("RDB$PRIVILEGE"));
         const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option;
