@@ -1368,7 +1368,9 @@ void TIBDBExtract::ReadGrants() {
         const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option;
         if (same && field.empty() && g->FieldNames.empty()) {
             g->Privileges |= priv;
-        } else if (same && !field.empty() && g->Privileges == priv) {
+        } else if (same && !field.empty() && !g->FieldNames.empty() && g->Privileges == priv) {
+            // (a column row after the whole-object row of the same privilege
+            // is a grant of its own: both are held)
             bool found = false;
             for (const auto& f : g->FieldNames) found = found || f == field;
             if (!found) g->FieldNames.push_back(field);

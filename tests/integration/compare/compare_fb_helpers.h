@@ -86,7 +86,8 @@ struct TComparison {
         for (int i = 0; i < List().Count(); ++i) {
             const dbc::TStatement* st = List().Statements(i);
             if (st->StatementType == dbc::TStatementType::Statement ||
-                st->StatementType == dbc::TStatementType::Description)
+                st->StatementType == dbc::TStatementType::Description ||
+                st->StatementType == dbc::TStatementType::Procedure || st->StatementType == dbc::TStatementType::Trigger)
                 r.push_back(st->Text());
         }
         return r;
@@ -115,7 +116,8 @@ inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
     for (int i = 0; i < list.Count(); ++i) {
         const dbc::TStatement* st = list.Statements(i);
         if (st->StatementType != dbc::TStatementType::Statement &&
-            st->StatementType != dbc::TStatementType::Description)
+            st->StatementType != dbc::TStatementType::Description &&
+            st->StatementType != dbc::TStatementType::Procedure && st->StatementType != dbc::TStatementType::Trigger)
             continue;
         if (st->Undo && !failed(st->Group)) continue;
         if (!st->Undo && failed(st->Group)) {
