@@ -96,6 +96,17 @@ bool UdfLibraryLoads(const fb_test::TFbEnv& env) {
     }
 }
 
+// Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) when the server
+// does not load ib_udf.
+#define NEED_UDF_LIBRARY(env)                                                                          \
+    do {                                                                                               \
+        if (!UdfLibraryLoads(env)) {                                                                   \
+            if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")                                        \
+                FAIL() << "the test server does not load ib_udf: start it with scripts/servers/firebird.sh"; \
+            GTEST_SKIP() << "the test server does not load ib_udf (UdfAccess)";                       \
+        }                                                                                              \
+    } while (0)
+
 #define UDF_USERS                                                                                        \
     "CREATE TABLE C (ID INTEGER NOT NULL, S VARCHAR(20), L COMPUTED BY (STRLEN(S)));\n"                  \
     "INSERT INTO C (ID, S) VALUES (1, 'um');\nINSERT INTO C (ID, S) VALUES (2, 'quatro');\n"
@@ -105,11 +116,7 @@ bool UdfLibraryLoads(const fb_test::TFbEnv& env) {
 TEST(FunctionsRolesFb3, ComputedColumnOfAChangedFunction) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    if (!UdfLibraryLoads(env)) {
-        if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")
-            FAIL() << "the test server does not load ib_udf: start it with scripts/servers/firebird.sh";
-        GTEST_SKIP() << "the test server does not load ib_udf (UdfAccess)";
-    }
+    NEED_UDF_LIBRARY(env);
     kindsfb::RunAndConverge(
         {"ComputedColumn",
          "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
@@ -127,11 +134,7 @@ TEST(FunctionsRolesFb3, ComputedColumnOfAChangedFunction) {
 TEST(FunctionsRolesFb3, UsersOfAChangedFunctionClearedOnTheServer) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    if (!UdfLibraryLoads(env)) {
-        if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")
-            FAIL() << "the test server does not load ib_udf: start it with scripts/servers/firebird.sh";
-        GTEST_SKIP() << "the test server does not load ib_udf (UdfAccess)";
-    }
+    NEED_UDF_LIBRARY(env);
     const std::string users =
         UDF_USERS
         "CREATE VIEW V (ID, L) AS SELECT ID, STRLEN(S) FROM C;\n"
