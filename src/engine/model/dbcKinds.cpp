@@ -722,12 +722,22 @@ std::string TGntData::GetCreateSQL() const {
 
 std::string TGntData::GetDropSQL() const {
     if (ObjectType == gtRole) return "REVOKE " + QuoteName(ObjectName) + " FROM " + QuoteName(Grantee);
+    // Firebird 3: a REVOKE without columns takes every column's privilege
+    // too, and GRANT OPTION FOR leaves the privilege itself: the columns are
+    // named and the whole privilege goes (granted again when still wanted).
+    const TIBServerOptions* o = GetIBServerOptions();
+    const bool fb3 = o && o->SQLServerVersion >= st_FireBird_3x;
     TStringList privs;
     if (Has(gpAll) || (ObjectType == 0 && AllFive()))
         privs.push_back("ALL");
     else
         AddListed(*this, privs);
     std::string s = Join(privs, ", ");
+    if (fb3 && !FieldNames.empty()) {
+        TStringList cols;
+        for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
+        s += " (" + Join(cols, ", ") + ")";
+    }
     if (Has(gpExecute)) {
         if (!s.empty()) s += ", ";
         s += "EXECUTE ON PROCEDURE " + QuoteName(ObjectName) + " FROM ";
@@ -735,7 +745,7 @@ std::string TGntData::GetDropSQL() const {
         s += " ON " + QuoteName(ObjectName) + " FROM ";
     }
     s += GranteeText();
-    if (GrantOption == 1) s = "GRANT OPTION FOR " + s;
+    if (GrantOption == 1 && !fb3) s = "GRANT OPTION FOR " + s;
     return "REVOKE " + s;
 }
 
