@@ -101,7 +101,7 @@ TEST(Driver, EveryKindNotComparedYetIsNamed) {
     Comparison c;
     ASSERT_TRUE(c.Run(kSchema, kSchema));
     EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
-              Joined({"domains", "external functions", "triggers", "procedures", "views",
+              Joined({"external functions", "triggers", "procedures", "views",
                       "roles", "grants", "role grants", "user grants"}));
 }
 
