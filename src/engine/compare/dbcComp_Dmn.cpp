@@ -318,7 +318,7 @@ std::vector<TFldData*> ColumnsUsing(TDBComparer& c, const std::string& domain) {
 
 // The stub of a procedure whose parameters use the domain: the parameters
 // take the domain's new type itself, so that neither the old domain nor the
-// new one is in use by the procedure while they are dropped and renamed.
+// temporary one is in use by the procedure while they are dropped.
 std::string StubWithPlainParams(TDmnCtx& x, TPrcData* p) {
     TPrcData stub(p->Objs);
     stub.Name = p->Name;
@@ -355,10 +355,11 @@ std::string RowsNotFitting(TDBComparer& c, const TFldData* col, const TFldData& 
     return "SELECT COUNT(*) FROM " + tbl + " WHERE " + name + " IS NOT NULL";
 }
 
-// The domain's new type through a new domain: the columns are copied into
-// columns of the new domain in one guarded group, the old domain is dropped
-// and the new one renamed. Procedures and triggers that use the domain are
-// emptied first; their phases give them their bodies back.
+// The domain's new type through a temporary domain: the columns are copied
+// into columns of it in one guarded group, the old domain is dropped and
+// created again with the new definition, the columns are moved onto it and
+// the temporary domain is dropped. Procedures and triggers that use the
+// domain are emptied first; their phases give them their bodies back.
 void ReplaceThroughNewDomain(TDmnCtx& x) {
     TDBComparer& c = x.c;
     TCustomSQLExec* exec = x.exec();
@@ -415,17 +416,18 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         if (TStatement* st = add(sql, kind, object, parent)) st->Undo = true;
     };
 
-    // The new domain without NOT NULL: the columns are added to tables with
-    // rows first, and filled afterwards.
-    {
+    // The new definition without NOT NULL: columns of it are added to tables
+    // with rows first and filled afterwards.
+    auto createNullable = [&](const std::string& as) {
         const bool nullable = x.m().Nullable;
         const std::string saved = x.M->Name;
         x.m().Nullable = true;
-        x.M->Name = tmpDomain;
-        add(x.M->GetCreateSQL(), okDomain, tmpDomain, "");
+        x.M->Name = as;
+        add(x.M->GetCreateSQL(), okDomain, as, "");
         x.M->Name = saved;
         x.m().Nullable = nullable;
-    }
+    };
+    createNullable(tmpDomain);
     struct TMove {
         TFldData* col;
         std::string tmp;
@@ -460,10 +462,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         }
         add("UPDATE " + c.QuoteIdentifier(tb) + " SET " + sets, okColumn, first, tb);
     }
-    for (const TMove& mv : moves)
-        if (!mv.col->Nullable)
-            add("ALTER TABLE " + c.QuoteIdentifier(mv.col->TableName) + " ALTER COLUMN " + mv.tmp + " SET NOT NULL",
-                okColumn, mv.col->Name, mv.col->TableName);
+    // NULLs under a new NOT NULL domain fail here, before any column is dropped.
     if (!x.m().Nullable) add("ALTER DOMAIN " + TD + " SET NOT NULL", okDomain, tmpDomain, "");
     for (TTrgData* g : inactive)
         add("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
@@ -478,8 +477,21 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
             add("ALTER TABLE " + tb + " ALTER COLUMN " + col + " POSITION " + std::to_string(pos), okColumn,
                 mv.col->Name, mv.col->TableName);
     }
+    // The domain is created again and the columns moved onto it (a change of
+    // domain name only): a domain renamed with ALTER DOMAIN ... TO keeps no
+    // USAGE privilege of its owner. A column's own NOT NULL is set once it
+    // has its name: the server names the NOT NULL after the column as it is
+    // then.
     add("DROP DOMAIN " + D, okDomain, name, "");
-    add("ALTER DOMAIN " + TD + " TO " + D, okDomain, name, "");
+    createNullable(name);
+    for (const TMove& mv : moves) {
+        const std::string head =
+            "ALTER TABLE " + c.QuoteIdentifier(mv.col->TableName) + " ALTER COLUMN " + c.QuoteIdentifier(mv.col->Name);
+        add(head + " TYPE " + D, okColumn, mv.col->Name, mv.col->TableName);
+        if (!mv.col->Nullable) add(head + " SET NOT NULL", okColumn, mv.col->Name, mv.col->TableName);
+    }
+    if (!x.m().Nullable) add("ALTER DOMAIN " + D + " SET NOT NULL", okDomain, name, "");
+    add("DROP DOMAIN " + TD, okDomain, tmpDomain, "");
     // What went with the dropped columns: their column grants and descriptions.
     for (const TMove& mv : moves) {
         for (TGntData* g : target->Grants) {

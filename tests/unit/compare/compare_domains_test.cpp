@@ -76,7 +76,6 @@ const Case kCases[] = {
       "ALTER TABLE U ADD IBCTEMP IBC$D",
       "UPDATE T SET IBCTEMP = N, IBCTEMP2 = M",
       "UPDATE U SET IBCTEMP = D2",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP SET NOT NULL",
       "ALTER TABLE T DROP N",
       "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
       "ALTER TABLE T ALTER COLUMN N POSITION 2",
@@ -87,7 +86,12 @@ const Case kCases[] = {
       "ALTER TABLE U ALTER COLUMN IBCTEMP TO D2",
       "ALTER TABLE U ALTER COLUMN D2 POSITION 1",
       "DROP DOMAIN D",
-      "ALTER DOMAIN IBC$D TO D",
+      "CREATE DOMAIN D AS VARCHAR(10) DEFAULT 'x'",
+      "ALTER TABLE T ALTER COLUMN N TYPE D",
+      "ALTER TABLE T ALTER COLUMN N SET NOT NULL",
+      "ALTER TABLE T ALTER COLUMN M TYPE D",
+      "ALTER TABLE U ALTER COLUMN D2 TYPE D",
+      "DROP DOMAIN IBC$D",
       "COMMENT ON COLUMN T.M IS\r\n'eme'",
       "ALTER TABLE U DROP IBCTEMP",
       "ALTER TABLE T DROP IBCTEMP2",
@@ -100,7 +104,8 @@ const Case kCases[] = {
       "NULL */",
       "CREATE DOMAIN IBC$D AS SMALLINT", "ALTER TABLE T ADD IBCTEMP IBC$D", "UPDATE T SET IBCTEMP = N",
       "ALTER DOMAIN IBC$D SET NOT NULL", "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
-      "ALTER TABLE T ALTER COLUMN N POSITION 2", "DROP DOMAIN D", "ALTER DOMAIN IBC$D TO D",
+      "ALTER TABLE T ALTER COLUMN N POSITION 2", "DROP DOMAIN D", "CREATE DOMAIN D AS SMALLINT",
+      "ALTER TABLE T ALTER COLUMN N TYPE D", "ALTER DOMAIN D SET NOT NULL", "DROP DOMAIN IBC$D",
       "ALTER TABLE T DROP IBCTEMP", "DROP DOMAIN IBC$D"}},
     {"Fb3NoCastBetweenTheTypes", st_FireBird_3x, true, "CREATE DOMAIN D AS DATE;\n" TBL_D,
      "CREATE DOMAIN D AS TIME;\n" TBL_D,
@@ -214,7 +219,7 @@ TEST(Domains, DroppedDomainRecreatesTheViewTheScriptKeeps) {
 // Procedures and triggers that use a shrinking domain are emptied before its
 // columns move; a procedure whose parameters use the domain is emptied with
 // the new type itself as its parameters' type, so that it holds neither the
-// old domain nor the new one while they are dropped and renamed. (Their
+// old domain nor the temporary one while they are dropped. (Their
 // bodies come back through the procedure and trigger phases.)
 TEST(Domains, Fb3ShrinkEmptiesTheProceduresAndTriggersThatUseTheDomain) {
     cmptest::Comparison c(st_FireBird_3x);
