@@ -4,6 +4,9 @@
 // data does not fit leaves the columns, their data and the domain as they were.
 #include "kinds_fb3_helpers.h"
 
+#include "dbcComp_Dmn.h"
+#include "dbcSQL_Exec.h"
+
 namespace {
 
 using kindsfb::KindCase;
@@ -146,6 +149,89 @@ TEST(DomainsFb3, ShrinkWithoutConversionIsRefusedByTheServer) {
     ASSERT_EQ(run.Failed.size(), 1u) << run.Text();
     EXPECT_NE(run.Failed[0].find("must be at least 40 characters"), std::string::npos) << run.Text();
     EXPECT_EQ(db.Rows("SELECT ID, NOME FROM T"), "1|um\n");
+}
+
+// A shrinking domain that procedure parameters, a procedure variable and a
+// trigger variable use. The domain routine alone, as the driver calls it once
+// the procedure and trigger phases give bodies back: the procedures and the
+// trigger are emptied first (the parameters take the new type itself), the
+// columns move with their rows, and the script's bodies then compile against
+// the new domain.
+TEST(DomainsFb3, ShrinkEmptiesProceduresAndTriggersThatUseTheDomain) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string body =
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P (A DNOME) RETURNS (R TYPE OF DNOME) AS BEGIN R = A; SUSPEND; END^\n"
+        "CREATE PROCEDURE Q RETURNS (C INTEGER) AS DECLARE VARIABLE V DNOME; BEGIN V = 'x'; C = 1; SUSPEND; END^\n"
+        "CREATE TRIGGER TR FOR T BEFORE INSERT AS DECLARE VARIABLE V TYPE OF DNOME; BEGIN V = NEW.N; END^\n"
+        "SET TERM ; ^\n";
+    const std::string table = "CREATE TABLE T (ID INTEGER NOT NULL, N DNOME);\n";
+    cmpfb::TDb db(env, "cmp_dmn_prc",
+                  "CREATE DOMAIN DNOME AS VARCHAR(40);\n" + table +
+                      "INSERT INTO T VALUES (1, 'um');\nINSERT INTO T VALUES (2, NULL);\n" + body);
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+
+    fb_extract::TRun target;
+    {
+        fb_test::TFbConn conn(db.Env, db.Db->TcpName);
+        ASSERT_TRUE(target.Run(conn.Conn)) << target.AllErrors();
+    }
+    target.Objs().IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
+    scripttest::Reader master(dbc::st_FireBird_3x);
+    ASSERT_TRUE(master.Read("SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n" + table + body))
+        << master.FirstError();
+    dbc::TDBComparer comparer;
+    comparer.DatabaseType = dbc::dbInterBase;
+    comparer.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+    comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    dbc::TSQLExec list;
+    comparer.SetSQLExec(&list);
+    comparer.SetDBStructureMaster(&master.structure);
+    comparer.SetDBStructureTarget(&target.Structure);
+    comparer.PrepareComparison();
+    for (dbc::TObjs* o : {comparer.MasterObjs(), comparer.TargetObjs()}) o->SQLExec = &list;
+    ASSERT_TRUE(dbc::AlterIBDomain(comparer, comparer.MasterObjs()->FindDomain("DNOME"),
+                                   comparer.TargetObjs()->FindDomain("DNOME")));
+    ASSERT_TRUE(comparer.Unsupported().empty()) << cmptest_join(comparer.Unsupported());
+
+    // Every statement, procedure and trigger texts included, on the server.
+    for (int i = 0; i < list.Count(); ++i) {
+        const dbc::TStatement* st = list.Statements(i);
+        if (st->StatementType == dbc::TStatementType::Comment || st->Undo) continue;
+        try {
+            db.Conn->Exec(st->Text());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << st->Text() << " -> " << e.what();
+        }
+    }
+    EXPECT_EQ(db.Scalar("SELECT RDB$CHARACTER_LENGTH FROM RDB$FIELDS WHERE RDB$FIELD_NAME = 'DNOME'"), "10");
+    EXPECT_EQ(db.Rows("SELECT ID, N FROM T ORDER BY ID"), "1|um\n2|<null>\n");
+    // The emptied procedure holds the new type itself, no domain.
+    EXPECT_EQ(db.Rows("SELECT TRIM(RDB$PARAMETER_NAME), IIF(RDB$FIELD_SOURCE STARTING WITH 'RDB$', 'own', "
+                      "TRIM(RDB$FIELD_SOURCE)) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'P' ORDER BY 1"),
+              "A|own\nR|own\n");
+
+    // The bodies the procedure and trigger phases give back compile.
+    for (dbc::TPrcData* p : comparer.MasterObjs()->Procedures) {
+        ASSERT_TRUE(p->NeedsBody) << p->Name;
+        db.Conn->Exec(p->GetAlterSQL());
+    }
+    dbc::TTrgData* tr = comparer.MasterObjs()->FindTrigger("TR");
+    ASSERT_TRUE(tr->NeedsBody);
+    db.Conn->Exec(tr->GetAlterSQL());
+    EXPECT_EQ(db.Scalar("SELECT R FROM P('abc')"), "abc");
+    db.Conn->Exec("INSERT INTO T VALUES (3, 'tres')");
+    EXPECT_EQ(db.Rows("SELECT TRIM(RDB$PARAMETER_NAME), TRIM(RDB$FIELD_SOURCE) FROM RDB$PROCEDURE_PARAMETERS "
+                      "WHERE RDB$PROCEDURE_NAME = 'P' ORDER BY 1"),
+              "A|DNOME\nR|DNOME\n");
+    comparer.SetSQLExec(nullptr);
+
+    // Nothing of the tables and domains is left to change.
+    cmpfb::TComparison again;
+    ASSERT_TRUE(again.Run(db, "SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n" + table + body))
+        << again.ReadError;
+    EXPECT_TRUE(again.Changes().empty()) << cmptest_join(again.Changes());
 }
 
 }  // namespace
