@@ -522,6 +522,50 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     undo("DROP DOMAIN " + TD, okDomain, tmpDomain, "");
 }
 
+// Firebird 3 widens a domain with its columns, indices, views and procedures
+// in place, but not the columns of a key. What the server derived from the
+// old type is brought up to date:
+// a computed column on a column of the domain keeps its old type until its
+// expression is set again, and a view that reads such a table is created
+// again by the view phases.
+void WidenInPlace(TDmnCtx& x, const std::string& alter) {
+    TDBComparer& c = x.c;
+    // The server changes no column of a key's index: the keys on the
+    // domain's columns are dropped first and added again by their phase.
+    std::vector<TCtrData*> keys;
+    std::vector<std::string> blocked;
+    for (TFldData* f : ColumnsUsing(c, x.T->Name))
+        for (TDependObj* d : f->Dependents) {
+            auto* k = dynamic_cast<TCtrData*>(d->Target);
+            if (!k || !k->GetExists() || k->ConstraintType == ctCheck || k->ConstraintType == ctNotNull ||
+                k->ConstraintType == ctDefault || std::find(keys.begin(), keys.end(), k) != keys.end())
+                continue;
+            keys.push_back(k);
+            if (!ComesBack(c, k)) AddName(blocked, DescribeDependant(k));
+        }
+    if (!blocked.empty()) throw TBlocked{blocked};
+    for (TCtrData* k : keys) k->DoDrop();
+    x.Stmt(alter);
+    std::vector<TFldData*> computed;
+    auto add = [&computed](TFldData* g) {
+        if (g->IsComputed() && g->GetExists() && std::find(computed.begin(), computed.end(), g) == computed.end())
+            computed.push_back(g);
+    };
+    for (TFldData* f : ColumnsUsing(c, x.T->Name)) {
+        for (TDependObj* d : f->Dependents)
+            if (auto* g = dynamic_cast<TFldData*>(d->Target); g && g->ParentTable()) add(g);
+        // A computed column written before the column it reads has no record.
+        for (TFldData* g : f->ParentTable()->Fields)
+            if (g->IsComputed() && Mentions(g->Source, f->Name)) add(g);
+        for (TViwData* v : c.TargetViewsReading(f->TableName))
+            if (v->GetExists() && ComesBack(c, v)) v->SetRecreate(true);
+    }
+    for (TFldData* g : computed)
+        x.exec()->AddStatement("ALTER TABLE " + c.QuoteIdentifier(g->TableName) + " ALTER COLUMN " +
+                                   c.QuoteIdentifier(g->Name) + " COMPUTED BY " + g->Source,
+                               TStatementType::Statement, g->Name, okColumn, saAlter, g->TableName);
+}
+
 bool CharsetDiffers(const TDmnCtx& x) {
     if (!x.CharsetCompare() || !(IsChar(x.m().TypeCode) || x.m().TypeCode == dtBlob)) return false;
     return x.m().CharSet != x.t().CharSet || x.m().Collation != x.t().Collation;
@@ -541,8 +585,7 @@ bool AlterFb3(TDmnCtx& x) {
         if (blobs && m.SubType == t.SubType && !charset) {
             x.Comment("BLOB segment size of domain " + x.M->Name + " not changed (no effect on the data)");
         } else if (!charset && !blobs && Fb3AlterTypeAccepted(t, m)) {
-            DropDomainDependants(x);
-            x.Stmt(alter);
+            WidenInPlace(x, alter);
         } else if (!x.Allow()) {
             if (m.GetTypeText() != t.GetTypeText()) {
                 DropDomainDependants(x);
