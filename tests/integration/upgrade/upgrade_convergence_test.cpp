@@ -87,6 +87,21 @@ const TCase kCases[] = {
      "BEGIN IF (N = 0) THEN R = 1; ELSE SELECT R FROM IMPAR(:N - 1) INTO :R; SUSPEND; END^\n"
      "SET TERM ; ^\n"
      "COMMENT ON PROCEDURE TOTAL IS 'soma de A';\nCOMMENT ON PARAMETER TOTAL.G IS 'acrescimo';\n"},
+    {"domains",
+     "CREATE DOMAIN DNOME AS VARCHAR(40) DEFAULT 'sem nome';\nCREATE DOMAIN DCOD AS INTEGER CHECK (VALUE > 0);\n"
+     "CREATE DOMAIN DTXT AS VARCHAR(5) DEFAULT 'a';\nCREATE DOMAIN DVELHO AS SMALLINT;\n"
+     "COMMENT ON DOMAIN DTXT IS 'texto';\n"
+     "CREATE TABLE A (ID DCOD NOT NULL, N DNOME NOT NULL, T DTXT, M INTEGER, C COMPUTED BY (T || '!'), "
+     "CONSTRAINT PK_A PRIMARY KEY (ID));\n"
+     "CREATE TABLE B (X INTEGER, N DNOME);\nCREATE INDEX A_N ON A (N);\n"
+     "INSERT INTO A VALUES (1, 'um', 'x', 1);\nINSERT INTO A VALUES (2, 'dois', NULL, NULL);\n"
+     "INSERT INTO B VALUES (1, NULL);\nINSERT INTO B VALUES (2, 'tres');\n",
+     "CREATE DOMAIN DNOME AS VARCHAR(10) DEFAULT 'sem nome';\nCREATE DOMAIN DCOD AS BIGINT CHECK (VALUE >= 0);\n"
+     "CREATE DOMAIN DTXT AS VARCHAR(20);\nCREATE DOMAIN DNOVO AS DATE NOT NULL;\n"
+     "COMMENT ON DOMAIN DTXT IS 'outro texto';\n"
+     "CREATE TABLE A (ID DCOD NOT NULL, N DNOME NOT NULL, T DTXT, M INTEGER, C COMPUTED BY (T || '!'), "
+     "CONSTRAINT PK_A PRIMARY KEY (ID));\n"
+     "CREATE TABLE B (X INTEGER, N DNOME);\nCREATE INDEX A_N ON A (N);\n"},
     {"descriptions",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nCOMMENT ON COLUMN A.N IS 'velho';\n"
      "INSERT INTO A VALUES (1, 'um');\n",
@@ -133,6 +148,26 @@ TEST(UpgradeRefused, NarrowingWhoseDataDoesNotFitChangesNothing) {
     EXPECT_NE(u.Run.Out.find("Upgrade failed: "), std::string::npos) << u.Run.Out;
     EXPECT_NE(u.Log.find("< Undo >: "), std::string::npos) << u.Log;
     EXPECT_NE(u.Run.Err.find("still differs after the upgrade: A (N): alter"), std::string::npos) << u.Run.Err;
+}
+
+// A domain shrink whose data does not fit: the copy into the new domain fails,
+// its group is undone, the run fails, and the columns, their rows and the
+// domain are as before.
+TEST(UpgradeRefused, DomainShrinkWhoseDataDoesNotFitChangesNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_dmn_nofit",
+        "SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(40);\n"
+        "CREATE TABLE A (ID INTEGER NOT NULL, N DNOME, M INTEGER);\nCREATE TABLE B (N DNOME);\n"
+        "INSERT INTO A VALUES (1, 'um nome longo demais para dez', 1);\nINSERT INTO A VALUES (2, 'curto', 2);\n"
+        "INSERT INTO B VALUES ('cabe');\n",
+        "SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n"
+        "CREATE TABLE A (ID INTEGER NOT NULL, N DNOME, M INTEGER);\nCREATE TABLE B (N DNOME);\n",
+        false);
+    EXPECT_NE(u.Run.Out.find("Upgrade failed: "), std::string::npos) << u.Run.Out;
+    EXPECT_NE(u.Log.find("< Undo >: "), std::string::npos) << u.Log;
+    EXPECT_NE(u.Script.find("CREATE DOMAIN IBC$DNOME AS VARCHAR(10)"), std::string::npos) << u.Script;
 }
 
 // --check counts the rows first and runs nothing.

@@ -102,7 +102,7 @@ TEST(Driver, EveryKindNotComparedYetIsNamed) {
     Comparison c;
     ASSERT_TRUE(c.Run(kSchema, kSchema));
     EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
-              Joined({"domains", "triggers", "views"}));
+              Joined({"triggers", "views"}));
 }
 
 TEST(Driver, WithCheckOptionInAnotherLetterCaseIsNoChange) {
