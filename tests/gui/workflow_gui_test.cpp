@@ -268,8 +268,18 @@ TEST_F(WorkflowGui, MenuCommandsReachTheWorkflow) {
     f.mnuLiberarSistema()->trigger();
     EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
 
+    // "Atualizar Banco de Dados com SQL" asks for a script, proposing database.sql in
+    // the program folder; cancelling the dialog runs nothing.
+    std::vector<std::string> asked;
+    f.OnChooseScriptFile = [&asked](std::string& Name) {
+        asked.push_back(Name);
+        return false;
+    };
+    const QString before = f.txtMensagem()->text();
     f.mnuAtualizarBanco()->trigger();
-    EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Esta função ainda não está disponível."));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], AppDir + "database.sql");
+    EXPECT_EQ(f.txtMensagem()->text(), before);
     // No probe host is configured: the check stops on its message line, its button off.
     QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
     EXPECT_EQ(f.txtMensagem()->text(),
