@@ -107,17 +107,16 @@ int RunUpgrade(const UpgradeArgs& args) {
         progress.Clear();
         return 2;
     }
-    bool scriptRead = false;
+    // The script was read above; its lines give the pre-script block.
     std::vector<std::string> scriptLines;
     {
         std::ifstream in(args.script, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        scriptRead = static_cast<bool>(in) || in.eof();
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const dbc::TStringList lines = dbc::SplitLines(text);
         scriptLines.assign(lines.begin(), lines.end());
     }
     const TPreScript pre = ExtractPreScript(scriptLines);
-    if (!scriptRead || (pre.Present && !pre.Closed)) {
+    if (pre.Present && !pre.Closed) {
         progress.Clear();
         std::fprintf(stderr, "%s:2:1: the block that starts with \"/*\" has no line \"*/\"\n", args.script.c_str());
         return 2;

@@ -640,7 +640,8 @@ TEST_F(WorkflowGuiUpdate, ThreeButtonsInstallTheUpdate) {
                           "' WHERE tx_arquivo = 'database.zip'");
     const QString shots = qEnvironmentVariable("VANTIRO_UI_SCREENSHOTS");
     auto shot = [&](TfrmAtualizacao& f, const char* name) {
-        if (!shots.isEmpty()) EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/") + QString::fromLatin1(name)));
+        if (shots.isEmpty()) return;
+        EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/") + QString::fromLatin1(name)));
     };
 
     TfrmAtualizacao f(AppDir, Settings());
