@@ -6,7 +6,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -35,41 +34,18 @@
 #include "UpdateServer.h"
 #include "signing_test_key.h"
 
+#include "cp1252.h"
+#include "server_env.h"
+
 namespace net_test {
 
-inline std::string Env(const char* Name)
-{
-    const char* v = std::getenv(Name);
-    return v ? v : "";
-}
-
-inline bool RequireServers()
-{
-    return Env("VANTIRO_REQUIRE_SERVERS") == "1";
-}
-
-// The first of Names that is unset, or empty when all are set.
-inline std::string MissingEnv(std::initializer_list<const char*> Names)
-{
-    for (const char* n : Names) {
-        if (Env(n).empty())
-            return n;
-    }
-    return {};
-}
+using test_support::Env;
+using test_support::MissingEnv;
+using test_support::RequireServers;
 
 // Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) when a server's
 // variables are missing. Use in SetUp or at the top of a test body.
-#define NET_NEED_ENV(...)                                                                     \
-    do {                                                                                      \
-        std::string missing_ = ::net_test::MissingEnv({__VA_ARGS__});                         \
-        if (!missing_.empty()) {                                                              \
-            if (::net_test::RequireServers())                                                 \
-                FAIL() << missing_ << " is not set: start the server with scripts/servers/";  \
-            else                                                                              \
-                GTEST_SKIP() << missing_ << " is not set: server not started";                \
-        }                                                                                     \
-    } while (0)
+#define NET_NEED_ENV(...) TEST_NEED_SERVER_VARS(::test_support::MissingEnv({__VA_ARGS__}), "network")
 
 #define NET_NEED_MYSQL()                                                                      \
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_HOST", "VANTIRO_TEST_MYSQL_PORT", "VANTIRO_TEST_MYSQL_USER", \
@@ -97,24 +73,7 @@ inline std::string UniqueName(const std::string& Prefix)
            RandomHex(3);
 }
 
-// UTF-8 source text as Windows-1252 bytes (what the program shows and stores).
-inline std::string Cp1252(const std::string& Utf8)
-{
-    iconv_t cd = iconv_open("CP1252", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv_open CP1252");
-    std::string out(Utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(Utf8.data());
-    size_t inLeft = Utf8.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1))
-        throw std::runtime_error("not representable in CP1252: " + Utf8);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test_support::Cp1252;
 
 // A loopback port with nothing listening on it (bound, then released).
 inline unsigned short ClosedLoopbackPort()

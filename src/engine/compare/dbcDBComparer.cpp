@@ -157,6 +157,10 @@ bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
     }
     switch (obj->ObjType) {
         case otIndex: return CompareObjects.Contains(coIndex);
+        // An emptied procedure the script keeps gets its body back late.
+        case otProcedure:
+            return CompareObjects.Contains(coProcedure) &&
+                   (obj->Counterpart || (obj->Objs && obj->Objs->Role == roMaster));
         default: return false;
     }
 }

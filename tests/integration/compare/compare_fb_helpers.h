@@ -48,6 +48,18 @@ struct TDb {
     }
 };
 
+// A statement that changes the database: DDL (procedure and trigger texts
+// included) and descriptions; no comment, SET or CONNECT.
+inline bool Runs(const dbc::TStatement* st) {
+    switch (st->StatementType) {
+        case dbc::TStatementType::Statement:
+        case dbc::TStatementType::Procedure:
+        case dbc::TStatementType::Trigger:
+        case dbc::TStatementType::Description: return true;
+        default: return false;
+    }
+}
+
 // The database's schema as the target, a script as the master, compared.
 struct TComparison {
     fb_extract::TRun Target;
@@ -80,14 +92,12 @@ struct TComparison {
         return true;
     }
     dbc::TCustomSQLExec& List() { return *Comparer.SQLExec(); }
-    // Statements that change the database (no comment, SET or CONNECT).
+    // Statements that change the database.
     std::vector<std::string> Changes() {
         std::vector<std::string> r;
         for (int i = 0; i < List().Count(); ++i) {
             const dbc::TStatement* st = List().Statements(i);
-            if (st->StatementType == dbc::TStatementType::Statement ||
-                st->StatementType == dbc::TStatementType::Description)
-                r.push_back(st->Text());
+            if (Runs(st)) r.push_back(st->Text());
         }
         return r;
     }
@@ -114,9 +124,7 @@ inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
     auto failed = [&](int32_t g) { return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end(); };
     for (int i = 0; i < list.Count(); ++i) {
         const dbc::TStatement* st = list.Statements(i);
-        if (st->StatementType != dbc::TStatementType::Statement &&
-            st->StatementType != dbc::TStatementType::Description)
-            continue;
+        if (!Runs(st)) continue;
         if (st->Undo && !failed(st->Group)) continue;
         if (!st->Undo && failed(st->Group)) {
             r.Skipped.push_back(st->Text());
