@@ -124,7 +124,8 @@ bool TFBBackupService::receive(isc_svc_handle& svc) {
             const char code = *p++;
             if (code == isc_info_svc_to_eof) {
                 if (end - p < 2) return fail("Malformed reply of the backup service.");
-                const unsigned len = static_cast<unsigned>(isc_vax_integer(p, 2));
+                // Unsigned: isc_vax_integer sign-extends lengths of 32 KB and more.
+                const unsigned len = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
                 p += 2;
                 if (len > static_cast<unsigned>(end - p)) return fail("Malformed reply of the backup service.");
                 if (len > 0) {

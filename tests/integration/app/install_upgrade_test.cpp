@@ -526,6 +526,17 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName), empresa);
     EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), NewModule);
     EXPECT_EQ(Flag(), "N");
+
+    // The backup of a database this size (chunks of the stream above 32 KB) restores.
+    ASSERT_FALSE(w.LastUpgrade.BackupFile.empty());
+    const std::string restored = fb_test::UniqueDbPath(Env, "erp_restored");
+    const std::string cmd = "gbak -c -user '" + Env.User + "' -password '" + Env.Password + "' '" +
+                            w.LastUpgrade.BackupFile + "' '" + fb_test::TcpName(Env, restored) + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", fb_test::TcpName(Env, restored)), empresa);
+    EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", fb_test::TcpName(Env, restored)), "1.0.0.0");
+    std::error_code ec;
+    fs::remove(restored, ec);
 }
 
 // The run itself stops on a connection it cannot make, before any folder or change.
