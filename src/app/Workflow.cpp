@@ -1,12 +1,17 @@
 #include "Workflow.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "AppVerInfo.h"
+#include "SchemaComparison.h"
+#include "Unzip.h"
+#include "uFuncoes.h"
 #include "SistemaIni.h"
 #include "WorkflowTexts.h"
 
@@ -184,8 +189,148 @@ void TWorkflow::btnBaixarClick() {
     if (LastDownload.Failed() > 0) SetButtonEnabled(TWorkflowButton::btnBaixar, true);
     SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
 }
-void TWorkflow::btnAtualizarClick() { NotYetAvailable(); }
-void TWorkflow::mnuAtualizarBancoClick() { NotYetAvailable(); }
+
+void TWorkflow::btnAtualizarClick() {
+    SetButtonEnabled(TWorkflowButton::btnAtualizar, false);
+    SetButtonEnabled(TWorkflowButton::btnVerificar, false);
+    SetButtonEnabled(TWorkflowButton::btnBaixar, false);
+    LastInstall = TInstallOutcome::ioNotRun;
+    RefreshUpdateFiles();
+
+    // Modules in use: every file waiting in the update folder, tested in the program folder.
+    std::string inUse;
+    for (const std::string& name : UpdateFiles)
+        if (IsFileInUse(AppDir + name)) inUse += name + "\r";
+    if (!inUse.empty()) {
+        view_.ShowMessageBox(texts::ModulesInUse + inUse + "\r\r");
+        SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
+        LastInstall = TInstallOutcome::ioInUse;
+        return;
+    }
+    // The database in use: the server's own count of the other attachments (a file
+    // test says nothing about a database a server holds).
+    const bool package = std::find(UpdateFiles.begin(), UpdateFiles.end(), "database.zip") != UpdateFiles.end();
+    {
+        std::string error;
+        dbc::TFBDatabase db;
+        db.DatabaseName = DatabasePath;
+        db.UserName = settings_.DbaUser();
+        db.Password = settings_.DbaPassword();
+        db.Protocol = NamesServer(DatabasePath) ? dbc::ptTCP : dbc::ptLocal;
+        const int others = CountOtherAttachments(db, error);
+        if (others > 0) {
+            view_.ShowMessageBox(texts::DatabaseInUse);
+            SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
+            LastInstall = TInstallOutcome::ioInUse;
+            return;
+        }
+        if (others < 0 && package) {
+            LogLines.push_back(error);
+            SetMessage(texts::ConnectionFailed);
+            SetButtonEnabled(TWorkflowButton::btnAtualizar, true);
+            LastInstall = TInstallOutcome::ioStopped;
+            return;
+        }
+    }
+
+    WriteInstallationFlag(TSistemaIni::Installing);
+    LastInstall = TInstallOutcome::ioStopped;
+
+    if (package) {
+        const TUnzipResult unzip = ExtractZip(UpdateDir + "database.zip", UpdateDir);
+        if (unzip.Refused) {
+            LogLines.push_back(unzip.Error);
+            SetMessage(texts::ArchiveRefused + unzip.Error);
+            return;
+        }
+        if (unzip.Extracted == 0) {
+            LogLines.push_back(unzip.Error);
+            SetMessage(texts::UnzipFailed);
+            return;
+        }
+        const TUpgradeRunResult upgrade = UpgradeDatabase(UpdateDir + "database.sql");
+        if (upgrade.Outcome != TUpgradeOutcome::uoDone) return;  // the package stays for another try
+        std::error_code ec;
+        fs::remove(fs::path(UpdateDir + "database.zip"), ec);
+        fs::remove(fs::path(UpdateDir + "database.sql"), ec);
+    }
+
+    // Program files, each written beside its target under a temporary name and
+    // moved over it only when complete.
+    std::vector<std::string> files;
+    for (const std::string& name : UpdateFiles) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.size() > 4 && (lower.ends_with(".exe") || lower.ends_with(".chm"))) files.push_back(name);
+    }
+    view_.SetGauge(static_cast<int>(files.size()), 0);
+    int count = 0;
+    for (const std::string& name : files) {
+        ++count;
+        view_.SetGauge(static_cast<int>(files.size()), count);
+        SetMessage(texts::Updating + name + "...");
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string target = AppDir + name + (lower == "update.exe" ? "_novo" : "");
+        const std::string temporary = target + ".tmp";
+        try {
+            CopyFileTo(UpdateDir + name, temporary);
+            std::error_code ec;
+            fs::rename(fs::path(temporary), fs::path(target), ec);
+            if (ec) throw std::system_error(ec, "Cannot replace file " + target);
+        } catch (const std::exception& e) {
+            std::error_code ec;
+            fs::remove(fs::path(temporary), ec);
+            view_.ShowMessageBox(texts::CopyFailed + name + "\r\r" + e.what());
+            RefreshUpdateFiles();
+            return;
+        }
+        std::error_code ec;
+        fs::remove(fs::path(UpdateDir + name), ec);
+    }
+    view_.SetGauge(100, 100);
+    SetMessage(texts::InstallationDone);
+    view_.ProcessMessages();
+    WriteInstallationFlag(TSistemaIni::Idle);
+    RefreshUpdateFiles();
+    LastInstall = TInstallOutcome::ioInstalled;
+}
+
+void TWorkflow::mnuAtualizarBancoClick() {
+    std::string file = AppDir + "database.sql";
+    if (!view_.ChooseScriptFile(file)) return;
+    UpgradeDatabase(file);
+}
+
+TUpgradeRunResult TWorkflow::UpgradeDatabase(const std::string& ScriptFile) {
+    // A fresh run folder: one of an earlier run in the same minute keeps its files.
+    const std::string stem = AppDir + RunFolderName(Clock());
+    std::string runDir = stem;
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::path(runDir), ec); ++n) runDir = stem + "_" + std::to_string(n);
+    runDir += PathSeparator;
+
+    TUpgradeRun run;
+    run.OnMessage = [this](const std::string& Text) { SetMessage(Text); };
+    run.OnGauge = [this](int MaxValue, int Value) { view_.SetGauge(MaxValue, Value); };
+    run.OnProcessMessages = [this] { view_.ProcessMessages(); };
+    run.OnMessageBox = [this](const std::string& Text) { view_.ShowMessageBox(Text); };
+    run.LogLines = &LogLines;
+    run.ResultLines = &ResultLines;
+    TUpgradeRunInput input;
+    input.ScriptFile = ScriptFile;
+    input.DatabasePath = DatabasePath;
+    input.User = settings_.DbaUser();
+    input.Password = settings_.DbaPassword();
+    input.RunDir = runDir;
+    input.Backup = !BackupDisabled;
+    LastUpgrade = run.Run(input);
+    if (LastUpgrade.Outcome == TUpgradeOutcome::uoDone) {
+        InstalledVersion = LastUpgrade.InstalledVersion;
+        view_.SetStatusText(texts::StatusInstalledVersion + InstalledVersion);
+    }
+    return LastUpgrade;
+}
 
 void TWorkflow::mnuDesativarBackupClick() {
     BackupDisabled = !BackupDisabled;
@@ -261,8 +406,6 @@ void TWorkflow::SetButtonEnabled(TWorkflowButton Button, bool Enabled) {
 bool TWorkflow::ButtonEnabled(TWorkflowButton Button) const {
     return enabled_[ButtonIndex(Button)];
 }
-
-void TWorkflow::NotYetAvailable() { SetMessage(texts::NotYetAvailable); }
 
 void TWorkflow::Halt() {
     halted_ = true;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "Download.h"
 #include "InstanceLock.h"
 #include "UpdateServer.h"
+#include "UpgradeRun.h"
 #include "WorkflowLocalDatabase.h"
 #include "WorkflowView.h"
 
@@ -31,6 +34,15 @@ enum class TWorkflowCommand {
     mnuSair,
     mnuNotas,
     mnuSobre,
+};
+
+// How the last "3 - Atualizar o Sistema" ended.
+enum class TInstallOutcome {
+    ioNotRun,     // not started
+    ioInstalled,  // database upgraded (when a package was there) and every file copied
+    ioInUse,      // a module or the database in use: nothing changed
+    ioStopped,    // stopped: the database unreachable (before the flag), or after the
+                  // installation flag was set (unzip, upgrade run, copy)
 };
 
 class TWorkflow {
@@ -76,6 +88,11 @@ public:
     // errors raise ELocalDatabaseError.
     bool EditCustomerCredentials();
 
+    // The database upgrade run of ScriptFile: run folder AppDir + "update_yyyymmdd_hhnn",
+    // backup unless BackupDisabled, result and log files, the executor's run and,
+    // after an error-free verified run, the version record and the status bar.
+    TUpgradeRunResult UpgradeDatabase(const std::string& ScriptFile);
+
     // Writes Value ("S" or "N") as the installation flag into AppDir + "sistema.ini".
     // Raises EIniFileException when the file cannot be written.
     void WriteInstallationFlag(const std::string& Value);
@@ -117,6 +134,11 @@ public:
     TUpdateCheckResult LastCheck;
     // The outcome of the last download.
     TDownloadStepResult LastDownload;
+    // The local time that names the run folder.
+    std::function<std::time_t()> Clock = [] { return std::time(nullptr); };
+    // The outcome of the last installation and of the last upgrade run.
+    TInstallOutcome LastInstall = TInstallOutcome::ioNotRun;
+    TUpgradeRunResult LastUpgrade;
     // File names in UpdateDir, sorted (the update-folder file list).
     std::vector<std::string> UpdateFiles;
     // The run log (memLog) and the comparison result (memResultado).
@@ -124,7 +146,6 @@ public:
     std::vector<std::string> ResultLines;
 
 private:
-    void NotYetAvailable();
     void Halt();
 
     TWorkflowView& view_;

@@ -27,9 +27,43 @@ inline constexpr const char* StatusVersion = " - Vers\xE3o: ";
 inline constexpr const char* StatusNoConnection = "N\xE3o foi poss\xEDvel conectar a ";
 inline constexpr const char* AlreadyRunning =
     "O programa de atualiza\xE7\xE3o j\xE1 est\xE1 em execu\xE7\xE3o nesta pasta.";
-// Commands whose workflow is not part of this program yet.
-inline constexpr const char* NotYetAvailable =
-    "Esta fun\xE7\xE3o ainda n\xE3o est\xE1 dispon\xEDvel.";
+
+// Database upgrade run
+inline constexpr const char* BackingUp = "Fazendo backup do banco de dados, aguarde...";
+inline constexpr const char* BackupFailed = "Ocorreu um erro inesperado. O backup n\xE3o foi conclu\xED" "do.";
+inline constexpr const char* ConnectionFailed = "N\xE3o foi poss\xEDvel conectar ao banco de dados...";
+inline constexpr const char* ExtractingScript = "Extraindo informa\xE7\xF5" "es na nova estrutura...";
+inline constexpr const char* ExtractingDatabase = "Extraindo informa\xE7\xF5" "es do banco de dados...";
+inline constexpr const char* EndOfComparison = "< Fim da compara\xE7\xE3o. >";
+inline constexpr const char* UpdatingDatabase = "Atualizando o banco de dados...";
+inline constexpr const char* DatabaseUpdated = "Fim da atualiza\xE7\xE3o do banco de dados.";
+inline constexpr const char* StatusInstalledVersion = "Vers\xE3o Instalada: ";
+// Stops of the run where it would otherwise go on with a partial or failed step;
+// the text that follows names the error, its position or the run folder.
+inline constexpr const char* ScriptNotRead = "N\xE3o foi poss\xEDvel ler o arquivo ";
+inline constexpr const char* ReadFailed = "A atualiza\xE7\xE3o do banco de dados foi cancelada: ";
+inline constexpr const char* PreScriptNotClosed =
+    "A atualiza\xE7\xE3o do banco de dados foi cancelada: o bloco inicial do script n\xE3o termina com */.";
+inline constexpr const char* PreScriptFailed = "A atualiza\xE7\xE3o do banco de dados foi cancelada: ";
+inline constexpr const char* RunFolderFailed = "N\xE3o foi poss\xEDvel criar a pasta ";
+inline constexpr const char* CompareFailed = "A atualiza\xE7\xE3o do banco de dados foi cancelada: ";
+inline constexpr const char* UpgradeIncomplete =
+    "A atualiza\xE7\xE3o do banco de dados terminou com erros e a vers\xE3o instalada n\xE3o foi alterada. "
+    "Veja o log e o backup em ";
+
+// Installation
+inline constexpr const char* ModulesInUse =
+    "N\xE3o \xE9 poss\xEDvel realizar a atualiza\xE7\xE3o neste momento.\r\r"
+    "Os m\xF3" "dulos abaixo est\xE3o sendo utilizados e precisam ser fechados: \r\r";
+inline constexpr const char* DatabaseInUse =
+    "N\xE3o \xE9 poss\xEDvel realizar a atualiza\xE7\xE3o neste momento.\r\r"
+    "O banco de dados est\xE1 em utiliza\xE7\xE3o, por favor feche todos os m\xF3" "dulos e tente novamente.";
+inline constexpr const char* UnzipFailed =
+    "Ocorreu um erro ao descompactar o arquivo para atualizac\xE3o do banco de dados.";
+inline constexpr const char* ArchiveRefused = "O arquivo database.zip foi recusado: ";
+inline constexpr const char* Updating = "Atualizando ";
+inline constexpr const char* InstallationDone = "Fim da atualiza\xE7\xE3o. Voc\xEA pode iniciar o sistema agora.";
+inline constexpr const char* CopyFailed = "N\xE3o foi poss\xEDvel copiar ";
 
 // Credentials dialog
 inline constexpr const char* UsuarioCaption = "Usu\xE1rio e Senha";

@@ -35,6 +35,10 @@ public:
     // The credentials dialog, modal, editing Row in place. False when the operator
     // chose "Cancelar".
     virtual bool EditCredentials(TCustomerCredentials& Row) = 0;
+    // The file dialog of "Atualizar Banco de Dados com SQL" (filter "sql (*.sql)|*.sql",
+    // initial file name "database.sql"); FileName is the chosen file. False when the
+    // operator cancelled.
+    virtual bool ChooseScriptFile(std::string& FileName) = 0;
     // The about window, modal; it closes by itself after its timer.
     virtual void ShowAbout() = 0;
     // The notes window, modal.

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace vantiro::cli {
-
+namespace vantiro {
 class TSchemaComparison;
+}
+
+namespace vantiro::cli {
 
 struct TDataFinding {
     std::string Object;  // TABLE or TABLE.COLUMN

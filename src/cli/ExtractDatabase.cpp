@@ -9,19 +9,9 @@
 #include "dbcConnectionFB.h"
 #include "dbcDBStructure.h"
 #include "dbcIBDatabaseExtract.h"
+#include "SchemaComparison.h"
 
 namespace vantiro::cli {
-
-namespace {
-
-// "host:/path" and "host/port:/path" name a server; anything else (a plain
-// path, or a Windows drive letter before the colon) the embedded engine.
-bool NamesServer(const std::string& db) {
-    size_t colon = db.find(':');
-    return colon != std::string::npos && colon > 1;
-}
-
-}  // namespace
 
 int RunExtractDatabase(const ExtractArgs& args) {
     std::optional<dbc::TIBSQLServerVersionType> version;

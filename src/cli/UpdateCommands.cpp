@@ -1,4 +1,4 @@
-// vantiro-update check | download: the update workflow of the main window driven by a
+// vantiro-update check | download | install: the update workflow of the main window driven by a
 // terminal in place of the window. Message lines go to standard output, boxes and
 // diagnostics to standard error, download progress to standard error when it is a
 // terminal; Windows-1252 text is turned into UTF-8 on the way out.
@@ -109,6 +109,7 @@ public:
             stderr);
         return false;
     }
+    bool ChooseScriptFile(std::string&) override { return false; }
     void ShowAbout() override {}
     void ShowNotes() override {}
     void Repaint() override {}
@@ -164,7 +165,7 @@ TDeploymentSettings LoadSettings(const std::string& AppDir) {
     return s;
 }
 
-enum class TStep { Check, Download };
+enum class TStep { Check, Download, Install };
 
 int Run(const UpdateArgs& args, TStep Step) {
     const std::string appDir = ProgramFolder(args.dir);
@@ -180,6 +181,18 @@ int Run(const UpdateArgs& args, TStep Step) {
         w.FormCreate();
         // No sistema.ini, another copy running, or no credentials.
         if (view.TerminateRequested || view.Halted) return 2;
+
+        if (Step == TStep::Install) {
+            if (w.UpdateFiles.empty()) {
+                std::fputs("vantiro-update: nothing to install: the update folder is empty\n", stdout);
+                return 0;
+            }
+            w.btnAtualizarClick();
+            for (const std::string& line : w.LogLines) std::fprintf(stderr, "%s\n", Utf8(line).c_str());
+            if (!w.LastUpgrade.BackupFile.empty())
+                std::fprintf(stdout, "Backup: %s\n", Utf8(w.LastUpgrade.BackupFile).c_str());
+            return w.LastInstall == TInstallOutcome::ioInstalled ? 0 : 1;
+        }
 
         w.btnVerificarClick();
         const TUpdateCheckResult& check = w.LastCheck;
@@ -234,7 +247,15 @@ CLI::App* AddDownloadCommand(CLI::App& app, UpdateArgs& args) {
     return sub;
 }
 
+CLI::App* AddInstallCommand(CLI::App& app, UpdateArgs& args) {
+    auto* sub = app.add_subcommand(
+        "install", "Install what the update folder holds (database upgrade, program files), unattended");
+    AddDirOption(sub, args);
+    return sub;
+}
+
 int RunCheck(const UpdateArgs& args) { return Run(args, TStep::Check); }
+int RunInstall(const UpdateArgs& args) { return Run(args, TStep::Install); }
 int RunDownload(const UpdateArgs& args) { return Run(args, TStep::Download); }
 
 }  // namespace vantiro::cli

@@ -8,36 +8,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "DataCheck.h"
 #include "SchemaComparison.h"
+#include "UpgradeRun.h"
 
 namespace vantiro::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Executes(dbc::TStatementType t) {
-    switch (t) {
-        case dbc::TStatementType::Set:
-        case dbc::TStatementType::Commit:
-        case dbc::TStatementType::Comment:
-        case dbc::TStatementType::CharSet:
-        case dbc::TStatementType::SqlDialect:
-        case dbc::TStatementType::Select:
-        case dbc::TStatementType::Package: return false;
-        default: return true;
-    }
-}
-
-// A statement of the list that changes the database (not the header's
-// comments, SET and CONNECT statements).
-bool Changes(const dbc::TStatement& s) {
-    return Executes(s.StatementType) && s.StatementType != dbc::TStatementType::Connect &&
-           s.StatementType != dbc::TStatementType::SetNames;
-}
 
 // The run log: every line also written to the file as it comes, CR LF ended.
 class TLog {
@@ -75,9 +58,6 @@ private:
     bool shown_ = false;
 };
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -92,6 +72,9 @@ CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args) {
     sub->add_flag("--check", args.check,
                   "Count the rows that would make a statement fail or lose data; run nothing when there are any");
     sub->add_flag("--dry-run", args.dryRun, "Write the upgrade script and run nothing");
+    sub->add_option("--backup", args.backup,
+                    "Back the database up into this folder first (streamed from the server's backup service)")
+        ->option_text("DIR");
     sub->add_flag("--no-conversion", args.noConversion,
                   "Leave out type changes the server cannot make in place (no copy through a temporary column)");
     sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
@@ -124,6 +107,55 @@ int RunUpgrade(const UpgradeArgs& args) {
         progress.Clear();
         return 2;
     }
+    // The script was read above; its lines give the pre-script block.
+    std::vector<std::string> scriptLines;
+    {
+        std::ifstream in(args.script, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const dbc::TStringList lines = dbc::SplitLines(text);
+        scriptLines.assign(lines.begin(), lines.end());
+    }
+    const TPreScript pre = ExtractPreScript(scriptLines);
+    if (pre.Present && !pre.Closed) {
+        progress.Clear();
+        std::fprintf(stderr, "%s:2:1: the block that starts with \"/*\" has no line \"*/\"\n", args.script.c_str());
+        return 2;
+    }
+    const bool changesDatabase = !args.dryRun && !args.check;
+    std::string preScriptNote, backupFile;
+    if (pre.Present && changesDatabase) {
+        progress.Show("pre-script");
+        run.Conn.SetConnected(false);
+        const std::string error = RunSqlScript(run.Conn.Database, pre.Text);
+        if (!error.empty()) {
+            progress.Clear();
+            std::fprintf(stderr, "vantiro-update: the pre-script failed, nothing else run: %s\n", error.c_str());
+            return 2;
+        }
+        preScriptNote = "Pre-script run";
+    } else if (pre.Present) {
+        preScriptNote = "Pre-script not run (it changes the database): the comparison does not include it";
+    }
+    if (!args.backup.empty() && !args.dryRun) {
+        progress.Show("backup");
+        std::error_code ec;
+        fs::create_directories(args.backup, ec);
+        backupFile = (fs::path(args.backup) / BackupFileName(args.database)).string();
+        std::string error;
+        if (!BackupDatabase(args.database, run.Conn.Database.UserName, run.Conn.Database.Password, backupFile, {},
+                            error)) {
+            progress.Clear();
+            std::fprintf(stderr, "vantiro-update: the backup failed, nothing run: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (pre.Present && changesDatabase) {
+        progress.Show("reading");
+        if (!run.ReadTarget()) {
+            progress.Clear();
+            return 2;
+        }
+    }
     progress.Show("comparing");
     if (!run.Compare()) {
         progress.Clear();
@@ -150,11 +182,13 @@ int RunUpgrade(const UpgradeArgs& args) {
         return 2;
     }
     log.Line("Upgrade of " + args.database + " to " + args.script);
+    if (!preScriptNote.empty()) log.Line(preScriptNote);
+    if (!backupFile.empty()) log.Line("Backup: " + backupFile);
     for (const auto& u : run.Comparer.Unsupported()) log.Line(u);
     for (const auto& w : run.Comparer.DataWarnings) log.Line(w);
 
     int changes = 0;
-    for (int i = 0; i < run.List.Count(); ++i) changes += Changes(*run.List.Statements(i));
+    for (int i = 0; i < run.List.Count(); ++i) changes += ChangesDatabase(*run.List.Statements(i));
 
     if (args.check) {
         progress.Show("checking data");
@@ -189,64 +223,30 @@ int RunUpgrade(const UpgradeArgs& args) {
         return failed ? 1 : 0;
     }
 
-    // The run, on the connection that read the database.
-    std::set<const dbc::TStatement*> failedStatements;
-    int otherErrors = 0, attempted = 0;
-    run.List.IBServerOptions.SQLServerVersion = run.Version;
-    run.List.SetDBCConnection(&run.Conn);
-    run.Conn.OnErrorMessage = nullptr;  // reported through the executor
-    run.List.OnLogNextLine = [&log](dbc::TObject*, const std::string& line) { log.Line(line); };
-    run.List.OnErrorMessage = [&](dbc::TObject*, const std::string& error) {
-        const dbc::TStatement* s = run.List.CurrentStatement();
-        if (s)
-            failedStatements.insert(s);
-        else
-            ++otherErrors;
-        log.Line("Error: " + error);
-        std::fprintf(stderr, "vantiro-update: %s%s\n", s ? (dbc::SafeCaption(*s) + ": ").c_str() : "",
-                     error.c_str());
+    // The run, on the connection that read the database, then the verifying comparison.
+    TExecutionHooks hooks;
+    hooks.OnLog = [&log](const std::string& line) { log.Line(line); };
+    hooks.OnStatementError = [](const std::string& caption, const std::string& error) {
+        std::fprintf(stderr, "vantiro-update: %s%s\n", caption.empty() ? "" : (caption + ": ").c_str(), error.c_str());
     };
-    run.List.OnBeforeStatementExecute = [&](dbc::TObject*, int index) {
-        const dbc::TStatement* s = run.List.Statements(index);
-        if (Changes(*s) && !s->Undo) {
-            ++attempted;
-            progress.Show(fmt::format("executing: statement {} of {}", attempted, changes));
-        }
+    hooks.OnStatement = [&](int number, int total) {
+        progress.Show(fmt::format("executing: statement {} of {}", number, total));
     };
-    const auto execStart = std::chrono::steady_clock::now();
-    run.List.Execute();
-    const double execSeconds = SecondsSince(execStart);
+    hooks.OnVerifying = [&] { progress.Show("verifying"); };
+    const TExecution ex = ExecuteAndVerify(run, input, hooks);
     progress.Clear();
-    run.List.SetDBCConnection(nullptr);
-    if (run.Conn.GetConnected()) run.Conn.SetConnected(false);
-    const int failedCount = static_cast<int>(failedStatements.size()) + otherErrors;
-    const int skipped = run.List.SkippedCount;
+    const int failedCount = ex.Failed;
+    const int skipped = ex.Skipped;
+    const int attempted = ex.Attempted;
+    const bool verified = ex.Verified;
+    const double execSeconds = ex.ExecSeconds;
     if (failedCount > 0 || skipped > 0) failed = true;
-
-    // Verify: read and compare once more; what still differs is a failure.
-    progress.Show("verifying");
-    TSchemaComparison again;
-    again.Prepare(input);
-    bool verified = again.Read() && again.Compare();
-    progress.Clear();
-    if (verified) {
-        std::set<std::string> named;
-        for (int i = 0; i < again.List.Count(); ++i) {
-            const dbc::TStatement& s = *again.List.Statements(i);
-            if (!Changes(s)) continue;
-            verified = false;
-            if (!named.insert(dbc::SafeCaption(s)).second) continue;
-            const std::string line = "warning: still differs after the upgrade: " + dbc::SafeCaption(s);
-            std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
-            log.Line(line);
-        }
-        for (const auto& u : again.Comparer.Unsupported()) {
-            verified = false;
-            const std::string line = "warning: still differs after the upgrade: " + u;
-            std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
-            log.Line(line);
-        }
-    } else {
+    for (const std::string& d : ex.StillDiffers) {
+        const std::string line = "warning: still differs after the upgrade: " + d;
+        std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
+        log.Line(line);
+    }
+    if (!verified && ex.StillDiffers.empty()) {
         log.Line("warning: the database could not be read again to verify the upgrade");
         std::fprintf(stderr, "vantiro-update: warning: the database could not be read again to verify the upgrade\n");
     }
@@ -256,7 +256,7 @@ int RunUpgrade(const UpgradeArgs& args) {
     const std::string summary = fmt::format(
         "Upgrade {}: {} statements run, {} failed, {} skipped, {}; read {:.2f} s, compare {:.2f} s, execute {:.2f} s",
         failed ? "failed" : "done", ran, failedCount, skipped, verified ? "verified" : "not verified",
-        run.ReadSeconds + again.ReadSeconds, run.CompareSeconds + again.CompareSeconds, execSeconds);
+        run.ReadSeconds + ex.VerifyReadSeconds, run.CompareSeconds + ex.VerifyCompareSeconds, execSeconds);
     log.Line(summary);
     std::printf("%s\nScript: %s\nLog: %s\n", summary.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
     return failed ? 1 : 0;

@@ -1,6 +1,7 @@
 // vantiro-update upgrade: compares a live database with a schema script, runs
-// the upgrade script (written beside the log), then compares again to verify
-// that nothing differs any more.
+// the script's pre-script block and, with --backup, a backup first, then the
+// upgrade script (written beside the log), then compares again to verify that
+// nothing differs any more.
 #pragma once
 
 #include <string>
@@ -19,6 +20,7 @@ struct UpgradeArgs {
     std::string password;
     bool check = false;
     bool dryRun = false;
+    std::string backup;  // folder of the backup taken before anything runs; empty: none
     bool noConversion = false;
 };
 

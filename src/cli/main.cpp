@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     vantiro::cli::UpdateArgs updateArgs;
     auto* check = vantiro::cli::AddCheckCommand(app, updateArgs);
     auto* download = vantiro::cli::AddDownloadCommand(app, updateArgs);
+    auto* install = vantiro::cli::AddInstallCommand(app, updateArgs);
     vantiro::cli::SignArgs signArgs;
     auto* sign = vantiro::cli::AddSignCommand(app, signArgs);
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     if (upgrade->parsed()) return vantiro::cli::RunUpgrade(upgradeArgs);
     if (check->parsed()) return vantiro::cli::RunCheck(updateArgs);
     if (download->parsed()) return vantiro::cli::RunDownload(updateArgs);
+    if (install->parsed()) return vantiro::cli::RunInstall(updateArgs);
     if (sign->parsed()) return vantiro::cli::RunSign(signArgs);
     std::fputs(app.help().c_str(), stdout);
     return 0;

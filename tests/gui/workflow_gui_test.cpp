@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QKeyEvent>
 
+#include <zip.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -268,8 +270,18 @@ TEST_F(WorkflowGui, MenuCommandsReachTheWorkflow) {
     f.mnuLiberarSistema()->trigger();
     EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
 
+    // "Atualizar Banco de Dados com SQL" asks for a script, proposing database.sql in
+    // the program folder; cancelling the dialog runs nothing.
+    std::vector<std::string> asked;
+    f.OnChooseScriptFile = [&asked](std::string& Name) {
+        asked.push_back(Name);
+        return false;
+    };
+    const QString before = f.txtMensagem()->text();
     f.mnuAtualizarBanco()->trigger();
-    EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Esta função ainda não está disponível."));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], AppDir + "database.sql");
+    EXPECT_EQ(f.txtMensagem()->text(), before);
     // No probe host is configured: the check stops on its message line, its button off.
     QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
     EXPECT_EQ(f.txtMensagem()->text(),
@@ -590,6 +602,88 @@ TEST_F(WorkflowGuiUpdate, CheckThenDownloadThroughTheButtons) {
     ASSERT_EQ(f.FileListBox()->count(), 2);
     EXPECT_EQ(f.FileListBox()->item(0)->text(), QStringLiteral("Vendas.exe"));
     EXPECT_EQ(f.FileListBox()->item(1)->text(), QStringLiteral("database.zip"));
+    f.hide();
+}
+
+// The archive bytes of one member.
+std::string ZipOf(const std::string& Name, const std::string& Bytes) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* z = zip_open_from_source(mem, ZIP_TRUNCATE, &ze);
+    zip_source_keep(mem);
+    zip_file_add(z, Name.c_str(), zip_source_buffer(z, Bytes.data(), Bytes.size(), 0), 0);
+    zip_close(z);
+    zip_source_open(mem);
+    zip_source_seek(mem, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(mem);
+    zip_source_seek(mem, 0, SEEK_SET);
+    std::string out(static_cast<size_t>(size), '\0');
+    zip_source_read(mem, out.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(mem);
+    zip_source_free(mem);
+    return out;
+}
+
+// All three buttons, then the database upgrade from a script of the operator's
+// choice; a picture of each step when VANTIRO_UI_SCREENSHOTS names a folder.
+TEST_F(WorkflowGuiUpdate, ThreeButtonsInstallTheUpdate) {
+    StoreCredentials(workflow_update_test::CustomerUser, workflow_update_test::CustomerPassword);
+    const std::string script =
+        "SET SQL DIALECT 3;\r\n"
+        "CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(10) NOT NULL);\r\n"
+        "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20));\r\n"
+        "CREATE TABLE PEDIDOS (ID_PEDIDO INTEGER NOT NULL, TX_CLIENTE VARCHAR(40));\r\n"
+        "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.81.0.0');\r\n";
+    Http->Put("database.zip", ZipOf("database.sql", script));
+    Catalogue->Admin.Exec("UPDATE versoes SET tx_sha256 = '" + Http->Sha256("database.zip") +
+                          "' WHERE tx_arquivo = 'database.zip'");
+    const QString shots = qEnvironmentVariable("VANTIRO_UI_SCREENSHOTS");
+    auto shot = [&](TfrmAtualizacao& f, const char* name) {
+        if (shots.isEmpty()) return;
+        EXPECT_TRUE(f.grab().save(shots + QStringLiteral("/") + QString::fromLatin1(name)));
+    };
+
+    TfrmAtualizacao f(AppDir, Settings());
+    f.FormCreate();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::mouseClick(f.btnVerificar(), Qt::LeftButton);
+    ASSERT_TRUE(f.btnBaixar()->isEnabled()) << f.txtMensagem()->text().toStdString();
+    shot(f, "update-1-verificar.png");
+    QTest::mouseClick(f.btnBaixar(), Qt::LeftButton);
+    ASSERT_TRUE(f.btnAtualizar()->isEnabled()) << f.txtMensagem()->text().toStdString();
+    shot(f, "update-2-baixar.png");
+
+    QTest::mouseClick(f.btnAtualizar(), Qt::LeftButton);
+    EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Fim da atualização. Você pode iniciar o sistema agora."));
+    EXPECT_EQ(f.StatusPanel()->text(), QString::fromUtf8("Versão Instalada: 2.81.0.0"));
+    EXPECT_EQ(f.Gauge()->value(), 100);
+    EXPECT_FALSE(f.btnVerificar()->isEnabled());
+    EXPECT_FALSE(f.btnBaixar()->isEnabled());
+    EXPECT_FALSE(f.btnAtualizar()->isEnabled());
+    EXPECT_EQ(f.FileListBox()->count(), 0);
+    EXPECT_TRUE(f.memLog()->toPlainText().contains(QString::fromUtf8("< Fim da comparação. >")));
+    EXPECT_TRUE(f.memResultado()->toPlainText().contains(QStringLiteral("PEDIDOS")));
+    EXPECT_EQ(ScalarFb("SELECT CD_VERSAO FROM SIS_VERSAO"), "2.81.0.0");
+    EXPECT_EQ(net_test::ReadFile(App->Path() / "Vendas.exe"), VendasNew);
+    shot(f, "update-3-atualizar.png");
+
+    // "Atualizar Banco de Dados com SQL" with the backup switched off.
+    const std::string chosen = AppDir + "manual.sql";
+    net_test::WriteFile(chosen, script.substr(0, script.rfind("INSERT")) +
+                                    "CREATE TABLE ITENS (ID_ITEM INTEGER);\r\n"
+                                    "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.82.0.0');\r\n");
+    f.mnuDesativarBackup()->trigger();
+    f.OnChooseScriptFile = [&](std::string& Name) {
+        Name = chosen;
+        return true;
+    };
+    f.mnuAtualizarBanco()->trigger();
+    EXPECT_EQ(f.txtMensagem()->text(), QString::fromUtf8("Fim da atualização do banco de dados."));
+    EXPECT_EQ(f.StatusPanel()->text(), QString::fromUtf8("Versão Instalada: 2.82.0.0"));
+    EXPECT_EQ(ScalarFb("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ITENS'"), "1");
+    shot(f, "update-4-banco-sql.png");
     f.hide();
 }
 

@@ -87,6 +87,20 @@ public:
         Row = *reply;
         return true;
     }
+    // Replies of the script file dialog: a file name, or nullopt for "Cancelar".
+    std::deque<std::optional<std::string>> ScriptFileReplies;
+    bool ChooseScriptFile(std::string& FileName) override {
+        Events.push_back("choose-script:" + FileName);
+        if (ScriptFileReplies.empty()) {
+            ADD_FAILURE() << "script file dialog shown without a scripted reply";
+            return false;
+        }
+        std::optional<std::string> reply = ScriptFileReplies.front();
+        ScriptFileReplies.pop_front();
+        if (!reply) return false;
+        FileName = *reply;
+        return true;
+    }
     void ShowAbout() override {
         ++AboutShown;
         Events.push_back("about");

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,6 +173,15 @@ void TfrmAtualizacao::Run(TWorkflowCommand Command) {
         ShowMessageBox(e.what());
     }
     SyncFileList();
+    SyncRunTexts();
+}
+
+void TfrmAtualizacao::SyncRunTexts() {
+    QStringList log, result;
+    for (const std::string& l : workflow_.LogLines) log << AnsiToQString(l);
+    for (const std::string& l : workflow_.ResultLines) result << AnsiToQString(l);
+    memLog_->setPlainText(log.join(QLatin1Char('\n')));
+    memResultado_->setPlainText(result.join(QLatin1Char('\n')));
 }
 
 void TfrmAtualizacao::SyncFileList() {
@@ -213,6 +223,18 @@ bool TfrmAtualizacao::EditCredentials(TCustomerCredentials& Row) {
     if (dialog.exec() != QDialog::Accepted) return false;
     Row.User = dialog.User();
     Row.Password = dialog.Password();
+    return true;
+}
+
+bool TfrmAtualizacao::ChooseScriptFile(std::string& FileName) {
+    if (OnChooseScriptFile) return OnChooseScriptFile(FileName);
+    QFileDialog dialog(DialogParent());
+    dialog.setNameFilter(QStringLiteral("sql (*.sql)"));
+    dialog.setDefaultSuffix(QStringLiteral("sql"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(AnsiToQString(FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    FileName = QStringToAnsi(dialog.selectedFiles().first());
     return true;
 }
 

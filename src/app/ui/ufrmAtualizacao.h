@@ -43,6 +43,10 @@ public:
     // caller checks EndRequested instead, as no loop runs yet.
     std::function<void()> OnRequestTerminate;
 
+    // Answers the script file dialog in place of the modal dialog (tests); unset:
+    // the file dialog.
+    std::function<bool(std::string& FileName)> OnChooseScriptFile;
+
     QLabel* txtMensagem() const { return txtMensagem_; }
     QProgressBar* Gauge() const { return gauge_; }
     QPushButton* btnVerificar() const { return btnVerificar_; }
@@ -68,6 +72,7 @@ public:
     void SetBackupDisabledChecked(bool Checked) override;
     void ShowMessageBox(const std::string& Text) override;
     bool EditCredentials(TCustomerCredentials& Row) override;
+    bool ChooseScriptFile(std::string& FileName) override;
     void ShowAbout() override;
     void ShowNotes() override;
     void Repaint() override;
@@ -87,6 +92,8 @@ private:
     // Runs a command; an unexpected error is shown in a message box.
     void Run(TWorkflowCommand Command);
     void SyncFileList();
+    // memLog and memResultado from the workflow's run log and result lines.
+    void SyncRunTexts();
     QWidget* DialogParent();
 
     TWorkflow workflow_;

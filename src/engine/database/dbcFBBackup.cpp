@@ -35,7 +35,9 @@ bool TFBBackupService::Execute() {
     errorText_.clear();
     lineCount_ = 0;
     if (DatabaseName.empty()) return fail(ClassName() + "(" + Name + "): property DatabaseName not assigned.");
-    if (BackupFile.empty()) return fail(ClassName() + "(" + Name + "): property BackupFile not assigned.");
+    streamed_ = 0;
+    const bool streamed = static_cast<bool>(OnData);
+    if (!streamed && BackupFile.empty()) return fail(ClassName() + "(" + Name + "): property BackupFile not assigned.");
     if (UserName.size() > 255 || Password.size() > 255) return fail("User name or password too long.");
     if (DatabaseName.size() > 65535 || BackupFile.size() > 65535) return fail("Database or backup path too long.");
 
@@ -57,8 +59,8 @@ bool TFBBackupService::Execute() {
 
     std::vector<char> req{static_cast<char>(isc_action_svc_backup)};
     addWordItem(req, isc_spb_dbname, DatabaseName);
-    addWordItem(req, isc_spb_bkp_file, BackupFile);
-    if (Verbose) req.push_back(static_cast<char>(isc_spb_verbose));
+    addWordItem(req, isc_spb_bkp_file, streamed ? std::string("stdout") : BackupFile);
+    if (Verbose && !streamed) req.push_back(static_cast<char>(isc_spb_verbose));
     if (NoGarbageCollection) {
         uint32_t options = isc_spb_bkp_no_garbage_collect;
         req.push_back(static_cast<char>(isc_spb_options));
@@ -68,6 +70,12 @@ bool TFBBackupService::Execute() {
         std::string text = FBStatusText(st);
         detach();
         return fail(text);
+    }
+
+    if (streamed) {
+        const bool ok = receive(svc);
+        detach();
+        return ok;
     }
 
     // Lines until one of length 0; a failure of the backup shows in the
@@ -96,6 +104,46 @@ bool TFBBackupService::Execute() {
     }
     detach();
     if (!gbakError.empty()) return fail(gbakError);
+    return true;
+}
+
+// The backup's bytes until the service reports their end: a reply with no
+// data and nothing pending. A failure shows in the status of a query.
+bool TFBBackupService::receive(isc_svc_handle& svc) {
+    const char item = isc_info_svc_to_eof;
+    std::vector<char> buf(60 * 1024);
+    ISC_STATUS_ARRAY st;
+    for (;;) {
+        if (isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(buf.size()),
+                              buf.data()))
+            return fail(FBStatusText(st));
+        bool more = false;
+        const char* p = buf.data();
+        const char* end = buf.data() + buf.size();
+        while (p < end && *p != isc_info_end) {
+            const char code = *p++;
+            if (code == isc_info_svc_to_eof) {
+                if (end - p < 2) return fail("Malformed reply of the backup service.");
+                // Unsigned: isc_vax_integer sign-extends lengths of 32 KB and more.
+                const unsigned len = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+                p += 2;
+                if (len > static_cast<unsigned>(end - p)) return fail("Malformed reply of the backup service.");
+                if (len > 0) {
+                    more = true;
+                    streamed_ += len;
+                    ++lineCount_;
+                    if (!OnData(p, len)) return fail("The backup could not be written.");
+                }
+                p += len;
+            } else if (code == isc_info_truncated || code == isc_info_data_not_ready || code == isc_info_svc_timeout) {
+                more = true;
+            } else {
+                return fail("Unexpected reply of the backup service.");
+            }
+        }
+        if (!more) break;
+    }
+    if (streamed_ == 0) return fail("The backup service returned no data.");
     return true;
 }
 

@@ -2,8 +2,11 @@
 // run by the server): verbose output read line by line until its end.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+#include <ibase.h>
 
 #include "dbcTypes.h"
 
@@ -26,6 +29,10 @@ public:
     // Each output line of the service as it arrives (the caller may advance a
     // gauge and let the window repaint).
     std::function<void(const std::string& line)> OnOutputLine;
+    // When set, the backup is streamed to this program instead (the service's
+    // standard output): every chunk of the backup file in order, BackupFile and
+    // Verbose ignored. Answers false to abandon the backup (a write failed).
+    std::function<bool(const char* data, size_t size)> OnData;
     // The failure text, when a backup fails (also in ErrorText).
     TErrorMessageEvent OnErrorMessage;
 
@@ -35,11 +42,15 @@ public:
 
     const std::string& ErrorText() const { return errorText_; }
     int LineCount() const { return lineCount_; }
+    // Bytes received through OnData.
+    uint64_t StreamedBytes() const { return streamed_; }
 
 private:
     bool fail(const std::string& text);
+    bool receive(isc_svc_handle& svc);
     std::string errorText_;
     int lineCount_ = 0;
+    uint64_t streamed_ = 0;
 };
 
 }  // namespace dbc

@@ -282,30 +282,6 @@ TEST_F(WorkflowStartup, HelpMenuOpensTheNotesAndAboutWindows) {
     EXPECT_FALSE(fs::exists(dir_ / "sistema.ini"));
 }
 
-// The steps that later parts of the program bring report so on the message line and
-// change nothing else.
-TEST_F(WorkflowStartup, CommandsNotYetAvailableSaySoOnTheMessageLine) {
-    const TWorkflowCommand commands[] = {TWorkflowCommand::btnAtualizar, TWorkflowCommand::mnuAtualizarBanco};
-    WriteIni("[Empresas]\r\nAtiva=01\r\n");
-    fs::create_directories(dir_ / "update");
-    WriteFile(dir_ / "update/Vantiro.exe", "x");  // so that all three buttons are on after the enable below
-    TWorkflow& w = Start();
-    w.SetButtonEnabled(TWorkflowButton::btnBaixar, true);
-    const std::string iniBefore = ReadFile(dir_ / "sistema.ini");
-    for (TWorkflowCommand c : commands) {
-        View.Events.clear();
-        w.Execute(c);
-        ASSERT_EQ(View.Events.size(), 1u);
-        EXPECT_EQ(View.Events[0], std::string("message:") + vantiro::texts::NotYetAvailable);
-        EXPECT_EQ(w.Message(), vantiro::texts::NotYetAvailable);
-    }
-    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnVerificar));
-    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar));
-    EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
-    EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), iniBefore);
-    EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
-}
-
 // Without a probe host the check cannot reach the internet: the two message lines, the
 // button stays disabled, no box, nothing else enabled.
 TEST_F(WorkflowStartup, CheckWithoutConnectionStopsOnTheMessageLine) {

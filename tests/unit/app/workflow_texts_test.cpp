@@ -40,7 +40,6 @@ const TTextCase Texts[] = {
      "propriedades do atalho."},
     {"StatusVersion", vantiro::texts::StatusVersion, " - Versão: "},
     {"StatusNoConnection", vantiro::texts::StatusNoConnection, "Não foi possível conectar a "},
-    {"NotYetAvailable", vantiro::texts::NotYetAvailable, "Esta função ainda não está disponível."},
     {"UsuarioCaption", vantiro::texts::UsuarioCaption, "Usuário e Senha"},
     {"UsuarioExplanation", vantiro::texts::UsuarioExplanation,
      "Informe o USUÁRIO e SENHA para iniciar a instalação do Vantiro."},

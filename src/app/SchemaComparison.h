@@ -1,9 +1,10 @@
 // Reading both sides of an upgrade and comparing them: the shared first half of
-// `diff` and `upgrade`. The live database is read first (its on-disk structure
+// `diff`, `upgrade` and the window's database upgrade run. The live database is read first (its on-disk structure
 // gives the comparison's server version), then the schema script; the comparer
 // fills the statement list with the upgrade run's options.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 #include "dbcDBStructure.h"
 #include "dbcIBSQLExec.h"
 
-namespace vantiro::cli {
+namespace vantiro {
 
 struct TComparisonInput {
     std::string Script;
@@ -33,15 +34,30 @@ public:
 
     // Fills the connection from the input and the deployment settings.
     void Prepare(const TComparisonInput& input);
-    // Reads the database, then the script; errors go to standard error. False
-    // when either read failed (nothing compared).
+    // Reads the database, then the script; errors go to OnReport. False when
+    // either read failed (nothing compared); FirstError then names the first.
     bool Read();
+    // Reads the database again into an emptied target structure (after a
+    // pre-script changed it). False when the read failed.
+    bool ReadTarget();
     // Compares into List; false when the comparer reported an error or wrote nothing.
     bool Compare();
-    // "not compared yet", the changes left out and the data warnings, on standard error.
+    // "not compared yet", the changes left out and the data warnings, to OnReport.
     void PrintNotes() const;
     // Errors reported while comparing.
     int CompareErrors() const { return compareErrors_; }
+
+    // Where errors and notes go: "file:line:column: text" where a position
+    // exists, else the bare text. Unset: standard error, "vantiro-update: "
+    // before a bare text.
+    std::function<void(const std::string& line, bool positioned)> OnReport;
+    // Called by Read between the database and the script (unset: nothing).
+    std::function<void()> OnReadingScript;
+    // Given to both extractors (unset: nothing).
+    dbc::TProgressUpdateEvent OnProgress;
+    dbc::TLogNextLineEvent OnLogLine;
+    // The first error of the last Read or Compare, with its position.
+    std::string FirstError;
 
     double ReadSeconds = 0, CompareSeconds = 0;
     dbc::TIBSQLServerVersionType Version = dbc::st_FireBird_3x;
@@ -51,6 +67,10 @@ public:
     dbc::TDBComparer Comparer;
 
 private:
+    void Report(const std::string& line, bool positioned) const;
+    void Print(const dbc::TMsgManager& msgs, int& errors);
+    bool ReadTargetInto();
+
     TComparisonInput input_;
     int compareErrors_ = 0;
 };
@@ -58,4 +78,4 @@ private:
 // Whether DB names a server (host:/path) rather than a file of the embedded engine.
 bool NamesServer(const std::string& db);
 
-}  // namespace vantiro::cli
+}  // namespace vantiro

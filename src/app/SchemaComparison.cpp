@@ -9,7 +9,7 @@
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
 
-namespace vantiro::cli {
+namespace vantiro {
 
 namespace {
 
@@ -25,20 +25,32 @@ std::string Position(const dbc::TMsgData& m) {
     return m.FileName + ":" + std::to_string(m.Line) + ":" + std::to_string(m.Column) + ": ";
 }
 
-void Print(const dbc::TMsgManager& msgs, int& errors) {
-    for (size_t i = 0; i < msgs.Count(); ++i) {
-        const auto& m = msgs[i];
-        if (m.Level == dbc::mlError) ++errors;
-        std::fprintf(stderr, "%s%s%s\n", Position(m).empty() ? "vantiro-update: " : Position(m).c_str(),
-                     m.Level == dbc::mlWarning ? "warning: " : "", m.Text.c_str());
-    }
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
+
+void TSchemaComparison::Report(const std::string& line, bool positioned) const {
+    if (OnReport) {
+        OnReport(line, positioned);
+        return;
+    }
+    std::fprintf(stderr, "%s%s\n", positioned ? "" : "vantiro-update: ", line.c_str());
+}
+
+// Every message of a component through Report; errors counted, the first kept.
+void TSchemaComparison::Print(const dbc::TMsgManager& msgs, int& errors) {
+    for (size_t i = 0; i < msgs.Count(); ++i) {
+        const auto& m = msgs[i];
+        const std::string line = Position(m) + (m.Level == dbc::mlWarning ? "warning: " : "") + m.Text;
+        if (m.Level == dbc::mlError) {
+            ++errors;
+            if (FirstError.empty()) FirstError = line;
+        }
+        Report(line, !Position(m).empty());
+    }
+}
 
 bool NamesServer(const std::string& db) {
     size_t colon = db.find(':');
@@ -57,39 +69,63 @@ void TSchemaComparison::Prepare(const TComparisonInput& input) {
     Conn.Database.UserName = !input.User.empty() ? input.User : settings.DbaUser();
     Conn.Database.Password = !input.Password.empty() ? input.Password : settings.DbaPassword();
     Conn.Database.Protocol = NamesServer(input.Database) ? dbc::ptTCP : dbc::ptLocal;
-    Conn.OnErrorMessage = [](dbc::TObject*, const std::string& text) {
-        std::fprintf(stderr, "vantiro-update: %s\n", text.c_str());
+    Conn.OnErrorMessage = [this](dbc::TObject*, const std::string& text) {
+        if (FirstError.empty()) FirstError = text;
+        Report(text, false);
     };
 }
 
-bool TSchemaComparison::Read() {
-    const auto start = std::chrono::steady_clock::now();
-    {
-        std::ifstream probe(input_.Script, std::ios::binary);
-        if (!probe) {
-            std::fprintf(stderr, "%s: cannot read the file\n", input_.Script.c_str());
-            return false;
-        }
-    }
-    // The database first: its version is the comparison's.
+bool TSchemaComparison::ReadTargetInto() {
     dbc::TIBDBExtract targetExtract;
     targetExtract.Name = "IBDBExtractBanco";
     targetExtract.SetDBStructure(&Target);
     targetExtract.SetDBCConnection(&Conn);
     targetExtract.ShowFullLog = false;
     targetExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    if (OnProgress) targetExtract.SetOnProgressUpdate(OnProgress);
+    if (OnLogLine) targetExtract.SetOnLogNextLine(OnLogLine);
     const bool targetRead = targetExtract.ExtractDatabase();
     int errors = 0;
     Print(targetExtract.Messages, errors);
-    if (!targetRead || errors > 0) return false;
+    if (!targetRead || errors > 0) {
+        if (FirstError.empty()) FirstError = "the database could not be read";
+        return false;
+    }
+    return true;
+}
+
+bool TSchemaComparison::ReadTarget() {
+    FirstError.clear();
+    Target.Clear();
+    if (!ReadTargetInto()) return false;
+    Target.Objs->IBServerOptions.SQLServerVersion = Version;
+    return true;
+}
+
+bool TSchemaComparison::Read() {
+    const auto start = std::chrono::steady_clock::now();
+    FirstError.clear();
+    {
+        std::ifstream probe(input_.Script, std::ios::binary);
+        if (!probe) {
+            FirstError = input_.Script + ": cannot read the file";
+            Report(FirstError, true);
+            return false;
+        }
+    }
+    // The database first: its version is the comparison's.
+    if (!ReadTargetInto()) return false;
     Version = input_.ServerVersion ? *input_.ServerVersion
                                    : VersionOfODS(Target.Objs->IBServerOptions.DatabaseOptions.ODSMajorVersion);
     Target.Objs->IBServerOptions.SQLServerVersion = Version;
 
+    if (OnReadingScript) OnReadingScript();
     dbc::TIBScriptExtract masterExtract;
     masterExtract.Name = "IBScriptExtract";
     masterExtract.SetDBStructure(&Master);
     masterExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    if (OnProgress) masterExtract.SetOnProgressUpdate(OnProgress);
+    if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
     masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines,
                                     bool& loaded) {
         std::ifstream in(fileName, std::ios::binary);
@@ -105,6 +141,7 @@ bool TSchemaComparison::Read() {
     Print(masterExtract.Messages, masterErrors);
     if (&masterExtract.GetMessages() != &masterExtract.Messages) Print(masterExtract.GetMessages(), masterErrors);
     ReadSeconds = SecondsSince(start);
+    if (!masterRead && FirstError.empty()) FirstError = input_.Script + ": the script could not be read";
     return masterRead && masterErrors == 0;
 }
 
@@ -116,9 +153,11 @@ bool TSchemaComparison::Compare() {
     Comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = !input_.NoConversion;
     Comparer.SetSQLExec(&List);
     compareErrors_ = 0;
+    FirstError.clear();
     Comparer.OnErrorMessage = [this](dbc::TObject*, const std::string& text) {
         ++compareErrors_;
-        std::fprintf(stderr, "vantiro-update: %s\n", text.c_str());
+        if (FirstError.empty()) FirstError = text;
+        Report(text, false);
     };
     List.OnErrorMessage = Comparer.OnErrorMessage;
     Comparer.SetDBStructureMaster(&Master);
@@ -133,10 +172,10 @@ void TSchemaComparison::PrintNotes() const {
     if (!Comparer.NotComparedKinds().empty()) {
         std::string kinds;
         for (const auto& k : Comparer.NotComparedKinds()) kinds += (kinds.empty() ? "" : ", ") + k;
-        std::fprintf(stderr, "vantiro-update: not compared yet: %s\n", kinds.c_str());
+        Report("not compared yet: " + kinds, false);
     }
-    for (const auto& u : Comparer.Unsupported()) std::fprintf(stderr, "vantiro-update: %s\n", u.c_str());
-    for (const auto& w : Comparer.DataWarnings) std::fprintf(stderr, "vantiro-update: warning: %s\n", w.c_str());
+    for (const auto& u : Comparer.Unsupported()) Report(u, false);
+    for (const auto& w : Comparer.DataWarnings) Report("warning: " + w, false);
 }
 
-}  // namespace vantiro::cli
+}  // namespace vantiro

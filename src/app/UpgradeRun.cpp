@@ -1,0 +1,568 @@
+#include "UpgradeRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "WorkflowTexts.h"
+#include "dbcConnectionFB.h"
+#include "dbcFBBackup.h"
+
+namespace vantiro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& Text) {
+    size_t b = 0, e = Text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(Text[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(Text[e - 1]))) --e;
+    return Text.substr(b, e - b);
+}
+
+std::string Upper(std::string Text) {
+    for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Text;
+}
+
+bool IsCommit(const std::string& Statement) {
+    std::string s = Upper(Statement);
+    std::string words;
+    for (char c : s) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += c;
+        }
+    }
+    return words == "COMMIT" || words == "COMMIT WORK";
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Executes(dbc::TStatementType t) {
+    switch (t) {
+        case dbc::TStatementType::Set:
+        case dbc::TStatementType::Commit:
+        case dbc::TStatementType::Comment:
+        case dbc::TStatementType::CharSet:
+        case dbc::TStatementType::SqlDialect:
+        case dbc::TStatementType::Select:
+        case dbc::TStatementType::Package: return false;
+        default: return true;
+    }
+}
+
+std::vector<std::string> ReadLines(const std::string& File, bool& Ok) {
+    std::ifstream in(File, std::ios::binary);
+    Ok = static_cast<bool>(in);
+    if (!Ok) return {};
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dbc::TStringList lines = dbc::SplitLines(text);
+    return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+dbc::TFBDatabase DatabaseOf(const std::string& Path, const std::string& User, const std::string& Password) {
+    dbc::TFBDatabase d;
+    d.DatabaseName = Path;
+    d.UserName = User;
+    d.Password = Password;
+    d.SQLDialect = 3;
+    d.CharSet = "WIN1252";
+    d.Protocol = NamesServer(Path) ? dbc::ptTCP : dbc::ptLocal;
+    return d;
+}
+
+}  // namespace
+
+TPreScript ExtractPreScript(const std::vector<std::string>& ScriptLines) {
+    TPreScript p;
+    if (ScriptLines.size() < 2 || ScriptLines[1] != "/*") return p;
+    p.Present = true;
+    std::string text;
+    for (size_t i = 1; i < ScriptLines.size(); ++i) {
+        if (ScriptLines[i] == "*/") {
+            p.Closed = true;
+            break;
+        }
+        const std::string& line = ScriptLines[i];
+        text += (line.size() > 3 ? line.substr(3, 100) : std::string()) + "\r\n";
+    }
+    p.Text = text;
+    return p;
+}
+
+std::string VersionStatement(const std::vector<std::string>& ScriptLines) {
+    for (auto it = ScriptLines.rbegin(); it != ScriptLines.rend(); ++it)
+        if (!Trim(*it).empty()) return Trim(*it);
+    return {};
+}
+
+std::vector<std::string> SplitSqlStatements(const std::string& Text) {
+    std::vector<std::string> out;
+    std::string cur;
+    auto flush = [&] {
+        std::string s = Trim(cur);
+        if (!s.empty()) out.push_back(s);
+        cur.clear();
+    };
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            for (; j < Text.size(); ++j) {
+                if (Text[j] == c) {
+                    if (j + 1 < Text.size() && Text[j + 1] == c) {
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            cur.append(Text, i, std::min(j, Text.size() - 1) - i + 1);
+            i = j;
+        } else if (c == '-' && i + 1 < Text.size() && Text[i + 1] == '-') {
+            while (i < Text.size() && Text[i] != '\n') ++i;
+            cur += '\n';
+        } else if (c == '/' && i + 1 < Text.size() && Text[i + 1] == '*') {
+            size_t end = Text.find("*/", i + 2);
+            i = end == std::string::npos ? Text.size() : end + 1;
+            cur += ' ';
+        } else if (c == ';') {
+            flush();
+        } else {
+            cur += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string RunSqlScript(const dbc::TFBDatabase& Database, const std::string& Text) {
+    dbc::TDBCConnectionFB conn;
+    conn.Name = "ScriptConnection";
+    conn.Database = Database;
+    std::string error;
+    conn.OnErrorMessage = [&error](dbc::TObject*, const std::string& text) {
+        if (error.empty()) error = text;
+    };
+    try {
+        conn.SetConnected(true);
+        if (!conn.GetConnected()) return error.empty() ? std::string("The database could not be attached.") : error;
+        conn.StartTransaction();
+        for (const std::string& statement : SplitSqlStatements(Text)) {
+            if (IsCommit(statement)) {
+                conn.Commit();
+                conn.StartTransaction();
+                continue;
+            }
+            auto q = conn.CreateQuery(nullptr);
+            q->SetParamCheck(false);
+            q->GetSQL().SetText(statement);
+            q->ExecSQL();
+        }
+        conn.Commit();
+        conn.SetConnected(false);
+        return {};
+    } catch (const std::exception& e) {
+        if (conn.GetConnected()) {
+            try {
+                if (conn.InTransaction()) conn.Rollback();
+                conn.SetConnected(false);
+            } catch (const std::exception&) {
+            }
+        }
+        return e.what();
+    }
+}
+
+int CountOtherAttachments(const dbc::TFBDatabase& Database, std::string& Error) {
+    dbc::TDBCConnectionFB conn;
+    conn.Name = "InUseConnection";
+    conn.Database = Database;
+    Error.clear();
+    conn.OnErrorMessage = [&Error](dbc::TObject*, const std::string& text) {
+        if (Error.empty()) Error = text;
+    };
+    try {
+        conn.SetConnected(true);
+        if (!conn.GetConnected()) return -1;
+        int count = 0;
+        {
+            auto q = conn.CreateQuery(nullptr);
+            q->GetSQL().SetText(
+                "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                "AND MON$SYSTEM_FLAG = 0");
+            q->Open();
+            count = q->GetEof() ? 0 : q->GetFields()->Field(0).AsInteger();
+        }
+        conn.SetConnected(false);
+        return count;
+    } catch (const std::exception& e) {
+        if (Error.empty()) Error = e.what();
+        return -1;
+    }
+}
+
+std::string RunFolderName(std::time_t When) {
+    std::tm tm{};
+    localtime_r(&When, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d_%H%M", &tm);
+    return std::string("update_") + buf;
+}
+
+std::string BackupFileName(const std::string& DatabasePath) {
+    std::string name = DatabasePath.substr(NamesServer(DatabasePath) ? DatabasePath.find(':') + 1 : 0);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    fs::path gbk = fs::path(name).filename();
+    gbk.replace_extension(".gbk");
+    return gbk.string();
+}
+
+bool BackupDatabase(const std::string& DatabasePath, const std::string& User, const std::string& Password,
+                    const std::string& BackupFile, const std::function<void()>& OnChunk, std::string& Error) {
+    dbc::TFBBackupService svc;
+    svc.Name = "BackupService";
+    if (NamesServer(DatabasePath)) {
+        const size_t colon = DatabasePath.find(':');
+        svc.ServerName = DatabasePath.substr(0, colon);
+        svc.DatabaseName = DatabasePath.substr(colon + 1);
+    } else {
+        svc.DatabaseName = DatabasePath;
+    }
+    svc.UserName = User;
+    svc.Password = Password;
+    const std::string part = BackupFile + ".part";
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        Error = "Cannot create file " + part;
+        return false;
+    }
+    svc.OnData = [&](const char* data, size_t size) {
+        out.write(data, static_cast<std::streamsize>(size));
+        if (OnChunk) OnChunk();
+        return static_cast<bool>(out);
+    };
+    bool ok = svc.Execute();
+    out.close();
+    if (ok && !out) {
+        ok = false;
+        Error = "Cannot write file " + part;
+    } else if (!ok) {
+        Error = svc.ErrorText();
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(part, BackupFile, ec);
+        if (ec) {
+            Error = "Cannot rename " + part + ": " + ec.message();
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(part, ec);
+    return ok;
+}
+
+bool ChangesDatabase(const dbc::TStatement& s) {
+    return Executes(s.StatementType) && s.StatementType != dbc::TStatementType::Connect &&
+           s.StatementType != dbc::TStatementType::SetNames;
+}
+
+TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Input, const TExecutionHooks& Hooks) {
+    TExecution r;
+    int changes = 0;
+    for (int i = 0; i < Run.List.Count(); ++i) changes += ChangesDatabase(*Run.List.Statements(i));
+
+    std::set<const dbc::TStatement*> failedStatements;
+    int otherErrors = 0;
+    Run.List.IBServerOptions.SQLServerVersion = Run.Version;
+    Run.List.SetDBCConnection(&Run.Conn);
+    auto connErrors = Run.Conn.OnErrorMessage;
+    Run.Conn.OnErrorMessage = nullptr;  // reported through the executor
+    Run.List.OnLogNextLine = [&](dbc::TObject*, const std::string& line) {
+        if (Hooks.OnLog) Hooks.OnLog(line);
+    };
+    Run.List.OnErrorMessage = [&](dbc::TObject*, const std::string& error) {
+        const dbc::TStatement* s = Run.List.CurrentStatement();
+        if (s)
+            failedStatements.insert(s);
+        else
+            ++otherErrors;
+        if (Hooks.OnLog) Hooks.OnLog("Error: " + error);
+        if (Hooks.OnStatementError) Hooks.OnStatementError(s ? dbc::SafeCaption(*s) : std::string(), error);
+    };
+    Run.List.OnBeforeStatementExecute = [&](dbc::TObject*, int index) {
+        const dbc::TStatement* s = Run.List.Statements(index);
+        if (ChangesDatabase(*s) && !s->Undo) {
+            ++r.Attempted;
+            if (Hooks.OnStatement) Hooks.OnStatement(r.Attempted, changes);
+        }
+    };
+    if (Hooks.OnProgress)
+        Run.List.OnProgressUpdate = [&](dbc::TObject*, int value, int maxValue) { Hooks.OnProgress(value, maxValue); };
+    const auto start = std::chrono::steady_clock::now();
+    Run.List.Execute();
+    r.ExecSeconds = SecondsSince(start);
+    Run.List.OnLogNextLine = nullptr;
+    Run.List.OnErrorMessage = nullptr;
+    Run.List.OnBeforeStatementExecute = nullptr;
+    Run.List.OnProgressUpdate = nullptr;
+    Run.List.SetDBCConnection(nullptr);
+    if (Run.Conn.GetConnected()) Run.Conn.SetConnected(false);
+    Run.Conn.OnErrorMessage = connErrors;
+    r.Failed = static_cast<int>(failedStatements.size()) + otherErrors;
+    r.Skipped = Run.List.SkippedCount;
+
+    // Verify: read and compare once more; what still differs is a failure.
+    if (Hooks.OnVerifying) Hooks.OnVerifying();
+    TSchemaComparison again;
+    again.OnReport = Run.OnReport;
+    again.Prepare(Input);
+    r.Verified = again.Read() && again.Compare();
+    if (r.Verified) {
+        std::set<std::string> named;
+        for (int i = 0; i < again.List.Count(); ++i) {
+            const dbc::TStatement& s = *again.List.Statements(i);
+            if (!ChangesDatabase(s)) continue;
+            r.Verified = false;
+            if (named.insert(dbc::SafeCaption(s)).second) r.StillDiffers.push_back(dbc::SafeCaption(s));
+        }
+        for (const auto& u : again.Comparer.Unsupported()) {
+            r.Verified = false;
+            r.StillDiffers.push_back(u);
+        }
+    }
+    r.VerifyReadSeconds = again.ReadSeconds;
+    r.VerifyCompareSeconds = again.CompareSeconds;
+    return r;
+}
+
+void TUpgradeRun::Message(const std::string& Text) {
+    if (OnMessage) OnMessage(Text);
+}
+
+void TUpgradeRun::Log(const std::string& Line) {
+    std::string line = Line;
+    // No password reaches the log, whatever a server message quotes.
+    if (password_.size() >= 1) {
+        for (size_t at = line.find(password_); at != std::string::npos; at = line.find(password_, at + 5))
+            line.replace(at, password_.size(), "*****");
+    }
+    if (LogLines) LogLines->push_back(line);
+}
+
+void TUpgradeRun::Gauge(int MaxValue, int Value) {
+    if (OnGauge) OnGauge(MaxValue, Value);
+}
+
+bool TUpgradeRun::SaveLines(const std::string& File, const std::vector<std::string>& Lines) {
+    std::ofstream out(File, std::ios::binary | std::ios::trunc);
+    for (const std::string& l : Lines) {
+        std::string line = l;
+        if (!password_.empty())
+            for (size_t at = line.find(password_); at != std::string::npos; at = line.find(password_, at + 5))
+                line.replace(at, password_.size(), "*****");
+        out << line << "\r\n";
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
+    TUpgradeRunResult result;
+    std::vector<std::string> ownLog, ownResult;
+    if (!LogLines) LogLines = &ownLog;
+    if (!ResultLines) ResultLines = &ownResult;
+    password_ = Input.Password;
+    const std::string runDir = Input.RunDir;
+    auto saveLog = [&] {
+        std::error_code ec;
+        if (fs::is_directory(runDir, ec)) SaveLines(runDir + "log.txt", *LogLines);
+    };
+
+    bool loaded = false;
+    const std::vector<std::string> scriptLines = ReadLines(Input.ScriptFile, loaded);
+    if (!loaded) {
+        Message(texts::ScriptNotRead + Input.ScriptFile);
+        return result;
+    }
+
+    // Connection, then the database and the script; nothing is changed before
+    // both were read without an error.
+    const TComparisonInput compareInput{Input.ScriptFile, Input.DatabasePath, Input.User, Input.Password,
+                                        std::nullopt, false};
+    TSchemaComparison run;
+    run.OnReport = [this](const std::string& line, bool) { Log(line); };
+    run.OnLogLine = [this](dbc::TObject*, const std::string& line) { Log(line); };
+    run.OnProgress = [this](dbc::TObject*, int value, int maxValue) {
+        Gauge(maxValue, value);
+        if (OnProcessMessages) OnProcessMessages();
+    };
+    run.OnReadingScript = [this] { Message(texts::ExtractingScript); };
+    run.Prepare(compareInput);
+    std::string connError;
+    {
+        run.Conn.OnErrorMessage = [&connError](dbc::TObject*, const std::string& text) { connError = text; };
+        try {
+            run.Conn.SetConnected(true);
+        } catch (const std::exception& e) {
+            connError = e.what();
+        }
+        if (!run.Conn.GetConnected()) {
+            run.Conn.OnErrorMessage = nullptr;
+            Log(connError);
+            Message(texts::ConnectionFailed);
+            return result;
+        }
+        run.Prepare(compareInput);  // the connection's error reporting back
+    }
+    Message(texts::ExtractingDatabase);
+    if (!run.Read()) {
+        Message(texts::ReadFailed + run.FirstError);
+        return result;
+    }
+
+    const TPreScript pre = ExtractPreScript(scriptLines);
+    if (pre.Present && !pre.Closed) {
+        Message(texts::PreScriptNotClosed);
+        return result;
+    }
+    // The run folder, always fresh: a folder of an earlier run in the same
+    // minute keeps its own files.
+    std::string folder = runDir;
+    {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder, ec)) {
+            Message(texts::RunFolderFailed + folder);
+            return result;
+        }
+    }
+    if (pre.Present) {
+        run.Conn.SetConnected(false);
+        const std::string error = RunSqlScript(DatabaseOf(Input.DatabasePath, Input.User, Input.Password), pre.Text);
+        if (!error.empty()) {
+            Log("Error: " + error);
+            saveLog();
+            Message(texts::PreScriptFailed + error);
+            return result;
+        }
+    }
+
+    if (Input.Backup) {
+        Message(texts::BackingUp);
+        result.BackupFile = folder + BackupFileName(Input.DatabasePath);
+        int progress = 0;
+        Gauge(15000, 0);
+        std::string error;
+        const bool ok = BackupDatabase(Input.DatabasePath, Input.User, Input.Password, result.BackupFile,
+                                       [&] {
+                                           if (++progress > 15000) progress = 15000;
+                                           Gauge(15000, progress);
+                                           if (OnProcessMessages) OnProcessMessages();
+                                       },
+                                       error);
+        if (!ok) {
+            Log("Error: " + error);
+            saveLog();
+            result.BackupFile.clear();
+            Message(texts::BackupFailed);
+            return result;
+        }
+        Gauge(15000, 15000);
+    }
+
+    if (pre.Present) {
+        // The pre-script may have changed the schema: read it again.
+        Message(texts::ExtractingDatabase);
+        if (!run.ReadTarget()) {
+            saveLog();
+            Message(texts::ReadFailed + run.FirstError);
+            return result;
+        }
+    }
+
+    ResultLines->clear();
+    const bool compared = run.Compare();
+    if (!compared || run.CompareErrors() > 0) {
+        Log(texts::EndOfComparison);
+        saveLog();
+        Message(texts::CompareFailed + run.FirstError);
+        return result;
+    }
+    run.PrintNotes();
+    {
+        dbc::TStringList lines;
+        try {
+            run.List.WriteScript(lines, true);
+        } catch (const std::exception& e) {
+            if (OnMessageBox) OnMessageBox(e.what());
+            lines.push_back(std::string("Error: ") + e.what());
+        }
+        ResultLines->assign(lines.begin(), lines.end());
+    }
+    Log(texts::EndOfComparison);
+    SaveLines(folder + "resultado.txt", *ResultLines);
+    saveLog();
+
+    Message(texts::UpdatingDatabase);
+    TExecutionHooks hooks;
+    hooks.OnLog = [this](const std::string& line) { Log(line); };
+    hooks.OnProgress = [this](int value, int maxValue) {
+        Gauge(maxValue, value);
+        if (OnProcessMessages) OnProcessMessages();
+    };
+    result.Execution = ExecuteAndVerify(run, compareInput, hooks);
+    for (const std::string& d : result.Execution.StillDiffers) Log("warning: still differs after the upgrade: " + d);
+    Message(texts::DatabaseUpdated);
+    saveLog();
+
+    if (!result.Execution.Clean()) {
+        result.Outcome = TUpgradeOutcome::uoIncomplete;
+        Message(texts::UpgradeIncomplete + folder);
+        return result;
+    }
+
+    // The version record, only after an error-free, verified run.
+    const dbc::TFBDatabase db = DatabaseOf(Input.DatabasePath, Input.User, Input.Password);
+    const std::string error =
+        RunSqlScript(db, std::string("delete from sis_versao;") + "\r" + VersionStatement(scriptLines) + "\r" + "commit work;");
+    if (!error.empty()) {
+        Log("Error: " + error);
+        saveLog();
+        result.Outcome = TUpgradeOutcome::uoIncomplete;
+        Message(texts::UpgradeIncomplete + folder);
+        return result;
+    }
+    {
+        dbc::TDBCConnectionFB conn;
+        conn.Name = "VersionConnection";
+        conn.Database = db;
+        conn.OnErrorMessage = [this](dbc::TObject*, const std::string& text) { Log(text); };
+        try {
+            conn.SetConnected(true);
+            auto q = conn.CreateQuery(nullptr);
+            q->GetSQL().SetText("SELECT CD_VERSAO FROM SIS_VERSAO");
+            q->Open();
+            if (!q->GetEof()) result.InstalledVersion = Trim(q->GetFields()->Field(0).AsString());
+            q.reset();
+            conn.SetConnected(false);
+        } catch (const std::exception& e) {
+            Log(e.what());
+        }
+    }
+    result.Outcome = TUpgradeOutcome::uoDone;
+    return result;
+}
+
+}  // namespace vantiro

@@ -1,0 +1,570 @@
+// "3 - Atualizar o Sistema" and the database upgrade run against the real Firebird
+// test server: a full installation from an update folder holding database.zip and
+// module files, the backup restored with gbak, and every way the installation or the
+// run stops without marking the database upgraded.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DeploymentSettings.h"
+#include "SistemaIni.h"
+#include "UpgradeRun.h"
+#include "Workflow.h"
+#include "WorkflowTexts.h"
+#include "dbcPlatform.h"
+#include "fb_test_env.h"
+#include "pe_builder.h"
+#include "cli_runner.h"
+#include "fb_script_db.h"
+#include "schema_fixtures.h"
+#include "workflow_recording_view.h"
+
+namespace fs = std::filesystem;
+using vantiro::TInstallOutcome;
+using vantiro::TUpgradeOutcome;
+using vantiro::TWorkflow;
+using vantiro::TWorkflowButton;
+using workflow_test::TRecordingView;
+
+namespace {
+
+std::string ReadFile(const fs::path& P) {
+    std::ifstream in(P, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& P, const std::string& Bytes) {
+    std::ofstream out(P, std::ios::binary | std::ios::trunc);
+    out << Bytes;
+}
+
+// The installed schema: two tables of the product with rows, and its own tables.
+const char* const OldSchema[] = {
+    "CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(20) NOT NULL)",
+    "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20))",
+    "CREATE TABLE CLIENTES (ID_CLIENTE INTEGER NOT NULL, TX_NOME VARCHAR(40), TX_CODIGO VARCHAR(10), "
+    "CONSTRAINT PK_CLIENTES PRIMARY KEY (ID_CLIENTE))",
+    "CREATE TABLE OBSOLETA (ID INTEGER)",
+};
+const char* const OldRows[] = {
+    "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('1.0.0.0')",
+    "INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'SEGREDO')",
+    "INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (1, 'Ana', '10')",
+    "INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (2, 'Bruno', '20')",
+};
+
+// The new schema's script: a pre-script block, a new column and table, a dropped
+// table, and the version line.
+std::string NewScript(const std::string& CodigoType = "VARCHAR(10)", const std::string& Extra = "") {
+    return "SET SQL DIALECT 3;\r\n"
+           "/*\r\n"
+           "-- UPDATE CLIENTES SET TX_NOME = UPPER(TX_NOME);\r\n"
+           "*/\r\n"
+           "CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(20) NOT NULL);\r\n"
+           "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20));\r\n"
+           "CREATE TABLE CLIENTES (ID_CLIENTE INTEGER NOT NULL, TX_NOME VARCHAR(40), TX_CODIGO " +
+           CodigoType +
+           ", TX_EMAIL VARCHAR(60), CONSTRAINT PK_CLIENTES PRIMARY KEY (ID_CLIENTE));\r\n"
+           "CREATE TABLE PRODUTOS (ID_PRODUTO INTEGER NOT NULL, TX_DESCRICAO VARCHAR(60), "
+           "CONSTRAINT PK_PRODUTOS PRIMARY KEY (ID_PRODUTO));\r\n"
+           "CREATE INDEX IX_CLIENTES_NOME ON CLIENTES (TX_NOME);\r\n" +
+           Extra + "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.0.0.0');\r\n";
+}
+
+struct TMember {
+    std::string Name;
+    std::string Bytes;
+    bool Link = false;  // stored as a symbolic link pointing at Bytes
+};
+
+void WriteZip(const fs::path& Path, const std::vector<TMember>& Members) {
+    int err = 0;
+    zip_t* z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const TMember& m : Members) {
+        zip_source_t* src = zip_source_buffer(z, m.Bytes.data(), m.Bytes.size(), 0);
+        ASSERT_NE(src, nullptr);
+        const zip_int64_t i = zip_file_add(z, m.Name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
+        ASSERT_GE(i, 0) << zip_strerror(z);
+        if (m.Link)
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(0120777) << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+std::string Module(uint16_t Major, uint16_t Minor) {
+    petest::VersionResource v;
+    v.Major = Major;
+    v.Minor = Minor;
+    v.Translations = {{0x0416, 1252}};
+    v.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
+    const petest::Bytes b = petest::BuildPE(v);
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+class InstallUpgradeFb : public ::testing::Test {
+public:
+    void SetUp() override {
+        FB_NEED_SERVER(Env);
+        Db = std::make_unique<fb_test::TFbTestDb>(Env, "install");
+        ASSERT_TRUE(Db->Created) << Db->CreateError;
+        dir_ = fs::temp_directory_path() / ("vantiro-install-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "update");
+        AppDir = dir_.string() + "/";
+        UpdateDir = AppDir + "update/";
+        WriteFile(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName + "\r\n");
+        DbPassword = Env.Password;
+        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
+        for (const char* s : OldSchema) Exec(s);
+        for (const char* s : OldRows) Exec(s);
+    }
+    void TearDown() override {
+        workflow_.reset();
+        dbc::SetMessageBoxHandler(std::move(oldBox_));
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+
+    void Exec(const std::string& Sql) {
+        fb_test::TFbConn c(Env, Db->TcpName);
+        c.Conn.SetConnected(true);
+        ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+        c.Exec(Sql);
+    }
+    std::string Scalar(const std::string& Sql, const std::string& Name = "") {
+        fb_test::TFbConn c(Env, Name.empty() ? Db->TcpName : Name);
+        c.Conn.SetConnected(true);
+        EXPECT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+        return c.Scalar(Sql);
+    }
+    std::string Version() { return Scalar("SELECT CD_VERSAO FROM SIS_VERSAO"); }
+    bool HasColumn(const std::string& Table, const std::string& Column) {
+        return Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" + Table +
+                      "' AND RDB$FIELD_NAME = '" + Column + "'") == "1";
+    }
+    std::string Names() { return Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)"); }
+
+    TWorkflow& Start() {
+        auto env = [this](const std::string& Name) -> std::optional<std::string> {
+            if (Name == "VANTIRO_DB_USER") return Env.User;
+            if (Name == "VANTIRO_DB_PASSWORD") return DbPassword;
+            return std::nullopt;
+        };
+        workflow_ = std::make_unique<TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));
+        View.Workflow = workflow_.get();
+        workflow_->InitialState();
+        workflow_->FormCreate();
+        return *workflow_;
+    }
+    // The update folder as "2 - Baixar Arquivos" leaves it.
+    void StageUpdate(const std::string& Script) {
+        WriteZip(dir_ / "update/database.zip", {{"database.sql", Script}});
+        WriteFile(dir_ / "update/Vantiro.exe", NewModule);
+        WriteFile(dir_ / "update/Ajuda.chm", "help v2");
+        WriteFile(dir_ / "update/UPDATE.EXE", UpdaterModule);
+        WriteFile(dir_ / "Vantiro.exe", Module(1, 0));
+    }
+    std::vector<fs::path> RunFolders() {
+        std::vector<fs::path> r;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.is_directory() && e.path().filename().string().rfind("update_", 0) == 0) r.push_back(e.path());
+        return r;
+    }
+    std::string Flag() { return vantiro::TSistemaIni(AppDir).ReadSituacao(); }
+    // Nothing was installed: the old schema and version, the old module, the package kept.
+    void ExpectNothingInstalled() {
+        EXPECT_EQ(Version(), "1.0.0.0");
+        EXPECT_FALSE(HasColumn("CLIENTES", "TX_EMAIL"));
+        EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), Module(1, 0));
+        EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
+        EXPECT_FALSE(fs::exists(dir_ / "UPDATE.EXE_novo"));
+    }
+
+    fb_test::TFbEnv Env;
+    std::unique_ptr<fb_test::TFbTestDb> Db;
+    fs::path dir_;
+    std::string AppDir, UpdateDir, DbPassword;
+    TRecordingView View;
+    std::vector<std::string> EngineBoxes;
+    std::unique_ptr<TWorkflow> workflow_;
+    dbc::TMessageBoxHandler oldBox_;
+    const std::string NewModule = Module(2, 0);
+    const std::string UpdaterModule = Module(3, 1);
+};
+
+TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
+    StageUpdate(NewScript());
+    TWorkflow& w = Start();
+    ASSERT_TRUE(View.Boxes.empty());
+    w.btnAtualizarClick();
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message() << "\n" << [&] {
+        std::string l;
+        for (const auto& s : w.LogLines) l += s + "\n";
+        return l;
+    }();
+
+    // The database: upgraded, the pre-script ran, rows kept, version written.
+    EXPECT_EQ(Version(), "2.0.0.0");
+    EXPECT_TRUE(HasColumn("CLIENTES", "TX_EMAIL"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PRODUTOS'"), "1");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OBSOLETA'"), "0");
+    EXPECT_EQ(Names(), "ANA,BRUNO");
+    EXPECT_EQ(View.Status, std::string(vantiro::texts::StatusInstalledVersion) + "2.0.0.0");
+    EXPECT_EQ(w.InstalledVersion, "2.0.0.0");
+
+    // The files: modules replaced, the updater beside itself as "_novo", the folder empty.
+    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(ReadFile(dir_ / "Ajuda.chm"), "help v2");
+    EXPECT_EQ(ReadFile(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
+    EXPECT_FALSE(fs::exists(dir_ / "UPDATE.EXE"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "update"));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(Flag(), "N");
+    EXPECT_EQ(w.Message(), vantiro::texts::InstallationDone);
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnVerificar));
+    EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+    EXPECT_TRUE(View.Boxes.empty());
+    // The flag was "S" while installing: written before the first file moved.
+    const auto backupMsg = std::find(View.Messages.begin(), View.Messages.end(), vantiro::texts::BackingUp);
+    EXPECT_NE(backupMsg, View.Messages.end());
+    EXPECT_NE(std::find(View.Messages.begin(), View.Messages.end(), "Atualizando Vantiro.exe..."), View.Messages.end());
+    EXPECT_EQ(View.GaugeMax, 100);
+    EXPECT_EQ(View.GaugeProgress, 100);
+
+    // The run folder: backup, result and log, no password in them.
+    const auto folders = RunFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const fs::path run = folders[0];
+    EXPECT_EQ(run.filename().string().size(), std::string("update_yyyymmdd_hhnn").size());
+    const fs::path gbk = run / (fs::path(Db->Path).stem().string() + ".gbk");
+    ASSERT_TRUE(fs::exists(gbk));
+    const std::string result = ReadFile(run / "resultado.txt");
+    const std::string log = ReadFile(run / "log.txt");
+    EXPECT_NE(result.find("TX_EMAIL"), std::string::npos);
+    EXPECT_NE(log.find(vantiro::texts::EndOfComparison), std::string::npos);
+    EXPECT_EQ(result.find(Env.Password), std::string::npos);
+    EXPECT_EQ(log.find(Env.Password), std::string::npos);
+    EXPECT_EQ(result.find("\n"), result.find("\r\n") + 1);
+
+    // The backup is the database before the upgrade (the pre-script already ran).
+    const std::string restored = fb_test::UniqueDbPath(Env, "restored");
+    const std::string cmd = "gbak -c -user '" + Env.User + "' -password '" + Env.Password + "' '" + gbk.string() +
+                            "' '" + fb_test::TcpName(Env, restored) + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string restoredName = fb_test::TcpName(Env, restored);
+    EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", restoredName), "1.0.0.0");
+    EXPECT_EQ(Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)",
+                     restoredName),
+              "ANA,BRUNO");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OBSOLETA'", restoredName), "1");
+    std::error_code ec;
+    fs::remove(restored, ec);
+}
+
+TEST_F(InstallUpgradeFb, WithoutBackupTheFilesStillGoToAFreshRunFolder) {
+    StageUpdate(NewScript());
+    TWorkflow& w = Start();
+    w.mnuDesativarBackupClick();
+    ASSERT_TRUE(View.BackupChecked);
+    w.btnAtualizarClick();
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+    const auto folders = RunFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::exists(folders[0] / "resultado.txt"));
+    EXPECT_TRUE(fs::exists(folders[0] / "log.txt"));
+    for (const auto& e : fs::directory_iterator(folders[0])) EXPECT_NE(e.path().extension(), ".gbk");
+    EXPECT_EQ(std::find(View.Messages.begin(), View.Messages.end(), vantiro::texts::BackingUp), View.Messages.end());
+
+    // A second run in the same minute gets a folder of its own.
+    const std::string again = AppDir + "again.sql";
+    WriteFile(again, NewScript());
+    View.ScriptFileReplies.push_back(again);
+    w.mnuAtualizarBancoClick();
+    EXPECT_EQ(w.LastUpgrade.Outcome, TUpgradeOutcome::uoDone) << w.Message();
+    EXPECT_EQ(RunFolders().size(), 2u);
+    EXPECT_EQ(Flag(), "N");
+}
+
+// The stops before the installation flag: a box, nothing changed, the button back on.
+TEST_F(InstallUpgradeFb, ModuleOrDatabaseInUseChangesNothing) {
+    StageUpdate(NewScript());
+    WriteFile(dir_ / "Ajuda.chm", "help v1");
+    {
+        TWorkflow& w = Start();
+        const int fd = ::open((dir_ / "Ajuda.chm").c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        w.btnAtualizarClick();
+        ::close(fd);
+        ASSERT_EQ(View.Boxes.size(), 1u);
+        EXPECT_EQ(View.Boxes[0], std::string(vantiro::texts::ModulesInUse) + "Ajuda.chm\r\r\r");
+        EXPECT_EQ(w.LastInstall, TInstallOutcome::ioInUse);
+        EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+        EXPECT_EQ(Flag(), "");
+        ExpectNothingInstalled();
+        EXPECT_TRUE(RunFolders().empty());
+    }
+    {
+        View = TRecordingView();
+        TWorkflow& w = Start();
+        fb_test::TFbConn holder(Env, Db->TcpName);
+        holder.Conn.SetConnected(true);
+        ASSERT_TRUE(holder.Conn.GetConnected());
+        w.btnAtualizarClick();
+        ASSERT_EQ(View.Boxes.size(), 1u);
+        EXPECT_EQ(View.Boxes[0], vantiro::texts::DatabaseInUse);
+        EXPECT_EQ(w.LastInstall, TInstallOutcome::ioInUse);
+        EXPECT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar));
+        EXPECT_EQ(Flag(), "");
+        ExpectNothingInstalled();
+    }
+}
+
+// The stops after the installation flag: a message line, the flag left "S", the
+// schema and version unchanged, no module replaced, the package left for another try.
+// The run folder's time in the cases below.
+constexpr std::time_t RunTime = 1765800000;
+
+struct TStopCase {
+    const char* Name;
+    std::function<void(InstallUpgradeFb&)> Stage;
+    std::string Message;  // the message line, or its beginning when it ends with "*"
+    bool RunFolder;       // a run folder (with its log) was made
+    std::string FlagAfter = "S";  // "": stopped before the flag was written
+};
+
+class InstallStops : public InstallUpgradeFb, public ::testing::WithParamInterface<TStopCase> {};
+
+TEST_P(InstallStops, StopWithTheFlagSetAndNothingMarkedUpgraded) {
+    const TStopCase& c = GetParam();
+    StageUpdate(NewScript());
+    c.Stage(*this);
+    TWorkflow& w = Start();
+    w.Clock = [] { return RunTime; };
+    w.btnAtualizarClick();
+    EXPECT_EQ(w.LastInstall, TInstallOutcome::ioStopped);
+    if (!c.Message.empty() && c.Message.back() == '*')
+        EXPECT_EQ(w.Message().rfind(c.Message.substr(0, c.Message.size() - 1), 0), 0u) << w.Message();
+    else
+        EXPECT_EQ(w.Message(), c.Message);
+    EXPECT_EQ(Flag(), c.FlagAfter);
+    EXPECT_EQ(Version(), "1.0.0.0");
+    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), Module(1, 0));
+    EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
+    EXPECT_TRUE(fs::exists(dir_ / "update/database.zip"));
+    EXPECT_EQ(RunFolders().size(), c.RunFolder ? 1u : 0u);
+    // Nothing written outside the update folder by the archive.
+    EXPECT_FALSE(fs::exists(dir_ / "evil.sql"));
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "evil.sql"));
+    EXPECT_TRUE(View.Boxes.empty());
+}
+
+const std::string Incomplete = std::string(vantiro::texts::UpgradeIncomplete) + "*";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallStops,
+    ::testing::Values(
+        TStopCase{"UnzipFailure",
+                  [](InstallUpgradeFb& t) { WriteFile(t.dir_ / "update/database.zip", "not a zip archive"); },
+                  vantiro::texts::UnzipFailed, false},
+        TStopCase{"DotDotMember",
+                  [](InstallUpgradeFb& t) {
+                      WriteZip(t.dir_ / "update/database.zip",
+                               {{"database.sql", NewScript()}, {"../evil.sql", "x"}});
+                  },
+                  std::string(vantiro::texts::ArchiveRefused) + "*", false},
+        TStopCase{"AbsoluteMember",
+                  [](InstallUpgradeFb& t) {
+                      WriteZip(t.dir_ / "update/database.zip",
+                               {{"database.sql", NewScript()}, {(t.dir_ / "evil.sql").string(), "x"}});
+                  },
+                  std::string(vantiro::texts::ArchiveRefused) + "*", false},
+        TStopCase{"DriveLetterMember",
+                  [](InstallUpgradeFb& t) {
+                      WriteZip(t.dir_ / "update/database.zip", {{"C:evil.sql", "x"}, {"database.sql", NewScript()}});
+                  },
+                  std::string(vantiro::texts::ArchiveRefused) + "*", false},
+        TStopCase{"LinkMember",
+                  [](InstallUpgradeFb& t) {
+                      WriteZip(t.dir_ / "update/database.zip",
+                               {{"database.sql", "../evil.sql", true}});
+                  },
+                  std::string(vantiro::texts::ArchiveRefused) + "*", false},
+        TStopCase{"ConnectionFailure", [](InstallUpgradeFb& t) { t.DbPassword = "wrong-password"; },
+                  vantiro::texts::ConnectionFailed, false, ""},
+        TStopCase{"ScriptThatFailsToRead",
+                  [](InstallUpgradeFb& t) {
+                      WriteZip(t.dir_ / "update/database.zip",
+                               {{"database.sql", NewScript("VARCHAR(10)", "CREATE TABLE BROKEN (ID INTEGER;\r\n")}});
+                  },
+                  std::string(vantiro::texts::ReadFailed) + "*", false},
+        TStopCase{"FailingStatements",
+                  [](InstallUpgradeFb& t) {
+                      t.Exec("INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (3, 'Caio', 'abc')");
+                      WriteZip(t.dir_ / "update/database.zip", {{"database.sql", NewScript("INTEGER")}});
+                  },
+                  Incomplete, true}),
+    [](const ::testing::TestParamInfo<TStopCase>& i) { return std::string(i.param.Name); });
+
+// A backup that cannot be written (like a full disk) stops the run before the schema
+// is touched; the log stays in the run folder.
+TEST_F(InstallUpgradeFb, BackupFailureStopsBeforeAnythingChanges) {
+    const fs::path script = dir_ / "database.sql";
+    WriteFile(script, NewScript());
+    const fs::path runDir = dir_ / "update_run";
+    fs::create_directories(runDir / (fs::path(Db->Path).stem().string() + ".gbk.part"));
+    std::vector<std::string> messages, log;
+    vantiro::TUpgradeRun run;
+    run.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+    run.LogLines = &log;
+    const auto r = run.Run({script.string(), Db->TcpName, Env.User, Env.Password, runDir.string() + "/", true});
+    EXPECT_EQ(r.Outcome, TUpgradeOutcome::uoStopped);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), vantiro::texts::BackupFailed);
+    EXPECT_EQ(Version(), "1.0.0.0");
+    EXPECT_FALSE(HasColumn("CLIENTES", "TX_EMAIL"));
+    // The pre-script ran before the backup, as the run's order has it.
+    EXPECT_EQ(Names(), "ANA,BRUNO");
+    EXPECT_TRUE(fs::exists(runDir / "log.txt"));
+    EXPECT_FALSE(fs::exists(runDir / "resultado.txt"));
+}
+
+// The same without a window: exit 0 after an installation, 1 when the upgrade run
+// leaves the old version; no password in any output.
+TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
+    StageUpdate(NewScript());
+    const auto ok = cli_runner::RunAs(Env.User, Env.Password, "install --dir '" + AppDir + "'");
+    EXPECT_EQ(ok.Exit, 0) << ok.Out << ok.Err;
+    EXPECT_NE(ok.Out.find("Fim da atualização. Você pode iniciar o sistema agora."), std::string::npos) << ok.Out;
+    EXPECT_NE(ok.Out.find("Backup: " + AppDir + "update_"), std::string::npos) << ok.Out;
+    EXPECT_EQ(Version(), "2.0.0.0");
+    EXPECT_EQ(ReadFile(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
+    EXPECT_EQ(Flag(), "N");
+    EXPECT_EQ(ok.Out.find(Env.Password), std::string::npos);
+    EXPECT_EQ(ok.Err.find(Env.Password), std::string::npos);
+
+    Exec("INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (3, 'Caio', 'abc')");
+    StageUpdate(NewScript("INTEGER"));
+    const auto failed = cli_runner::RunAs(Env.User, Env.Password, "install --dir '" + AppDir + "'");
+    EXPECT_EQ(failed.Exit, 1) << failed.Out << failed.Err;
+    EXPECT_EQ(Version(), "2.0.0.0");
+    EXPECT_EQ(Flag(), "S");
+    EXPECT_TRUE(fs::exists(dir_ / "update/database.zip"));
+    EXPECT_EQ(failed.Err.find(Env.Password), std::string::npos);
+}
+
+// `upgrade` runs the pre-script and, with --backup, takes the backup first.
+TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
+    WriteFile(dir_ / "database.sql", NewScript());
+    const fs::path backups = dir_ / "backups";
+    const auto r = cli_runner::RunAs(Env.User, Env.Password,
+                                     "upgrade --script '" + (dir_ / "database.sql").string() + "' --database '" +
+                                         Db->TcpName + "' --log '" + (dir_ / "up.log").string() + "' --backup '" +
+                                         backups.string() + "'");
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(Names(), "ANA,BRUNO");
+    EXPECT_TRUE(HasColumn("CLIENTES", "TX_EMAIL"));
+    const fs::path gbk = backups / (fs::path(Db->Path).stem().string() + ".gbk");
+    ASSERT_TRUE(fs::exists(gbk));
+    EXPECT_GT(fs::file_size(gbk), 1000u);
+    EXPECT_NE(ReadFile(dir_ / "up.log").find("Backup: " + gbk.string()), std::string::npos);
+    // The version line is the window's business: upgrade leaves SIS_VERSAO alone.
+    EXPECT_EQ(Version(), "1.0.0.0");
+
+    // A pre-script without its closing line: nothing runs.
+    WriteFile(dir_ / "open.sql", "SET SQL DIALECT 3;\r\n/*\r\n-- DELETE FROM CLIENTES;\r\n");
+    const auto open = cli_runner::RunAs(Env.User, Env.Password,
+                                        "upgrade --script '" + (dir_ / "open.sql").string() + "' --database '" +
+                                            Db->TcpName + "' --log '" + (dir_ / "open.log").string() + "'");
+    EXPECT_EQ(open.Exit, 2) << open.Out << open.Err;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CLIENTES"), "2");
+}
+
+// The product's own history: a database of the older ERP schema with rows, installed
+// from a package of the newer one.
+TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
+    SCHEMA_FIXTURE_TEXT(older, (schema_fixtures::TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"}));
+    SCHEMA_FIXTURE_TEXT(newer, (schema_fixtures::TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"}));
+    const std::string product =
+        "\nCREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(20) NOT NULL);\n"
+        "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20));\n";
+    const std::string rows = ReadFile(VANTIRO_TEST_DATA "/erp_rows_fit.sql");
+    fb_script_db::TScriptDb db(Env, "erp_install",
+                               older + product + "COMMIT;\n" + rows +
+                                   "\nINSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('1.0.0.0');\n"
+                                   "INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'SEGREDO');\n"
+                                   "COMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    WriteFile(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + db.TcpName + "\r\n");
+    WriteZip(dir_ / "update/database.zip",
+             {{"database.sql", newer + product + "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.0.0.0');\r\n"}});
+    WriteFile(dir_ / "update/Vantiro.exe", NewModule);
+    const std::string empresa = Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName);
+    TWorkflow& w = Start();
+    w.btnAtualizarClick();
+    std::string log;
+    for (const auto& l : w.LogLines) log += l + "\n";
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message() << "\n" << log;
+    EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", db.TcpName), "2.0.0.0");
+    EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName), empresa);
+    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(Flag(), "N");
+
+    // The backup of a database this size (chunks of the stream above 32 KB) restores.
+    ASSERT_FALSE(w.LastUpgrade.BackupFile.empty());
+    const std::string restored = fb_test::UniqueDbPath(Env, "erp_restored");
+    const std::string cmd = "gbak -c -user '" + Env.User + "' -password '" + Env.Password + "' '" +
+                            w.LastUpgrade.BackupFile + "' '" + fb_test::TcpName(Env, restored) + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", fb_test::TcpName(Env, restored)), empresa);
+    EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", fb_test::TcpName(Env, restored)), "1.0.0.0");
+    std::error_code ec;
+    fs::remove(restored, ec);
+}
+
+// The run itself stops on a connection it cannot make, before any folder or change.
+TEST_F(InstallUpgradeFb, RunStopsWhenItCannotConnect) {
+    const fs::path script = dir_ / "database.sql";
+    WriteFile(script, NewScript());
+    std::vector<std::string> messages, log;
+    vantiro::TUpgradeRun run;
+    run.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+    run.LogLines = &log;
+    const auto r = run.Run({script.string(), Db->TcpName, Env.User, "wrong-password", (dir_ / "run").string() + "/", true});
+    EXPECT_EQ(r.Outcome, TUpgradeOutcome::uoStopped);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), vantiro::texts::ConnectionFailed);
+    EXPECT_FALSE(fs::exists(dir_ / "run"));
+    EXPECT_EQ(Names(), "Ana,Bruno");
+    for (const auto& l : log) EXPECT_EQ(l.find("wrong-password"), std::string::npos) << l;
+}
+
+// A backup of a database the server cannot open fails and leaves no file.
+TEST_F(InstallUpgradeFb, BackupOfAMissingDatabaseFailsWithoutAFile) {
+    const fs::path file = dir_ / "missing.gbk";
+    std::string error;
+    EXPECT_FALSE(vantiro::BackupDatabase(fb_test::TcpName(Env, Env.Dir + "/no-such-database.fdb"), Env.User,
+                                         Env.Password, file.string(), {}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+}  // namespace
