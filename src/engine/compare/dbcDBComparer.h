@@ -104,8 +104,8 @@ public:
     bool RecreatesDependant(const TDbObj* obj) const;
     // Target views that read the table of that name (built once per comparison).
     const std::vector<TViwData*>& TargetViewsReading(const std::string& table);
-    // Target triggers of the table of that name.
-    const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table);
+    // Target triggers of the table or view of that name.
+    const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table) const;
     // Messages of a phase's data checks ("which rows to check").
     std::vector<std::string> DataWarnings;
     // Tables dropped and created again in this comparison: their columns
@@ -131,9 +131,14 @@ private:
     TIBComparerOptions ibOptions_;
     std::vector<std::string> notCompared_;
     std::vector<std::string> unsupported_;
-    bool viewIndexBuilt_ = false, triggerIndexBuilt_ = false;
+    // A view can be dropped and created again when everything its drop
+    // empties or drops comes back in the later phases.
+    bool RecreatesView(const TViwData* v, int depth) const;
+
+    bool viewIndexBuilt_ = false;
+    mutable bool triggerIndexBuilt_ = false;
     std::unordered_map<std::string, std::vector<TViwData*>> viewsByTable_;
-    std::unordered_map<std::string, std::vector<TTrgData*>> triggersByTable_;
+    mutable std::unordered_map<std::string, std::vector<TTrgData*>> triggersByTable_;
 };
 
 }  // namespace dbc

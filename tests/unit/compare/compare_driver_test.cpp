@@ -83,7 +83,7 @@ TEST(Driver, WithoutTablesInTheSetNoTableStatement) {
     ASSERT_TRUE(c.Run(kSchema, std::string(kSchema) + "CREATE TABLE NOVA (A INTEGER);\n"));
     EXPECT_EQ(Joined(c.Body()), "");
     const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "views"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "procedures"), kinds.end());
     EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "tables"), kinds.end());
 }
 
@@ -101,8 +101,7 @@ TEST(Driver, EveryKindNotComparedYetIsNamed) {
     Comparison c;
     ASSERT_TRUE(c.Run(kSchema, kSchema));
     EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
-              Joined({"domains", "external functions", "triggers", "procedures", "views",
-                      "roles", "grants", "role grants", "user grants"}));
+              Joined({"domains", "external functions", "procedures", "roles", "grants", "role grants", "user grants"}));
 }
 
 TEST(Driver, WithCheckOptionInAnotherLetterCaseIsNoChange) {
