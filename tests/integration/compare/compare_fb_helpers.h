@@ -48,6 +48,17 @@ struct TDb {
     }
 };
 
+// DDL (bodies of procedures and triggers included) and descriptions.
+inline bool ChangesTheDatabase(const dbc::TStatement* st) {
+    switch (st->StatementType) {
+        case dbc::TStatementType::Statement:
+        case dbc::TStatementType::Description:
+        case dbc::TStatementType::Procedure:
+        case dbc::TStatementType::Trigger: return true;
+        default: return false;
+    }
+}
+
 // The database's schema as the target, a script as the master, compared.
 struct TComparison {
     fb_extract::TRun Target;
@@ -83,12 +94,8 @@ struct TComparison {
     // Statements that change the database (no comment, SET or CONNECT).
     std::vector<std::string> Changes() {
         std::vector<std::string> r;
-        for (int i = 0; i < List().Count(); ++i) {
-            const dbc::TStatement* st = List().Statements(i);
-            if (st->StatementType == dbc::TStatementType::Statement ||
-                st->StatementType == dbc::TStatementType::Description)
-                r.push_back(st->Text());
-        }
+        for (int i = 0; i < List().Count(); ++i)
+            if (ChangesTheDatabase(List().Statements(i))) r.push_back(List().Statements(i)->Text());
         return r;
     }
 };
@@ -114,9 +121,7 @@ inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
     auto failed = [&](int32_t g) { return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end(); };
     for (int i = 0; i < list.Count(); ++i) {
         const dbc::TStatement* st = list.Statements(i);
-        if (st->StatementType != dbc::TStatementType::Statement &&
-            st->StatementType != dbc::TStatementType::Description)
-            continue;
+        if (!ChangesTheDatabase(st)) continue;
         if (st->Undo && !failed(st->Group)) continue;
         if (!st->Undo && failed(st->Group)) {
             r.Skipped.push_back(st->Text());

@@ -61,23 +61,26 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
     EXPECT_NE(r.Err.find("not compared yet: "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("views"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("procedures"), std::string::npos) << r.Err;
     EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);
 }
 
 TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    cmpfb::TDb db(env, "cli_diff_view", "CREATE TABLE T (ID INTEGER, N VARCHAR(40));\nCREATE VIEW V AS SELECT ID, N FROM T;");
+    const char* const procedure =
+        "SET TERM ^ ;\nCREATE PROCEDURE P RETURNS (X VARCHAR(40)) AS BEGIN FOR SELECT N FROM T INTO :X DO SUSPEND; END^\n"
+        "SET TERM ; ^\n";
+    cmpfb::TDb db(env, "cli_diff_prc", std::string("CREATE TABLE T (ID INTEGER, N VARCHAR(40));\n") + procedure);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string script = WriteScript(
-        "diff_view", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\nCREATE VIEW V AS SELECT ID, N FROM T;\n");
+        "diff_prc", std::string("SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\n") + procedure);
     TCli r = Diff(env, script, db.Db->TcpName);
     EXPECT_EQ(r.Exit, 1) << r.Err;
-    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs view V dropped and re-created"),
+    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs procedure P dropped and re-created"),
               std::string::npos)
         << r.Out;
-    EXPECT_EQ(r.Out.find("DROP VIEW"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("ALTER PROCEDURE"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("IBCTEMP"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
 }
