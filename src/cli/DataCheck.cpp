@@ -205,28 +205,72 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
                                    (K->ConstraintType != dbc::ctForeignKey ||
                                     (k->RefTable == K->RefTable && k->RefColumns == K->RefColumns)));
         if (present) continue;
-        std::string cols, notNull;
-        for (const auto& c : K->Columns) {
-            cols += (cols.empty() ? "" : ", ") + QuoteId(c);
-            notNull += (notNull.empty() ? "" : " AND ") + QuoteId(c) + " IS NOT NULL";
-        }
-        const std::string object = K->TableName + "(" + cols + ")";
+        // A column the upgrade adds holds its default (or NULL) in every row:
+        // a key leaves it out of the grouping, a reference compares with it.
+        const dbc::TTblData* T = m.FindTable(K->TableName);
+        auto newValue = [&](const dbc::TTblData* table, const std::string& name, bool& isNew) {
+            isNew = false;
+            const std::string tableName = table ? table->Name : std::string();
+            if (!table || t.FindTableColumn(tableName, name)) return std::string();
+            isNew = true;
+            const dbc::TFldData* c = m.FindTableColumn(tableName, name);
+            const std::string d = c ? Default(c, m) : std::string();
+            return d.empty() ? std::string("NULL") : d;
+        };
+        const std::string object = K->TableName + "(" + [&] {
+            std::string r;
+            for (const auto& c : K->Columns) r += (r.empty() ? "" : ", ") + QuoteId(c);
+            return r;
+        }() + ")";
         if (K->ConstraintType != dbc::ctForeignKey) {
-            counter.Count(object,
-                          std::string("duplicates under a new ") +
-                              (K->ConstraintType == dbc::ctPrimaryKey ? "primary key" : "unique constraint"),
-                          "SELECT COALESCE(SUM(N), 0) FROM (SELECT COUNT(*) AS N FROM " + QuoteId(K->TableName) +
-                              " WHERE " + notNull + " GROUP BY " + cols + " HAVING COUNT(*) > 1)",
-                          false);
+            std::string cols, notNull;
+            bool nullForAll = false;
+            for (const auto& c : K->Columns) {
+                bool isNew = false;
+                const std::string value = newValue(T, c, isNew);
+                if (isNew) {
+                    nullForAll = nullForAll || value == "NULL";
+                    continue;
+                }
+                cols += (cols.empty() ? "" : ", ") + QuoteId(c);
+                notNull += (notNull.empty() ? "" : " AND ") + QuoteId(c) + " IS NOT NULL";
+            }
+            // NULL in every row: no duplicates (a NOT NULL key column without a
+            // default is counted with its table's rows above).
+            if (nullForAll) continue;
+            const std::string what = std::string("duplicates under a new ") +
+                                     (K->ConstraintType == dbc::ctPrimaryKey ? "primary key" : "unique constraint");
+            if (cols.empty())
+                counter.Count(object, what,
+                              "SELECT CASE WHEN COUNT(*) > 1 THEN COUNT(*) ELSE 0 END FROM " + QuoteId(K->TableName),
+                              false);
+            else
+                counter.Count(object, what,
+                              "SELECT COALESCE(SUM(N), 0) FROM (SELECT COUNT(*) AS N FROM " + QuoteId(K->TableName) +
+                                  " WHERE " + notNull + " GROUP BY " + cols + " HAVING COUNT(*) > 1)",
+                              false);
             continue;
+        }
+        std::string notNull;
+        std::vector<std::string> child;
+        for (const auto& c : K->Columns) {
+            bool isNew = false;
+            std::string value = newValue(T, c, isNew);
+            if (!isNew) value = "C." + QuoteId(c);
+            child.push_back(value);
+            notNull += (notNull.empty() ? "" : " AND ") + value + " IS NOT NULL";
         }
         std::string query = "SELECT COUNT(*) FROM " + QuoteId(K->TableName) + " C WHERE " + notNull;
         const dbc::TTblData* parent = t.FindTable(K->RefTable);
+        const dbc::TTblData* parentWanted = m.FindTable(K->RefTable);
         if (parent && K->RefColumns.size() == K->Columns.size()) {
             std::string join;
-            for (size_t i = 0; i < K->Columns.size(); ++i)
-                join += (join.empty() ? "" : " AND ") + std::string("P.") + QuoteId(K->RefColumns[i]) + " = C." +
-                        QuoteId(K->Columns[i]);
+            for (size_t i = 0; i < K->Columns.size(); ++i) {
+                bool isNew = false;
+                std::string value = newValue(parentWanted, K->RefColumns[i], isNew);
+                if (!isNew) value = "P." + QuoteId(K->RefColumns[i]);
+                join += (join.empty() ? "" : " AND ") + value + " = " + child[i];
+            }
             query += " AND NOT EXISTS (SELECT 1 FROM " + QuoteId(K->RefTable) + " P WHERE " + join + ")";
         }
         counter.Count(object, "orphans under a new foreign key to " + K->RefTable, query, false);

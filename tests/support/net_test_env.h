@@ -6,7 +6,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -34,6 +33,8 @@
 #include "Download.h"
 #include "UpdateServer.h"
 #include "signing_test_key.h"
+
+#include "cp1252.h"
 
 namespace net_test {
 
@@ -97,24 +98,7 @@ inline std::string UniqueName(const std::string& Prefix)
            RandomHex(3);
 }
 
-// UTF-8 source text as Windows-1252 bytes (what the program shows and stores).
-inline std::string Cp1252(const std::string& Utf8)
-{
-    iconv_t cd = iconv_open("CP1252", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("iconv_open CP1252");
-    std::string out(Utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(Utf8.data());
-    size_t inLeft = Utf8.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1))
-        throw std::runtime_error("not representable in CP1252: " + Utf8);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test_support::Cp1252;
 
 // A loopback port with nothing listening on it (bound, then released).
 inline unsigned short ClosedLoopbackPort()

@@ -258,10 +258,12 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " INACTIVE", okTrigger, g->Name);
     add("UPDATE " + T + " SET " + tmp + " = CAST(" + C + " AS " + TypeWithCharset(newDef, *x.C, false, true) + ")");
     if (x.C->TypeCode == dtDomain) add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TYPE " + x.Q(x.C->DomainName));
-    if (!x.C->Nullable) add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " SET NOT NULL");
     for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " ACTIVE", okTrigger, g->Name);
     add("ALTER TABLE " + T + " DROP " + C);
     add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TO " + C);
+    // After the rename: Firebird 3 keeps the column name of a NOT NULL
+    // constraint as it was when the constraint was made.
+    if (!x.C->Nullable) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
     auto* T2 = dynamic_cast<TTblData*>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
     if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));

@@ -48,6 +48,10 @@ const TCase kCases[] = {
      "CREATE TABLE A (ID INTEGER NOT NULL, V VARCHAR(10), W INTEGER);\n"
      "INSERT INTO A VALUES (1, '42', 3);\nINSERT INTO A VALUES (2, NULL, 4);\n",
      "CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W VARCHAR(12));\n"},
+    {"not_null_column_through_a_copy",
+     "CREATE TABLE A (ID INTEGER NOT NULL, V VARCHAR(10) NOT NULL, F FLOAT DEFAULT 0 NOT NULL);\n"
+     "INSERT INTO A VALUES (1, '42', 2.5);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER NOT NULL, F NUMERIC(18,2) DEFAULT 0 NOT NULL);\n"},
     {"defaults",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) DEFAULT 'x', M INTEGER);\nINSERT INTO A VALUES (1, 'um', 2);\n",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER DEFAULT 0);\n"},
@@ -177,6 +181,44 @@ TEST(UpgradeCheck, CountsTheRowsThatWouldFailAndRunsNothing) {
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(u.Log.find("< Exec SQL >"), std::string::npos) << u.Log;
+}
+
+// New keys and references: duplicates and orphans counted, a column the
+// upgrade adds taken as its default in every row (or NULL: never an orphan).
+TEST(UpgradeCheck, CountsDuplicatesAndOrphansOfNewKeys) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_check_keys",
+        "SET SQL DIALECT 3;\nCREATE TABLE P (ID INTEGER NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID));\n"
+        "CREATE TABLE K (ID INTEGER NOT NULL, C INTEGER);\nCREATE TABLE R (PID INTEGER);\n"
+        "CREATE TABLE S (ID INTEGER NOT NULL);\nCREATE TABLE R2 (ID INTEGER);\nCREATE TABLE R3 (ID INTEGER);\n"
+        "INSERT INTO P VALUES (1);\nINSERT INTO K VALUES (1, 1);\nINSERT INTO K VALUES (1, 2);\n"
+        "INSERT INTO R VALUES (1);\nINSERT INTO R VALUES (9);\nINSERT INTO S VALUES (1);\nINSERT INTO S VALUES (2);\n"
+        "INSERT INTO R2 VALUES (1);\nINSERT INTO R3 VALUES (1);\n",
+        "SET SQL DIALECT 3;\nCREATE TABLE P (ID INTEGER NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID));\n"
+        "CREATE TABLE K (ID INTEGER NOT NULL, C INTEGER, CONSTRAINT PK_K PRIMARY KEY (ID), CONSTRAINT UQ_K UNIQUE (C));\n"
+        "CREATE TABLE R (PID INTEGER, CONSTRAINT FK_R FOREIGN KEY (PID) REFERENCES P (ID));\n"
+        "CREATE TABLE S (ID INTEGER NOT NULL, K INTEGER DEFAULT 0 NOT NULL, CONSTRAINT PK_S PRIMARY KEY (K));\n"
+        "CREATE TABLE R2 (ID INTEGER, PID INTEGER DEFAULT 7, CONSTRAINT FK_R2 FOREIGN KEY (PID) REFERENCES P (ID));\n"
+        "CREATE TABLE R3 (ID INTEGER, Q INTEGER, CONSTRAINT FK_R3 FOREIGN KEY (Q) REFERENCES P (ID));\n",
+        false, "--check");
+    const std::string& out = u.Run.Out;
+    for (const char* line : {
+             "check: K(\"ID\"): 2 rows (duplicates under a new primary key): SELECT COALESCE(SUM(N), 0) FROM "
+             "(SELECT COUNT(*) AS N FROM \"K\" WHERE \"ID\" IS NOT NULL GROUP BY \"ID\" HAVING COUNT(*) > 1)",
+             "check: R(\"PID\"): 1 rows (orphans under a new foreign key to P): SELECT COUNT(*) FROM \"R\" C WHERE "
+             "C.\"PID\" IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"P\" P WHERE P.\"ID\" = C.\"PID\")",
+             "check: S(\"K\"): 2 rows (duplicates under a new primary key): SELECT CASE WHEN COUNT(*) > 1 THEN "
+             "COUNT(*) ELSE 0 END FROM \"S\"",
+             "check: R2(\"PID\"): 1 rows (orphans under a new foreign key to P): SELECT COUNT(*) FROM \"R2\" C WHERE "
+             "7 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"P\" P WHERE P.\"ID\" = 7)",
+             "Upgrade refused: 4 objects have rows that would fail or lose data; nothing run",
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("count failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("R3("), std::string::npos) << out;
+    EXPECT_EQ(out.find("UQ_K"), std::string::npos) << out;
 }
 
 TEST(UpgradeCheck, PassesWhenEveryChangeCanSucceed) {

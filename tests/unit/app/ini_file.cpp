@@ -14,27 +14,17 @@
 
 #include "IniFile.h"
 #include "SistemaIni.h"
+#include "temp_folder.h"
 
 using namespace vantiro;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
+// The folder of one test.
+class TempFolder : public test_support::TTempFolder {
 public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "ini_file_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& Name) const { return path_ + "/" + Name; }
-
-private:
-    std::string path_;
+    TempFolder() : TTempFolder("ini_file") {}
 };
 
 void WriteBytes(const std::string& Path, const std::string& Bytes) {

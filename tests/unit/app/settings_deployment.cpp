@@ -14,26 +14,17 @@
 
 #include "DeploymentSettings.h"
 #include "uFuncoes.h"
+#include "temp_folder.h"
 
 using namespace vantiro;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
+// The folder of one test.
+class TempFolder : public test_support::TTempFolder {
 public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "settings_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& Name) const { return path_ + "/" + Name; }
-
-private:
-    std::string path_;
+    TempFolder() : TTempFolder("settings") {}
 };
 
 // A stand-in environment: only what the test puts in it.

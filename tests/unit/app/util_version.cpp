@@ -15,6 +15,7 @@
 #include "PEVersionReader.h"
 #include "pe_builder.h"
 #include "uFuncoes.h"
+#include "temp_folder.h"
 
 using namespace vantiro;
 namespace fs = std::filesystem;
@@ -24,20 +25,10 @@ namespace {
 constexpr uint16_t PtBR = 0x0416;
 constexpr uint16_t EnUS = 0x0409;
 
-class TempFolder {
+// The folder of one test.
+class TempFolder : public test_support::TTempFolder {
 public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "util_version_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& Name) const { return path_ + "/" + Name; }
-
-private:
-    std::string path_;
+    TempFolder() : TTempFolder("util_version") {}
 };
 
 petest::StringTable Table(std::u16string Key, std::u16string Company, std::u16string Version) {

@@ -1,7 +1,6 @@
 // The workflow's texts are Windows-1252 bytes of the Portuguese originals; each is
 // checked against its UTF-8 spelling converted by iconv, which also catches a hex
 // escape that swallowed the letter after it.
-#include <iconv.h>
 
 #include <string>
 
@@ -9,24 +8,11 @@
 
 #include "Workflow.h"
 #include "WorkflowTexts.h"
+#include "cp1252.h"
 
 namespace {
 
-std::string Utf8ToCp1252(const std::string& Utf8) {
-    iconv_t cd = iconv_open("CP1252", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in = Utf8;
-    std::string out(in.size() * 2 + 4, '\0');
-    char* inp = in.data();
-    size_t inLeft = in.size();
-    char* outp = out.data();
-    size_t outLeft = out.size();
-    const size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    iconv_close(cd);
-    EXPECT_NE(rc, static_cast<size_t>(-1)) << Utf8;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using test_support::Cp1252;
 
 struct TTextCase {
     const char* Name;
@@ -68,12 +54,12 @@ const TTextCase Texts[] = {
 };
 
 TEST(WorkflowTexts, AreTheWindows1252BytesOfThePortugueseTexts) {
-    for (const TTextCase& c : Texts) EXPECT_EQ(std::string(c.Actual), Utf8ToCp1252(c.Utf8)) << c.Name;
+    for (const TTextCase& c : Texts) EXPECT_EQ(std::string(c.Actual), Cp1252(c.Utf8)) << c.Name;
 }
 
 TEST(WorkflowTexts, SplashVersionLineIsVersaoAndTheFileVersion) {
-    EXPECT_EQ(vantiro::SplashVersionLine("2.80.8.0"), Utf8ToCp1252("Versão 2.80.8.0"));
-    EXPECT_EQ(vantiro::SplashVersionLine(""), Utf8ToCp1252("Versão "));
+    EXPECT_EQ(vantiro::SplashVersionLine("2.80.8.0"), Cp1252("Versão 2.80.8.0"));
+    EXPECT_EQ(vantiro::SplashVersionLine(""), Cp1252("Versão "));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace {
 
 struct Result {
@@ -16,37 +18,22 @@ struct Result {
     std::string err;
 };
 
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadBytes;
 
 class ExtractCommand : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vantiro_cli_extract_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
+    std::string Write(const std::string& name, const std::string& text) { return folder_.Write(name, text); }
     Result Run(const std::string& args) {
-        auto out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        std::string cmd = std::string(VANTIRO_CLI) + " " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string out = folder_.File("stdout.txt"), err = folder_.File("stderr.txt");
+        std::string cmd = std::string(VANTIRO_CLI) + " " + args + " >'" + out + "' 2>'" + err + "'";
         Result r;
         int rc = std::system(cmd.c_str());
         r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = Slurp(out);
-        r.err = Slurp(err);
+        r.out = ReadBytes(out);
+        r.err = ReadBytes(err);
         return r;
     }
-    std::filesystem::path dir_;
+    test_support::TTempFolder folder_{"vantiro_cli_extract"};
 };
 
 TEST_F(ExtractCommand, WritesTheCreationScriptOfSeveralFiles) {
@@ -59,11 +46,11 @@ TEST_F(ExtractCommand, WritesTheCreationScriptOfSeveralFiles) {
     EXPECT_NE(r.out.find("CREATE VIEW V"), std::string::npos);
     EXPECT_NE(r.out.find("\r\n"), std::string::npos) << "scripts use CR LF";
 
-    auto o = (dir_ / "out.sql").string();
+    auto o = folder_.File("out.sql");
     r = Run("extract --script '" + a + "' -o '" + o + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_NE(Slurp(o).find("CREATE TABLE A"), std::string::npos);
+    EXPECT_NE(ReadBytes(o).find("CREATE TABLE A"), std::string::npos);
 }
 
 TEST_F(ExtractCommand, ParseErrorsGoToStandardErrorWithTheirPosition) {
@@ -76,7 +63,7 @@ TEST_F(ExtractCommand, ParseErrorsGoToStandardErrorWithTheirPosition) {
 
 TEST_F(ExtractCommand, UnreadableInputIsBadUsage) {
     auto good = Write("good.sql", "CREATE TABLE A (ID INTEGER);\n");
-    Result r = Run("extract --script '" + good + "' '" + (dir_ / "missing.sql").string() + "'");
+    Result r = Run("extract --script '" + good + "' '" + folder_.File("missing.sql") + "'");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing.sql"), std::string::npos) << r.err;
     r = Run("extract");

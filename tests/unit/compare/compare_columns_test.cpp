@@ -142,8 +142,8 @@ const Case kCases[] = {
      {"/* Data check: T.N changes from VARCHAR(40) to VARCHAR(20) through a copy; a row whose value does not convert "
       "makes the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE CHAR_LENGTH(N) > 20 */",
       "ALTER TABLE T ADD IBCTEMP VARCHAR(20) DEFAULT 'x'", "ALTER TRIGGER T_BU INACTIVE",
-      "UPDATE T SET IBCTEMP = CAST(N AS VARCHAR(20))", "ALTER TABLE T ALTER COLUMN IBCTEMP SET NOT NULL",
-      "ALTER TRIGGER T_BU ACTIVE", "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
+      "UPDATE T SET IBCTEMP = CAST(N AS VARCHAR(20))", "ALTER TRIGGER T_BU ACTIVE", "ALTER TABLE T DROP N",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N SET NOT NULL",
       "ALTER TABLE T ALTER COLUMN N POSITION 2", "GRANT UPDATE (N) ON T TO U1", "COMMENT ON COLUMN T.N IS\r\n'nome'",
       "ALTER TABLE T DROP IBCTEMP", "ALTER TRIGGER T_BU ACTIVE", "--"}},
     {"Fb3IntegerToSmallintThroughATemporaryColumn", st_FireBird_3x, true,

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "script_test_util.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 using scripttest::DependsOn;
@@ -37,19 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, ScriptFileNames,
 
 class TempDir : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vantiro_script_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Write(const std::string& name, const std::string& text) {
-        auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    std::filesystem::path dir_;
+    std::string Write(const std::string& name, const std::string& text) { return folder_.Write(name, text); }
+    test_support::TTempFolder folder_{"vantiro_script"};
 };
 
 struct FileExtract {
@@ -82,7 +72,7 @@ TEST_F(TempDir, TwoFilesFillOneStructureInOrder) {
 TEST_F(TempDir, MissingFirstFileStillReadsTheSecond) {
     auto b = Write("b.sql", "CREATE TABLE B (ID INTEGER);\n");
     FileExtract f;
-    std::string missing = (dir_ / "none.sql").string();
+    std::string missing = folder_.File("none.sql");
     f.extract.SetScriptFileName("\"" + missing + "\" \"" + b + "\"");
     EXPECT_FALSE(f.extract.ExtractDatabase());
     ASSERT_FALSE(f.errors.empty());

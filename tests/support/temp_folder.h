@@ -1,0 +1,48 @@
+// One temporary folder per test object, made with mkdtemp under the system's
+// temporary directory and removed with everything in it at the end.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace test_support {
+
+class TTempFolder {
+public:
+    explicit TTempFolder(const std::string& stem = "vantiro_test") {
+        std::string tmpl = (std::filesystem::temp_directory_path() / (stem + "_XXXXXX")).string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+        path_ = tmpl;
+    }
+    ~TTempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the bytes to a file of the folder and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string p = File(name);
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+        return p;
+    }
+
+private:
+    std::string path_;
+};
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace test_support
