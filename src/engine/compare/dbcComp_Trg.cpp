@@ -82,18 +82,27 @@ void AlterTriggers(TDBComparer& c) {
             exec->AddComment(M->FormatComment("Alter created trigger..."));
             marked = true;
         }
-        bool created = false;
+        bool created = false, stubbed = false;
+        // A trigger of a view that does not exist comes as a stub with the
+        // view (with its description): its body follows here.
+        auto create = [&] {
+            M->CreatedSource.clear();
+            M->DoCreate();
+            created = true;
+            if (M->GetExists() && M->CreatedSource != M->Source) {
+                stubbed = true;
+                AddTriggerStatement(c, M, M->GetAlterSQL(), saAlter);
+            }
+        };
         if (!M->GetExists() && (D || marked)) {
             // Dropped in this run with what it belongs to and not created
             // again by it: created here whole.
-            M->DoCreate();
-            created = true;
+            create();
         } else if (marked) {
             if (D && D->GetStubCreateSQL() != M->GetStubCreateSQL()) {
                 // The header changed (relation, state, type or position).
                 D->DoDrop();
-                M->DoCreate();
-                created = true;
+                create();
             } else if (ib && c.ServerVersion() >= st_InterBase_6x) {
                 if (!D || D->Source != M->Source || M->NeedsBody) {
                     M->CreateDependencies();
@@ -112,8 +121,8 @@ void AlterTriggers(TDBComparer& c) {
                     created = true;
                 }
             }
-            M->SetNeedsBody(false);
         }
+        if (marked || created) M->SetNeedsBody(false);
         if (D && (marked || created)) {
             // The database now holds the script's trigger.
             D->Source = M->Source;
@@ -121,7 +130,7 @@ void AlterTriggers(TDBComparer& c) {
         }
         if (descriptions) {
             // A created trigger has no description yet; an altered one keeps its own.
-            if (created ? !M->Description.empty() : D && M->Description != D->Description)
+            if (created && !stubbed ? !M->Description.empty() : D && M->Description != D->Description)
                 exec->AddDescription(M);
         }
         if (D) D->Description = M->Description;
