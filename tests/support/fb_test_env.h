@@ -15,13 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "dbcConnectionFB.h"
+#include "server_env.h"
 
 namespace fb_test {
 
-inline std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using test_support::Env;
 
 struct TFbEnv {
     std::string Host, User, Password, Dir;
@@ -42,16 +40,11 @@ inline TFbEnv ReadEnv(std::string& Missing) {
 }
 
 // Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) without the server.
-#define FB_NEED_SERVER(envVar)                                                                   \
-    do {                                                                                         \
-        std::string missing_;                                                                    \
-        envVar = ::fb_test::ReadEnv(missing_);                                                   \
-        if (!missing_.empty()) {                                                                 \
-            if (::fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")                                \
-                FAIL() << missing_ << " is not set: run scripts/servers/firebird.sh start";      \
-            else                                                                                 \
-                GTEST_SKIP() << missing_ << " is not set: Firebird test server not started";     \
-        }                                                                                        \
+#define FB_NEED_SERVER(envVar)                                   \
+    do {                                                         \
+        std::string missing_fb_;                                 \
+        envVar = ::fb_test::ReadEnv(missing_fb_);                \
+        TEST_NEED_SERVER_VARS(missing_fb_, "Firebird");          \
     } while (0)
 
 // A file name in the test folder no other test uses.

@@ -35,42 +35,17 @@
 #include "signing_test_key.h"
 
 #include "cp1252.h"
+#include "server_env.h"
 
 namespace net_test {
 
-inline std::string Env(const char* Name)
-{
-    const char* v = std::getenv(Name);
-    return v ? v : "";
-}
-
-inline bool RequireServers()
-{
-    return Env("VANTIRO_REQUIRE_SERVERS") == "1";
-}
-
-// The first of Names that is unset, or empty when all are set.
-inline std::string MissingEnv(std::initializer_list<const char*> Names)
-{
-    for (const char* n : Names) {
-        if (Env(n).empty())
-            return n;
-    }
-    return {};
-}
+using test_support::Env;
+using test_support::MissingEnv;
+using test_support::RequireServers;
 
 // Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) when a server's
 // variables are missing. Use in SetUp or at the top of a test body.
-#define NET_NEED_ENV(...)                                                                     \
-    do {                                                                                      \
-        std::string missing_ = ::net_test::MissingEnv({__VA_ARGS__});                         \
-        if (!missing_.empty()) {                                                              \
-            if (::net_test::RequireServers())                                                 \
-                FAIL() << missing_ << " is not set: start the server with scripts/servers/";  \
-            else                                                                              \
-                GTEST_SKIP() << missing_ << " is not set: server not started";                \
-        }                                                                                     \
-    } while (0)
+#define NET_NEED_ENV(...) TEST_NEED_SERVER_VARS(::test_support::MissingEnv({__VA_ARGS__}), "network")
 
 #define NET_NEED_MYSQL()                                                                      \
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_HOST", "VANTIRO_TEST_MYSQL_PORT", "VANTIRO_TEST_MYSQL_USER", \
