@@ -156,7 +156,8 @@ RemoteBindAddress = $HOST
 RemoteServicePort = $1
 SecurityDatabase = $DIR/root/security3.fdb
 TempDirectories = $DIR/tmp
-UdfAccess = None
+# External function libraries only from the installed UDF folder (ib_udf).
+UdfAccess = Restrict UDF
 EOF
 }
 

@@ -1,6 +1,5 @@
-// External functions: declaration, re-declaration and dropping.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
+// External functions: declaration of new ones, re-declaration of changed ones
+// (their users emptied or dropped first), drops of removed ones.
 #pragma once
 
 namespace dbc {

@@ -1,6 +1,6 @@
-// Procedures: drops, stubs and real bodies.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
+// Procedures: removed ones emptied and dropped early, new ones created as
+// empty stubs after the tables, parameter lists and bodies written late
+// (AlterProcedures runs twice: run 1 and run 2).
 #pragma once
 
 namespace dbc {

@@ -61,6 +61,7 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
     for (TDependObj* d : t2->Dependents) {
         TDbObj* t = d->Target;
         if (!d->Active || !t || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
+        if (t->ObjType == otProcedure && c.RecreatesDependant(t)) continue;
         bool own = false;
         if (auto* k = dynamic_cast<TCtrData*>(t)) own = k->TableName == t2->Name;
         else if (auto* f = dynamic_cast<TFldData*>(t)) {

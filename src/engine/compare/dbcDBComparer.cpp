@@ -159,6 +159,10 @@ bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
         case otIndex: return CompareObjects.Contains(coIndex);
         case otTrigger: return CompareObjects.Contains(coTrigger);
         case otView: return RecreatesView(static_cast<const TViwData*>(obj), 0);
+        // An emptied procedure the script keeps gets its body back late.
+        case otProcedure:
+            return CompareObjects.Contains(coProcedure) &&
+                   (obj->Counterpart || (obj->Objs && obj->Objs->Role == roMaster));
         default: return false;
     }
 }

@@ -1361,13 +1361,16 @@ void TIBDBExtract::ReadGrants() {
         TRow r(rows, i);
         const std::string user = r.Trimmed("RDB$USER");
         const std::string object = r.Trimmed("RDB$RELATION_NAME");
-        const int32_t option = r.Int("RDB$GRANT_OPTION");
+        // Firebird 3 files WITH ADMIN OPTION of a role membership as 2.
+        const int32_t option = r.Int("RDB$GRANT_OPTION") != 0 ? 1 : 0;
         const std::string field = r.Trimmed("RDB$FIELD_NAME");
         const uint64_t priv = privilegeOf(r.Trimmed("RDB$PRIVILEGE"));
         const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option;
         if (same && field.empty() && g->FieldNames.empty()) {
             g->Privileges |= priv;
-        } else if (same && !field.empty() && g->Privileges == priv) {
+        } else if (same && !field.empty() && !g->FieldNames.empty() && g->Privileges == priv) {
+            // (a column row after the whole-object row of the same privilege
+            // is a grant of its own: both are held)
             bool found = false;
             for (const auto& f : g->FieldNames) found = found || f == field;
             if (!found) g->FieldNames.push_back(field);

@@ -386,6 +386,11 @@ public:
     void SetNeedsBody(bool value);
     std::string GetParamsText() const;
     std::string GetStubBody() const;
+    // The body is the stub body (white space at its ends aside).
+    bool HasStubBody() const;
+    // A target procedure whose new parameter list the script has written
+    // already: its master twin; else the procedure itself.
+    const TPrcData* ScriptShape() const;
     std::string GetStubCreateSQL() const;
     std::string GetStubAlterSQL() const;
     void EmptyProcedureBody(bool withStatement);

@@ -496,8 +496,27 @@ std::string TPrcData::GetStubBody() const {
     // Firebird 3 compiles a caller that selects from a procedure only when
     // the procedure is selectable: there, a stub with outputs suspends.
     const TIBServerOptions* o = GetIBServerOptions();
-    const bool firebird3 = o && o->SQLServerVersion == st_FireBird_3x;
+    const bool firebird3 = o && o->SQLServerVersion >= st_FireBird_3x;
     return firebird3 && !OutputParams.Empty() ? " BEGIN SUSPEND; END" : " BEGIN EXIT; END";
+}
+
+bool TPrcData::HasStubBody() const {
+    // Bodies are kept trimmed as read; the stub body starts with a blank.
+    auto trim = [](const std::string& s) {
+        const auto b = s.find_first_not_of(" \t\r\n");
+        if (b == std::string::npos) return std::string();
+        return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    };
+    return trim(Source) == trim(GetStubBody());
+}
+
+const TPrcData* TPrcData::ScriptShape() const {
+    auto* m = dynamic_cast<const TPrcData*>(Counterpart);
+    if (!m || !Objs || Objs->Role != roTarget) return this;
+    const std::string params = m->GetParamsText();
+    if (params == GetParamsText()) return this;
+    const std::string head = "CREATE PROCEDURE " + QuoteName(Name) + params + " AS" + CRLF;
+    return CurrentSQL.compare(0, head.size(), head) == 0 ? m : this;
 }
 std::string TPrcData::GetStubCreateSQL() const { return Text("CREATE ", GetStubBody()); }
 std::string TPrcData::GetStubAlterSQL() const { return Text("ALTER ", GetStubBody()); }
@@ -514,14 +533,16 @@ std::string TPrcData::GetKey() const { return TDbObj::GetKey(); }
 std::string TPrcData::GetDisplayName() const { return GetKey(); }
 
 void TPrcData::EmptyProcedureBody(bool withStatement) {
-    if (!GetExists() || Source == GetStubBody()) return;
+    if (!GetExists() || HasStubBody()) return;
+    // The parameter list the script has given the procedure so far.
+    const TPrcData* shape = ScriptShape();
     Source = GetStubBody();
     Dependencies.SetAllActive(false);
     if (TCustomObjs* master = MasterOf(this))
         if (TPrcData* m = master->FindProcedure(Name)) m->SetNeedsBody(true);
     if (withStatement) {
-        AddStatement(GetAlterSQL(), TStatementType::Procedure, Name, okProcedure, saEmptyBody);
-        CurrentSQL = GetCreateSQL();
+        AddStatement(shape->GetStubAlterSQL(), TStatementType::Procedure, Name, okProcedure, saEmptyBody);
+        CurrentSQL = shape->GetStubCreateSQL();
     }
 }
 
@@ -737,12 +758,22 @@ std::string TGntData::GetCreateSQL() const {
 
 std::string TGntData::GetDropSQL() const {
     if (ObjectType == gtRole) return "REVOKE " + QuoteName(ObjectName) + " FROM " + QuoteName(Grantee);
+    // Firebird 3: a REVOKE without columns takes every column's privilege
+    // too, and GRANT OPTION FOR leaves the privilege itself: the columns are
+    // named and the whole privilege goes (granted again when still wanted).
+    const TIBServerOptions* o = GetIBServerOptions();
+    const bool fb3 = o && o->SQLServerVersion >= st_FireBird_3x;
     TStringList privs;
     if (Has(gpAll) || (ObjectType == 0 && AllFive()))
         privs.push_back("ALL");
     else
         AddListed(*this, privs);
     std::string s = Join(privs, ", ");
+    if (fb3 && !FieldNames.empty()) {
+        TStringList cols;
+        for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
+        s += " (" + Join(cols, ", ") + ")";
+    }
     if (Has(gpExecute)) {
         if (!s.empty()) s += ", ";
         s += "EXECUTE ON PROCEDURE " + QuoteName(ObjectName) + " FROM ";
@@ -750,7 +781,7 @@ std::string TGntData::GetDropSQL() const {
         s += " ON " + QuoteName(ObjectName) + " FROM ";
     }
     s += GranteeText();
-    if (GrantOption == 1) s = "GRANT OPTION FOR " + s;
+    if (GrantOption == 1 && !fb3) s = "GRANT OPTION FOR " + s;
     return "REVOKE " + s;
 }
 

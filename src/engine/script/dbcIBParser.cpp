@@ -1724,6 +1724,8 @@ void TIbParser::ParseExternalFunction() {
 
 void TIbParser::ParseGrant() {
     auto gnt = std::make_unique<TGntData>(Objs);
+    // UPDATE and REFERENCES with a column list, each with its own columns.
+    std::vector<std::pair<TGrantPrivilege, TStringList>> columnPrivs;
     NextToken();
     if (IsPrivilege()) {
         while (stmtErrors_ == 0) {
@@ -1745,11 +1747,18 @@ void TIbParser::ParseGrant() {
                     NextToken();
                     break;
                 case kwREFERENCES:
-                case kwUPDATE:
-                    gnt->Include(Token == kwUPDATE ? gpUpdate : gpReferences);
+                case kwUPDATE: {
+                    const TGrantPrivilege p = Token == kwUPDATE ? gpUpdate : gpReferences;
                     NextToken();
-                    if (Token == tkLParen) ParseNameList(gnt->FieldNames);
+                    if (Token == tkLParen) {
+                        TStringList cols;
+                        ParseNameList(cols);
+                        columnPrivs.emplace_back(p, std::move(cols));
+                    } else {
+                        gnt->Include(p);
+                    }
                     break;
+                }
                 default:
                     Error("Missing: privilege (" + GetTokenName(Token) + ")");
                     return;
@@ -1834,24 +1843,27 @@ void TIbParser::ParseGrant() {
     if (stmtErrors_ > 0) return;
     EndStatement();
     // Column privileges (UPDATE, REFERENCES with a column list) stand apart
-    // from the privileges on the whole object, as the server files them.
-    const uint64_t columnPrivs = PrivilegeBit(gpUpdate) | PrivilegeBit(gpReferences);
-    if (!gnt->FieldNames.empty() && (gnt->Privileges & ~columnPrivs) != 0) {
+    // from the privileges on the whole object and from each other, as the
+    // server files them.
+    if (!columnPrivs.empty()) {
         const size_t n = grants.size();
         for (size_t i = 0; i < n; ++i) {
-            auto c = std::make_unique<TGntData>(Objs);
             TGntData& g = *grants[i];
-            c->Privileges = g.Privileges & columnPrivs;
-            c->ObjectName = g.ObjectName;
-            c->ObjectType = g.ObjectType;
-            c->FieldNames = g.FieldNames;
-            c->Grantee = g.Grantee;
-            c->GranteeType = g.GranteeType;
-            c->GrantKind = g.GrantKind;
-            g.Privileges &= ~columnPrivs;
-            g.FieldNames.clear();
-            grants.push_back(std::move(c));
+            for (const auto& [priv, cols] : columnPrivs) {
+                auto c = std::make_unique<TGntData>(Objs);
+                c->Include(priv);
+                c->ObjectName = g.ObjectName;
+                c->ObjectType = g.ObjectType;
+                c->FieldNames = cols;
+                c->Grantee = g.Grantee;
+                c->GranteeType = g.GranteeType;
+                c->GrantKind = g.GrantKind;
+                grants.push_back(std::move(c));
+            }
         }
+        grants.erase(std::remove_if(grants.begin(), grants.end(),
+                                    [](const std::unique_ptr<TGntData>& g) { return g->Privileges == 0; }),
+                     grants.end());
     }
     for (auto& g : grants) {
         g->GrantOption = option;

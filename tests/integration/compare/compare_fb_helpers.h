@@ -48,13 +48,14 @@ struct TDb {
     }
 };
 
-// DDL (bodies of procedures and triggers included) and descriptions.
-inline bool ChangesTheDatabase(const dbc::TStatement* st) {
+// A statement that changes the database: DDL (procedure and trigger texts
+// included) and descriptions; no comment, SET or CONNECT.
+inline bool Runs(const dbc::TStatement* st) {
     switch (st->StatementType) {
         case dbc::TStatementType::Statement:
-        case dbc::TStatementType::Description:
         case dbc::TStatementType::Procedure:
-        case dbc::TStatementType::Trigger: return true;
+        case dbc::TStatementType::Trigger:
+        case dbc::TStatementType::Description: return true;
         default: return false;
     }
 }
@@ -91,11 +92,13 @@ struct TComparison {
         return true;
     }
     dbc::TCustomSQLExec& List() { return *Comparer.SQLExec(); }
-    // Statements that change the database (no comment, SET or CONNECT).
+    // Statements that change the database.
     std::vector<std::string> Changes() {
         std::vector<std::string> r;
-        for (int i = 0; i < List().Count(); ++i)
-            if (ChangesTheDatabase(List().Statements(i))) r.push_back(List().Statements(i)->Text());
+        for (int i = 0; i < List().Count(); ++i) {
+            const dbc::TStatement* st = List().Statements(i);
+            if (Runs(st)) r.push_back(st->Text());
+        }
         return r;
     }
 };
@@ -121,7 +124,7 @@ inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
     auto failed = [&](int32_t g) { return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end(); };
     for (int i = 0; i < list.Count(); ++i) {
         const dbc::TStatement* st = list.Statements(i);
-        if (!ChangesTheDatabase(st)) continue;
+        if (!Runs(st)) continue;
         if (st->Undo && !failed(st->Group)) continue;
         if (!st->Undo && failed(st->Group)) {
             r.Skipped.push_back(st->Text());

@@ -61,26 +61,22 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
     EXPECT_NE(r.Err.find("not compared yet: "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("procedures"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("domains"), std::string::npos) << r.Err;
     EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);
 }
 
 TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    const char* const procedure =
-        "SET TERM ^ ;\nCREATE PROCEDURE P RETURNS (X VARCHAR(40)) AS BEGIN FOR SELECT N FROM T INTO :X DO SUSPEND; END^\n"
-        "SET TERM ; ^\n";
-    cmpfb::TDb db(env, "cli_diff_prc", std::string("CREATE TABLE T (ID INTEGER, N VARCHAR(40));\n") + procedure);
+    cmpfb::TDb db(env, "cli_diff_calc", "CREATE TABLE T (ID INTEGER, N VARCHAR(40), C COMPUTED BY (UPPER(N)));");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string script = WriteScript(
-        "diff_prc", std::string("SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\n") + procedure);
+        "diff_calc", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20), C COMPUTED BY (UPPER(N)));\n");
     TCli r = Diff(env, script, db.Db->TcpName);
     EXPECT_EQ(r.Exit, 1) << r.Err;
-    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs procedure P dropped and re-created"),
+    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs computed column T(C) dropped and re-created"),
               std::string::npos)
         << r.Out;
-    EXPECT_EQ(r.Out.find("ALTER PROCEDURE"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("IBCTEMP"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
 }

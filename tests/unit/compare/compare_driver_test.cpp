@@ -83,25 +83,26 @@ TEST(Driver, WithoutTablesInTheSetNoTableStatement) {
     ASSERT_TRUE(c.Run(kSchema, std::string(kSchema) + "CREATE TABLE NOVA (A INTEGER);\n"));
     EXPECT_EQ(Joined(c.Body()), "");
     const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "procedures"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "domains"), kinds.end());
     EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "tables"), kinds.end());
 }
 
 TEST(Driver, TheGrantPhaseNeedsAGrantKindOtherThanObjectGrants) {
     Comparison c;
     c.comparer.CompareObjects = dbc::TCmpObjSetType{dbc::coTable, dbc::coObjGrant};
-    ASSERT_TRUE(c.Run(kSchema, kSchema));
-    EXPECT_TRUE(c.comparer.NotComparedKinds().empty()) << Joined(c.comparer.NotComparedKinds());
+    ASSERT_TRUE(c.Run(kSchema, std::string(kSchema) + "GRANT SELECT ON CLIENTE TO VIEW V_CLIENTE;\n"));
+    EXPECT_EQ(Joined(c.Body()), "");
     c.comparer.CompareObjects.Include(dbc::coRoleGrant);
     c.Compare();
-    EXPECT_EQ(Joined(c.comparer.NotComparedKinds()), Joined({"role grants"}));
+    EXPECT_EQ(Joined(c.Body()),
+              Joined({"/* Create(Add) Crant */", "GRANT SELECT ON CLIENTE TO VIEW V_CLIENTE", "--"}));
 }
 
 TEST(Driver, EveryKindNotComparedYetIsNamed) {
     Comparison c;
     ASSERT_TRUE(c.Run(kSchema, kSchema));
     EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
-              Joined({"domains", "external functions", "procedures", "roles", "grants", "role grants", "user grants"}));
+              Joined({"domains"}));
 }
 
 TEST(Driver, WithCheckOptionInAnotherLetterCaseIsNoChange) {
