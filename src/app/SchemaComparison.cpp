@@ -169,11 +169,6 @@ bool TSchemaComparison::Compare() {
 }
 
 void TSchemaComparison::PrintNotes() const {
-    if (!Comparer.NotComparedKinds().empty()) {
-        std::string kinds;
-        for (const auto& k : Comparer.NotComparedKinds()) kinds += (kinds.empty() ? "" : ", ") + k;
-        Report("not compared yet: " + kinds, false);
-    }
     for (const auto& u : Comparer.Unsupported()) Report(u, false);
     for (const auto& w : Comparer.DataWarnings) Report("warning: " + w, false);
 }

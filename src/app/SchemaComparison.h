@@ -42,7 +42,7 @@ public:
     bool ReadTarget();
     // Compares into List; false when the comparer reported an error or wrote nothing.
     bool Compare();
-    // "not compared yet", the changes left out and the data warnings, to OnReport.
+    // The changes left out and the data warnings, to OnReport.
     void PrintNotes() const;
     // Errors reported while comparing.
     int CompareErrors() const { return compareErrors_; }

@@ -11,8 +11,8 @@ namespace {
 
 const std::string kCRLF = CRLF;
 
-// A change that needs a dependant of a kind not compared yet dropped and
-// re-created: the column's change is taken back and reported instead.
+// A change that needs a dependant dropped that no phase creates again: the
+// column's change is taken back and reported instead.
 struct TBlocked {
     std::vector<std::string> dependants;
 };
@@ -69,28 +69,31 @@ bool IsBlobDef(const TFldData* f) {
     return f->TypeCode == dtBlob || (e && e->TypeCode == dtBlob);
 }
 
-// Views that read T, in the database and in the script.
+// Views that read T in the database and that the view routines cannot
+// drop and create again.
 std::vector<std::string> ViewsOf(TDBComparer& c, TTblData* T) {
     std::vector<std::string> r;
     for (TViwData* v : c.TargetViewsReading(T->Name))
-        if (v->GetExists()) r.push_back(DescribeDependant(v));
+        if (v->GetExists() && !c.RecreatesDependant(v)) r.push_back(DescribeDependant(v));
     return r;
 }
 
 // Marking views: views that read T are dropped and re-created later by the
-// view routines, which do not exist yet.
+// view routines.
 void MarkViews(TCtx& x) {
     std::vector<std::string> deps = ViewsOf(x.c, x.T);
     if (!deps.empty()) throw TBlocked{deps};
     x.T->MarkViewsForRecreate();
+    for (TViwData* v : x.c.TargetViewsReading(x.T->Name))
+        if (v->GetExists()) v->SetRecreate(true);
 }
 
 // C2's dependants are dropped first (views, computed columns, procedure
-// bodies, indices and constraints on the column).
+// bodies, trigger bodies, indices and constraints on the column).
 void DropColumnDependants(TCtx& x) {
     std::vector<std::string> deps = ColumnDependants(x.c, x.C2);
     if (!deps.empty()) throw TBlocked{deps};
-    x.C2->DropDependents();
+    DropDependantsOfColumn(x.c, x.C2);
 }
 
 std::string AlterTypeText(TCtx& x) {
@@ -391,8 +394,7 @@ void Fb3AlterColumn(TCtx& x) {
             DropColumnDependants(x);
             x.Stmt("ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(C->Name) + " COMPUTED BY " + C->Source);
         } else {
-            std::vector<std::string> deps = ColumnDependants(x.c, C2);
-            if (!deps.empty()) throw TBlocked{deps};
+            DropColumnDependants(x);
             C2->DoDrop();
             C->SetExists(false);
             C->DoCreate();
@@ -457,8 +459,7 @@ void AlterIBColumnOld(TCtx& x) {
         MarkViews(x);
     } else if (C->Source != C2->Source) {
         x.ChangeComment("Alter Field (Computed)...");
-        std::vector<std::string> deps = ColumnDependants(c, C2);
-        if (!deps.empty()) throw TBlocked{deps};
+        DropColumnDependants(x);
         C2->DoDrop();
         C->SetExists(false);
         C->DoCreate();
@@ -598,8 +599,18 @@ std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2) {
         push(DescribeDependant(t));
     }
     for (TViwData* v : c.TargetViewsReading(C2->TableName))
-        if (v->GetExists()) push(DescribeDependant(v));
+        if (v->GetExists() && !c.RecreatesDependant(v)) push(DescribeDependant(v));
     return r;
+}
+
+void DropViewsReading(TDBComparer& c, const std::string& table) {
+    for (TViwData* v : c.TargetViewsReading(table))
+        if (v->GetExists()) v->DoDrop();
+}
+
+void DropDependantsOfColumn(TDBComparer& c, TFldData* C2) {
+    C2->DropDependents();
+    DropViewsReading(c, C2->TableName);
 }
 
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {

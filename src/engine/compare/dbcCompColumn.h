@@ -31,6 +31,11 @@ std::string DescribeDependant(const TDbObj* obj);
 // The dependants a change of the target column C2 drops and re-creates:
 // its own dependants and every view that reads its table.
 std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2);
+// Drops the views that read the table (the view routines create them again).
+void DropViewsReading(TDBComparer& c, const std::string& table);
+// Drops, empties or re-creates later what ColumnDependants names and the
+// phases bring back: C2's own dependants and the views that read its table.
+void DropDependantsOfColumn(TDBComparer& c, TFldData* C2);
 // Writes the comment that names the dependants of a change left out and
 // records it with the comparer.
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants);

@@ -39,12 +39,7 @@ bool ComesBack(TDBComparer& c, const TDbObj* obj) {
         case otView:
         case otProcedure:
         case otTrigger: {
-            const TCmpObjType kind = obj->CmpObjType();
-            if (!c.CompareObjects.Contains(kind)) return false;
-            // The drop phases of these kinds run before the domain phase: a
-            // kind whose routines do not exist yet is listed by then.
-            const auto& nc = c.NotComparedKinds();
-            return std::find(nc.begin(), nc.end(), TDBComparer::KindName(kind)) == nc.end();
+            return c.CompareObjects.Contains(obj->CmpObjType());
         }
         default: return false;
     }

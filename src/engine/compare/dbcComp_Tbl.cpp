@@ -70,10 +70,26 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
         } else if (auto* g = dynamic_cast<TTrgData*>(t)) own = g->RelationName == t2->Name;
         else if (auto* i = dynamic_cast<TIdxData*>(t)) own = i->TableName == t2->Name;
         if (own && !withOwn) continue;
+        // A drop of the table takes along what the phases create again; a
+        // re-creation through its own statements (withOwn) takes nothing.
+        if (!withOwn && c.RecreatesDependant(t)) continue;
         AddTo(r, DescribeDependant(t));
     }
+    // References by column are filed on the columns.
+    if (!withOwn)
+        for (TFldData* f : t2->Fields)
+            for (TDependObj* d : f->Dependents) {
+                TDbObj* t = d->Target;
+                if (!d->Active || !t || t == f || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
+                if (auto* g = dynamic_cast<TTrgData*>(t); g && g->RelationName == t2->Name) continue;
+                if (auto* k = dynamic_cast<TCtrData*>(t); k && k->TableName == t2->Name) continue;
+                if (auto* i = dynamic_cast<TIdxData*>(t); i && i->TableName == t2->Name) continue;
+                if (auto* x = dynamic_cast<TFldData*>(t); x && x->Parent == t2) continue;
+                if (c.RecreatesDependant(t)) continue;
+                AddTo(r, DescribeDependant(t));
+            }
     for (TViwData* v : c.TargetViewsReading(t2->Name))
-        if (v->GetExists()) AddTo(r, DescribeDependant(v));
+        if (v->GetExists() && (withOwn || !c.RecreatesDependant(v))) AddTo(r, DescribeDependant(v));
     if (withOwn) {
         TObjs* t = c.TargetObjs();
         for (TTrgData* g : c.TargetTriggersOf(t2->Name))
@@ -240,6 +256,7 @@ void DropColumnsAndTables(TDBComparer& c) {
             }
             if (!any) exec->AddComment(C2->FormatComment("Drop table-fields..."));
             any = true;
+            DropDependantsOfColumn(c, C2);
             C2->DoDrop();
             T->SetPositionsChanged(true);
         }
@@ -259,6 +276,7 @@ void DropColumnsAndTables(TDBComparer& c) {
             exec->AddComment(T2->FormatComment("Drop tables..."));
         }
         any = true;
+        DropViewsReading(c, T2->Name);
         T2->DoDrop();
     }
     if (any) exec->AddComment(CRLF);

@@ -140,11 +140,6 @@ const char* TDBComparer::KindName(TCmpObjType kind) {
     return "?";
 }
 
-void TDBComparer::NotYetCompared(TCmpObjType kind) {
-    const std::string n = KindName(kind);
-    if (std::find(notCompared_.begin(), notCompared_.end(), n) == notCompared_.end()) notCompared_.push_back(n);
-}
-
 void TDBComparer::AddUnsupported(const std::string& what) { unsupported_.push_back(what); }
 
 bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
@@ -157,12 +152,37 @@ bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
     }
     switch (obj->ObjType) {
         case otIndex: return CompareObjects.Contains(coIndex);
+        case otTrigger: return CompareObjects.Contains(coTrigger);
+        case otView: return RecreatesView(static_cast<const TViwData*>(obj), 0);
         // An emptied procedure the script keeps gets its body back late.
         case otProcedure:
             return CompareObjects.Contains(coProcedure) &&
                    (obj->Counterpart || (obj->Objs && obj->Objs->Role == roMaster));
         default: return false;
     }
+}
+
+bool TDBComparer::RecreatesView(const TViwData* v, int depth) const {
+    // A faulty script may hold a cycle of views: no answer is safe there.
+    if (!CompareObjects.Contains(coView) || depth > 64) return false;
+    // The view's triggers come back as stubs whose bodies the trigger phase writes.
+    if (!TargetTriggersOf(v->Name).empty() && !CompareObjects.Contains(coTrigger)) return false;
+    // What the drop takes along (emptied or dropped) must come back too.
+    auto covered = [&](const TDependList& list, const TDbObj* owner) {
+        for (TDependObj* d : list) {
+            const TDbObj* t = d->Target;
+            if (!d->Active || !t || t == v || t == owner || !t->GetExists() || t->ObjType == otGrant) continue;
+            if (auto* g = dynamic_cast<const TTrgData*>(t); g && g->RelationName == v->Name) continue;
+            const bool again = t->ObjType == otView ? RecreatesView(static_cast<const TViwData*>(t), depth + 1)
+                                                    : RecreatesDependant(t);
+            if (!again) return false;
+        }
+        return true;
+    };
+    if (!covered(v->Dependents, v)) return false;
+    for (TFldData* f : v->Columns)
+        if (!covered(f->Dependents, f)) return false;
+    return true;
 }
 
 const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string& table) {
@@ -192,7 +212,7 @@ const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string&
     return it == viewsByTable_.end() ? none : it->second;
 }
 
-const std::vector<TTrgData*>& TDBComparer::TargetTriggersOf(const std::string& table) {
+const std::vector<TTrgData*>& TDBComparer::TargetTriggersOf(const std::string& table) const {
     static const std::vector<TTrgData*> none;
     if (!triggerIndexBuilt_) {
         triggerIndexBuilt_ = true;
@@ -453,7 +473,6 @@ void TDBComparer::Compare() {
         m->Partner = t;
         t->Partner = m;
     }
-    notCompared_.clear();
     unsupported_.clear();
     DataWarnings.clear();
     viewIndexBuilt_ = triggerIndexBuilt_ = false;

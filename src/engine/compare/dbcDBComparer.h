@@ -91,12 +91,8 @@ public:
     void PrepareComparison(bool forExtract = false);
     void CompareCharset();
 
-    // Kinds whose comparison routines do not exist yet: a phase of such a
-    // kind records it and adds nothing.
-    void NotYetCompared(TCmpObjType kind);
-    const std::vector<std::string>& NotComparedKinds() const { return notCompared_; }
-    // Changes left out because a dependant of a kind not compared yet would
-    // have to be dropped and re-created; each also became a comment.
+    // Changes left out because a dependant that no phase creates again would
+    // have to be dropped; each also became a comment.
     const std::vector<std::string>& Unsupported() const { return unsupported_; }
     void AddUnsupported(const std::string& what);
     // True when the dependant's kind is compared in this comparison and its
@@ -104,8 +100,8 @@ public:
     bool RecreatesDependant(const TDbObj* obj) const;
     // Target views that read the table of that name (built once per comparison).
     const std::vector<TViwData*>& TargetViewsReading(const std::string& table);
-    // Target triggers of the table of that name.
-    const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table);
+    // Target triggers of the table or view of that name.
+    const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table) const;
     // Messages of a phase's data checks ("which rows to check").
     std::vector<std::string> DataWarnings;
     // Tables dropped and created again in this comparison: their columns
@@ -129,11 +125,15 @@ private:
     std::unique_ptr<TCustomSQLExec> internalExec_;
     bool showFullLog_ = true;
     TIBComparerOptions ibOptions_;
-    std::vector<std::string> notCompared_;
     std::vector<std::string> unsupported_;
-    bool viewIndexBuilt_ = false, triggerIndexBuilt_ = false;
+    // A view can be dropped and created again when everything its drop
+    // empties or drops comes back in the later phases.
+    bool RecreatesView(const TViwData* v, int depth) const;
+
+    bool viewIndexBuilt_ = false;
+    mutable bool triggerIndexBuilt_ = false;
     std::unordered_map<std::string, std::vector<TViwData*>> viewsByTable_;
-    std::unordered_map<std::string, std::vector<TTrgData*>> triggersByTable_;
+    mutable std::unordered_map<std::string, std::vector<TTrgData*>> triggersByTable_;
 };
 
 }  // namespace dbc

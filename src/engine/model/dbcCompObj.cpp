@@ -483,6 +483,10 @@ void TTblData::DropDependents() {
     }
     for (TFldData* f : Fields)
         if (f->IsComputed() && f->GetExists()) f->DropDependents();
+    // References by column are filed on the columns: what reads a single
+    // column (a view, a trigger of another table, a procedure) goes too.
+    for (TFldData* f : Fields)
+        if (!f->IsComputed() && !f->Dependents.Empty()) f->DropDependents();
     TDbObj::DropDependents();
 }
 

@@ -240,6 +240,9 @@ void TViwData::DoCreate() {
     AddComment(FormatComment("Create view: " + Name + " (ViwData.CreateDependDef)"));
     AddStatement(GetAddSQL(), TStatementType::Statement, Name, okView, saCreate);
     SetExists(true);
+    // A view is created new or again: its descriptions and those of its
+    // triggers are written with it, whichever phase creates it.
+    const bool descriptions = GetCompareObjects().Contains(coDescription) && GetDatabaseType() == dbInterBase;
     if (TCustomObjs* master = MasterOf(this)) {
         for (TTrgData* t : master->Triggers) {
             if (t->RelationName != Name || t->GetExists()) continue;
@@ -248,6 +251,18 @@ void TViwData::DoCreate() {
             t->SetNeedsBody(true);
             t->SetExists(true);
             if (t->Counterpart) t->Counterpart->CurrentSQL = stub;
+            if (descriptions) {
+                if (!t->Description.empty()) AddDescriptionStatement(t);
+                if (t->Counterpart) t->Counterpart->Description = t->Description;
+            }
+        }
+    }
+    if (descriptions) {
+        if (!Description.empty()) AddDescriptionStatement(this);
+        if (Counterpart) Counterpart->Description = Description;
+        for (TFldData* f : Columns) {
+            if (!f->Description.empty()) AddDescriptionStatement(f);
+            if (f->Counterpart) f->Counterpart->Description = f->Description;
         }
     }
     AfterCreate();
@@ -266,6 +281,27 @@ void TViwData::DropDependents() {
             d->Active = false;
         } else if (auto* p = dynamic_cast<TPrcData*>(d->Target)) {
             p->EmptyProcedureBody(true);
+            d->Active = false;
+        }
+    }
+    // What reads single columns of the view (references by column are filed
+    // on the column): emptied or dropped as well, or the server refuses the
+    // drop. The view's own triggers are dropped below.
+    for (TFldData* f : Columns) {
+        for (int i = 0; i < f->Dependents.Count(); ++i) {
+            TDependObj* d = f->Dependents[i];
+            TDbObj* t = d->Target;
+            if (!d->Active || !t || t == this || t == f || !t->GetExists()) continue;
+            if (auto* g = dynamic_cast<TTrgData*>(t)) {
+                if (g->RelationName == Name) continue;
+                g->EmptyTriggerBody();
+            } else if (auto* p = dynamic_cast<TPrcData*>(t)) {
+                p->EmptyProcedureBody(true);
+            } else if (t->ObjType == otView) {
+                t->DoDrop();
+            } else {
+                continue;
+            }
             d->Active = false;
         }
     }

@@ -60,24 +60,21 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
-    EXPECT_NE(r.Err.find("not compared yet: "), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("views"), std::string::npos) << r.Err;
     EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);
 }
 
 TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    cmpfb::TDb db(env, "cli_diff_view", "CREATE TABLE T (ID INTEGER, N VARCHAR(40));\nCREATE VIEW V AS SELECT ID, N FROM T;");
+    cmpfb::TDb db(env, "cli_diff_calc", "CREATE TABLE T (ID INTEGER, N VARCHAR(40), C COMPUTED BY (UPPER(N)));");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string script = WriteScript(
-        "diff_view", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20));\nCREATE VIEW V AS SELECT ID, N FROM T;\n");
+        "diff_calc", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N VARCHAR(20), C COMPUTED BY (UPPER(N)));\n");
     TCli r = Diff(env, script, db.Db->TcpName);
     EXPECT_EQ(r.Exit, 1) << r.Err;
-    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs view V dropped and re-created"),
+    EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs computed column T(C) dropped and re-created"),
               std::string::npos)
         << r.Out;
-    EXPECT_EQ(r.Out.find("DROP VIEW"), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("IBCTEMP"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
 }

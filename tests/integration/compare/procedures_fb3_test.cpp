@@ -111,9 +111,6 @@ TEST(ProceduresFb3, ViewSelectingFromChangedOutputs) {
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
     ASSERT_TRUE(cmp.Run(db, newer)) << cmp.ReadError;
-    const auto& kinds = cmp.Comparer.NotComparedKinds();
-    if (std::find(kinds.begin(), kinds.end(), "views") != kinds.end())
-        GTEST_SKIP() << "views are not compared yet: nothing creates the dropped view again";
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());
     EXPECT_EQ(db.Rows("SELECT Y FROM V ORDER BY Y"), "10\n20\n");
@@ -148,9 +145,6 @@ TEST(ProceduresFb3, TriggerCallingAChangedProcedure) {
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());
     EXPECT_EQ(db.Scalar("SELECT Y FROM P(1, 2)"), "3");
-    const auto& kinds = cmp.Comparer.NotComparedKinds();
-    if (std::find(kinds.begin(), kinds.end(), "triggers") != kinds.end())
-        GTEST_SKIP() << "triggers are not compared yet: nothing gives the emptied trigger its body again";
     db.Conn->Exec("UPDATE T SET A = A WHERE ID = 1");
     EXPECT_EQ(db.Scalar("SELECT N FROM T WHERE ID = 1"), "1010");
     cmpfb::TComparison again;

@@ -1,8 +1,9 @@
 // vantiro-update upgrade on the real server: every table and column change the
-// comparer handles, each from a database with rows, converges (a new diff
-// finds nothing, the system tables match a database made from the script, the
-// kept data is unchanged or cast); a narrowing whose data does not fit leaves
-// the column, its data and its dependants as they were.
+// comparer handles, with the views and triggers over them, each from a
+// database with rows, converges (a new diff finds nothing, the system tables
+// match a database made from the script, the kept data is unchanged or cast);
+// a narrowing whose data does not fit leaves the column, its data and its
+// dependants as they were.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,46 @@ const TCase kCases[] = {
      "INSERT INTO A VALUES (1, 'um');\n",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nCOMMENT ON TABLE A IS 'Tabela A';\n"
      "COMMENT ON COLUMN A.ID IS 'Chave';\nCOMMENT ON COLUMN A.N IS 'novo';\n"},
+    {"views_over_changed_columns",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), I BIGINT, VELHA INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'um', 5, 9);\nINSERT INTO A VALUES (2, NULL, -3, NULL);\n"
+     "CREATE VIEW V_N (ID, N) AS SELECT ID, N FROM A;\nCREATE VIEW V_I (ID, I) AS SELECT ID, I FROM A WHERE I > 0;\n"
+     "CREATE VIEW V_TOP (ID) AS SELECT ID FROM V_I;\nCREATE VIEW V_GONE (VELHA) AS SELECT VELHA FROM A;\n"
+     "COMMENT ON VIEW V_TOP IS 'de cima';\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40), I INTEGER);\n"
+     "CREATE VIEW V_N (ID, N) AS SELECT ID, N FROM A;\nCREATE VIEW V_I (ID, I) AS SELECT ID, I FROM A WHERE I > 0;\n"
+     "CREATE VIEW V_TOP (ID) AS SELECT ID FROM V_I;\nCREATE VIEW V_GONE (N) AS SELECT N FROM A;\n"
+     "COMMENT ON VIEW V_TOP IS 'de cima';\n"},
+    {"views_changed_created_dropped",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nINSERT INTO A VALUES (1, 'um');\n"
+     "CREATE VIEW V1 (ID, N) AS SELECT ID, N FROM A;\nCREATE VIEW V2 (ID) AS SELECT ID FROM V1;\n"
+     "CREATE VIEW V_OLD (ID) AS SELECT ID FROM A;\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\n"
+     "CREATE VIEW V1 (ID, N) AS SELECT ID, N FROM A WHERE ID > 0 WITH CHECK OPTION;\n"
+     "CREATE VIEW V2 (ID) AS SELECT ID FROM V1;\nCREATE VIEW V_NEW (N) AS SELECT N FROM A;\n"
+     "COMMENT ON VIEW V_NEW IS 'nova';\n"},
+    {"triggers_changed_inactivated_dropped_new",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER);\nCREATE TABLE L (X INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'um', 2);\nSET TERM ^ ;\n"
+     "CREATE TRIGGER A_BI FOR A ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.M = 1; END^\n"
+     "CREATE TRIGGER A_BU FOR A ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.M = NEW.M + 1; END^\n"
+     "CREATE TRIGGER A_AD FOR A ACTIVE AFTER DELETE POSITION 0 AS BEGIN INSERT INTO L VALUES (OLD.ID); END^\n"
+     "SET TERM ; ^\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M INTEGER);\nCREATE TABLE L (X INTEGER);\nSET TERM ^ ;\n"
+     "CREATE TRIGGER A_BI FOR A ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.M = 10; END^\n"
+     "CREATE TRIGGER A_BU FOR A INACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.M = NEW.M + 1; END^\n"
+     "CREATE TRIGGER A_AIU FOR A ACTIVE AFTER INSERT OR UPDATE POSITION 2 AS BEGIN INSERT INTO L VALUES (NEW.ID); END^\n"
+     "SET TERM ; ^\nCOMMENT ON TRIGGER A_AIU IS 'registra';\n"},
+    {"table_with_triggers_whose_columns_change",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(20), M INTEGER, VELHA INTEGER);\nCREATE TABLE L (X INTEGER);\n"
+     "INSERT INTO A VALUES (1, 'um', 2, 3);\nINSERT INTO A VALUES (2, NULL, NULL, NULL);\nSET TERM ^ ;\n"
+     "CREATE TRIGGER A_BU FOR A ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.N = UPPER(NEW.N); END^\n"
+     "CREATE TRIGGER A_AI FOR A ACTIVE AFTER INSERT POSITION 0 AS BEGIN INSERT INTO L VALUES (NEW.M + NEW.VELHA); END^\n"
+     "SET TERM ; ^\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M BIGINT);\nCREATE TABLE L (X INTEGER);\nSET TERM ^ ;\n"
+     "CREATE TRIGGER A_BU FOR A ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.N = UPPER(NEW.N); END^\n"
+     "CREATE TRIGGER A_AI FOR A ACTIVE AFTER INSERT POSITION 0 AS BEGIN INSERT INTO L VALUES (NEW.M); END^\n"
+     "SET TERM ; ^\n"},
     {"roles_and_grants",
      "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nINSERT INTO A VALUES (1, 'um');\n"
      "CREATE VIEW VA AS SELECT ID FROM A;\nSET TERM ^;\nCREATE PROCEDURE PA AS BEGIN EXIT; END^\nSET TERM ;^\n"

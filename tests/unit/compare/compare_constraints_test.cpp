@@ -61,7 +61,7 @@ const Case kCases[] = {
 
 class Constraints : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Constraints, Statements) { cmptest::ExpectKindCase(GetParam(), {}); }
+TEST_P(Constraints, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Constraints, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 

@@ -184,8 +184,6 @@ TEST_P(Domains, Statements) {
     EXPECT_EQ(cmptest::Joined(c.Body()), cmptest::Joined(k.expected));
     EXPECT_TRUE(c.errors.empty()) << cmptest::Joined(c.errors);
     EXPECT_TRUE(c.comparer.Unsupported().empty()) << cmptest::Joined(c.comparer.Unsupported());
-    const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "domains"), kinds.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Domains, ::testing::ValuesIn(kCases),

@@ -82,9 +82,6 @@ TEST(Driver, WithoutTablesInTheSetNoTableStatement) {
     c.comparer.CompareObjects.Exclude(dbc::coTable);
     ASSERT_TRUE(c.Run(kSchema, std::string(kSchema) + "CREATE TABLE NOVA (A INTEGER);\n"));
     EXPECT_EQ(Joined(c.Body()), "");
-    const auto& kinds = c.comparer.NotComparedKinds();
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "views"), kinds.end());
-    EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "tables"), kinds.end());
 }
 
 TEST(Driver, TheGrantPhaseNeedsAGrantKindOtherThanObjectGrants) {
@@ -96,13 +93,6 @@ TEST(Driver, TheGrantPhaseNeedsAGrantKindOtherThanObjectGrants) {
     c.Compare();
     EXPECT_EQ(Joined(c.Body()),
               Joined({"/* Create(Add) Crant */", "GRANT SELECT ON CLIENTE TO VIEW V_CLIENTE", "--"}));
-}
-
-TEST(Driver, EveryKindNotComparedYetIsNamed) {
-    Comparison c;
-    ASSERT_TRUE(c.Run(kSchema, kSchema));
-    EXPECT_EQ(Joined(c.comparer.NotComparedKinds()),
-              Joined({"triggers", "views"}));
 }
 
 TEST(Driver, WithCheckOptionInAnotherLetterCaseIsNoChange) {

@@ -72,7 +72,7 @@ const Case kFunctionCases[] = {
 
 class Functions : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Functions, Statements) { cmptest::ExpectKindCase(GetParam(), {"external functions"}); }
+TEST_P(Functions, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Functions, ::testing::ValuesIn(kFunctionCases), cmptest::KindCaseName);
 
@@ -115,18 +115,22 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
         cmptest::Comparison c(st_FireBird_3x);
         ASSERT_TRUE(c.Run(UDF_ABS TBL + std::string(u.users), UDF_ABS2 TBL + std::string(u.users)));
         EXPECT_EQ(cmptest::Joined(Slice(c.Body(), "/* Alter UDF(Drop/Declare) */")), cmptest::Joined(u.expected));
-        // Handed over: the procedure's and the trigger's bodies are pending,
-        // the view is marked for re-creation.
+        // Handed over: the procedure's and the trigger's bodies and the view
+        // come back after the function is declared again.
+        const std::vector<std::string> body = c.Body();
+        const auto declared = std::find(body.begin(), body.end(), std::string(UDF_ABS2_TEXT));
+        ASSERT_NE(declared, body.end());
+        const char* back = std::string(u.name) == "procedure" ? "ALTER PROCEDURE P"
+                           : std::string(u.name) == "trigger" ? "ALTER TRIGGER T_BI"
+                                                              : "CREATE VIEW V";
+        EXPECT_NE(std::find_if(declared, body.end(),
+                               [&](const std::string& s) { return s.rfind(back, 0) == 0 && s.find("ABS_") != std::string::npos; }),
+                  body.end())
+            << cmptest::Joined(body);
         dbc::TObjs* m = c.master.structure.Objs;
-        if (auto* p = m->FindProcedure("P")) {
-            EXPECT_TRUE(p->NeedsBody);
-        }
-        if (auto* g = m->FindTrigger("T_BI")) {
-            EXPECT_TRUE(g->NeedsBody);
-        }
-        if (auto* v = m->FindView("V")) {
-            EXPECT_TRUE(v->Recreate);
-        }
+        if (auto* p = m->FindProcedure("P")) EXPECT_FALSE(p->NeedsBody);
+        if (auto* g = m->FindTrigger("T_BI")) EXPECT_FALSE(g->NeedsBody);
+        if (auto* v = m->FindView("V")) EXPECT_FALSE(v->Recreate);
     }
 }
 
@@ -155,7 +159,7 @@ const Case kRoleCases[] = {
 
 class Roles : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Roles, Statements) { cmptest::ExpectKindCase(GetParam(), {"roles", "grants", "role grants", "user grants"}); }
+TEST_P(Roles, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Roles, ::testing::ValuesIn(kRoleCases), cmptest::KindCaseName);
 
@@ -239,7 +243,7 @@ const Case kGrantCases[] = {
 
 class Grants : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Grants, Statements) { cmptest::ExpectKindCase(GetParam(), {"grants", "role grants", "user grants"}); }
+TEST_P(Grants, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Grants, ::testing::ValuesIn(kGrantCases), cmptest::KindCaseName);
 

@@ -78,7 +78,7 @@ const Case kCases[] = {
 
 class GeneratorsAndExceptions : public ::testing::TestWithParam<Case> {};
 
-TEST_P(GeneratorsAndExceptions, Statements) { cmptest::ExpectKindCase(GetParam(), {"generators", "exceptions"}); }
+TEST_P(GeneratorsAndExceptions, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, GeneratorsAndExceptions, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 

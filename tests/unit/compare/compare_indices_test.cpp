@@ -61,7 +61,7 @@ const Case kCases[] = {
 
 class Indices : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Indices, Statements) { cmptest::ExpectKindCase(GetParam(), {"indices"}); }
+TEST_P(Indices, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Indices, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 

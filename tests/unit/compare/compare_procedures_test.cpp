@@ -99,7 +99,8 @@ const Case kCases[] = {
     {"Fb2TriggerCallsParameterChange", st_FireBird_2x, T_ TERM P_OLD TRG("P(NEW.A)"),
      T_ TERM P_PARAM TRG("P(NEW.A, 1)"),
      {"ALTER TRIGGER TG\r\n AS Declare variable I integer;\r\nBEGIN I = 0; END", "/* Alter Procedure... */",
-      "/* Alter (P) */", "ALTER " HEAD_P2 "BEGIN Y = X + Z; SUSPEND; END"}},
+      "/* Alter (P) */", "ALTER " HEAD_P2 "BEGIN Y = X + Z; SUSPEND; END", "/* Alter exist trigger... */",
+      "ALTER TRIGGER TG\r\nAS DECLARE R INTEGER; BEGIN SELECT Y FROM P(NEW.A, 1) INTO :R; END"}},
 
     // Only in the database: emptied when it uses something, then dropped.
     {"Fb2OnlyInTheDatabase", st_FireBird_2x,
@@ -180,7 +181,9 @@ const Case kCases[] = {
           "CREATE VIEW V AS SELECT Y FROM P(1)^\n",
      {"/* Alter view (drop): V for procedure: P */", "DROP VIEW V",
       "/* Alter empty procedure P with new param-list */",
-      "ALTER PROCEDURE P(X INTEGER)\r\n RETURNS(Y BIGINT)\r\n AS\r\n" SUSP_, "--", "/* Alter Procedure... */",
+      "ALTER PROCEDURE P(X INTEGER)\r\n RETURNS(Y BIGINT)\r\n AS\r\n" SUSP_, "--", "/* Create Views... */",
+      "/* Create view: V (ViwData.CreateDependDef) */", "CREATE VIEW V(\r\nY)\r\n AS \r\nSELECT Y FROM P(1)", "--",
+      "/* Alter Procedure... */",
       "/* Alter (P) */", "ALTER PROCEDURE P(X INTEGER)\r\n RETURNS(Y BIGINT)\r\n AS\r\nBEGIN Y = X; SUSPEND; END"}},
     {"Fb3CalledByAViewATriggerAndAProcedure", st_FireBird_3x,
      T_ TERM P_OLD Q_CALLS TRG("P(NEW.A)") "CREATE VIEW V AS SELECT Y FROM P(1)^\n",
@@ -188,23 +191,29 @@ const Case kCases[] = {
      {"/*  Empty Q for P(param list change)  */", "ALTER " HEAD_Q SUSP_,
       "ALTER TRIGGER TG\r\n AS Declare variable I integer;\r\nBEGIN I = 0; END",
       "/* Alter view (drop): V for procedure: P */", "DROP VIEW V", "/* Alter empty procedure P with new param-list */",
-      "ALTER " HEAD_P2 SUSP_, "--", "/* Alter Procedure... */", "/* Alter (P) */",
+      "ALTER " HEAD_P2 SUSP_, "--", "/* Create Views... */", "/* Create view: V (ViwData.CreateDependDef) */",
+      "CREATE VIEW V(\r\nY)\r\n AS \r\nSELECT Y FROM P(1, 2)", "--", "/* Alter Procedure... */", "/* Alter (P) */",
       "ALTER " HEAD_P2 "BEGIN Y = X + Z; SUSPEND; END", "/* Alter (Q) */",
-      "ALTER " HEAD_Q "BEGIN SELECT Y FROM P(1, 2) INTO :R; SUSPEND; END"}},
+      "ALTER " HEAD_Q "BEGIN SELECT Y FROM P(1, 2) INTO :R; SUSPEND; END", "/* Alter exist trigger... */",
+      "ALTER TRIGGER TG\r\nAS DECLARE R INTEGER; BEGIN SELECT Y FROM P(NEW.A, 1) INTO :R; END"}},
     {"Fb2CalledByAViewATriggerAndAProcedure", st_FireBird_2x,
      T_ TERM P_OLD Q_CALLS TRG("P(NEW.A)") "CREATE VIEW V AS SELECT Y FROM P(1)^\n",
      T_ TERM P_PARAM Q_CALLS2 TRG("P(NEW.A, 1)") "CREATE VIEW V AS SELECT Y FROM P(1, 2)^\n",
-     {"/*  Empty Q for P(param list change)  */", "ALTER " HEAD_Q EXIT_,
+     {"/* Alter View (Drop, Create)... */", "/* Drop altered view: V */", "DROP VIEW V", "/* Create altered view: V */",
+      "/* Create view: V (ViwData.CreateDependDef) */", "CREATE VIEW V(\r\nY)\r\n AS \r\nSELECT Y FROM P(1, 2)",
+      "/*  Empty Q for P(param list change)  */", "ALTER " HEAD_Q EXIT_,
       "ALTER TRIGGER TG\r\n AS Declare variable I integer;\r\nBEGIN I = 0; END",
       "/* Alter empty procedure P with new param-list */", "ALTER " HEAD_P2 EXIT_, "/* Alter Procedure... */",
       "/* Alter (P) */", "ALTER " HEAD_P2 "BEGIN Y = X + Z; SUSPEND; END", "/* Alter (Q) */",
-      "ALTER " HEAD_Q "BEGIN SELECT Y FROM P(1, 2) INTO :R; SUSPEND; END"}},
+      "ALTER " HEAD_Q "BEGIN SELECT Y FROM P(1, 2) INTO :R; SUSPEND; END", "/* Alter exist trigger... */",
+      "ALTER TRIGGER TG\r\nAS DECLARE R INTEGER; BEGIN SELECT Y FROM P(NEW.A, 1) INTO :R; END"}},
     {"Fb3NewViewSelectsFromANewOutput", st_FireBird_3x, TERM P_OLD,
      TERM "CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER, W INTEGER) AS BEGIN Y = X; W = X; SUSPEND; END^\n"
           "CREATE VIEW V2 AS SELECT W FROM P(1)^\n",
      {"/* Alter empty procedure P with new param-list */",
       "ALTER PROCEDURE P(X INTEGER)\r\n RETURNS(Y INTEGER,\r\nW INTEGER)\r\n AS\r\n" SUSP_, "--",
-      "/* Alter Procedure... */", "/* Alter (P) */",
+      "/* Create Views... */", "/* Create view: V2 (ViwData.CreateDependDef) */",
+      "CREATE VIEW V2(\r\nW)\r\n AS \r\nSELECT W FROM P(1)", "--", "/* Alter Procedure... */", "/* Alter (P) */",
       "ALTER PROCEDURE P(X INTEGER)\r\n RETURNS(Y INTEGER,\r\nW INTEGER)\r\n AS\r\nBEGIN Y = X; W = X; SUSPEND; END"}},
     {"Fb2ViewSelectsFromChangedOutputs", st_FireBird_2x, TERM P_OLD "CREATE VIEW V AS SELECT Y FROM P(1)^\n",
      TERM "CREATE PROCEDURE P (X INTEGER) RETURNS (Y BIGINT) AS BEGIN Y = X; SUSPEND; END^\n"
@@ -217,7 +226,7 @@ const Case kCases[] = {
 
 class Procedures : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Procedures, Statements) { cmptest::ExpectKindCase(GetParam(), {"procedures"}); }
+TEST_P(Procedures, Statements) { cmptest::ExpectKindCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Compare, Procedures, ::testing::ValuesIn(kCases), cmptest::KindCaseName);
 

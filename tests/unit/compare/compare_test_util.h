@@ -97,16 +97,14 @@ inline void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 inline std::string KindCaseName(const ::testing::TestParamInfo<KindCase>& info) { return info.param.name; }
 
-// Compares the case's two texts and checks the statements, no error, nothing
-// left out, and none of the kinds named among those not compared.
-inline void ExpectKindCase(const KindCase& k, std::initializer_list<const char*> compared) {
+// Compares the case's two texts and checks the statements, no error and
+// nothing left out.
+inline void ExpectKindCase(const KindCase& k) {
     Comparison c(k.version);
     ASSERT_TRUE(c.Run(k.database, k.script));
     EXPECT_EQ(Joined(c.Body()), Joined(k.expected));
     EXPECT_TRUE(c.errors.empty()) << Joined(c.errors);
     EXPECT_TRUE(c.comparer.Unsupported().empty()) << Joined(c.comparer.Unsupported());
-    const auto& kinds = c.comparer.NotComparedKinds();
-    for (const char* kind : compared) EXPECT_EQ(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 }
 
 }  // namespace cmptest
