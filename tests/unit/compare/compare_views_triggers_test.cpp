@@ -191,6 +191,8 @@ TEST(ViewsAndTriggers, MarkedViewIsRecreated) {
     ASSERT_TRUE(c.Read(TBL "CREATE VIEW V (A) AS SELECT A FROM T;", TBL "CREATE VIEW V (A) AS SELECT A FROM T;"));
     c.master.objs().FindView("V")->Recreate = true;
     c.target.objs().FindView("V")->Recreate = true;
+    // Without domains compared: their drop phase re-creates marked views first.
+    c.comparer.CompareObjects.Exclude(dbc::coDomain);
     c.Compare();
     EXPECT_EQ(cmptest::Joined(c.Body()),
               cmptest::Joined({"/* Alter View (Drop, Create)... */", "/* Drop altered view: V (recreate) */",
