@@ -600,6 +600,7 @@ TCustomObjs::~TCustomObjs() {
 
 void TCustomObjs::FreeObjects() {
     grantIndex_.clear();
+    grantsByObject_.clear();
     // Dependants before what they use keeps the unlinking short.
     Triggers.Clear();
     Grants.Clear();
@@ -673,7 +674,10 @@ TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded
     else if (dynamic_cast<TExcData*>(p)) filed = Exceptions.Add(key, obj);
     else if (auto* g = dynamic_cast<TGntData*>(p)) {
         filed = Grants.Add(key, obj);
-        if (filed) grantIndex_.emplace(GrantMergeKey(g), g);
+        if (filed) {
+            grantIndex_.emplace(GrantMergeKey(g), g);
+            grantsByObject_.emplace(g->ObjectName, g);
+        }
     } else if (dynamic_cast<TDefData*>(p)) filed = Defaults.Add(key, obj);
     else if (dynamic_cast<TRulData*>(p)) filed = Rules.Add(key, obj);
     else if (dynamic_cast<TPkgData*>(p)) filed = Packages.Add(key, obj);
@@ -716,17 +720,28 @@ TGntData* TCustomObjs::AddGrant(std::unique_ptr<TGntData> grant) {
     auto* filed = static_cast<TGntData*>(Grants.Add(g->GetKey(), p));
     if (!filed) return nullptr;  // the very same grant text is filed already; p freed
     grantIndex_.emplace(GrantMergeKey(filed), filed);
+    grantsByObject_.emplace(filed->ObjectName, filed);
     return filed;
 }
 
 void TCustomObjs::ForgetGrant(const TGntData* g) {
-    if (grantIndex_.empty()) return;
-    auto [b, e] = grantIndex_.equal_range(GrantMergeKey(g));
-    for (auto it = b; it != e; ++it)
-        if (it->second == g) {
-            grantIndex_.erase(it);
-            return;
-        }
+    auto forget = [g](std::unordered_multimap<std::string, TGntData*>& index, const std::string& key) {
+        auto [b, e] = index.equal_range(key);
+        for (auto it = b; it != e; ++it)
+            if (it->second == g) {
+                index.erase(it);
+                return;
+            }
+    };
+    if (!grantIndex_.empty()) forget(grantIndex_, GrantMergeKey(g));
+    if (!grantsByObject_.empty()) forget(grantsByObject_, g->ObjectName);
+}
+
+std::vector<TGntData*> TCustomObjs::GrantsOn(const std::string& objectName) const {
+    std::vector<TGntData*> r;
+    auto [b, e] = grantsByObject_.equal_range(objectName);
+    for (auto it = b; it != e; ++it) r.push_back(it->second);
+    return r;
 }
 
 void TCustomObjs::RebuildGrantKeys() {

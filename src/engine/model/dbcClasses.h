@@ -427,6 +427,8 @@ public:
     TFldData* FindTableColumn(const std::string& owner, const std::string& column) const;
     TFldData* FindViewColumn(const std::string& owner, const std::string& column) const;
     TFldData* FindProcedureParam(const std::string& procedure, const std::string& param) const;
+    // The grants on the object of that name.
+    std::vector<TGntData*> GrantsOn(const std::string& objectName) const;
 
 protected:
     // Frees every filed object.
@@ -438,6 +440,7 @@ private:
     friend class TGntData;
     // Grants by (object, grantee, option), for merging in constant time.
     std::unordered_multimap<std::string, TGntData*> grantIndex_;
+    std::unordered_multimap<std::string, TGntData*> grantsByObject_;
     static std::string GrantMergeKey(const TGntData* g);
     // A grant going away leaves the merge index.
     void ForgetGrant(const TGntData* g);

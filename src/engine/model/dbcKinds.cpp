@@ -314,8 +314,7 @@ void TViwData::DropDependents() {
 void TViwData::AfterDrop() {
     TDbObj::AfterDrop();
     if (TCustomObjs* master = MasterOf(this))
-        for (TGntData* g : master->Grants)
-            if (g->ObjectName == Name) g->SetExists(false);
+        for (TGntData* g : master->GrantsOn(Name)) g->SetExists(false);
 }
 
 namespace {
