@@ -267,20 +267,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     auto* T2 = dynamic_cast<TTblData*>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
     if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
-    if (TCustomObjs* t = x.C2->Objs)
-        for (TGntData* g : t->Grants) {
-            if (g->ObjectName != x.T->Name) continue;
-            if (std::find(g->FieldNames.begin(), g->FieldNames.end(), x.C2->Name) == g->FieldNames.end()) continue;
-            TGntData again(t);
-            again.Privileges = g->Privileges;
-            again.Grantee = g->Grantee;
-            again.GranteeType = g->GranteeType;
-            again.ObjectName = g->ObjectName;
-            again.ObjectType = g->ObjectType;
-            again.GrantOption = g->GrantOption;
-            again.FieldNames = {x.C2->Name};
-            add(again.GetCreateSQL(), okGrant, g->Name);
-        }
+    for (const auto& [sql, grant] : ColumnGrantTexts(x.C2->Objs, x.T->Name, x.C2->Name)) add(sql, okGrant, grant);
     if (!x.C2->Description.empty()) {
         const std::string text = "COMMENT ON COLUMN " + T + "." + C + " IS" + kCRLF + Lit(x.C2->Description);
         if (TStatement* st = add(text, okColumn, x.C->Name, TStatementType::Description)) {
@@ -623,6 +610,25 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
 }
 
 // ------------------------------------------------------------- entry points
+
+std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
+                                                                   const std::string& column) {
+    std::vector<std::pair<std::string, std::string>> r;
+    if (!objs) return r;
+    for (TGntData* g : objs->GrantsOn(table)) {
+        if (std::find(g->FieldNames.begin(), g->FieldNames.end(), column) == g->FieldNames.end()) continue;
+        TGntData again(objs);
+        again.Privileges = g->Privileges;
+        again.Grantee = g->Grantee;
+        again.GranteeType = g->GranteeType;
+        again.ObjectName = g->ObjectName;
+        again.ObjectType = g->ObjectType;
+        again.GrantOption = g->GrantOption;
+        again.FieldNames = {column};
+        r.emplace_back(again.GetCreateSQL(), g->Name);
+    }
+    return r;
+}
 
 int TypeCompatibility(const TFldData* C, const TFldData* C2) {
     const TFldData* m = Effective(C);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbc {
 
 class TDBComparer;
+class TCustomObjs;
 class TDbObj;
 class TFldData;
 class TTblData;
@@ -25,6 +27,11 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2);
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
 // Whether CAST turns a value of `from` into `to` at all.
 bool CastExists(const TFldData& from, const TFldData& to);
+
+// The column grants on table.column in objs, each written again for that
+// column alone (what dropping the column takes along), with its grant's name.
+std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
+                                                                   const std::string& column);
 
 // "view V", "index I", "computed column T(X)", ...
 std::string DescribeDependant(const TDbObj* obj);

@@ -489,20 +489,8 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     add("DROP DOMAIN " + TD, okDomain, tmpDomain, "");
     // What went with the dropped columns: their column grants and descriptions.
     for (const TMove& mv : moves) {
-        for (TGntData* g : target->Grants) {
-            if (g->ObjectName != mv.col->TableName ||
-                std::find(g->FieldNames.begin(), g->FieldNames.end(), mv.col->Name) == g->FieldNames.end())
-                continue;
-            TGntData again(target);
-            again.Privileges = g->Privileges;
-            again.Grantee = g->Grantee;
-            again.GranteeType = g->GranteeType;
-            again.ObjectName = g->ObjectName;
-            again.ObjectType = g->ObjectType;
-            again.GrantOption = g->GrantOption;
-            again.FieldNames = {mv.col->Name};
-            add(again.GetCreateSQL(), okGrant, g->Name, "");
-        }
+        for (const auto& [sql, grant] : ColumnGrantTexts(target, mv.col->TableName, mv.col->Name))
+            add(sql, okGrant, grant, "");
         if (!mv.col->Description.empty())
             if (TStatement* st = exec->AddDescription(mv.col)) st->Group = group;
     }

@@ -741,6 +741,9 @@ std::vector<TGntData*> TCustomObjs::GrantsOn(const std::string& objectName) cons
     std::vector<TGntData*> r;
     auto [b, e] = grantsByObject_.equal_range(objectName);
     for (auto it = b; it != e; ++it) r.push_back(it->second);
+    // In the list's order, as a walk over Grants would give them.
+    std::sort(r.begin(), r.end(),
+              [this](const TGntData* a, const TGntData* b) { return Grants.KeyLess(a->FiledKey(), b->FiledKey()); });
     return r;
 }
 

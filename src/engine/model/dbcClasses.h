@@ -427,7 +427,7 @@ public:
     TFldData* FindTableColumn(const std::string& owner, const std::string& column) const;
     TFldData* FindViewColumn(const std::string& owner, const std::string& column) const;
     TFldData* FindProcedureParam(const std::string& procedure, const std::string& param) const;
-    // The grants on the object of that name.
+    // The grants on the object of that name, in the list's order.
     std::vector<TGntData*> GrantsOn(const std::string& objectName) const;
 
 protected:
