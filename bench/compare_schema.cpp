@@ -5,6 +5,8 @@
 // changes a fixed share of each kind. Both scripts are read first (not timed);
 // then the comparison of all kinds is timed, for N tables and for N/10, and
 // the ratio of the two times is printed: a linear comparer stays near 10.
+// Both the wall time and the thread's CPU time are shown; on a busy machine
+// the CPU time is the steadier figure.
 //
 //   bench_compare_schema [tables [rounds]] [--dump FILE]
 //
@@ -12,6 +14,7 @@
 // type, kind, action, group, names and text) to FILE, for comparing the
 // output of two builds byte for byte.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,8 +155,19 @@ void Dump(const TCustomSQLExec& exec, const std::string& fileName) {
     }
 }
 
-// Milliseconds of one comparison of the pair generated for that many tables.
-double Run(int tables, const std::string& dumpFile) {
+// CPU time of the calling thread, in seconds.
+double ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+    double Wall = 0, Cpu = 0;  // milliseconds
+};
+
+// One comparison of the pair generated for that many tables.
+TTimes Run(int tables, const std::string& dumpFile) {
     const std::string older = Script(tables, false), newer = Script(tables, true);
     TRead m(newer), t(older);
     if (!m.Ok || !t.Ok) {
@@ -168,16 +182,18 @@ double Run(int tables, const std::string& dumpFile) {
     c.SetDBStructureMaster(&m.Structure);
     c.SetDBStructureTarget(&t.Structure);
     const auto a = Clock::now();
+    const double cpu0 = ThreadCpu();
     c.Compare();
     const double wall = std::chrono::duration<double>(Clock::now() - a).count();
+    const double cpu = ThreadCpu() - cpu0;
     std::printf("%6d tables %8ld objects (views %d, procedures %d, triggers %d, constraints %d, indices %d, grants %d) "
-                "%7d statements  %8.1f ms  %10.0f objects/s\n",
+                "%7d statements  %8.1f ms (CPU %8.1f ms)  %10.0f objects/s\n",
                 tables, objects, m.Structure.Objs->Views.Count(), m.Structure.Objs->Procedures.Count(),
                 m.Structure.Objs->Triggers.Count(), m.Structure.Objs->Constraints.Count(),
                 m.Structure.Objs->Indices.Count(), m.Structure.Objs->Grants.Count(), c.SQLExec()->Count(),
-                wall * 1000.0, wall > 0 ? objects / wall : 0.0);
+                wall * 1000.0, cpu * 1000.0, wall > 0 ? objects / wall : 0.0);
     if (!dumpFile.empty()) Dump(*c.SQLExec(), dumpFile);
-    return wall * 1000.0;
+    return {wall * 1000.0, cpu * 1000.0};
 }
 
 }  // namespace
@@ -198,15 +214,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("compare_schema: comparison of all kinds only (both scripts read first, not timed)\n");
-    double bestLarge = 0, bestSmall = 0;
+    TTimes large, small;
     for (int r = 0; r < rounds; ++r) {
-        const double large = Run(tables, r == 0 ? dumpFile : std::string());
-        const double small = Run(tables / 10, std::string());
-        if (r == 0 || large < bestLarge) bestLarge = large;
-        if (r == 0 || small < bestSmall) bestSmall = small;
+        const TTimes l = Run(tables, r == 0 ? dumpFile : std::string());
+        const TTimes s = Run(tables / 10, std::string());
+        if (r == 0 || l.Wall < large.Wall) large.Wall = l.Wall;
+        if (r == 0 || l.Cpu < large.Cpu) large.Cpu = l.Cpu;
+        if (r == 0 || s.Wall < small.Wall) small.Wall = s.Wall;
+        if (r == 0 || s.Cpu < small.Cpu) small.Cpu = s.Cpu;
     }
-    std::printf("best of %d: %d tables %.1f ms, %d tables %.1f ms, ratio %.2f for 10 times the tables "
-                "(linear: about 10)\n",
-                rounds, tables, bestLarge, tables / 10, bestSmall, bestSmall > 0 ? bestLarge / bestSmall : 0.0);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("best of %d: %d tables %.1f ms (CPU %.1f ms), %d tables %.1f ms (CPU %.1f ms); "
+                "ratio for 10 times the tables %.2f (CPU %.2f), linear: about 10\n",
+                rounds, tables, large.Wall, large.Cpu, tables / 10, small.Wall, small.Cpu,
+                ratio(large.Wall, small.Wall), ratio(large.Cpu, small.Cpu));
     return 0;
 }
