@@ -128,9 +128,21 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
                   body.end())
             << cmptest::Joined(body);
         dbc::TObjs* m = c.master.structure.Objs;
-        if (auto* p = m->FindProcedure("P")) EXPECT_FALSE(p->NeedsBody);
-        if (auto* g = m->FindTrigger("T_BI")) EXPECT_FALSE(g->NeedsBody);
-        if (auto* v = m->FindView("V")) EXPECT_FALSE(v->Recreate);
+        // The case's user is left complete: no body or view still pending.
+        const std::string kind = u.name;
+        if (kind == "procedure") {
+            auto* p = m->FindProcedure("P");
+            ASSERT_NE(p, nullptr);
+            EXPECT_FALSE(p->NeedsBody);
+        } else if (kind == "trigger") {
+            auto* g = m->FindTrigger("T_BI");
+            ASSERT_NE(g, nullptr);
+            EXPECT_FALSE(g->NeedsBody);
+        } else {
+            auto* v = m->FindView("V");
+            ASSERT_NE(v, nullptr);
+            EXPECT_FALSE(v->Recreate);
+        }
     }
 }
 
