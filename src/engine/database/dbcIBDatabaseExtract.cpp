@@ -1422,6 +1422,10 @@ void TIBDBExtract::ParseBodies() {
     // reported as a warning naming the object (its dependencies stay unknown),
     // never as a failure of the reading.
     parser.OnError = [](TObject*, const std::string&) {};
+    struct : TDiagnosticSink {
+        void Message(const TDiagnostic&) override {}
+    } quiet;
+    parser.Diagnostics = &quiet;  // not the run's sink: the parser's messages become the warnings below
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
     poll();
@@ -1442,6 +1446,7 @@ void TIBDBExtract::ParseBodies() {
         const TMsgData& m = parser.Messages[i];
         const std::string text = "Body not read, its dependencies are unknown: " + m.Text;
         Messages.AddMessage(text, mlWarning, m.Object);
+        Report(Diagnostics, {text, mlWarning, this, m.Object, "", 0, 0, false});
         log(text);
     }
 }

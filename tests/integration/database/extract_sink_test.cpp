@@ -52,6 +52,29 @@ TEST_F(ExtractSink, AFailedAttachmentIsOneMessageFromTheReader) {
     }
 }
 
+// A body the recogniser cannot read is a warning for the caller, never an error
+// of the read: the sink sees exactly what the message list holds.
+TEST_F(ExtractSink, AnUnreadableBodyIsOneWarningNamingTheObject) {
+    fb_test::TFbTestDb db(env, "extract_sink_body");
+    ASSERT_TRUE(db.Created) << db.CreateError;
+    fb_test::TFbConn c(env, db.TcpName);
+    c.Conn.SetConnected(true);
+    c.Exec("CREATE PROCEDURE P_ODD AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'X', '1'); END");
+    c.Conn.SetConnected(false);
+    test_support::TRecordingSink sink;
+    TRun r;
+    r.Extract.Diagnostics = &sink;
+    EXPECT_TRUE(r.Run(c.Conn)) << r.AllErrors();
+    ASSERT_EQ(sink.Messages.size(), r.Extract.Messages.Count()) << ::testing::PrintToString(sink.Texts());
+    ASSERT_FALSE(sink.Messages.empty());
+    for (size_t i = 0; i < sink.Messages.size(); ++i) {
+        EXPECT_EQ(sink.Messages[i].Level, mlWarning);
+        EXPECT_EQ(sink.Messages[i].Text, r.Extract.Messages[i].Text);
+        EXPECT_THAT(sink.Messages[i].Text, HasSubstr("P_ODD"));
+        EXPECT_EQ(sink.Messages[i].Object, r.Objs().FindProcedure("P_ODD"));
+    }
+}
+
 TEST_F(ExtractSink, StoppingTheReadEndsItAsACancelledFailure) {
     fb_test::TFbTestDb db(env, "extract_sink");
     ASSERT_TRUE(db.Created) << db.CreateError;
