@@ -12,7 +12,6 @@
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
 #include "dbcIbExParser.h"
-#include "dbcPlatform.h"
 
 namespace {
 
@@ -41,11 +40,6 @@ bool ReadScript(dbc::TDBStructure& s, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool init = [] {
-        dbc::SetMessageBoxHandler([](const std::string&) {});
-        return true;
-    }();
-    (void)init;
     if (size == 0) return 0;
     int mode = data[0] % 4;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

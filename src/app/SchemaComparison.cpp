@@ -20,11 +20,6 @@ dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) {
     return dbc::st_FireBird_15;
 }
 
-std::string Position(const dbc::TMsgData& m) {
-    if (m.FileName.empty()) return "";
-    return m.FileName + ":" + std::to_string(m.Line) + ":" + std::to_string(m.Column) + ": ";
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -39,17 +34,11 @@ void TSchemaComparison::Report(const std::string& line, bool positioned) const {
     std::fprintf(stderr, "%s%s\n", positioned ? "" : "vantiro-update: ", line.c_str());
 }
 
-// Every message of a component through Report; errors counted, the first kept.
-void TSchemaComparison::Print(const dbc::TMsgManager& msgs, int& errors) {
-    for (size_t i = 0; i < msgs.Count(); ++i) {
-        const auto& m = msgs[i];
-        const std::string line = Position(m) + (m.Level == dbc::mlWarning ? "warning: " : "") + m.Text;
-        if (m.Level == dbc::mlError) {
-            ++errors;
-            if (FirstError.empty()) FirstError = line;
-        }
-        Report(line, !Position(m).empty());
-    }
+void TSchemaComparison::PrepareLines() {
+    lines_.OnLine = [this](const std::string& line, bool positioned) { Report(line, positioned); };
+    lines_.Next = Diagnostics;
+    lines_.Errors = 0;
+    lines_.FirstError.clear();
 }
 
 bool NamesServer(const std::string& db) {
@@ -81,13 +70,14 @@ bool TSchemaComparison::ReadTargetInto() {
     targetExtract.SetDBStructure(&Target);
     targetExtract.SetDBCConnection(&Conn);
     targetExtract.ShowFullLog = false;
-    targetExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    targetExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});  // reported through the sink
+    PrepareLines();
+    targetExtract.Diagnostics = &lines_;
     if (OnProgress) targetExtract.SetOnProgressUpdate(OnProgress);
     if (OnLogLine) targetExtract.SetOnLogNextLine(OnLogLine);
     const bool targetRead = targetExtract.ExtractDatabase();
-    int errors = 0;
-    Print(targetExtract.Messages, errors);
-    if (!targetRead || errors > 0) {
+    if (FirstError.empty()) FirstError = lines_.FirstError;
+    if (!targetRead || lines_.Errors > 0) {
         if (FirstError.empty()) FirstError = "the database could not be read";
         return false;
     }
@@ -123,7 +113,9 @@ bool TSchemaComparison::Read() {
     dbc::TIBScriptExtract masterExtract;
     masterExtract.Name = "IBScriptExtract";
     masterExtract.SetDBStructure(&Master);
-    masterExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    masterExtract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});  // reported through the sink
+    PrepareLines();
+    masterExtract.Diagnostics = &lines_;
     if (OnProgress) masterExtract.SetOnProgressUpdate(OnProgress);
     if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
     masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines,
@@ -137,9 +129,8 @@ bool TSchemaComparison::Read() {
     masterExtract.FileNames = {input_.Script};
     Master.Objs->IBServerOptions.SQLServerVersion = Version;
     const bool masterRead = masterExtract.ExtractDatabase();
-    int masterErrors = 0;
-    Print(masterExtract.Messages, masterErrors);
-    if (&masterExtract.GetMessages() != &masterExtract.Messages) Print(masterExtract.GetMessages(), masterErrors);
+    const int masterErrors = lines_.Errors;
+    if (FirstError.empty()) FirstError = lines_.FirstError;
     ReadSeconds = SecondsSince(start);
     if (!masterRead && FirstError.empty()) FirstError = input_.Script + ": the script could not be read";
     return masterRead && masterErrors == 0;
@@ -160,11 +151,13 @@ bool TSchemaComparison::Compare() {
         Report(text, false);
     };
     List.OnErrorMessage = Comparer.OnErrorMessage;
+    Comparer.Diagnostics = Diagnostics;
     Comparer.SetDBStructureMaster(&Master);
     Comparer.SetDBStructureTarget(&Target);
     Comparer.Compare();
     CompareSeconds = SecondsSince(start);
     List.OnErrorMessage = nullptr;
+    Comparer.Diagnostics = nullptr;
     return !Comparer.Messages.HasErrors() && List.Count() > 0;
 }
 

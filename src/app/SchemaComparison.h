@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "DiagnosticLines.h"
 #include "dbcConnectionFB.h"
 #include "dbcDBComparer.h"
 #include "dbcDBStructure.h"
@@ -55,6 +56,9 @@ public:
     std::function<void()> OnReadingScript;
     // Given to both extractors (unset: nothing).
     dbc::TProgressUpdateEvent OnProgress;
+    // The caller's sink: progress of reading, comparing and executing (where
+    // it may stop the work), and every message, after OnReport had it.
+    dbc::TDiagnosticSink* Diagnostics = nullptr;
     dbc::TLogNextLineEvent OnLogLine;
     // The first error of the last Read or Compare, with its position.
     std::string FirstError;
@@ -68,8 +72,11 @@ public:
 
 private:
     void Report(const std::string& line, bool positioned) const;
-    void Print(const dbc::TMsgManager& msgs, int& errors);
+    // The reading's sink: messages to Report, progress on to Diagnostics.
+    void PrepareLines();
     bool ReadTargetInto();
+
+    TDiagnosticLines lines_;
 
     TComparisonInput input_;
     int compareErrors_ = 0;

@@ -310,9 +310,12 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     };
     if (Hooks.OnProgress)
         Run.List.OnProgressUpdate = [&](dbc::TObject*, int value, int maxValue) { Hooks.OnProgress(value, maxValue); };
+    Run.List.Diagnostics = Run.Diagnostics;
     const auto start = std::chrono::steady_clock::now();
     Run.List.Execute();
     r.ExecSeconds = SecondsSince(start);
+    r.Cancelled = Run.List.Cancelled();
+    Run.List.Diagnostics = nullptr;
     Run.List.OnLogNextLine = nullptr;
     Run.List.OnErrorMessage = nullptr;
     Run.List.OnBeforeStatementExecute = nullptr;
@@ -327,6 +330,7 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     if (Hooks.OnVerifying) Hooks.OnVerifying();
     TSchemaComparison again;
     again.OnReport = Run.OnReport;
+    again.Diagnostics = Run.Diagnostics;
     again.Prepare(Input);
     r.Verified = again.Read() && again.Compare();
     if (r.Verified) {
@@ -409,6 +413,7 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
         if (OnProcessMessages) OnProcessMessages();
     };
     run.OnReadingScript = [this] { Message(texts::ExtractingScript); };
+    run.Diagnostics = Diagnostics;
     run.Prepare(compareInput);
     std::string connError;
     {

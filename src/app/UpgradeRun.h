@@ -63,6 +63,7 @@ struct TExecution {
     int Attempted = 0;  // statements that change the database, run or skipped
     int Failed = 0;     // failed statements and other execution errors
     int Skipped = 0;
+    bool Cancelled = false;  // the progress callback stopped the execution (counted in Failed)
     bool Verified = false;           // a new comparison found nothing left to change
     std::vector<std::string> StillDiffers;  // what that comparison still found
     double ExecSeconds = 0, VerifyReadSeconds = 0, VerifyCompareSeconds = 0;
@@ -118,6 +119,8 @@ public:
     std::function<void()> OnProcessMessages;
     // Shows an error in a message box (writing the result file failed).
     std::function<void(const std::string&)> OnMessageBox;
+    // Handed to the reading, comparing and executing (not owned; may be unset).
+    dbc::TDiagnosticSink* Diagnostics = nullptr;
     std::vector<std::string>* LogLines = nullptr;
     std::vector<std::string>* ResultLines = nullptr;
 

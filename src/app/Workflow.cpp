@@ -315,6 +315,7 @@ TUpgradeRunResult TWorkflow::UpgradeDatabase(const std::string& ScriptFile) {
     run.OnGauge = [this](int MaxValue, int Value) { view_.SetGauge(MaxValue, Value); };
     run.OnProcessMessages = [this] { view_.ProcessMessages(); };
     run.OnMessageBox = [this](const std::string& Text) { view_.ShowMessageBox(Text); };
+    run.Diagnostics = &Diagnostics();
     run.LogLines = &LogLines;
     run.ResultLines = &ResultLines;
     TUpgradeRunInput input;

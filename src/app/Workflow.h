@@ -106,6 +106,10 @@ public:
     bool ButtonEnabled(TWorkflowButton Button) const;
 
     TWorkflowView& View() { return view_; }
+    // The sink the workflow hands to the engine components it runs: the view's
+    // (boxes, repainting) unless another was set (nullptr: the view's again).
+    dbc::TDiagnosticSink& Diagnostics() { return diagnostics_ ? *diagnostics_ : viewDiagnostics_; }
+    void SetDiagnostics(dbc::TDiagnosticSink* Sink) { diagnostics_ = Sink; }
     const TDeploymentSettings& Settings() const { return settings_; }
     TWorkflowLocalDatabase& LocalDatabase() { return localDb_; }
     // The update server, opened on first use and kept for the life of the window.
@@ -149,6 +153,8 @@ private:
     void Halt();
 
     TWorkflowView& view_;
+    TViewDiagnostics viewDiagnostics_{view_};
+    dbc::TDiagnosticSink* diagnostics_ = nullptr;
     TDeploymentSettings settings_;
     TWorkflowLocalDatabase localDb_;
     std::unique_ptr<vantiro::TUpdateServer> updateServer_;

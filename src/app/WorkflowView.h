@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dbcDiagnostics.h"
+
 namespace vantiro {
 
 // The three numbered buttons of the main window.
@@ -57,6 +59,23 @@ public:
     virtual void RequestTerminate() = 0;
     // Ends the program at once: no close handler runs and nothing more is done.
     virtual void TerminateNow() = 0;
+};
+
+// The window's diagnostics sink for the engine: a message that no event of its
+// component took is shown in a message box; progress lets the window repaint.
+class TViewDiagnostics : public dbc::TDiagnosticSink {
+public:
+    explicit TViewDiagnostics(TWorkflowView& View) : view_(View) {}
+    void Message(const dbc::TDiagnostic& diagnostic) override {
+        if (diagnostic.Unhandled) view_.ShowMessageBox(diagnostic.Text);
+    }
+    bool Progress(dbc::TObject*, int, int) override {
+        view_.ProcessMessages();
+        return true;
+    }
+
+private:
+    TWorkflowView& view_;
 };
 
 }  // namespace vantiro

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "DiagnosticLines.h"
 #include "PasswordFile.h"
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
@@ -62,8 +63,9 @@ int RunExtract(const ExtractArgs& args) {
     dbc::TIBScriptExtract extract;
     extract.Name = "extract";
     extract.SetDBStructure(&structure);
-    // Every message is printed below from the message lists; no box, no echo.
-    extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    // Every message is printed as it comes, with its position.
+    TDiagnosticLines report;
+    extract.Diagnostics = &report;
 
     bool unreadable = false;
     dbc::TStringList names;
@@ -89,20 +91,8 @@ int RunExtract(const ExtractArgs& args) {
     structure.Objs->IBServerOptions.SQLServerVersion = *version;
     bool ok = extract.ExtractDatabase();
 
-    int errors = 0;
-    auto& msgs = extract.GetMessages();
-    for (size_t i = 0; i < msgs.Count(); ++i) {
-        const auto& m = msgs[i];
-        if (m.Level == dbc::mlError) ++errors;
-        const char* level = m.Level == dbc::mlWarning ? "warning: " : "";
-        if (m.FileName.empty())
-            std::fprintf(stderr, "vantiro-update: %s%s\n", level, m.Text.c_str());
-        else
-            std::fprintf(stderr, "%s:%d:%d: %s%s\n", m.FileName.c_str(), m.Line, m.Column, level, m.Text.c_str());
-    }
-
     if (!WriteCreationScript(structure, args.output)) return 2;
-    return ok && errors == 0 ? 0 : 1;
+    return ok && report.Errors == 0 ? 0 : 1;
 }
 
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "DeploymentSettings.h"
+#include "DiagnosticLines.h"
 #include "ExtractCommand.h"
 #include "dbcConnectionFB.h"
 #include "dbcDBStructure.h"
@@ -47,24 +48,18 @@ int RunExtractDatabase(const ExtractArgs& args) {
         structure.Objs->IBServerOptions.SQLServerVersion = *version;
         extract.ServerVersionFromODS = false;
     }
-    // Every message is printed below from the message list.
-    extract.SetOnErrorMessage([](dbc::TObject*, const std::string&) {});
+    // Every message is printed as it comes.
+    TDiagnosticLines report;
+    extract.Diagnostics = &report;
     if (isatty(STDERR_FILENO))
         extract.SetOnLogNextLine(
             [](dbc::TObject*, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
 
     const bool ok = extract.ExtractDatabase();
-    int errors = 0;
-    for (size_t i = 0; i < extract.Messages.Count(); ++i) {
-        const auto& m = extract.Messages[i];
-        if (m.Level == dbc::mlError) ++errors;
-        std::fprintf(stderr, "vantiro-update: %s%s\n", m.Level == dbc::mlWarning ? "warning: " : "",
-                     m.Text.c_str());
-    }
     if (!ok) return 2;
 
     if (!WriteCreationScript(structure, args.output)) return 2;
-    return errors == 0 ? 0 : 1;
+    return report.Errors == 0 ? 0 : 1;
 }
 
 }  // namespace vantiro::cli

@@ -36,15 +36,29 @@ private:
     std::ofstream out_;
 };
 
-// "phase" or "phase: statement n of m" on one rewritten line of a terminal.
-class TProgress {
+// "phase" or "phase: statement n of m" on one rewritten line of a terminal;
+// as the run's diagnostics sink, the phase's percentage while it reads and
+// compares. Messages are printed by the run itself; nothing stops the run.
+class TProgress : public dbc::TDiagnosticSink {
 public:
     TProgress() : on_(::isatty(STDERR_FILENO) == 1) {}
     void Show(const std::string& text) {
         if (!on_) return;
+        phase_ = text;
+        percent_ = -1;
         std::fprintf(stderr, "\r\033[K%s", text.c_str());
         std::fflush(stderr);
         shown_ = true;
+    }
+    void Message(const dbc::TDiagnostic&) override {}
+    bool Progress(dbc::TObject*, int value, int maxValue) override {
+        if (!on_ || !shown_ || maxValue <= 0 || phase_.find(':') != std::string::npos) return true;
+        const int percent = static_cast<int>(100LL * value / maxValue);
+        if (percent == percent_) return true;
+        percent_ = percent;
+        std::fprintf(stderr, "\r\033[K%s %d%%", phase_.c_str(), percent);
+        std::fflush(stderr);
+        return true;
     }
     void Clear() {
         if (!on_ || !shown_) return;
@@ -56,6 +70,8 @@ public:
 private:
     bool on_;
     bool shown_ = false;
+    std::string phase_;
+    int percent_ = -1;
 };
 
 
@@ -102,6 +118,7 @@ int RunUpgrade(const UpgradeArgs& args) {
 
     progress.Show("reading");
     TSchemaComparison run;
+    run.Diagnostics = &progress;
     run.Prepare(input);
     if (!run.Read()) {
         progress.Clear();

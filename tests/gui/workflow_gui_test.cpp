@@ -502,8 +502,21 @@ TEST_F(WorkflowGui, EngineBoxesAndMessageProcessingGoThroughTheWindow) {
             text = box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        dbc::ShowMessageBox("TDBCConnectionFB(x): property Database not assigned.\rSecond line");
+        // An engine message no event took is a box; a handled one is not.
+        dbc::TDiagnostic d;
+        d.Text = "TDBCConnectionFB(x): property Database not assigned.\rSecond line";
+        d.Unhandled = true;
+        f.Workflow().Diagnostics().Message(d);
         EXPECT_EQ(text, QStringLiteral("TDBCConnectionFB(x): property Database not assigned.\nSecond line"));
+        text.clear();
+        d.Unhandled = false;
+        f.Workflow().Diagnostics().Message(d);
+        EXPECT_TRUE(text.isEmpty());
+
+        bool pumped = false;
+        QTimer::singleShot(0, [&] { pumped = true; });
+        EXPECT_TRUE(f.Workflow().Diagnostics().Progress(nullptr, 1, 2));
+        EXPECT_TRUE(pumped);
 
         bool ran = false;
         QTimer::singleShot(0, [&] { ran = true; });
@@ -517,13 +530,13 @@ TEST_F(WorkflowGui, EngineBoxesAndMessageProcessingGoThroughTheWindow) {
         EXPECT_EQ(f.Gauge()->value(), 42);
     }
     frm_.reset();
-    // With the window gone the previous handlers are back.
+    // With the window gone the previous hook is back.
     bool seen = false;
-    auto previous = dbc::SetMessageBoxHandler([&](const std::string&) { seen = true; });
+    auto previous = dbc::SetProcessMessagesHook([&] { seen = true; });
     EXPECT_FALSE(previous);
-    dbc::ShowMessageBox("x");
+    dbc::ProcessPendingMessages();
     EXPECT_TRUE(seen);
-    dbc::SetMessageBoxHandler(nullptr);
+    dbc::SetProcessMessagesHook(nullptr);
 }
 
 TEST(AnsiText, Windows1252RoundTripAndUnmappable) {

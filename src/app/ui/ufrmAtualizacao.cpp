@@ -49,15 +49,14 @@ TfrmAtualizacao::TfrmAtualizacao(std::string AppDir, TDeploymentSettings Setting
     BuildMenu();
     setFixedSize(WindowWidth, WindowHeight);
 
-    // Engine components show their boxes as dialogs and let the window repaint.
-    oldMessageBox_ = dbc::SetMessageBoxHandler([this](const std::string& Text) { ShowMessageBox(Text); });
+    // Waiting loops of the workflow let the window repaint; the engine's boxes
+    // come through the workflow's diagnostics sink (TViewDiagnostics).
     oldProcessMessages_ = dbc::SetProcessMessagesHook([] { QCoreApplication::processEvents(); });
 
     workflow_.InitialState();
 }
 
 TfrmAtualizacao::~TfrmAtualizacao() {
-    dbc::SetMessageBoxHandler(std::move(oldMessageBox_));
     dbc::SetProcessMessagesHook(std::move(oldProcessMessages_));
 }
 

@@ -97,7 +97,6 @@ private:
     QWidget* DialogParent();
 
     TWorkflow workflow_;
-    dbc::TMessageBoxHandler oldMessageBox_;
     dbc::TProcessMessagesHook oldProcessMessages_;
     bool centred_ = false;
 

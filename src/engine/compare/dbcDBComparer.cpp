@@ -1,6 +1,7 @@
 #include "dbcDBComparer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "dbcIBSQLExec.h"
 
@@ -15,7 +16,6 @@
 #include "dbcComp_Tbl.h"
 #include "dbcComp_Trg.h"
 #include "dbcComp_Viw.h"
-#include "dbcPlatform.h"
 #include "dbcQuoting.h"
 
 namespace dbc {
@@ -105,10 +105,8 @@ void TDBComparer::DoLogNextLine(const std::string& text) {
 }
 
 void TDBComparer::DoErrorMessage(const std::string& text) {
-    if (OnErrorMessage)
-        OnErrorMessage(this, text);
-    else
-        ShowMessageBox(text);
+    if (OnErrorMessage) OnErrorMessage(this, text);
+    Report(Diagnostics, {text, mlError, this, nullptr, "", 0, 0, !OnErrorMessage});
 }
 
 const char* TDBComparer::KindName(TCmpObjType kind) {
@@ -440,6 +438,7 @@ bool TDBComparer::ReadFailed(std::string& error) const {
 }
 
 void TDBComparer::Compare() {
+    cancelled_ = false;
     if (!CanCompare) return;
     if (!target_ || !target_->Objs) {
         DoErrorMessage(ClassName() + "(" + Name + "): property DBStructureTarget not assigned.");
@@ -488,6 +487,7 @@ void TDBComparer::Compare() {
         exec->OnErrorMessage = OnErrorMessage;
         exec->OnLogNextLine = OnLogNextLine;
         exec->OnProgressUpdate = OnProgressUpdate;
+        exec->Diagnostics = Diagnostics;
         internalExec_ = std::move(exec);
     }
     TCustomSQLExec* exec = SQLExec();
@@ -573,8 +573,18 @@ void TDBComparer::RunPhases() {
         /* 40 */ {[&] { return has(coGrant) || has(coRoleGrant) || has(coUserGrant); }, [&] { RevokeAndGrant(c); }},
         /* 41 */ {[&] { return has(coRole); }, [&] { DropRoles(c); }},
     };
-    for (const Phase& p : phases)
-        if (p.when()) p.run();
+    const int count = static_cast<int>(std::size(phases));
+    for (int i = 0; i < count; ++i) {
+        if (phases[i].when()) phases[i].run();
+        if (i + 1 < count && !KeepGoing(Diagnostics, this, i + 1, count)) {
+            // Half a comparison is no upgrade script.
+            cancelled_ = true;
+            SQLExec()->Clear();
+            DoErrorMessage(ComparisonCancelledText);
+            Messages.AddMessage(ComparisonCancelledText, mlError);
+            return;
+        }
+    }
 }
 
 // ------------------------------------------------------------ header, charset

@@ -45,12 +45,15 @@ public:
     TProgressUpdateEvent OnProgressUpdate;
     TLogNextLineEvent OnLogNextLine;
     TErrorMessageEvent OnErrorMessage;
+    TDiagnosticSink* Diagnostics = nullptr;  // not owned; handed to the internal list
     TNotifyEvent OnBeforeExtract, OnAfterExtract, OnBeforeExtractTarget, OnAfterExtractTarget,
         OnBeforeExtractMaster, OnAfterExtractMaster, OnBeforeCompare, OnAfterCompare;
 
     TConnectionOptions ConnectionOptions;
     TMsgManager Messages;
     bool CanCompare = true;
+    // The progress callback asked the last Compare to stop (the list is then empty).
+    bool Cancelled() const { return cancelled_; }
 
     // Properties with side effects.
     TCustomDBStructure* DBStructureMaster() const { return master_; }
@@ -119,6 +122,7 @@ private:
     bool ReadFailed(std::string& error) const;
     bool ExtractSide(bool target);
 
+    bool cancelled_ = false;
     TCustomDBStructure* master_ = nullptr;
     TCustomDBStructure* target_ = nullptr;
     TCustomSQLExec* sqlExec_ = nullptr;

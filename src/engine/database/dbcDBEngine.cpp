@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dbcPlatform.h"
 
 namespace dbc {
 
@@ -217,10 +216,8 @@ bool TDBCCustomConnection::CreateDatabase() {
 }
 
 void TDBCCustomConnection::DoErrorMessage(const std::string& text) {
-    if (OnErrorMessage)
-        OnErrorMessage(this, text);
-    else
-        ShowMessageBox(text);
+    if (OnErrorMessage) OnErrorMessage(this, text);
+    Report(Diagnostics, {text, mlError, this, nullptr, "", 0, 0, !OnErrorMessage});
 }
 
 std::string TDBCCustomConnection::PropertyNotAssigned(const std::string& property) const {

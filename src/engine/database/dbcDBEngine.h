@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "dbcDBOptions.h"
+#include "dbcDiagnostics.h"
 #include "dbcTypes.h"
 
 namespace dbc {
@@ -223,7 +224,7 @@ private:
 };
 
 // The connection interface. The base class is inert; DoErrorMessage sends a
-// text to OnErrorMessage or, with no handler, to a modal message box.
+// text to OnErrorMessage and to the diagnostics sink.
 class TDBCCustomConnection : public TComponent {
 public:
     TDBCCustomConnection() = default;
@@ -249,6 +250,7 @@ public:
     TNotifyEvent OnBeforeDisconnect;
     TNotifyEvent OnAfterDisconnect;
     TErrorMessageEvent OnErrorMessage;
+    TDiagnosticSink* Diagnostics = nullptr;  // not owned
 
     virtual void SetDatabaseType(TDatabaseType value) { databaseType_ = value; }
     virtual void SetConnectionType(uint8_t value) { connectionType_ = value; }

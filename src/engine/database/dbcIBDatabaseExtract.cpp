@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "dbcCompObj.h"
 #include "dbcIbExParser.h"
-#include "dbcPlatform.h"
 
 namespace dbc {
 
@@ -216,6 +216,11 @@ std::string TIBDBExtract::hidePassword(std::string text) const {
     return text;
 }
 
+void TIBDBExtract::poll() {
+    Pulse();
+    if (cancelled_) throw TReadCancelled{};
+}
+
 void TIBDBExtract::reportError(const std::string& text) { DoErrorMessage(hidePassword(text)); }
 
 std::string TIBDBExtract::ignoreIBE(const std::string& clause) const {
@@ -239,6 +244,7 @@ void TIBDBExtract::runOwn(const std::string& text, TIBRowSet& rows) {
 
 bool TIBDBExtract::ExtractDatabase() {
     Messages.Clear();
+    cancelled_ = false;
     ProgressMax = 16;
     ProgressPos = 0;
     DoProgress(0, 16);
@@ -264,13 +270,14 @@ bool TIBDBExtract::ExtractDatabase() {
     MainQuery = connection_->CreateQuery(this);
     bool result = true;
     try {
-        ProcessPendingMessages();
+        poll();
         connection_->SetConnected(false);
         connection_->IBServerOptions.Assign(o->IBServerOptions);
         // A failed attachment is reported once, by this component: the
         // connection's own report is taken over for the run.
         std::string connectError;
         TErrorMessageEvent saved = connection_->OnErrorMessage;
+        TDiagnosticSink* savedSink = std::exchange(connection_->Diagnostics, nullptr);
         connection_->OnErrorMessage = [&connectError](TObject*, const std::string& text) {
             if (connectError.empty()) connectError = text;
         };
@@ -278,9 +285,11 @@ bool TIBDBExtract::ExtractDatabase() {
             connection_->SetConnected(true);
         } catch (...) {
             connection_->OnErrorMessage = saved;
+            connection_->Diagnostics = savedSink;
             throw;
         }
         connection_->OnErrorMessage = saved;
+        connection_->Diagnostics = savedSink;
         password_ = connection_->ConnectionOptions.Password;
         if (!connection_->GetConnected()) {
             reportError(connectError.empty() ? "Cannot connect to the database." : connectError);
@@ -300,11 +309,14 @@ bool TIBDBExtract::ExtractDatabase() {
             if (ServerVersionFromODS && ods >= 12) o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
             else if (ServerVersionFromODS && ods == 11) o->IBServerOptions.SQLServerVersion = st_FireBird_2x;
             connection_->IBServerOptions.SQLServerVersion = o->IBServerOptions.SQLServerVersion;
-            ProcessPendingMessages();
+            poll();
             ReadObjects();
             ProgressPos = 16;
             DoProgress(16, 16);
         }
+    } catch (const TReadCancelled&) {
+        reportError(ReadingCancelledText);
+        result = false;
     } catch (const std::exception& e) {
         reportError(e.what());
         result = false;
@@ -355,6 +367,7 @@ void TIBDBExtract::ReadObjects() {
         }
         ++ProgressPos;
         DoProgress(ProgressPos, 16);
+        if (cancelled_) throw TReadCancelled{};
     }
 }
 
@@ -566,7 +579,7 @@ void TIBDBExtract::ReadFunctions() {
         std::unique_ptr<TDbObj> p = std::move(udf);
         const std::string key = p->GetKey();
         o->Functions.Add(key, p);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -618,7 +631,7 @@ void TIBDBExtract::ReadDomains() {
         std::unique_ptr<TDbObj> p = std::move(dmn);
         o->Domains.Add(name, p);
         logObject("---" + name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -780,7 +793,7 @@ void TIBDBExtract::ReadTables() {
             }
         }
         logObject("---" + tbl->Name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -854,7 +867,7 @@ void TIBDBExtract::ReadViews() {
         const std::string name = view->Name;
         std::unique_ptr<TDbObj> p = std::move(view);
         o->Views.Add(name, p);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -878,7 +891,7 @@ void TIBDBExtract::ReadGenerators() {
         std::unique_ptr<TDbObj> p = std::move(g);
         o->Generators.Add(name, p);
         logObject("---" + name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -992,7 +1005,7 @@ void TIBDBExtract::ReadProcedures() {
         std::unique_ptr<TDbObj> p = std::move(prc);
         const std::string key = p->GetKey();
         o->Procedures.Add(key, p);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1043,7 +1056,7 @@ void TIBDBExtract::ReadTriggers() {
         std::unique_ptr<TDbObj> p = std::move(trg);
         o->Triggers.Add(name, p);
         logObject("---" + name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1076,7 +1089,7 @@ void TIBDBExtract::ReadIndices() {
         if (added && count > 0)
             for (const auto& s : segments(name)) added->Columns.push_back(s);
         logObject("---" + name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1100,7 +1113,7 @@ void TIBDBExtract::ReadExceptions() {
         exc->Description = r.Raw("RDB$DESCRIPTION");
         logObject("---" + exc->Name);
         o->AddObject(std::move(exc));
-        ProcessPendingMessages();
+        poll();
     }
     if (switchCharSet) connection_->SetCharSet(dbCharSet);
 }
@@ -1161,7 +1174,7 @@ void TIBDBExtract::ReadUniques() {
         for (const auto& s : segments(index)) ctr->Columns.push_back(s);
         if (ShowFullLog) log(ctr->GetCreateSQL());
         o->AddObject(std::move(ctr));
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1191,7 +1204,7 @@ void TIBDBExtract::ReadPrimaryKeys() {
         const std::string text = ShowFullLog ? "---" + ctr->GetCreateSQL() : std::string();
         o->AddObject(std::move(ctr));
         logObject(text);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1241,7 +1254,7 @@ void TIBDBExtract::ReadForeignKeys() {
         const std::string text = ShowFullLog ? "---" + ctr->GetCreateSQL() : std::string();
         o->AddObject(std::move(ctr));
         logObject(text);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1267,7 +1280,7 @@ void TIBDBExtract::ReadChecks() {
         SetConstraintName(ctr.get(), r.Trimmed("RDB$CONSTRAINT_NAME"));
         if (ShowFullLog) log(ctr->GetCreateSQL());
         o->AddObject(std::move(ctr));
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1292,7 +1305,7 @@ void TIBDBExtract::ReadRoles() {
         std::unique_ptr<TDbObj> p = std::move(rol);
         o->Roles.Add(name, p);
         logObject("--- " + name);
-        ProcessPendingMessages();
+        poll();
     }
 }
 
@@ -1390,7 +1403,7 @@ void TIBDBExtract::ReadGrants() {
                                                                                                : coObjGrant;
             g->Privileges = priv;
         }
-        ProcessPendingMessages();
+        poll();
     }
     finish();
     for (TGntData* gr : o->Grants) std::sort(gr->FieldNames.begin(), gr->FieldNames.end());
@@ -1409,13 +1422,17 @@ void TIBDBExtract::ParseBodies() {
     // reported as a warning naming the object (its dependencies stay unknown),
     // never as a failure of the reading.
     parser.OnError = [](TObject*, const std::string&) {};
+    struct : TDiagnosticSink {
+        void Message(const TDiagnostic&) override {}
+    } quiet;
+    parser.Diagnostics = &quiet;  // not the run's sink: the parser's messages become the warnings below
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
-    ProcessPendingMessages();
+    poll();
     for (auto* t : o->Triggers) parser.ParseObjectBody(t);
-    ProcessPendingMessages();
+    poll();
     for (auto* v : o->Views) parser.ParseObjectBody(v);
-    ProcessPendingMessages();
+    poll();
     for (auto* i : o->Indices)
         if (!i->Source.empty()) parser.ParseObjectBody(i);
     for (auto* t : o->Tables)
@@ -1429,6 +1446,7 @@ void TIBDBExtract::ParseBodies() {
         const TMsgData& m = parser.Messages[i];
         const std::string text = "Body not read, its dependencies are unknown: " + m.Text;
         Messages.AddMessage(text, mlWarning, m.Object);
+        Report(Diagnostics, {text, mlWarning, this, m.Object, "", 0, 0, false});
         log(text);
     }
 }

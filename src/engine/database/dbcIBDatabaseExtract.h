@@ -108,6 +108,9 @@ private:
     std::string ignoreIBE(const std::string& clause) const;
     std::string hidePassword(std::string text) const;
     void reportError(const std::string& text);
+    // The sink's progress callback; leaves the run when it asked to stop.
+    void poll();
+    struct TReadCancelled {};
 
     TDBCCustomConnection* connection_ = nullptr;
     bool segmentsRead_ = false;

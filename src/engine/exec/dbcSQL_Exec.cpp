@@ -7,10 +7,10 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "dbcConnectionFB.h"
 #include "dbcParser.h"
-#include "dbcPlatform.h"
 #include "dbcQuoting.h"
 
 namespace dbc {
@@ -294,14 +294,17 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
 template <class F>
 void TSQLExec::ForwardConnectionErrors(F&& fn) {
     TErrorMessageEvent saved = connection_->OnErrorMessage;
+    TDiagnosticSink* savedSink = std::exchange(connection_->Diagnostics, nullptr);  // reported once, here
     connection_->OnErrorMessage = [this](TObject*, const std::string& text) { DoErrorMessage(text); };
     try {
         fn();
     } catch (...) {
         connection_->OnErrorMessage = saved;
+        connection_->Diagnostics = savedSink;
         throw;
     }
     connection_->OnErrorMessage = saved;
+    connection_->Diagnostics = savedSink;
 }
 
 void TSQLExec::GiveOptions() {
@@ -379,6 +382,7 @@ bool TSQLExec::Execute() {
     ErrorCount = 0;
     SkippedCount = 0;
     current_ = nullptr;
+    cancelled_ = false;
     if (Count() == 0) {
         DoLogNextLine("Update script is empty.");
         return true;
@@ -395,8 +399,15 @@ bool TSQLExec::Execute() {
     bool result = true;
     bool broken = false;
     std::map<int32_t, std::string> failedGroups;  // group -> caption of the statement that failed
+    bool stopped = false;
     for (int i = 0; i < Count(); ++i) {
         TStatement* st = Statements(i);
+        // A stop asked for from the progress callback waits for the end of a
+        // guarded group: its undo statements depend on the rest of it.
+        if (cancelled_ && (st->Group == 0 || i == 0 || Statements(i - 1)->Group != st->Group)) {
+            stopped = true;
+            break;
+        }
         if (!result && BreakOnError && !broken) {
             DoLogNextLine("< Break on Error! >");
             broken = true;
@@ -441,9 +452,13 @@ bool TSQLExec::Execute() {
         }
         DoProgressUpdate(i, Count() - 1);
         DoAfterStatementExecute(i);
-        ProcessPendingMessages();
     }
     current_ = nullptr;
+    cancelled_ = stopped;  // a stop asked for after the last statement stops nothing
+    if (stopped) {
+        DoLogNextLine("< Execution cancelled >");
+        DoErrorMessage(ExecutionCancelledText);
+    }
 
     CloseBlobFile();
     try {

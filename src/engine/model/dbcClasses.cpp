@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dbcCompObj.h"
-#include "dbcPlatform.h"
 #include "dbcQuoting.h"
 
 namespace dbc {
@@ -874,18 +873,22 @@ void TCustomExtract::SetDBStructure(TCustomDBStructure* value) {
 
 void TCustomExtract::DoProgress(int value, int maxValue) {
     if (OnProgressUpdate) OnProgressUpdate(this, value, maxValue);
+    if (!KeepGoing(Diagnostics, this, value, maxValue)) cancelled_ = true;
+}
+
+void TCustomExtract::Pulse() {
+    if (!KeepGoing(Diagnostics, this, ProgressPos, ProgressMax)) cancelled_ = true;
 }
 
 void TCustomExtract::DoErrorMessage(const std::string& text) {
-    if (OnErrorMessage)
-        OnErrorMessage(this, text);
-    else
-        ShowMessageBox(text);
+    if (OnErrorMessage) OnErrorMessage(this, text);
     Messages.AddMessage(text, mlError);
+    Report(Diagnostics, {text, mlError, this, nullptr, "", 0, 0, !OnErrorMessage});
 }
 
 bool TCustomExtract::ExtractDatabase() {
     Messages.Clear();
+    cancelled_ = false;
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbcDBOptions.h"
+#include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
 #include "dbcStatements.h"
 #include "dbcTypes.h"
@@ -524,6 +525,7 @@ public:
     TProgressUpdateEvent OnProgressUpdate;
     TLogNextLineEvent OnLogNextLine;
     TErrorMessageEvent OnErrorMessage;
+    TDiagnosticSink* Diagnostics = nullptr;  // not owned
     int32_t ProgressMax = 0;
     int32_t ProgressPos = 0;
     bool ShowFullLog = true;
@@ -543,6 +545,13 @@ public:
     virtual TMsgManager& GetMessages() { return Messages; }
     virtual void DoErrorMessage(const std::string& text);
     virtual bool ExtractDatabase();
+    // The progress callback asked the last run to stop.
+    bool Cancelled() const { return cancelled_; }
+
+protected:
+    // The sink's progress callback between units of work, without an event.
+    void Pulse();
+    bool cancelled_ = false;
 
 private:
     friend class TCustomDBStructure;

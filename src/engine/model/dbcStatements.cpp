@@ -3,7 +3,6 @@
 #include <fstream>
 #include <istream>
 
-#include "dbcPlatform.h"
 
 namespace dbc {
 
@@ -44,13 +43,12 @@ void TCustomSQLExec::DoLogNextLine(const std::string& text) {
 
 void TCustomSQLExec::DoProgressUpdate(int value, int maxValue) {
     if (OnProgressUpdate) OnProgressUpdate(this, value, maxValue);
+    if (!KeepGoing(Diagnostics, this, value, maxValue)) cancelled_ = true;
 }
 
 void TCustomSQLExec::DoErrorMessage(const std::string& text) {
-    if (OnErrorMessage)
-        OnErrorMessage(this, text);
-    else
-        ShowMessageBox(text);
+    if (OnErrorMessage) OnErrorMessage(this, text);
+    Report(Diagnostics, {text, mlError, this, nullptr, "", 0, 0, !OnErrorMessage});
     ++ErrorCount;
 }
 

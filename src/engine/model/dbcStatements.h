@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
 #include "dbcTypes.h"
 
@@ -116,6 +117,7 @@ public:
     TLogNextLineEvent OnLogNextLine;
     TProgressUpdateEvent OnProgressUpdate;
     TErrorMessageEvent OnErrorMessage;
+    TDiagnosticSink* Diagnostics = nullptr;  // not owned
     TStatementExecuteEvent OnBeforeStatementExecute;
     TStatementExecuteEvent OnAfterStatementExecute;
     TStatementCreateEvent OnStatementCreate;
@@ -124,6 +126,8 @@ public:
 
     TMsgManager& Messages() { return messages_; }
     TDatabaseType DatabaseType() const { return databaseType_; }
+    // The progress callback asked the last Execute to stop.
+    bool Cancelled() const { return cancelled_; }
 
     virtual void DoLogNextLine(const std::string& text);
     virtual void DoProgressUpdate(int value, int maxValue);
@@ -161,6 +165,7 @@ public:
 
 protected:
     TDatabaseType databaseType_ = dbAbstract;
+    bool cancelled_ = false;
 
 private:
     std::vector<std::unique_ptr<TStatement>> statements_;

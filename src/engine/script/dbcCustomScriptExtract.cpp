@@ -129,6 +129,7 @@ bool TCustomScriptExtract::ExtractDatabase() {
             result = false;
         }
         result = result && !(parser_ && parser_->Messages.HasErrors());
+        if (cancelled_) break;
     }
     LoadedLines.clear();
     if (result && parser_) parser_->FinishParse();

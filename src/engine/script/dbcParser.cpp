@@ -5,7 +5,6 @@
 
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
-#include "dbcPlatform.h"
 
 namespace dbc {
 
@@ -127,10 +126,7 @@ bool TCustomParser::IsTerminator() {
 }
 
 void TCustomParser::DoError(const std::string& text) {
-    if (OnError)
-        OnError(this, text);
-    else
-        ShowMessageBox("Error: " + text);
+    if (OnError) OnError(this, text);
 }
 
 void TCustomParser::AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
@@ -532,6 +528,7 @@ void TCustomParser::LoadText(const std::string& text) {
 
 void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
     Objs = objs;
+    cancelled_ = false;
     std::string text;
     size_t total = 0;
     for (const auto& l : lines) total += l.size() + 2;
@@ -545,6 +542,10 @@ void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
     DoLog("Parse Script: " + ScriptName);
     LoadText(text);
     ParseAll();
+    if (cancelled_) {
+        Messages.AddScriptMessage(ParsingCancelledText, ScriptName, mlError, Line, Pos - 1);
+        Report(sink(), {ParsingCancelledText, mlError, this, nullptr, ScriptName, Line, Pos - 1, false});
+    }
     SourceText.clear();
     SourceText.shrink_to_fit();
     eof_ = true;
@@ -557,8 +558,11 @@ void TCustomParser::ParseAll() {
 }
 
 void TCustomParser::Error(const std::string& text) {
-    if (!Messages.HasErrors()) DoError(text + GetPositionText());
+    if (cancelled_) return;  // the cut text ends anywhere
+    const bool first = !Messages.HasErrors();
+    if (first) DoError(text + GetPositionText());
     Messages.AddScriptMessage(text, ScriptName, mlError, Line, Pos - 1);
+    Report(sink(), {text, mlError, this, nullptr, ScriptName, Line, Pos - 1, first && !OnError});
 }
 
 std::string TCustomParser::GetPositionText() const {
@@ -580,6 +584,7 @@ std::string TCustomParser::ReadText(int32_t start, int32_t length) const {
 
 void TCustomParser::Warning(const std::string& text) {
     Messages.AddScriptMessage(text, ScriptName, mlWarning, Line, Pos - 1);
+    Report(sink(), {text, mlWarning, this, nullptr, ScriptName, Line, Pos - 1, false});
 }
 
 // ---- TCustomSQLParser ------------------------------------------------------
@@ -642,13 +647,28 @@ TCustomExtract* TCustomParser::StructureExtractor() const {
     return Objs->Structure->Extractor;
 }
 
+TDiagnosticSink* TCustomParser::sink() const {
+    if (Diagnostics) return Diagnostics;
+    auto* ex = StructureExtractor();
+    return ex ? ex->Diagnostics : nullptr;
+}
+
 void TCustomParser::DoProgress(int line, int total) {
     if (!ShowProgress) return;
-    if (OnProgress) {
+    auto* ex = StructureExtractor();
+    if (OnProgress)
         OnProgress(this, line, total);
-        return;
-    }
-    if (auto* ex = StructureExtractor()) ex->DoProgress(line, total);
+    else if (ex)
+        ex->DoProgress(line, total);
+    const bool go = Diagnostics ? KeepGoing(Diagnostics, this, line, total) : !(ex && ex->Cancelled());
+    if (!go && !cancelled_) Cancel();
+}
+
+void TCustomParser::Cancel() {
+    cancelled_ = true;
+    eof_ = true;
+    CurChar = 0;
+    ReadPos = static_cast<int32_t>(SourceText.size()) + 1;
 }
 
 bool TCustomParser::Logging() const {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "dbcDBOptions.h"
+#include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
 #include "dbcStatements.h"
 #include "dbcTypes.h"
@@ -122,6 +123,7 @@ public:
     TMsgManager Messages;
     TResWordList ResWords;
     TErrorMessageEvent OnError;
+    TDiagnosticSink* Diagnostics = nullptr;  // not owned
     TLogNextLineEvent OnLog;
     TProgressUpdateEvent OnProgress;
     TParserStatementEvent OnStatement;
@@ -187,9 +189,13 @@ public:
     // Loads a text to read (as Parse does) without running the statement loop.
     void LoadText(const std::string& text);
     bool AtEnd() const { return eof_; }
+    // The progress callback asked the last Parse to stop.
+    bool Cancelled() const { return cancelled_; }
 
 protected:
     TCustomExtract* StructureExtractor() const;
+    // The parser's own sink, else its structure's extractor's.
+    TDiagnosticSink* sink() const;
     // NextChar without the virtual call, for the scanning loops.
     char Step() {
         if (ReadPos > static_cast<int32_t>(SourceText.size())) {
@@ -208,7 +214,10 @@ protected:
     void NewLine();
     // Error reported at an earlier position (the start of a literal or comment).
     void ReportAt(int32_t line, int32_t pos, const std::string& text);
+    // Ends the text read here: the rest reads as the end of the script.
+    void Cancel();
     bool eof_ = true;
+    bool cancelled_ = false;
 };
 
 class TCustomSQLParser : public TCustomParser {

@@ -21,7 +21,7 @@
 #include "UpgradeRun.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "fb_test_env.h"
 #include "pe_builder.h"
 #include "cli_runner.h"
@@ -129,13 +129,11 @@ public:
         UpdateDir = AppDir + "update/";
         WriteFile(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName + "\r\n");
         DbPassword = Env.Password;
-        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
         for (const char* s : OldSchema) Exec(s);
         for (const char* s : OldRows) Exec(s);
     }
     void TearDown() override {
         workflow_.reset();
-        dbc::SetMessageBoxHandler(std::move(oldBox_));
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
@@ -166,6 +164,7 @@ public:
             return std::nullopt;
         };
         workflow_ = std::make_unique<TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));
+        workflow_->SetDiagnostics(&Engine);
         View.Workflow = workflow_.get();
         workflow_->InitialState();
         workflow_->FormCreate();
@@ -200,9 +199,8 @@ public:
     fs::path dir_;
     std::string AppDir, UpdateDir, DbPassword;
     TRecordingView View;
-    std::vector<std::string> EngineBoxes;
+    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
     std::unique_ptr<TWorkflow> workflow_;
-    dbc::TMessageBoxHandler oldBox_;
     const std::string NewModule = Module(2, 0);
     const std::string UpdaterModule = Module(3, 1);
 };

@@ -14,7 +14,7 @@
 #include "DeploymentSettings.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "fb_test_env.h"
 #include "workflow_recording_view.h"
 
@@ -54,11 +54,9 @@ protected:
         WriteFile(dir_ / "sistema.ini", IniText);
         DbUser = Env.User;
         DbPassword = Env.Password;
-        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
     }
     void TearDown() override {
         workflow_.reset();
-        dbc::SetMessageBoxHandler(std::move(oldBox_));
         std::error_code ec;
         if (!dir_.empty()) fs::remove_all(dir_, ec);
     }
@@ -98,6 +96,7 @@ protected:
             return std::nullopt;
         };
         workflow_ = std::make_unique<TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));
+        workflow_->SetDiagnostics(&Engine);
         View.Workflow = workflow_.get();
         return *workflow_;
     }
@@ -117,9 +116,8 @@ protected:
     fs::path dir_;
     std::string AppDir, IniText, DbUser, DbPassword;
     TRecordingView View;
-    std::vector<std::string> EngineBoxes;
+    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
     std::unique_ptr<TWorkflow> workflow_;
-    dbc::TMessageBoxHandler oldBox_;
 };
 
 // CD_VERSAO as VARCHAR and as blank-padded CHAR reads as the same version.
@@ -138,7 +136,7 @@ TEST_P(WorkflowStartupFbVersion, ReadsTheInstalledVersionAndStoredCredentials) {
     EXPECT_EQ(View.Status, Db->TcpName + vantiro::texts::StatusVersion + "2.80.8.0");
     EXPECT_EQ(View.CredentialsShown, 0);
     EXPECT_TRUE(View.Boxes.empty());
-    EXPECT_TRUE(EngineBoxes.empty());
+    EXPECT_TRUE(Engine.Unhandled().empty());
     EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
     // The database is not kept in use between operations.
     EXPECT_FALSE(w.LocalDatabase().Connected());
@@ -242,7 +240,7 @@ TEST_P(WorkflowStartupFbFailure, StatusBarSaysNoConnectionAndNoBoxIsShown) {
     TWorkflow& w = Start();
     EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + Db->TcpName);
     EXPECT_TRUE(View.Boxes.empty());
-    EXPECT_TRUE(EngineBoxes.empty()) << EngineBoxes.front();
+    EXPECT_TRUE(Engine.Unhandled().empty()) << Engine.Unhandled().front();
     EXPECT_EQ(View.CredentialsShown, 0);
     EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
     EXPECT_EQ(w.InstalledVersion, c.Version);
@@ -303,7 +301,7 @@ TEST_F(WorkflowStartupFb, RepromptOnUnreachableDatabaseRaises) {
     EXPECT_THROW(w.EditCustomerCredentials(), vantiro::ELocalDatabaseError);
     EXPECT_EQ(View.CredentialsShown, 0);
     EXPECT_EQ(w.CustomerUser, "LOJA");
-    EXPECT_TRUE(EngineBoxes.empty());
+    EXPECT_TRUE(Engine.Unhandled().empty());
 }
 
 }  // namespace

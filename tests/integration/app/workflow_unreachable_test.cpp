@@ -12,7 +12,7 @@
 #include "DeploymentSettings.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "workflow_recording_view.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +32,9 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
     }
     void TearDown() override {
         workflow_.reset();
-        dbc::SetMessageBoxHandler(std::move(oldBox_));
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -45,6 +43,7 @@ protected:
         auto noEnv = [](const std::string&) { return std::optional<std::string>(); };
         workflow_ = std::make_unique<TWorkflow>(View, dir_.string() + "/",
                                                 vantiro::TDeploymentSettings::Load("", noEnv));
+        workflow_->SetDiagnostics(&Engine);
         workflow_->InitialState();
         workflow_->FormCreate();
         return *workflow_;
@@ -52,9 +51,8 @@ protected:
 
     fs::path dir_;
     TRecordingView View;
-    std::vector<std::string> EngineBoxes;
+    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
     std::unique_ptr<TWorkflow> workflow_;
-    dbc::TMessageBoxHandler oldBox_;
 };
 
 TEST_F(WorkflowUnreachable, ActiveCompanySelectsItsDatabaseKey) {
@@ -70,7 +68,7 @@ TEST_F(WorkflowUnreachable, WindowStaysUsableWithoutAnyBox) {
     TWorkflow& w = Start("[empresas]\r\nativa=01\r\n[DADOS]\r\nDIR01=" + UnreachableDb + "\r\n");
     EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
     EXPECT_TRUE(View.Boxes.empty());
-    EXPECT_TRUE(EngineBoxes.empty()) << EngineBoxes.front();
+    EXPECT_TRUE(Engine.Unhandled().empty()) << Engine.Unhandled().front();
     EXPECT_EQ(View.CredentialsShown, 0);
     EXPECT_EQ(View.TerminateRequests + View.TerminatedNow, 0);
     EXPECT_TRUE(w.InstalledVersion.empty());

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "fb_test_env.h"
 
 using namespace dbc;
@@ -285,16 +285,16 @@ TEST_P(FbBadConnectTest, ReportsOneErrorAndStaysClosed) {
 INSTANTIATE_TEST_SUITE_P(Inputs, FbBadConnectTest, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(FbConnectionTest, WithoutAHandlerAFailureGoesToOneMessageBox) {
-    std::vector<std::string> boxes;
-    auto old = SetMessageBoxHandler([&](const std::string& t) { boxes.push_back(t); });
+TEST_F(FbConnectionTest, WithoutAHandlerAFailureReachesTheSinkOnceAsUnhandled) {
+    test_support::TRecordingSink sink;
     {
         TFbConn c(env, missingFile(env));
         c.Conn.OnErrorMessage = nullptr;
+        c.Conn.Diagnostics = &sink;
         c.Conn.SetConnected(true);
         EXPECT_FALSE(c.Conn.GetConnected());
     }
-    SetMessageBoxHandler(old);
+    const auto boxes = sink.Unhandled();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_THAT(boxes[0], HasSubstr("no_such_database.fdb"));
 }

@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "dbcConnectionFB.h"
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 
 using namespace dbc;
 using ::testing::HasSubstr;
 
 namespace {
-
-// Collects the message boxes shown while it lives.
-class TBoxes {
-public:
-    TBoxes() {
-        old_ = SetMessageBoxHandler([this](const std::string& t) { Texts.push_back(t); });
-    }
-    ~TBoxes() { SetMessageBoxHandler(old_); }
-    std::vector<std::string> Texts;
-
-private:
-    TMessageBoxHandler old_;
-};
 
 TEST(FbEngineBase, TheBaseConnectionIsInertAndRefusesCreateDatabase) {
     TDBCCustomConnection c;
@@ -45,13 +32,14 @@ TEST(FbEngineBase, TheBaseConnectionIsInertAndRefusesCreateDatabase) {
     EXPECT_FALSE(c.CreateDatabase());
     EXPECT_EQ(errors, (std::vector<std::string>{"CREATE DATABASE not implemented (TDBCCustomConnection)."}));
 
-    // Without a handler the text goes to one message box.
-    TBoxes boxes;
+    // Without a handler the text reaches the sink once, as unhandled.
+    test_support::TRecordingSink sink;
     c.OnErrorMessage = nullptr;
     TDBCConnectionFB fb;
     fb.OnErrorMessage = nullptr;
+    fb.Diagnostics = &sink;
     EXPECT_FALSE(fb.CreateDatabase());
-    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"CREATE DATABASE not implemented (TDBCConnectionFB)."}));
+    EXPECT_EQ(sink.Unhandled(), (std::vector<std::string>{"CREATE DATABASE not implemented (TDBCConnectionFB)."}));
 }
 
 TEST(FbEngineBase, EventsCarryTheConnectionAsSender) {

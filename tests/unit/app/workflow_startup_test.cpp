@@ -15,7 +15,7 @@
 #include "IniFile.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "workflow_recording_view.h"
 
 namespace fs = std::filesystem;
@@ -54,16 +54,15 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         AppDir = dir_.string() + "/";
-        oldBox_ = dbc::SetMessageBoxHandler([this](const std::string& T) { EngineBoxes.push_back(T); });
     }
     void TearDown() override {
-        dbc::SetMessageBoxHandler(std::move(oldBox_));
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
     TWorkflow& Make() {
         workflow_ = std::make_unique<TWorkflow>(View, AppDir, NoSettings());
+        workflow_->SetDiagnostics(&Engine);
         View.Workflow = workflow_.get();
         return *workflow_;
     }
@@ -83,9 +82,8 @@ protected:
     fs::path dir_;
     std::string AppDir;
     TRecordingView View;
-    std::vector<std::string> EngineBoxes;
+    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
     std::unique_ptr<TWorkflow> workflow_;
-    dbc::TMessageBoxHandler oldBox_;
 };
 
 TEST_F(WorkflowStartup, InitialStateOfTheWindow) {

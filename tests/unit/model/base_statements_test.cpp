@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "dbcStatements.h"
 
 using namespace dbc;
@@ -166,15 +166,15 @@ TEST_F(Statements, StreamsAndNilStream) {
     EXPECT_EQ(list.loads, 2);
 }
 
-TEST(StatementsEvents, ErrorWithoutHandlerGoesToTheMessageBox) {
-    std::vector<std::string> boxes;
-    auto old = SetMessageBoxHandler([&](const std::string& t) { boxes.push_back(t); });
+TEST(StatementsEvents, ErrorWithoutHandlerGoesToTheSinkAsUnhandled) {
+    test_support::TRecordingSink sink;
     TCustomSQLExec list;
+    list.Diagnostics = &sink;
     list.DoErrorMessage("boom");
     list.DoLogNextLine("no handler, no call");
     list.DoProgressUpdate(1, 2);
-    SetMessageBoxHandler(old);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"boom"}));
+    EXPECT_EQ(sink.Unhandled(), (std::vector<std::string>{"boom"}));
+    EXPECT_EQ(sink.Steps, (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(list.ErrorCount, 1);
     EXPECT_TRUE(list.Execute());
     EXPECT_EQ(list.ErrorCount, 0);

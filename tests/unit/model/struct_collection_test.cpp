@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "dbcPlatform.h"
+#include "recording_sink.h"
 #include "model_test_util.h"
 
 using namespace dbc;
@@ -259,20 +259,20 @@ TEST(StructCollection, LogGoesToTheExtractorElseTheStatementList) {
 }
 
 TEST(StructCollection, ExtractorBaseWithoutHandler) {
-    std::vector<std::string> boxes;
-    auto old = SetMessageBoxHandler([&](const std::string& t) { boxes.push_back(t); });
+    test_support::TRecordingSink sink;
     TCustomExtract ex;
+    ex.Diagnostics = &sink;
     int progress = 0;
     ex.DoProgress(1, 2);  // unassigned: silent
     ex.SetOnProgressUpdate([&](TObject* s, int v, int m) { progress = v * 10 + m; EXPECT_EQ(s, &ex); });
     ex.DoProgress(3, 4);
     EXPECT_EQ(progress, 34);
     ex.DoErrorMessage("bad");
-    EXPECT_EQ(boxes, (std::vector<std::string>{"bad"}));
+    EXPECT_EQ(sink.Unhandled(), (std::vector<std::string>{"bad"}));
+    EXPECT_EQ(sink.Messages[0].Sender, &ex);
     EXPECT_EQ(ex.GetMessages().Count(), 1u);
     EXPECT_FALSE(ex.ExtractDatabase());
     EXPECT_EQ(ex.GetMessages().Count(), 0u);
-    SetMessageBoxHandler(old);
 }
 
 TEST(StructCollection, RolesAndCapturedTexts) {
