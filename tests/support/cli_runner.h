@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 namespace cli_runner {
 
 struct TCli {
@@ -20,12 +22,7 @@ struct TCli {
     std::string Out, Err;
 };
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+inline std::string Slurp(const std::string& path) { return test_support::ReadBytes(path); }
 
 // A file name in the test's temporary folder no other call of this process uses.
 inline std::string TempFile(const std::string& name, const std::string& ext) {
