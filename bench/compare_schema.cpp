@@ -3,12 +3,24 @@
 // index, a check, a trigger, a view, a procedure calling the previous one,
 // and grants; plus domains, generators and exceptions. The newer script
 // changes a fixed share of each kind. Both scripts are read first (not timed);
-// then the comparison of all kinds is timed, for N tables and for N/10, so
-// that the figures show whether it stays linear.
+// then the comparison of all kinds is timed, for N tables and for N/10, and
+// the ratio of the two times is printed: a linear comparer stays near 10.
+// Both the wall time and the thread's CPU time are shown; on a busy machine
+// the CPU time is the steadier figure.
+//
+//   bench_compare_schema [tables [rounds]] [--dump FILE]
+//
+// --dump writes the statements generated for N tables (each statement's
+// type, kind, action, group, names and text) to FILE, for comparing the
+// output of two builds byte for byte.
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "dbcDBComparer.h"
 #include "dbcDBStructure.h"
@@ -126,7 +138,36 @@ long Objects(TObjs& o) {
     return n;
 }
 
-void Run(int tables) {
+// Every statement with the fields that decide what is run and in what order.
+void Dump(const TCustomSQLExec& exec, const std::string& fileName) {
+    std::ofstream out(fileName, std::ios::binary);
+    for (int i = 0; i < exec.Count(); ++i) {
+        const TStatement* st = exec.Statements(i);
+        out << "-- #" << i << " type " << static_cast<int>(st->StatementType) << " kind "
+            << static_cast<int>(st->ObjectKind) << " action " << static_cast<int>(st->Action) << " group " << st->Group
+            << (st->Undo ? " undo" : "") << " name [" << st->ObjectName << "] parent [" << st->ParentName
+            << "] term [" << st->Terminator << "]\r\n"
+            << st->Text() << "\r\n";
+    }
+    if (!out) {
+        std::fprintf(stderr, "compare_schema: could not write %s\n", fileName.c_str());
+        std::exit(1);
+    }
+}
+
+// CPU time of the calling thread, in seconds.
+double ThreadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+struct TTimes {
+    double Wall = 0, Cpu = 0;  // milliseconds
+};
+
+// One comparison of the pair generated for that many tables.
+TTimes Run(int tables, const std::string& dumpFile) {
     const std::string older = Script(tables, false), newer = Script(tables, true);
     TRead m(newer), t(older);
     if (!m.Ok || !t.Ok) {
@@ -141,25 +182,51 @@ void Run(int tables) {
     c.SetDBStructureMaster(&m.Structure);
     c.SetDBStructureTarget(&t.Structure);
     const auto a = Clock::now();
+    const double cpu0 = ThreadCpu();
     c.Compare();
     const double wall = std::chrono::duration<double>(Clock::now() - a).count();
+    const double cpu = ThreadCpu() - cpu0;
     std::printf("%6d tables %8ld objects (views %d, procedures %d, triggers %d, constraints %d, indices %d, grants %d) "
-                "%7d statements  %8.1f ms  %10.0f objects/s\n",
+                "%7d statements  %8.1f ms (CPU %8.1f ms)  %10.0f objects/s\n",
                 tables, objects, m.Structure.Objs->Views.Count(), m.Structure.Objs->Procedures.Count(),
                 m.Structure.Objs->Triggers.Count(), m.Structure.Objs->Constraints.Count(),
                 m.Structure.Objs->Indices.Count(), m.Structure.Objs->Grants.Count(), c.SQLExec()->Count(),
-                wall * 1000.0, wall > 0 ? objects / wall : 0.0);
+                wall * 1000.0, cpu * 1000.0, wall > 0 ? objects / wall : 0.0);
+    if (!dumpFile.empty()) Dump(*c.SQLExec(), dumpFile);
+    return {wall * 1000.0, cpu * 1000.0};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int tables = argc > 1 ? std::atoi(argv[1]) : 3000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
-    std::printf("compare_schema: comparison of all kinds only (both scripts read first, not timed)\n");
-    for (int r = 0; r < rounds; ++r) {
-        Run(tables);
-        Run(tables / 10);
+    std::vector<std::string> args;
+    std::string dumpFile;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
+            dumpFile = argv[++i];
+        else
+            args.push_back(argv[i]);
     }
+    const int tables = args.size() > 0 ? std::atoi(args[0].c_str()) : 3000;
+    const int rounds = args.size() > 1 ? std::atoi(args[1].c_str()) : 2;
+    if (tables < 10 || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_compare_schema [tables (>= 10) [rounds]] [--dump FILE]\n");
+        return 2;
+    }
+    std::printf("compare_schema: comparison of all kinds only (both scripts read first, not timed)\n");
+    TTimes large, small;
+    for (int r = 0; r < rounds; ++r) {
+        const TTimes l = Run(tables, r == 0 ? dumpFile : std::string());
+        const TTimes s = Run(tables / 10, std::string());
+        if (r == 0 || l.Wall < large.Wall) large.Wall = l.Wall;
+        if (r == 0 || l.Cpu < large.Cpu) large.Cpu = l.Cpu;
+        if (r == 0 || s.Wall < small.Wall) small.Wall = s.Wall;
+        if (r == 0 || s.Cpu < small.Cpu) small.Cpu = s.Cpu;
+    }
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("best of %d: %d tables %.1f ms (CPU %.1f ms), %d tables %.1f ms (CPU %.1f ms); "
+                "ratio for 10 times the tables %.2f (CPU %.2f), linear: about 10\n",
+                rounds, tables, large.Wall, large.Cpu, tables / 10, small.Wall, small.Cpu,
+                ratio(large.Wall, small.Wall), ratio(large.Cpu, small.Cpu));
     return 0;
 }

@@ -166,12 +166,22 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
             if (!columns.count({T->Name, C->Name})) continue;
             dbc::TFldData* C2 = t.FindTableColumn(T->Name, C->Name);
             if (!C2) {
-                if (NotNull(C, m) && Default(C, m).empty() && !C->Identity)
+                // The server refuses a new identity column while the table has rows.
+                if (C->Identity)
+                    counter.Count(object, "rows of a table that gains an identity column",
+                                  "SELECT COUNT(*) FROM " + table, false);
+                else if (NotNull(C, m) && Default(C, m).empty())
                     counter.Count(object, "rows of a table that gains a NOT NULL column without a default",
                                   "SELECT COUNT(*) FROM " + table, false);
                 continue;
             }
             if (C2->IsComputed()) continue;
+            if (C->Identity && !C2->Identity) {
+                // Made through a new identity column, which the server refuses as above.
+                counter.Count(object, "rows of a table whose column becomes an identity column",
+                              "SELECT COUNT(*) FROM " + table, false);
+                continue;
+            }
             const dbc::TFldData* to = Effective(C, m);
             const dbc::TFldData* from = Effective(C2, t);
             if (to->GetTypeText() != from->GetTypeText()) {

@@ -311,6 +311,12 @@ std::vector<TFldData*> ColumnsUsing(TDBComparer& c, const std::string& domain) {
     return r;
 }
 
+const TFldData* IdentityColumnUsing(TDBComparer& c, const std::string& domain) {
+    for (TFldData* f : ColumnsUsing(c, domain))
+        if (f->Identity) return f;
+    return nullptr;
+}
+
 // The stub of a procedure whose parameters use the domain: the parameters
 // take the domain's new type itself, so that neither the old domain nor the
 // temporary one is in use by the procedure while they are dropped.
@@ -580,6 +586,11 @@ bool AlterFb3(TDmnCtx& x) {
         } else if (!CastExists(t, m)) {
             x.Comment("DataType conversion not supported (no CAST from " + t.GetTypeText() + " to " +
                       m.GetTypeText() + "):" + kCRLF + alter);
+        } else if (const TFldData* id = IdentityColumnUsing(x.c, x.T->Name)) {
+            // The copy would leave the column without its identity (and its
+            // generator); the server refuses a new identity column on rows.
+            x.Comment("DataType conversion of domain " + x.M->Name + " not supported: identity column " +
+                      id->TableName + "." + id->Name + " uses it:" + kCRLF + alter);
         } else {
             ReplaceThroughNewDomain(x);
             return true;

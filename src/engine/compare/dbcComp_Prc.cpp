@@ -12,7 +12,8 @@ void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) { c.SQLEx
 
 // M's parameter list differs from T's and the script has not written it yet.
 bool ParamsPending(const TPrcData* M, const TPrcData* T) {
-    return M->GetParamsText() != T->GetParamsText() && M->CurrentSQL != T->CurrentSQL && T->ScriptShape() == T;
+    // The texts first: building the parameter lists costs far more.
+    return M->CurrentSQL != T->CurrentSQL && M->GetParamsText() != T->GetParamsText() && T->ScriptShape() == T;
 }
 
 bool HasProcedureDependent(const TPrcData* p) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "dbcDBComparer.h"
@@ -125,18 +126,21 @@ void RevokeGrants(TDBComparer& c) {
     TCustomSQLExec* exec = c.SQLExec();
     const TDropped dropped(exec);
     const std::vector<TGntData*> grants = c.TargetObjs()->Grants.Items();
-    std::vector<TGntData*> revoked;
+    // Revoked grants by the object they are on, in the order revoked.
+    std::unordered_map<std::string, std::vector<TGntData*>> revoked;
     for (TGntData* g : grants) {
         if (!GrantCompared(c, g) || !g->GetExists() || SameText(g)) continue;
         if (dropped.ObjectGone(g)) continue;  // went with its object
         exec->AddComment("/* DROP: -- " + g->GetCreateSQL() + " */");
         exec->AddStatement(g->GetDropSQL(), TStatementType::Statement, g->GetCreateSQL(), okGrant, saDrop);
-        revoked.push_back(g);
+        revoked[g->ObjectName].push_back(g);
     }
     // A kept grant whose rows a revocation took along is granted again.
     for (TGntData* k : grants) {
         if (!GrantCompared(c, k) || !k->GetExists() || !SameText(k)) continue;
-        for (TGntData* r : revoked)
+        auto on = revoked.find(k->ObjectName);
+        if (on == revoked.end()) continue;
+        for (TGntData* r : on->second)
             if (RevokeTakes(c, r, k)) {
                 k->SetExists(false);
                 break;

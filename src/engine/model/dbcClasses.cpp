@@ -521,6 +521,7 @@ std::string TDbObj::GetKey() const {
 void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
                           const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
+    TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
     auto uses = std::make_unique<TDependObj>(obj->Objs);
     uses->Name = dependOn->Name;
     uses->ObjType = dependOn->ObjType;
@@ -745,6 +746,43 @@ std::vector<TGntData*> TCustomObjs::GrantsOn(const std::string& objectName) cons
     std::sort(r.begin(), r.end(),
               [this](const TGntData* a, const TGntData* b) { return Grants.KeyLess(a->FiledKey(), b->FiledKey()); });
     return r;
+}
+
+std::atomic<uint64_t> TCustomObjs::namesChanged_{0};
+
+template <class T, class F>
+std::vector<T*> TCustomObjs::Lookup(TNameIndex<T>& index, const TObjList<T>& list, uint64_t names,
+                                    const std::string& name, F namesOf) {
+    const std::pair<uint64_t, uint64_t> now{list.Changes(), names};
+    if (index.Built != now) {
+        index.ByName.clear();
+        for (T* o : list)
+            namesOf(o, [&index, o](const std::string& n) {
+                auto& v = index.ByName[n];
+                if (v.empty() || v.back() != o) v.push_back(o);
+            });
+        index.Built = now;
+    }
+    auto it = index.ByName.find(name);
+    return it == index.ByName.end() ? std::vector<T*>() : it->second;
+}
+
+std::vector<TTrgData*> TCustomObjs::TriggersOn(const std::string& relation) const {
+    return Lookup(triggersOn_, Triggers, namesChanged_.load(std::memory_order_relaxed), relation,
+                  [](TTrgData* t, auto add) { add(t->RelationName); });
+}
+
+std::vector<TIdxData*> TCustomObjs::IndicesOn(const std::string& table) const {
+    // An index's table is set before it is filed and stays.
+    return Lookup(indicesOn_, Indices, 0, table, [](TIdxData* i, auto add) { add(i->TableName); });
+}
+
+std::vector<TViwData*> TCustomObjs::ViewsReferring(const std::string& name) const {
+    // Records are only ever added, and keep their name.
+    return Lookup(viewsReferring_, Views, namesChanged_.load(std::memory_order_relaxed), name,
+                  [](TViwData* v, auto add) {
+                      for (TDependObj* d : v->Dependencies) add(d->Name);
+                  });
 }
 
 void TCustomObjs::RebuildGrantKeys() {

@@ -2,11 +2,13 @@
 // extractor base.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dbcDBOptions.h"
@@ -280,6 +282,7 @@ public:
     T* Add(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
         if (!allowDuplicate && Contains(key)) return nullptr;
         obj->filedKey_ = key;
+        ++changes_;
         auto it = items_.emplace(key, std::move(obj));
         return static_cast<T*>(it->second.get());
     }
@@ -289,11 +292,15 @@ public:
             if (it->second.get() == obj) {
                 std::unique_ptr<TDbObj> p = std::move(it->second);
                 items_.erase(it);
+                ++changes_;
                 return std::unique_ptr<T>(static_cast<T*>(p.release()));
             }
         return nullptr;
     }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        ++changes_;
+    }
     // The list's key order.
     bool KeyLess(const std::string& a, const std::string& b) const { return items_.key_comp()(a, b); }
     // Files every object again under the key keyOf gives, in the new order.
@@ -301,6 +308,7 @@ public:
     void Rekey(F keyOf) {
         Map old;
         old.swap(items_);
+        ++changes_;
         for (auto& [k, v] : old) {
             std::string key = keyOf(static_cast<T*>(v.get()));
             v->filedKey_ = key;
@@ -312,7 +320,11 @@ public:
         Map fresh(TKeyLess{ci});
         for (auto& [k, v] : items_) fresh.emplace(k, std::move(v));
         items_.swap(fresh);
+        ++changes_;
     }
+    // Counts the changes of membership and order: an index built over the
+    // list is current while this stays the same.
+    uint64_t Changes() const { return changes_; }
     // Objects in key order.
     std::vector<T*> Items() const {
         std::vector<T*> r;
@@ -337,6 +349,7 @@ public:
     iterator end() const { return iterator(items_.end()); }
 
 private:
+    uint64_t changes_ = 0;
     typename Map::const_iterator FindNode(const std::string& key) const {
         auto it = items_.lower_bound(key);
         if (it != items_.end() && !items_.key_comp()(key, it->first)) return it;
@@ -429,6 +442,13 @@ public:
     TFldData* FindProcedureParam(const std::string& procedure, const std::string& param) const;
     // The grants on the object of that name, in the list's order.
     std::vector<TGntData*> GrantsOn(const std::string& objectName) const;
+    // The triggers of the table or view of that name, in the list's order.
+    std::vector<TTrgData*> TriggersOn(const std::string& relation) const;
+    // The indices on the table of that name, in the list's order.
+    std::vector<TIdxData*> IndicesOn(const std::string& table) const;
+    // The views holding a reference record of that name among their
+    // Dependencies, in the list's order.
+    std::vector<TViwData*> ViewsReferring(const std::string& name) const;
 
 protected:
     // Frees every filed object.
@@ -444,6 +464,24 @@ private:
     static std::string GrantMergeKey(const TGntData* g);
     // A grant going away leaves the merge index.
     void ForgetGrant(const TGntData* g);
+
+    // Objects of one list by a name they carry, built when first asked and
+    // built again once the list or the names it is built from changed.
+    template <class T>
+    struct TNameIndex {
+        std::pair<uint64_t, uint64_t> Built{UINT64_MAX, UINT64_MAX};
+        std::unordered_map<std::string, std::vector<T*>> ByName;
+    };
+    template <class T, class F>
+    static std::vector<T*> Lookup(TNameIndex<T>& index, const TObjList<T>& list, uint64_t names,
+                                  const std::string& name, F namesOf);
+    mutable TNameIndex<TTrgData> triggersOn_;
+    mutable TNameIndex<TIdxData> indicesOn_;
+    mutable TNameIndex<TViwData> viewsReferring_;
+    // Bumped, in every collection, when a trigger's relation is set or a
+    // reference record is added.
+    static std::atomic<uint64_t> namesChanged_;
+    friend class TTrgData;
 };
 
 class TObjs : public TCustomObjs {

@@ -239,7 +239,7 @@ void TFldData::DropDependents() {
         }
     }
     if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {
-        for (TViwData* v : target->Views) {
+        for (TViwData* v : target->ViewsReferring(TableName)) {
             for (TDependObj* d : v->Dependencies) {
                 if (d->Active && d->Name == TableName) {
                     d->Active = false;
@@ -458,10 +458,9 @@ void TTblData::AfterCreate() { TDbObj::AfterCreate(); }
 
 void TTblData::DropDependents() {
     if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {
-        for (TTrgData* t : target->Triggers)
-            if (t->RelationName == Name && t->GetExists()) t->DoDrop();
-        for (TIdxData* i : target->Indices)
-            if (i->TableName == Name) i->DoDrop();
+        for (TTrgData* t : target->TriggersOn(Name))
+            if (t->GetExists()) t->DoDrop();
+        for (TIdxData* i : target->IndicesOn(Name)) i->DoDrop();
     }
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];

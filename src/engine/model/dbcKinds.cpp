@@ -244,8 +244,8 @@ void TViwData::DoCreate() {
     // triggers are written with it, whichever phase creates it.
     const bool descriptions = GetCompareObjects().Contains(coDescription) && GetDatabaseType() == dbInterBase;
     if (TCustomObjs* master = MasterOf(this)) {
-        for (TTrgData* t : master->Triggers) {
-            if (t->RelationName != Name || t->GetExists()) continue;
+        for (TTrgData* t : master->TriggersOn(Name)) {
+            if (t->GetExists()) continue;
             const std::string stub = t->GetStubCreateSQL();
             t->AddStatement(stub, TStatementType::Trigger, t->Name, okTrigger, saCreateEmpty);
             t->SetNeedsBody(true);
@@ -306,8 +306,8 @@ void TViwData::DropDependents() {
         }
     }
     if (TCustomObjs* target = TargetOf(this))
-        for (TTrgData* t : target->Triggers)
-            if (t->RelationName == Name && t->GetExists()) t->DoDrop();
+        for (TTrgData* t : target->TriggersOn(Name))
+            if (t->GetExists()) t->DoDrop();
     TDbObj::DropDependents();
 }
 
@@ -393,6 +393,7 @@ void TTrgData::SetRelationName(const std::string& value) {
         }
     }
     RelationName = value;
+    TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TTrgData::SetNeedsBody(bool value) {

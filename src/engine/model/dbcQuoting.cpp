@@ -141,8 +141,19 @@ bool NeedsQuoting(const std::string& name, TIBSQLServerVersionType version) {
     for (size_t i = 1; i < name.size(); ++i)
         if (!isIdentPart(name[i])) return true;
     if (!IsValidServerVersion(version)) return false;
-    if (IsReservedKeyword(name, version)) return true;
-    return rules()[version].further.count(name) != 0;
+    // The name is in upper case here: the reserved keywords and the further
+    // words of each version, in one set.
+    static const auto quoted = [] {
+        std::array<WordSet, IBSQLServerVersionCount> q;
+        for (size_t v = 0; v < q.size(); ++v) {
+            const VersionRules& r = rules()[v];
+            for (const auto& w : keywords())
+                if (r.notReserved.count(w) == 0) q[v].insert(w);
+            q[v].insert(r.further.begin(), r.further.end());
+        }
+        return q;
+    }();
+    return quoted[version].count(name) != 0;
 }
 
 std::string QuotedName(const std::string& name) { return "\"" + name + "\""; }

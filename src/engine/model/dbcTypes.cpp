@@ -87,18 +87,12 @@ std::string UpperCase(std::string s) {
 
 TStringList SplitLines(const std::string& text) {
     TStringList lines;
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
+    size_t start = 0;
+    for (size_t end; (end = text.find_first_of("\r\n", start)) != std::string::npos;) {
+        lines.emplace_back(text, start, end - start);  // one allocation per line
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
-    if (!cur.empty()) lines.push_back(std::move(cur));
+    if (start < text.size()) lines.emplace_back(text, start, std::string::npos);
     return lines;
 }
 

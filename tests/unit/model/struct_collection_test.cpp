@@ -2,6 +2,8 @@
 // structure/extractor link and log routing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dbcPlatform.h"
 #include "model_test_util.h"
 
@@ -294,6 +296,83 @@ TEST(StructCollection, RolesAndCapturedTexts) {
         EXPECT_EQ(o->OriginalSQL, o->GetCreateSQL());
     }
     EXPECT_EQ(t->Relation, v);
+}
+
+// The triggers of a table, the indices on it and the views that refer to it
+// are looked up by name; the look-ups must follow what changes after they
+// were first asked.
+TEST(StructCollection, NameLookupsFollowLaterChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(TObjs&)> change;
+        std::vector<std::string> triggersOnA, triggersOnB, indicesOnA, viewsReferringA, viewsReferringB;
+    };
+    auto index = [](TObjs& o, const std::string& name, const std::string& table) {
+        auto i = std::make_unique<TIdxData>(&o);
+        i->Name = name;
+        i->TableName = table;
+        o.AddObject(std::unique_ptr<TDbObj>(i.release()));
+    };
+    auto drop = [](auto& list, auto* obj) { list.Extract(obj).reset(); };
+    const std::vector<Case> cases = {
+        {"nothing changes", [](TObjs&) {}, {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"a trigger moves to another table",
+         [](TObjs& o) { o.FindTrigger("TR_A1")->SetRelationName("B"); },
+         {"TR_A2"}, {"TR_A1", "TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"a trigger is filed", [](TObjs& o) { AddTrigger(o, "TR_A0", "A", 1, "AS BEGIN END"); },
+         {"TR_A0", "TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"a trigger goes", [&](TObjs& o) { drop(o.Triggers, o.FindTrigger("TR_A2")); },
+         {"TR_A1"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"the triggers are filed in another order",
+         [](TObjs& o) { o.Triggers.Rekey([](TTrgData* t) { return t->Name == "TR_A2" ? "0" : t->Name; }); },
+         {"TR_A2", "TR_A1"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"an index is filed", [&](TObjs& o) { index(o, "IX_A0", "A"); },
+         {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A0", "IX_A1", "IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"an index goes", [&](TObjs& o) { drop(o.Indices, o.FindIndex("IX_A1")); },
+         {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A2"}, {"V1", "V2"}, {"V2"}},
+        {"a view gains a reference",
+         [](TObjs& o) { TDbObj::AddDependency(&o, o.FindView("V1"), o.FindTable("B")); },
+         {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V1", "V2"}},
+        {"a view referring to a table is filed",
+         [](TObjs& o) { TDbObj::AddDependency(&o, AddView(o, "V0", "SELECT 1 FROM B"), o.FindTable("B")); },
+         {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V1", "V2"}, {"V0", "V2"}},
+        {"a view goes", [&](TObjs& o) { drop(o.Views, o.FindView("V1")); },
+         {"TR_A1", "TR_A2"}, {"TR_B1"}, {"IX_A1", "IX_A2"}, {"V2"}, {"V2"}},
+    };
+    auto names = [](const auto& objs) {
+        std::vector<std::string> r;
+        for (auto* x : objs) r.push_back(x->Name);
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDBStructure s;
+        TObjs& o = *s.Objs;
+        SetupIB(o);
+        TTblData* a = AddTable(o, "A", {{"ID", dtInteger}});
+        TTblData* b = AddTable(o, "B", {{"ID", dtInteger}});
+        AddTrigger(o, "TR_A2", "A", 1, "AS BEGIN END");
+        AddTrigger(o, "TR_B1", "B", 1, "AS BEGIN END");
+        AddTrigger(o, "TR_A1", "A", 1, "AS BEGIN END");
+        index(o, "IX_A2", "A");
+        index(o, "IX_A1", "A");
+        index(o, "IX_B1", "B");
+        TViwData* v2 = AddView(o, "V2", "SELECT A.ID FROM A JOIN B ON B.ID = A.ID");
+        TDbObj::AddDependency(&o, v2, a);
+        TDbObj::AddDependency(&o, v2, b);
+        TDbObj::AddDependency(&o, AddView(o, "V1", "SELECT ID FROM A"), a);
+        // Asked once before the change, as a comparison does.
+        EXPECT_EQ(names(o.TriggersOn("A")), (std::vector<std::string>{"TR_A1", "TR_A2"}));
+        EXPECT_EQ(names(o.IndicesOn("A")), (std::vector<std::string>{"IX_A1", "IX_A2"}));
+        EXPECT_EQ(names(o.ViewsReferring("A")), (std::vector<std::string>{"V1", "V2"}));
+        c.change(o);
+        EXPECT_EQ(names(o.TriggersOn("A")), c.triggersOnA);
+        EXPECT_EQ(names(o.TriggersOn("B")), c.triggersOnB);
+        EXPECT_EQ(names(o.IndicesOn("A")), c.indicesOnA);
+        EXPECT_EQ(names(o.ViewsReferring("A")), c.viewsReferringA);
+        EXPECT_EQ(names(o.ViewsReferring("B")), c.viewsReferringB);
+        EXPECT_TRUE(o.TriggersOn("C").empty());
+    }
 }
 
 TEST(StructCollection, PartnerForgetsAFreedCollection) {
