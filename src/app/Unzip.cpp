@@ -44,7 +44,7 @@ std::string UnsafeName(const std::string& Name) {
 
 }  // namespace
 
-TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder) {
+TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder, std::optional<std::uintmax_t> SpaceLeft) {
     TUnzipResult r;
     int err = 0;
     std::unique_ptr<zip_t, TZipCloser> z(zip_open(Archive.c_str(), ZIP_RDONLY, &err));
@@ -92,19 +92,22 @@ TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder) {
         total += members.back().Size;
     }
     std::error_code ec;
-    const fs::space_info space = fs::space(Folder, ec);
-    if (ec) {
-        r.Error = Folder + ": " + ec.message();
-        return r;
+    if (!SpaceLeft) {
+        const fs::space_info space = fs::space(Folder, ec);
+        if (ec) {
+            r.Error = Folder + ": " + ec.message();
+            return r;
+        }
+        SpaceLeft = space.available;
     }
     for (const TMember& m : members) {
-        if (m.Size > space.available) {
+        if (m.Size > *SpaceLeft) {
             r.Refused = true;
             r.Error = m.Name + ": larger than the space left";
             return r;
         }
     }
-    if (total > space.available) {
+    if (total > *SpaceLeft) {
         r.Refused = true;
         r.Error = "the members are larger than the space left";
         return r;

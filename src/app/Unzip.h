@@ -5,6 +5,8 @@
 // temporary name and renamed when complete.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantiro {
@@ -15,6 +17,9 @@ struct TUnzipResult {
     std::string Error;    // why nothing, or not everything, was extracted
 };
 
-TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder);
+// SpaceLeft is the free space of the folder's file system; it is measured when
+// not given.
+TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder,
+                        std::optional<std::uintmax_t> SpaceLeft = std::nullopt);
 
 }  // namespace vantiro

@@ -29,6 +29,12 @@ constexpr const char* PathSeparator = "/";
 
 std::size_t ButtonIndex(TWorkflowButton Button) { return static_cast<std::size_t>(Button); }
 
+// File names of the update folder match as on the product's platform: in any letter case.
+std::string LowerName(std::string Name) {
+    for (char& c : Name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Name;
+}
+
 TDownloadSettings DownloadSettingsOf(const TDeploymentSettings& Settings) {
     return Settings.Download();
 }
@@ -207,9 +213,19 @@ void TWorkflow::btnAtualizarClick() {
         LastInstall = TInstallOutcome::ioInUse;
         return;
     }
+    // Any archive waiting means a database package: the modules are never installed
+    // over a database the package did not upgrade. The package is "database.zip".
+    std::string packageName;
+    bool package = false;
+    for (const std::string& name : UpdateFiles) {
+        const std::string lower = LowerName(name);
+        if (!lower.ends_with(".zip")) continue;
+        package = true;
+        if (lower == "database.zip") packageName = name;
+    }
+    if (package && packageName.empty()) packageName = "database.zip";  // missing: the unzip failure below
     // The database in use: the server's own count of the other attachments (a file
     // test says nothing about a database a server holds).
-    const bool package = std::find(UpdateFiles.begin(), UpdateFiles.end(), "database.zip") != UpdateFiles.end();
     {
         std::string error;
         dbc::TFBDatabase db;
@@ -236,8 +252,9 @@ void TWorkflow::btnAtualizarClick() {
     WriteInstallationFlag(TSistemaIni::Installing);
     LastInstall = TInstallOutcome::ioStopped;
 
+    // The package step runs once, whatever the number of archives.
     if (package) {
-        const TUnzipResult unzip = ExtractZip(UpdateDir + "database.zip", UpdateDir);
+        const TUnzipResult unzip = ExtractZip(UpdateDir + packageName, UpdateDir);
         if (unzip.Refused) {
             LogLines.push_back(unzip.Error);
             SetMessage(texts::ArchiveRefused + unzip.Error);
@@ -251,7 +268,7 @@ void TWorkflow::btnAtualizarClick() {
         const TUpgradeRunResult upgrade = UpgradeDatabase(UpdateDir + "database.sql");
         if (upgrade.Outcome != TUpgradeOutcome::uoDone) return;  // the package stays for another try
         std::error_code ec;
-        fs::remove(fs::path(UpdateDir + "database.zip"), ec);
+        fs::remove(fs::path(UpdateDir + packageName), ec);
         fs::remove(fs::path(UpdateDir + "database.sql"), ec);
     }
 
@@ -259,8 +276,7 @@ void TWorkflow::btnAtualizarClick() {
     // moved over it only when complete.
     std::vector<std::string> files;
     for (const std::string& name : UpdateFiles) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = LowerName(name);
         if (lower.size() > 4 && (lower.ends_with(".exe") || lower.ends_with(".chm"))) files.push_back(name);
     }
     view_.SetGauge(static_cast<int>(files.size()), 0);
@@ -269,9 +285,7 @@ void TWorkflow::btnAtualizarClick() {
         ++count;
         view_.SetGauge(static_cast<int>(files.size()), count);
         SetMessage(texts::Updating + name + "...");
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const std::string target = AppDir + name + (lower == "update.exe" ? "_novo" : "");
+        const std::string target = AppDir + name + (LowerName(name) == "update.exe" ? "_novo" : "");
         const std::string temporary = target + ".tmp";
         try {
             CopyFileTo(UpdateDir + name, temporary);

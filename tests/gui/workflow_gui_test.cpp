@@ -40,6 +40,7 @@
 #include "dbcPlatform.h"
 #include "fb_test_env.h"
 #include "pe_builder.h"
+#include "temp_folder.h"
 #include "ufrmAtualizacao.h"
 #include "ufrmNotas.h"
 #include "ufrmSplash.h"
@@ -75,17 +76,8 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const QtEnv = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& P, const std::string& Bytes) {
-    std::ofstream out(P, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 // Runs Action on the next modal window once it is shown (polling; gives up after 5 s).
 void WhenModal(std::function<void(QWidget*)> Action) {
@@ -122,17 +114,10 @@ QStringList ActionTexts(QMenu* Menu) {
 class WorkflowGui : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantiro-gui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         AppDir = dir_.string() + "/";
     }
     void TearDown() override {
         frm_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     vantiro::TDeploymentSettings Settings() {
         auto env = [this](const std::string& Name) -> std::optional<std::string> {
@@ -148,9 +133,10 @@ protected:
         frm_->OnRequestTerminate = [this] { ++TerminateRequests; };
         return *frm_;
     }
-    void WriteIni(const std::string& Text) { WriteFile(dir_ / "sistema.ini", Text); }
+    void WriteIni(const std::string& Text) { WriteBytes(dir_ / "sistema.ini", Text); }
 
-    fs::path dir_;
+    test_support::TTempFolder folder_{"vantiro-gui"};
+    fs::path dir_ = folder_.Path();
     std::string AppDir, DbUser, DbPassword;
     int TerminatedNow = 0;
     int TerminateRequests = 0;
@@ -241,8 +227,8 @@ TEST_F(WorkflowGui, MissingSistemaIniShowsTheBoxAndEndsTheProgram) {
 TEST_F(WorkflowGui, FilesLeftInTheUpdateFolderEnableTheInstallButtonAndFillTheFileList) {
     WriteIni("[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/x.fdb\r\n");
     fs::create_directories(dir_ / "update");
-    WriteFile(dir_ / "update" / "Vantiro.exe", "x");
-    WriteFile(dir_ / "update" / "Ajuda.chm", "x");
+    WriteBytes(dir_ / "update" / "Vantiro.exe", "x");
+    WriteBytes(dir_ / "update" / "Ajuda.chm", "x");
     TfrmAtualizacao& f = Make();
     f.FormCreate();
     EXPECT_TRUE(f.btnAtualizar()->isEnabled());
@@ -268,7 +254,7 @@ TEST_F(WorkflowGui, MenuCommandsReachTheWorkflow) {
     EXPECT_FALSE(f.Workflow().BackupDisabled);
 
     f.mnuLiberarSistema()->trigger();
-    EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
+    EXPECT_EQ(ReadBytes(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
 
     // "Atualizar Banco de Dados com SQL" asks for a script, proposing database.sql in
     // the program folder; cancelling the dialog runs nothing.
@@ -291,7 +277,7 @@ TEST_F(WorkflowGui, MenuCommandsReachTheWorkflow) {
     WriteIni("[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=S\r\n");
     f.mnuSair()->trigger();
     EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
+    EXPECT_EQ(ReadBytes(dir_ / "sistema.ini"), "[Atualiza\xE7\xE3o]\r\nSitua\xE7\xE3o=N\r\n");
 }
 
 TEST_F(WorkflowGui, CloseHandlerFailureIsShownAndTheWindowStillCloses) {

@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "temp_folder.h"
 
 namespace cli_runner {
 
@@ -19,12 +22,7 @@ struct TCli {
     std::string Out, Err;
 };
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+inline std::string Slurp(const std::string& path) { return test_support::ReadBytes(path); }
 
 // A file name in the test's temporary folder no other call of this process uses.
 inline std::string TempFile(const std::string& name, const std::string& ext) {
@@ -38,25 +36,27 @@ inline std::string WriteTemp(const std::string& name, const std::string& text) {
     return path;
 }
 
-// `vantiro-update <args>`, standard input empty.
-inline TCli Run(const std::string& args) {
+// `vantiro-update <args>` run in the folder cwd (this process's own when empty),
+// with vars added to its environment; standard input empty.
+inline TCli RunIn(const std::string& cwd, const std::string& args,
+                  const std::map<std::string, std::string>& vars = {}) {
     const std::string out = TempFile("cli", ".out"), err = TempFile("cli", ".err");
-    const std::string cmd = std::string("'") + VANTIRO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    std::string cmd = std::string("'") + VANTIRO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+    if (!cwd.empty()) cmd = "cd '" + cwd + "' && " + cmd;
+    for (const auto& [k, v] : vars) ::setenv(k.c_str(), v.c_str(), 1);
     const int rc = std::system(cmd.c_str());
+    for (const auto& kv : vars) ::unsetenv(kv.first.c_str());
     TCli r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
     std::remove(out.c_str());
     std::remove(err.c_str());
     return r;
 }
 
+inline TCli Run(const std::string& args) { return RunIn("", args); }
+
 // The same with a database login in the environment (never on the command line).
 inline TCli RunAs(const std::string& user, const std::string& password, const std::string& args) {
-    ::setenv("VANTIRO_DB_USER", user.c_str(), 1);
-    ::setenv("VANTIRO_DB_PASSWORD", password.c_str(), 1);
-    TCli r = Run(args);
-    ::unsetenv("VANTIRO_DB_PASSWORD");
-    ::unsetenv("VANTIRO_DB_USER");
-    return r;
+    return RunIn("", args, {{"VANTIRO_DB_USER", user}, {"VANTIRO_DB_PASSWORD", password}});
 }
 
 }  // namespace cli_runner

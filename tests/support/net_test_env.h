@@ -36,6 +36,7 @@
 
 #include "cp1252.h"
 #include "server_env.h"
+#include "temp_folder.h"
 
 namespace net_test {
 
@@ -89,24 +90,13 @@ inline unsigned short ClosedLoopbackPort()
     return ntohs(a.sin_port);
 }
 
-// A scratch folder, removed with everything in it.
+// A scratch folder under the test run's folder, removed with everything in it.
 class TScratchDir {
 public:
     explicit TScratchDir(const std::string& Prefix = "net")
+        : Folder_(Prefix, Env("VANTIRO_TEST_RUN")), Path_(Folder_.Path())
     {
-        std::string base = Env("VANTIRO_TEST_RUN");
-        if (base.empty())
-            base = std::filesystem::temp_directory_path().string();
-        Path_ = std::filesystem::path(base) / UniqueName(Prefix + "_");
-        std::filesystem::create_directories(Path_);
     }
-    ~TScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(Path_, ec);
-    }
-    TScratchDir(const TScratchDir&) = delete;
-    TScratchDir& operator=(const TScratchDir&) = delete;
     const std::filesystem::path& Path() const { return Path_; }
     // The folder as the workflow keeps it: with a trailing separator.
     std::string Dir() const { return Path_.string() + "/"; }
@@ -118,6 +108,7 @@ public:
     }
 
 private:
+    test_support::TTempFolder Folder_;
     std::filesystem::path Path_;
 };
 
@@ -130,13 +121,7 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Byte
         throw std::runtime_error("cannot write " + Path.string());
 }
 
-inline std::string ReadFile(const std::filesystem::path& Path)
-{
-    std::ifstream f(Path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+inline std::string ReadFile(const std::filesystem::path& Path) { return test_support::ReadBytes(Path); }
 
 inline std::string RandomBytes(size_t N, unsigned Seed)
 {

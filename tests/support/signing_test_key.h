@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -16,32 +17,23 @@
 
 #include "Download.h"
 #include "Signature.h"
+#include "server_env.h"
+#include "temp_folder.h"
 
 namespace net_test {
 
 struct TTestSigningKey {
+    std::unique_ptr<test_support::TTempFolder> Folder;
     std::filesystem::path Dir;
     std::string PrivatePem;  // PKCS#8 PEM of the private key
     std::string PublicPem;   // PEM of the public key
     vantiro::TPublicKey Public{};
-
-    ~TTestSigningKey()
-    {
-        std::error_code ec;
-        if (!Dir.empty())
-            std::filesystem::remove_all(Dir, ec);
-    }
 };
 
 inline const TTestSigningKey& NewTestSigningKey(TTestSigningKey& K)
 {
-    const char* run = std::getenv("VANTIRO_TEST_RUN");
-    std::filesystem::path base = run && *run ? std::filesystem::path(run)
-                                             : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "signkey_XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp " + tmpl);
-    K.Dir = tmpl;
+    K.Folder = std::make_unique<test_support::TTempFolder>("signkey", test_support::Env("VANTIRO_TEST_RUN"));
+    K.Dir = K.Folder->Path();
     K.PrivatePem = (K.Dir / "private.pem").string();
     K.PublicPem = (K.Dir / "public.pem").string();
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");

@@ -1,5 +1,6 @@
-// One temporary folder per test object, made with mkdtemp under the system's
-// temporary directory and removed with everything in it at the end.
+// One temporary folder per test object, made with mkdtemp (under the system's
+// temporary directory unless told otherwise) and removed with everything in it
+// at the end; reading and writing whole files.
 #pragma once
 
 #include <stdlib.h>
@@ -14,8 +15,12 @@ namespace test_support {
 
 class TTempFolder {
 public:
-    explicit TTempFolder(const std::string& stem = "vantiro_test") {
-        std::string tmpl = (std::filesystem::temp_directory_path() / (stem + "_XXXXXX")).string();
+    // Made under base, or under the system's temporary directory when base is empty.
+    explicit TTempFolder(const std::string& stem = "vantiro_test", const std::string& base = "") {
+        const std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path()
+                                                          : std::filesystem::path(base);
+        if (!base.empty()) std::filesystem::create_directories(parent);
+        std::string tmpl = (parent / (stem + "_XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
         path_ = tmpl;
     }
@@ -39,8 +44,13 @@ private:
     std::string path_;
 };
 
+// Writes the bytes as the whole file.
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // The bytes of a file; empty when it cannot be read.
-inline std::string ReadBytes(const std::string& path) {
+inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -3,31 +3,28 @@
 // module files, the backup restored with gbak, and every way the installation or the
 // run stops without marking the database upgraded.
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
 #include "SistemaIni.h"
 #include "UpgradeRun.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "recording_sink.h"
-#include "fb_test_env.h"
-#include "pe_builder.h"
 #include "cli_runner.h"
 #include "fb_script_db.h"
+#include "pe_builder.h"
 #include "schema_fixtures.h"
-#include "workflow_recording_view.h"
+#include "workflow_fb_fixture.h"
+#include "zip_archive.h"
 
 namespace fs = std::filesystem;
 using vantiro::TInstallOutcome;
@@ -38,17 +35,9 @@ using workflow_test::TRecordingView;
 
 namespace {
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& P, const std::string& Bytes) {
-    std::ofstream out(P, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+using test_support::WriteZip;
 
 // The installed schema: two tables of the product with rows, and its own tables.
 const char* const OldSchema[] = {
@@ -83,28 +72,6 @@ std::string NewScript(const std::string& CodigoType = "VARCHAR(10)", const std::
            Extra + "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.0.0.0');\r\n";
 }
 
-struct TMember {
-    std::string Name;
-    std::string Bytes;
-    bool Link = false;  // stored as a symbolic link pointing at Bytes
-};
-
-void WriteZip(const fs::path& Path, const std::vector<TMember>& Members) {
-    int err = 0;
-    zip_t* z = zip_open(Path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const TMember& m : Members) {
-        zip_source_t* src = zip_source_buffer(z, m.Bytes.data(), m.Bytes.size(), 0);
-        ASSERT_NE(src, nullptr);
-        const zip_int64_t i = zip_file_add(z, m.Name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
-        ASSERT_GE(i, 0) << zip_strerror(z);
-        if (m.Link)
-            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(0120777) << 16);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
-
 std::string Module(uint16_t Major, uint16_t Minor) {
     petest::VersionResource v;
     v.Major = Major;
@@ -115,41 +82,44 @@ std::string Module(uint16_t Major, uint16_t Minor) {
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-class InstallUpgradeFb : public ::testing::Test {
+// While it lives, a file of this process cannot grow past Bytes: a write beyond
+// fails as on a full disk.
+class TFileSizeLimit {
 public:
+    explicit TFileSizeLimit(rlim_t Bytes) {
+        if (Bytes == 0) return;
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old_;
+        limited.rlim_cur = Bytes;
+        active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        EXPECT_TRUE(active_);
+    }
+    ~TFileSizeLimit() {
+        if (!active_) return;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    struct rlimit old_ {};
+    sighandler_t oldSignal_ = SIG_DFL;
+    bool active_ = false;
+};
+
+class InstallUpgradeFb : public workflow_test::TWorkflowFbTest {
+public:
+    InstallUpgradeFb() : TWorkflowFbTest("install") {}
+
     void SetUp() override {
-        FB_NEED_SERVER(Env);
-        Db = std::make_unique<fb_test::TFbTestDb>(Env, "install");
-        ASSERT_TRUE(Db->Created) << Db->CreateError;
-        dir_ = fs::temp_directory_path() / ("vantiro-install-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        TWorkflowFbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         fs::create_directories(dir_ / "update");
-        AppDir = dir_.string() + "/";
         UpdateDir = AppDir + "update/";
-        WriteFile(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName + "\r\n");
-        DbPassword = Env.Password;
         for (const char* s : OldSchema) Exec(s);
         for (const char* s : OldRows) Exec(s);
     }
-    void TearDown() override {
-        workflow_.reset();
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
 
-    void Exec(const std::string& Sql) {
-        fb_test::TFbConn c(Env, Db->TcpName);
-        c.Conn.SetConnected(true);
-        ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
-        c.Exec(Sql);
-    }
-    std::string Scalar(const std::string& Sql, const std::string& Name = "") {
-        fb_test::TFbConn c(Env, Name.empty() ? Db->TcpName : Name);
-        c.Conn.SetConnected(true);
-        EXPECT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
-        return c.Scalar(Sql);
-    }
     std::string Version() { return Scalar("SELECT CD_VERSAO FROM SIS_VERSAO"); }
     bool HasColumn(const std::string& Table, const std::string& Column) {
         return Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" + Table +
@@ -157,26 +127,13 @@ public:
     }
     std::string Names() { return Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)"); }
 
-    TWorkflow& Start() {
-        auto env = [this](const std::string& Name) -> std::optional<std::string> {
-            if (Name == "VANTIRO_DB_USER") return Env.User;
-            if (Name == "VANTIRO_DB_PASSWORD") return DbPassword;
-            return std::nullopt;
-        };
-        workflow_ = std::make_unique<TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));
-        workflow_->SetDiagnostics(&Engine);
-        View.Workflow = workflow_.get();
-        workflow_->InitialState();
-        workflow_->FormCreate();
-        return *workflow_;
-    }
     // The update folder as "2 - Baixar Arquivos" leaves it.
     void StageUpdate(const std::string& Script) {
         WriteZip(dir_ / "update/database.zip", {{"database.sql", Script}});
-        WriteFile(dir_ / "update/Vantiro.exe", NewModule);
-        WriteFile(dir_ / "update/Ajuda.chm", "help v2");
-        WriteFile(dir_ / "update/UPDATE.EXE", UpdaterModule);
-        WriteFile(dir_ / "Vantiro.exe", Module(1, 0));
+        WriteBytes(dir_ / "update/Vantiro.exe", NewModule);
+        WriteBytes(dir_ / "update/Ajuda.chm", "help v2");
+        WriteBytes(dir_ / "update/UPDATE.EXE", UpdaterModule);
+        WriteBytes(dir_ / "Vantiro.exe", Module(1, 0));
     }
     std::vector<fs::path> RunFolders() {
         std::vector<fs::path> r;
@@ -189,18 +146,12 @@ public:
     void ExpectNothingInstalled() {
         EXPECT_EQ(Version(), "1.0.0.0");
         EXPECT_FALSE(HasColumn("CLIENTES", "TX_EMAIL"));
-        EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), Module(1, 0));
+        EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), Module(1, 0));
         EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
         EXPECT_FALSE(fs::exists(dir_ / "UPDATE.EXE_novo"));
     }
 
-    fb_test::TFbEnv Env;
-    std::unique_ptr<fb_test::TFbTestDb> Db;
-    fs::path dir_;
-    std::string AppDir, UpdateDir, DbPassword;
-    TRecordingView View;
-    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
-    std::unique_ptr<TWorkflow> workflow_;
+    std::string UpdateDir;
     const std::string NewModule = Module(2, 0);
     const std::string UpdaterModule = Module(3, 1);
 };
@@ -226,9 +177,9 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
     EXPECT_EQ(w.InstalledVersion, "2.0.0.0");
 
     // The files: modules replaced, the updater beside itself as "_novo", the folder empty.
-    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), NewModule);
-    EXPECT_EQ(ReadFile(dir_ / "Ajuda.chm"), "help v2");
-    EXPECT_EQ(ReadFile(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(ReadBytes(dir_ / "Ajuda.chm"), "help v2");
+    EXPECT_EQ(ReadBytes(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
     EXPECT_FALSE(fs::exists(dir_ / "UPDATE.EXE"));
     EXPECT_TRUE(fs::is_empty(dir_ / "update"));
     for (const auto& e : fs::directory_iterator(dir_))
@@ -253,8 +204,8 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
     EXPECT_EQ(run.filename().string().size(), std::string("update_yyyymmdd_hhnn").size());
     const fs::path gbk = run / (fs::path(Db->Path).stem().string() + ".gbk");
     ASSERT_TRUE(fs::exists(gbk));
-    const std::string result = ReadFile(run / "resultado.txt");
-    const std::string log = ReadFile(run / "log.txt");
+    const std::string result = ReadBytes(run / "resultado.txt");
+    const std::string log = ReadBytes(run / "log.txt");
     EXPECT_NE(result.find("TX_EMAIL"), std::string::npos);
     EXPECT_NE(log.find(vantiro::texts::EndOfComparison), std::string::npos);
     EXPECT_EQ(result.find(Env.Password), std::string::npos);
@@ -292,7 +243,7 @@ TEST_F(InstallUpgradeFb, WithoutBackupTheFilesStillGoToAFreshRunFolder) {
 
     // A second run in the same minute gets a folder of its own.
     const std::string again = AppDir + "again.sql";
-    WriteFile(again, NewScript());
+    WriteBytes(again, NewScript());
     View.ScriptFileReplies.push_back(again);
     w.mnuAtualizarBancoClick();
     EXPECT_EQ(w.LastUpgrade.Outcome, TUpgradeOutcome::uoDone) << w.Message();
@@ -303,7 +254,7 @@ TEST_F(InstallUpgradeFb, WithoutBackupTheFilesStillGoToAFreshRunFolder) {
 // The stops before the installation flag: a box, nothing changed, the button back on.
 TEST_F(InstallUpgradeFb, ModuleOrDatabaseInUseChangesNothing) {
     StageUpdate(NewScript());
-    WriteFile(dir_ / "Ajuda.chm", "help v1");
+    WriteBytes(dir_ / "Ajuda.chm", "help v1");
     {
         TWorkflow& w = Start();
         const int fd = ::open((dir_ / "Ajuda.chm").c_str(), O_RDWR);
@@ -346,6 +297,8 @@ struct TStopCase {
     std::string Message;  // the message line, or its beginning when it ends with "*"
     bool RunFolder;       // a run folder (with its log) was made
     std::string FlagAfter = "S";  // "": stopped before the flag was written
+    std::string Package = "database.zip";  // the archive left in the update folder
+    rlim_t FileSizeLimit = 0;              // the largest file this process may write, when set
 };
 
 class InstallStops : public InstallUpgradeFb, public ::testing::WithParamInterface<TStopCase> {};
@@ -356,7 +309,10 @@ TEST_P(InstallStops, StopWithTheFlagSetAndNothingMarkedUpgraded) {
     c.Stage(*this);
     TWorkflow& w = Start();
     w.Clock = [] { return RunTime; };
-    w.btnAtualizarClick();
+    {
+        const TFileSizeLimit limit(c.FileSizeLimit);
+        w.btnAtualizarClick();
+    }
     EXPECT_EQ(w.LastInstall, TInstallOutcome::ioStopped);
     if (!c.Message.empty() && c.Message.back() == '*')
         EXPECT_EQ(w.Message().rfind(c.Message.substr(0, c.Message.size() - 1), 0), 0u) << w.Message();
@@ -364,9 +320,9 @@ TEST_P(InstallStops, StopWithTheFlagSetAndNothingMarkedUpgraded) {
         EXPECT_EQ(w.Message(), c.Message);
     EXPECT_EQ(Flag(), c.FlagAfter);
     EXPECT_EQ(Version(), "1.0.0.0");
-    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), Module(1, 0));
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), Module(1, 0));
     EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
-    EXPECT_TRUE(fs::exists(dir_ / "update/database.zip"));
+    EXPECT_TRUE(fs::exists(dir_ / "update" / c.Package));
     EXPECT_EQ(RunFolders().size(), c.RunFolder ? 1u : 0u);
     // Nothing written outside the update folder by the archive.
     EXPECT_FALSE(fs::exists(dir_ / "evil.sql"));
@@ -380,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InstallStops,
     ::testing::Values(
         TStopCase{"UnzipFailure",
-                  [](InstallUpgradeFb& t) { WriteFile(t.dir_ / "update/database.zip", "not a zip archive"); },
+                  [](InstallUpgradeFb& t) { WriteBytes(t.dir_ / "update/database.zip", "not a zip archive"); },
                   vantiro::texts::UnzipFailed, false},
         TStopCase{"DotDotMember",
                   [](InstallUpgradeFb& t) {
@@ -405,6 +361,21 @@ INSTANTIATE_TEST_SUITE_P(
                                {{"database.sql", "../evil.sql", true}});
                   },
                   std::string(vantiro::texts::ArchiveRefused) + "*", false},
+        // Modules are never installed over a database no package upgraded.
+        TStopCase{"ArchiveWithoutThePackage",
+                  [](InstallUpgradeFb& t) {
+                      fs::remove(t.dir_ / "update/database.zip");
+                      WriteZip(t.dir_ / "update/dados.zip", {{"database.sql", NewScript()}});
+                  },
+                  vantiro::texts::UnzipFailed, false, "S", "dados.zip"},
+        // The backup streamed from the server cannot be written, as on a full disk.
+        TStopCase{"BackupFailure",
+                  [](InstallUpgradeFb& t) {
+                      t.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2000) DO BEGIN "
+                             "INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (:I, "
+                             "'Cliente ' || :I || ' da loja de exemplo', :I); I = I + 1; END END");
+                  },
+                  vantiro::texts::BackupFailed, true, "S", "database.zip", 16 * 1024},
         TStopCase{"ConnectionFailure", [](InstallUpgradeFb& t) { t.DbPassword = "wrong-password"; },
                   vantiro::texts::ConnectionFailed, false, ""},
         TStopCase{"ScriptThatFailsToRead",
@@ -421,11 +392,82 @@ INSTANTIATE_TEST_SUITE_P(
                   Incomplete, true}),
     [](const ::testing::TestParamInfo<TStopCase>& i) { return std::string(i.param.Name); });
 
+// The archives of the update folder: the package step runs once, on "database.zip"
+// in any letter case; another archive is left where it is.
+struct TArchivesCase {
+    const char* Name;
+    std::vector<std::string> Archives;  // the package first
+    std::vector<std::string> Left;      // the update folder afterwards
+};
+
+class InstallArchives : public InstallUpgradeFb, public ::testing::WithParamInterface<TArchivesCase> {};
+
+TEST_P(InstallArchives, ThePackageIsInstalledOnce) {
+    const TArchivesCase& c = GetParam();
+    StageUpdate(NewScript());
+    fs::remove(dir_ / "update/database.zip");
+    WriteZip(dir_ / "update" / c.Archives[0], {{"database.sql", NewScript()}});
+    for (size_t i = 1; i < c.Archives.size(); ++i)
+        WriteZip(dir_ / "update" / c.Archives[i], {{"leia.txt", "manual"}});
+    TWorkflow& w = Start();
+    w.btnAtualizarClick();
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+    EXPECT_EQ(Version(), "2.0.0.0");
+    EXPECT_TRUE(HasColumn("CLIENTES", "TX_EMAIL"));
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(Flag(), "N");
+    EXPECT_EQ(w.Message(), vantiro::texts::InstallationDone);
+    EXPECT_EQ(RunFolders().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_ / "update")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, c.Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallArchives,
+    ::testing::Values(TArchivesCase{"PackageInAnyLetterCase", {"DATABASE.ZIP"}, {}},
+                      TArchivesCase{"PackageBesideAnotherArchive", {"database.zip", "manual.zip"}, {"manual.zip"}}),
+    [](const ::testing::TestParamInfo<TArchivesCase>& i) { return std::string(i.param.Name); });
+
+// A program file whose copy fails halfway (the file size limit of the process,
+// as a full disk would) leaves the installed module whole; files already copied
+// stay replaced, and the next attempt finishes the installation.
+TEST_F(InstallUpgradeFb, ACopyThatFailsHalfwayKeepsTheInstalledModule) {
+    const std::string big = NewModule + std::string(256 * 1024, 'M');
+    WriteBytes(dir_ / "update/Ajuda.chm", "help v2");
+    WriteBytes(dir_ / "update/Vantiro.exe", big);
+    WriteBytes(dir_ / "Ajuda.chm", "help v1");
+    WriteBytes(dir_ / "Vantiro.exe", Module(1, 0));
+    TWorkflow& w = Start();
+    {
+        const TFileSizeLimit limit(64 * 1024);
+        w.btnAtualizarClick();
+    }
+    EXPECT_EQ(w.LastInstall, TInstallOutcome::ioStopped);
+    ASSERT_EQ(View.Boxes.size(), 1u);
+    EXPECT_EQ(View.Boxes[0].rfind(std::string(vantiro::texts::CopyFailed) + "Vantiro.exe\r\r", 0), 0u) << View.Boxes[0];
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), Module(1, 0));
+    EXPECT_FALSE(fs::exists(dir_ / "Vantiro.exe.tmp"));
+    EXPECT_EQ(ReadBytes(dir_ / "Ajuda.chm"), "help v2");
+    EXPECT_FALSE(fs::exists(dir_ / "update/Ajuda.chm"));
+    EXPECT_TRUE(fs::exists(dir_ / "update/Vantiro.exe"));
+    EXPECT_EQ(Flag(), "S");
+    // No archive: the database step did not run.
+    EXPECT_TRUE(RunFolders().empty());
+    EXPECT_EQ(Version(), "1.0.0.0");
+
+    w.btnAtualizarClick();
+    EXPECT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), big);
+    EXPECT_TRUE(fs::is_empty(dir_ / "update"));
+    EXPECT_EQ(Flag(), "N");
+}
+
 // A backup that cannot be written (like a full disk) stops the run before the schema
 // is touched; the log stays in the run folder.
 TEST_F(InstallUpgradeFb, BackupFailureStopsBeforeAnythingChanges) {
     const fs::path script = dir_ / "database.sql";
-    WriteFile(script, NewScript());
+    WriteBytes(script, NewScript());
     const fs::path runDir = dir_ / "update_run";
     fs::create_directories(runDir / (fs::path(Db->Path).stem().string() + ".gbk.part"));
     std::vector<std::string> messages, log;
@@ -453,7 +495,7 @@ TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
     EXPECT_NE(ok.Out.find("Fim da atualização. Você pode iniciar o sistema agora."), std::string::npos) << ok.Out;
     EXPECT_NE(ok.Out.find("Backup: " + AppDir + "update_"), std::string::npos) << ok.Out;
     EXPECT_EQ(Version(), "2.0.0.0");
-    EXPECT_EQ(ReadFile(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
+    EXPECT_EQ(ReadBytes(dir_ / "UPDATE.EXE_novo"), UpdaterModule);
     EXPECT_EQ(Flag(), "N");
     EXPECT_EQ(ok.Out.find(Env.Password), std::string::npos);
     EXPECT_EQ(ok.Err.find(Env.Password), std::string::npos);
@@ -470,7 +512,7 @@ TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
 
 // `upgrade` runs the pre-script and, with --backup, takes the backup first.
 TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
-    WriteFile(dir_ / "database.sql", NewScript());
+    WriteBytes(dir_ / "database.sql", NewScript());
     const fs::path backups = dir_ / "backups";
     const auto r = cli_runner::RunAs(Env.User, Env.Password,
                                      "upgrade --script '" + (dir_ / "database.sql").string() + "' --database '" +
@@ -482,12 +524,12 @@ TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
     const fs::path gbk = backups / (fs::path(Db->Path).stem().string() + ".gbk");
     ASSERT_TRUE(fs::exists(gbk));
     EXPECT_GT(fs::file_size(gbk), 1000u);
-    EXPECT_NE(ReadFile(dir_ / "up.log").find("Backup: " + gbk.string()), std::string::npos);
+    EXPECT_NE(ReadBytes(dir_ / "up.log").find("Backup: " + gbk.string()), std::string::npos);
     // The version line is the window's business: upgrade leaves SIS_VERSAO alone.
     EXPECT_EQ(Version(), "1.0.0.0");
 
     // A pre-script without its closing line: nothing runs.
-    WriteFile(dir_ / "open.sql", "SET SQL DIALECT 3;\r\n/*\r\n-- DELETE FROM CLIENTES;\r\n");
+    WriteBytes(dir_ / "open.sql", "SET SQL DIALECT 3;\r\n/*\r\n-- DELETE FROM CLIENTES;\r\n");
     const auto open = cli_runner::RunAs(Env.User, Env.Password,
                                         "upgrade --script '" + (dir_ / "open.sql").string() + "' --database '" +
                                             Db->TcpName + "' --log '" + (dir_ / "open.log").string() + "'");
@@ -503,17 +545,17 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     const std::string product =
         "\nCREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(20) NOT NULL);\n"
         "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20));\n";
-    const std::string rows = ReadFile(VANTIRO_TEST_DATA "/erp_rows_fit.sql");
+    const std::string rows = ReadBytes(VANTIRO_TEST_DATA "/erp_rows_fit.sql");
     fb_script_db::TScriptDb db(Env, "erp_install",
                                older + product + "COMMIT;\n" + rows +
                                    "\nINSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('1.0.0.0');\n"
                                    "INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'SEGREDO');\n"
                                    "COMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
-    WriteFile(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + db.TcpName + "\r\n");
+    WriteBytes(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + db.TcpName + "\r\n");
     WriteZip(dir_ / "update/database.zip",
              {{"database.sql", newer + product + "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.0.0.0');\r\n"}});
-    WriteFile(dir_ / "update/Vantiro.exe", NewModule);
+    WriteBytes(dir_ / "update/Vantiro.exe", NewModule);
     const std::string empresa = Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName);
     TWorkflow& w = Start();
     w.btnAtualizarClick();
@@ -522,7 +564,7 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message() << "\n" << log;
     EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", db.TcpName), "2.0.0.0");
     EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName), empresa);
-    EXPECT_EQ(ReadFile(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), NewModule);
     EXPECT_EQ(Flag(), "N");
 
     // The backup of a database this size (chunks of the stream above 32 KB) restores.
@@ -540,7 +582,7 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
 // The run itself stops on a connection it cannot make, before any folder or change.
 TEST_F(InstallUpgradeFb, RunStopsWhenItCannotConnect) {
     const fs::path script = dir_ / "database.sql";
-    WriteFile(script, NewScript());
+    WriteBytes(script, NewScript());
     std::vector<std::string> messages, log;
     vantiro::TUpgradeRun run;
     run.OnMessage = [&](const std::string& m) { messages.push_back(m); };

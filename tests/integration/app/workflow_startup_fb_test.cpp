@@ -2,23 +2,15 @@
 // version, the stored credentials, the credentials dialog on an empty SIS_REGISTRO and
 // its "Cancelar", the re-prompt after a rejected login, and the failures that only
 // change the status bar.
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
-#include "recording_sink.h"
-#include "fb_test_env.h"
-#include "workflow_recording_view.h"
+#include "workflow_fb_fixture.h"
 
-namespace fs = std::filesystem;
 using vantiro::TCustomerCredentials;
 using vantiro::TWorkflow;
 using vantiro::TWorkflowCommand;
@@ -26,40 +18,11 @@ using workflow_test::TRecordingView;
 
 namespace {
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::ReadBytes;
 
-void WriteFile(const fs::path& P, const std::string& Bytes) {
-    std::ofstream out(P, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
-
-class WorkflowStartupFb : public ::testing::Test {
+class WorkflowStartupFb : public workflow_test::TWorkflowFbTest {
 protected:
-    void SetUp() override {
-        FB_NEED_SERVER(Env);
-        Db = std::make_unique<fb_test::TFbTestDb>(Env, "workflow");
-        ASSERT_TRUE(Db->Created) << Db->CreateError;
-        dir_ = fs::temp_directory_path() /
-               ("vantiro-workflow-fb-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        AppDir = dir_.string() + "/";
-        IniText = "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName + "\r\n";
-        WriteFile(dir_ / "sistema.ini", IniText);
-        DbUser = Env.User;
-        DbPassword = Env.Password;
-    }
-    void TearDown() override {
-        workflow_.reset();
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
+    WorkflowStartupFb() : TWorkflowFbTest("workflow") {}
 
     // The product's tables as the installation has them.
     void CreateTables(const char* VersionType = "VARCHAR(10)", bool WithRegistro = true) {
@@ -71,53 +34,11 @@ protected:
             c.Exec("CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), "
                    "TX_SENHA VARCHAR(20))");
     }
-    void Exec(const std::string& Sql) {
-        fb_test::TFbConn c(Env, Db->TcpName);
-        c.Conn.SetConnected(true);
-        ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
-        c.Exec(Sql);
-    }
-    std::string Scalar(const std::string& Sql) {
-        fb_test::TFbConn c(Env, Db->TcpName);
-        c.Conn.SetConnected(true);
-        EXPECT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
-        return c.Scalar(Sql);
-    }
     // Attachments to the test database other than the one asking.
     int OtherAttachments() {
         return std::stoi(Scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
                                 "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
     }
-
-    TWorkflow& Make() {
-        auto env = [this](const std::string& Name) -> std::optional<std::string> {
-            if (Name == "VANTIRO_DB_USER") return DbUser;
-            if (Name == "VANTIRO_DB_PASSWORD") return DbPassword;
-            return std::nullopt;
-        };
-        workflow_ = std::make_unique<TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));
-        workflow_->SetDiagnostics(&Engine);
-        View.Workflow = workflow_.get();
-        return *workflow_;
-    }
-    TWorkflow& Start() {
-        TWorkflow& w = Make();
-        w.InitialState();
-        w.FormCreate();
-        return w;
-    }
-    void Restart() {
-        View = TRecordingView();
-        workflow_.reset();
-    }
-
-    fb_test::TFbEnv Env;
-    std::unique_ptr<fb_test::TFbTestDb> Db;
-    fs::path dir_;
-    std::string AppDir, IniText, DbUser, DbPassword;
-    TRecordingView View;
-    test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
-    std::unique_ptr<TWorkflow> workflow_;
 };
 
 // CD_VERSAO as VARCHAR and as blank-padded CHAR reads as the same version.
@@ -210,7 +131,7 @@ TEST_F(WorkflowStartupFb, CancelarEndsAtOnceWithoutPostingOrClosing) {
     // The close handler does not run: sistema.ini keeps its bytes.
     w.FormClose();
     w.Execute(TWorkflowCommand::mnuSair);
-    EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), IniText);
+    EXPECT_EQ(ReadBytes(dir_ / "sistema.ini"), IniText);
     EXPECT_EQ(View.CloseRequests, 0);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SIS_REGISTRO"), "0");
     EXPECT_EQ(OtherAttachments(), 0);
@@ -250,7 +171,7 @@ TEST_P(WorkflowStartupFbFailure, StatusBarSaysNoConnectionAndNoBoxIsShown) {
     EXPECT_EQ(OtherAttachments(), 0);
     // The window stays usable: closing writes the flag.
     w.Execute(TWorkflowCommand::mnuSair);
-    EXPECT_NE(ReadFile(dir_ / "sistema.ini").find("Situa\xE7\xE3o=N"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir_ / "sistema.ini").find("Situa\xE7\xE3o=N"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,8 @@
 // Start-up with a database that no server answers: the attachment goes through the
 // Firebird client library and fails, which only changes the status bar. Needs no
 // server (nothing listens on port 1 of the loopback address).
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "Workflow.h"
 #include "WorkflowTexts.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 #include "workflow_recording_view.h"
 
 namespace fs = std::filesystem;
@@ -26,20 +25,11 @@ const std::string UnreachableDb = "127.0.0.1/1:/dados/vantiro.fdb";
 
 class WorkflowUnreachable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantiro-workflow-unreachable-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         workflow_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     TWorkflow& Start(const std::string& Ini) {
-        std::ofstream(dir_ / "sistema.ini", std::ios::binary) << Ini;
+        test_support::WriteBytes(dir_ / "sistema.ini", Ini);
         auto noEnv = [](const std::string&) { return std::optional<std::string>(); };
         workflow_ = std::make_unique<TWorkflow>(View, dir_.string() + "/",
                                                 vantiro::TDeploymentSettings::Load("", noEnv));
@@ -49,7 +39,8 @@ protected:
         return *workflow_;
     }
 
-    fs::path dir_;
+    test_support::TTempFolder folder_{"vantiro-workflow-unreachable"};
+    fs::path dir_ = folder_.Path();
     TRecordingView View;
     test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
     std::unique_ptr<TWorkflow> workflow_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Signature.h"
+#include "cli_runner.h"
 #include "fb_test_env.h"
 #include "net_test_env.h"
 
@@ -17,17 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
-TRun RunCli(const std::string& Args, const net_test::TScratchDir& Scratch) {
-    const std::string out = Scratch.Dir() + "cli.out", err = Scratch.Dir() + "cli.err";
-    const std::string cmd = "'" VANTIRO_CLI "' " + Args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, net_test::ReadFile(out), net_test::ReadFile(err)};
-}
+using TRun = cli_runner::TCli;
 
 bool Verifies(const fs::path& File, const std::string& Name, const vantiro::TPublicKey& Key) {
     std::string sha, error;
@@ -41,9 +32,8 @@ TEST(SignCli, WritesASignatureBesideEachFile) {
     net_test::WriteFile(dir.Path() / "Vendas.exe", net_test::RandomBytes(70000, 1));
     net_test::WriteFile(dir.Path() / "database.zip", "zip");
     net_test::WriteFile(dir.Path() / "vazio.chm", "");
-    TRun r = RunCli("sign --key '" + key.PrivatePem + "' '" + dir.Dir() + "Vendas.exe' '" + dir.Dir() +
-                        "database.zip' '" + dir.Dir() + "vazio.chm'",
-                    dir);
+    TRun r = cli_runner::Run("sign --key '" + key.PrivatePem + "' '" + dir.Dir() + "Vendas.exe' '" + dir.Dir() +
+                             "database.zip' '" + dir.Dir() + "vazio.chm'");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     for (const char* name : {"Vendas.exe", "database.zip", "vazio.chm"}) {
         EXPECT_EQ(fs::file_size(dir.Path() / (std::string(name) + ".sig")), 64u) << name;
@@ -63,14 +53,14 @@ TEST(SignCli, FailuresAndTheirExitStatus) {
     const auto& key = net_test::TestSigningKey();
     net_test::WriteFile(dir.Path() / "a.exe", "a");
     // The public key is no private key; a file that is not there is skipped.
-    TRun r = RunCli("sign --key '" + key.PublicPem + "' '" + dir.Dir() + "a.exe'", dir);
+    TRun r = cli_runner::Run("sign --key '" + key.PublicPem + "' '" + dir.Dir() + "a.exe'");
     EXPECT_EQ(r.Exit, 2) << r.Err;
     EXPECT_FALSE(fs::exists(dir.Path() / "a.exe.sig"));
-    r = RunCli("sign --key '" + key.PrivatePem + "' '" + dir.Dir() + "missing.exe' '" + dir.Dir() + "a.exe'", dir);
+    r = cli_runner::Run("sign --key '" + key.PrivatePem + "' '" + dir.Dir() + "missing.exe' '" + dir.Dir() + "a.exe'");
     EXPECT_EQ(r.Exit, 1) << r.Err;
     EXPECT_NE(r.Err.find("missing.exe"), std::string::npos) << r.Err;
     EXPECT_TRUE(Verifies(dir.Path() / "a.exe", "a.exe", key.Public));
-    r = RunCli("sign '" + dir.Dir() + "a.exe'", dir);
+    r = cli_runner::Run("sign '" + dir.Dir() + "a.exe'");
     EXPECT_EQ(r.Exit, 2) << "--key is required";
 }
 
@@ -87,18 +77,18 @@ TEST(PasswordFileCli, TheDatabasePasswordFromAFileOnlyItsOwnerReads) {
     const std::string args = "extract --database '" + db.TcpName + "' --password-file '" + file.string() + "'";
 
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    TRun refused = RunCli(args, dir);
+    TRun refused = cli_runner::Run(args);
     EXPECT_EQ(refused.Exit, 2) << refused.Err;
     EXPECT_NE(refused.Err.find("chmod 600"), std::string::npos) << refused.Err;
 
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    TRun ok = RunCli(args, dir);
+    TRun ok = cli_runner::Run(args);
     EXPECT_EQ(ok.Exit, 0) << ok.Err;
     for (const auto& text : {ok.Out, ok.Err, refused.Err}) EXPECT_EQ(text.find(env.Password), std::string::npos);
 
-    TRun both = RunCli(args + " --password x", dir);
+    TRun both = cli_runner::Run(args + " --password x");
     EXPECT_EQ(both.Exit, 2) << "one source of the password at a time";
-    TRun help = RunCli("extract --help", dir);
+    TRun help = cli_runner::Run("extract --help");
     EXPECT_NE(help.Out.find("--password-file"), std::string::npos);
     EXPECT_NE(help.Out.find("process list"), std::string::npos) << help.Out;
     ::unsetenv("VANTIRO_DB_USER");

@@ -11,29 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "InstanceLock.h"
+#include "cli_runner.h"
 #include "workflow_update_site.h"
 
 namespace {
 
-struct TRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
-// Runs the program in Cwd with Args and the variables Vars added to the environment.
-TRun RunCli(const std::string& Cwd, const std::string& Args, const std::map<std::string, std::string>& Vars,
-            const std::string& Scratch) {
-    for (const auto& [k, v] : Vars) ::setenv(k.c_str(), v.c_str(), 1);
-    const std::string out = Scratch + "cli.out", err = Scratch + "cli.err";
-    const std::string cmd = "cd '" + Cwd + "' && '" VANTIRO_CLI "' " + Args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    int rc = std::system(cmd.c_str());
-    for (const auto& kv : Vars) ::unsetenv(kv.first.c_str());
-    TRun r;
-    r.Exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.Out = net_test::ReadFile(out);
-    r.Err = net_test::ReadFile(err);
-    return r;
-}
+using TRun = cli_runner::TCli;
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
@@ -46,7 +29,7 @@ protected:
         StoreCredentials(workflow_update_test::CustomerUser, workflow_update_test::CustomerPassword);
     }
     TRun Run(const std::string& Command) {
-        TRun r = RunCli(App->Path().string(), Command, Vars, Scratch->Dir());
+        TRun r = cli_runner::RunIn(App->Path().string(), Command, Vars);
         for (const std::string& s : Secrets()) {
             EXPECT_FALSE(Has(r.Out, s)) << "a password on standard output";
             EXPECT_FALSE(Has(r.Err, s)) << "a password on standard error";
@@ -137,7 +120,7 @@ TEST_F(UpdateCommands, CheckListsTheNewerFiles) {
 
 TEST_F(UpdateCommands, DownloadChecksThenFetchesTheNewerFiles) {
     // Run from elsewhere, naming the program folder.
-    TRun r = RunCli(Scratch->Dir(), "download --dir '" + AppDir + "'", Vars, Scratch->Dir());
+    TRun r = cli_runner::RunIn(Scratch->Dir(), "download --dir '" + AppDir + "'", Vars);
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_TRUE(Has(r.Out, NewerFound));
     // Each progress line once, though progress is reported many times.
@@ -256,7 +239,7 @@ TEST(UpdateCommandsUsage, BadUsageIsStatus2) {
         const char* Args;
     } cases[] = {{"check --bogus"}, {"download extra-argument"}, {"check --dir /no/such/folder"}};
     for (const auto& c : cases) {
-        TRun r = RunCli(scratch.Dir(), c.Args, {}, scratch.Dir());
+        TRun r = cli_runner::RunIn(scratch.Dir(), c.Args);
         EXPECT_EQ(r.Exit, 2) << c.Args << "\n" << r.Err;
         EXPECT_FALSE(r.Err.empty()) << c.Args;
     }

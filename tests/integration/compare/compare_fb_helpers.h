@@ -10,43 +10,13 @@
 #include "../../unit/script/script_test_util.h"
 #include "dbcDBComparer.h"
 #include "dbcIBSQLExec.h"
+#include "fb_ddl_db.h"
 #include "fb_extract_helpers.h"
 
 namespace cmpfb {
 
 // A test database built from a script of statements (isql form).
-struct TDb {
-    fb_test::TFbEnv Env;
-    std::unique_ptr<fb_test::TFbTestDb> Db;
-    std::unique_ptr<fb_test::TFbConn> Conn;
-    std::string Error;
-
-    TDb(const fb_test::TFbEnv& env, const std::string& stem, const std::string& ddl) : Env(env) {
-        Db = std::make_unique<fb_test::TFbTestDb>(env, stem);
-        if (!Db->Created) {
-            Error = Db->CreateError;
-            return;
-        }
-        Conn = std::make_unique<fb_test::TFbConn>(env, Db->TcpName);
-        Conn->Conn.SetConnected(true);
-        Error = Conn->AllErrors() + fb_extract::RunScript(*Conn, fb_extract::SplitScript(ddl));
-    }
-    std::string Scalar(const std::string& sql) { return Conn->Scalar(sql); }
-    // Every row of a query, its columns joined with '|', rows with '\n'.
-    std::string Rows(const std::string& sql) {
-        auto q = Conn->Conn.CreateQuery(nullptr);
-        q->GetSQL().SetText(sql);
-        q->Open();
-        std::string r;
-        while (!q->GetEof()) {
-            auto* f = q->GetFields();
-            for (int i = 0; i < f->Count(); ++i) r += (i ? "|" : "") + (f->Field(i).IsNull() ? std::string("<null>") : f->Field(i).AsString());
-            r += "\n";
-            q->Next();
-        }
-        return r;
-    }
-};
+using TDb = fb_test::TFbDdlDb;
 
 // A statement that changes the database: DDL (procedure and trigger texts
 // included) and descriptions; no comment, SET or CONNECT.

@@ -14,6 +14,7 @@
 
 #include "cli_runner.h"
 #include "compare_fb_helpers.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     const std::string script = WriteScript(
         "diff_want", "SET SQL DIALECT 3;\nCREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(20), CIDADE "
                      "VARCHAR(60), UF CHAR(2));\nCREATE TABLE NOVA (X INTEGER);\n");
-    const std::string out = ::testing::TempDir() + "diff_result_" + std::to_string(::getpid()) + ".sql";
+    const test_support::TTempFolder folder("diff_result");
+    const std::string out = folder.File("diff_result.sql");
     TCli r = Diff(env, script, db.Db->TcpName, "-o '" + out + "'");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     const std::string text = Slurp(out);

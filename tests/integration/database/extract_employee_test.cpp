@@ -15,6 +15,7 @@
 #include "dbcIBScriptExtract.h"
 #include "fb_extract_helpers.h"
 #include "fb_script_db.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 using fb_extract::TRun;
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         FB_NEED_SERVER(env);
         if (!std::filesystem::exists(kEmployeeGz)) {
-            if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1") FAIL() << kEmployeeGz << " is missing";
+            if (::test_support::RequireServers()) FAIL() << kEmployeeGz << " is missing";
             GTEST_SKIP() << kEmployeeGz << " is missing (firebird3.0-examples)";
         }
     }
@@ -53,38 +54,17 @@ protected:
 };
 
 TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
-    // The script, as shipped, and a copy creating the database in the test folder.
-    const std::string dir = env.Dir;
-    const std::string sql = dir + "/extract_employee_" + std::to_string(::getpid()) + ".sql";
-    const std::string dbPath = fb_test::UniqueDbPath(env, "extract_employee");
+    // The script, as shipped, run by isql with its CREATE DATABASE pointed at the test folder.
+    const test_support::TTempFolder folder("extract_employee");
+    const std::string sql = folder.File("employee.sql");
     int status = 0;
     Shell("gzip -dc '" + std::string(kEmployeeGz) + "' > '" + sql + "'", status);
     ASSERT_EQ(status, 0);
-    std::string script = fb_extract::ReadFile(sql);
-    const std::string createLine = "create database 'employee.fdb';";
-    size_t at = script.find(createLine);
-    ASSERT_NE(at, std::string::npos);
-    std::string forIsql = script;
-    forIsql.replace(at, createLine.size(), "create database '" + fb_test::TcpName(env, dbPath) + "';");
-    const std::string isqlSql = sql + ".isql";
-    {
-        std::ofstream out(isqlSql, std::ios::binary);
-        out << forIsql;
-    }
-    ::setenv("ISC_USER", env.User.c_str(), 1);
-    ::setenv("ISC_PASSWORD", env.Password.c_str(), 1);
-    std::string isqlOut = Shell("isql-fb -q -b -i '" + isqlSql + "' 2>&1", status);
-    ::unsetenv("ISC_PASSWORD");
-    std::filesystem::remove(isqlSql);
-    struct Cleanup {
-        std::string a, b;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove(a, ec);
-            std::filesystem::remove(b, ec);
-        }
-    } cleanup{sql, dbPath};
-    ASSERT_EQ(status, 0) << isqlOut;
+    const std::string script = test_support::ReadBytes(sql);
+    ASSERT_NE(script.find("create database 'employee.fdb';"), std::string::npos);
+    const fb_script_db::TScriptDb created(env, "extract_employee", script);
+    ASSERT_TRUE(created.Created) << created.Output;
+    const std::string dbPath = created.Path;
 
     // The database.
     fb_test::TFbConn conn(env, fb_test::TcpName(env, dbPath));

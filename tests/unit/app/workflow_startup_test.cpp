@@ -2,11 +2,8 @@
 // sistema.ini, the update folder, the installation flag and the commands that need no
 // server. (Start-up with an unreachable database is in the integration tests: it goes
 // through the Firebird client library.)
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +13,7 @@
 #include "Workflow.h"
 #include "WorkflowTexts.h"
 #include "recording_sink.h"
+#include "temp_folder.h"
 #include "workflow_recording_view.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +27,8 @@ namespace {
 const std::string SectionAtualizacao = "Atualiza\xE7\xE3o";
 const std::string KeySituacao = "Situa\xE7\xE3o";
 
-std::string ReadFile(const fs::path& P) {
-    std::ifstream in(P, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& P, const std::string& Bytes) {
-    std::ofstream out(P, std::ios::binary | std::ios::trunc);
-    out << Bytes;
-}
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 vantiro::TDeploymentSettings NoSettings() {
     return vantiro::TDeploymentSettings::Load("", [](const std::string&) { return std::optional<std::string>(); });
@@ -48,16 +37,7 @@ vantiro::TDeploymentSettings NoSettings() {
 class WorkflowStartup : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vantiro-workflow-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         AppDir = dir_.string() + "/";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     TWorkflow& Make() {
@@ -73,13 +53,14 @@ protected:
         w.FormCreate();
         return w;
     }
-    void WriteIni(const std::string& Text) { WriteFile(dir_ / "sistema.ini", Text); }
+    void WriteIni(const std::string& Text) { WriteBytes(dir_ / "sistema.ini", Text); }
     std::string Situacao() {
         vantiro::TIniFile ini(AppDir + "sistema.ini");
         return ini.ReadString(SectionAtualizacao, KeySituacao, "<none>");
     }
 
-    fs::path dir_;
+    test_support::TTempFolder folder_{"vantiro-workflow"};
+    fs::path dir_ = folder_.Path();
     std::string AppDir;
     TRecordingView View;
     test_support::TRecordingSink Engine;  // what the engine reports; its unhandled texts were boxes
@@ -146,7 +127,7 @@ class WorkflowUpdateDir : public WorkflowStartup, public ::testing::WithParamInt
 TEST_P(WorkflowUpdateDir, InstallButtonFollowsTheFilesLeftInTheUpdateFolder) {
     const TUpdateDirCase& c = GetParam();
     if (c.MakeFolder) fs::create_directories(dir_ / "update");
-    for (const std::string& f : c.Files) WriteFile(dir_ / "update" / f, "x");
+    for (const std::string& f : c.Files) WriteBytes(dir_ / "update" / f, "x");
     for (const std::string& d : c.Folders) fs::create_directories(dir_ / "update" / d);
     TWorkflow& w = Start();
     EXPECT_EQ(View.IsEnabled(TWorkflowButton::btnAtualizar), c.Enabled);
@@ -168,15 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WorkflowStartup, LeftoversOfAnInterruptedDownloadAreRemovedAndNeverCounted) {
     fs::create_directories(dir_ / "update");
-    WriteFile(dir_ / "update" / "Vendas.exe.0123456789ab.part", "half");
-    WriteFile(dir_ / "update" / "database.zip.aaaaaaaaaaaa.part", "half");
+    WriteBytes(dir_ / "update" / "Vendas.exe.0123456789ab.part", "half");
+    WriteBytes(dir_ / "update" / "database.zip.aaaaaaaaaaaa.part", "half");
     TWorkflow& w = Start();
     EXPECT_TRUE(w.UpdateFiles.empty());
     EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar)) << "nothing to install";
     EXPECT_TRUE(fs::is_empty(dir_ / "update"));
     // One written later is not an update file either.
-    WriteFile(dir_ / "update" / "x.exe.0123456789ab.part", "half");
-    WriteFile(dir_ / "update" / "Ajuda.chm", "whole");
+    WriteBytes(dir_ / "update" / "x.exe.0123456789ab.part", "half");
+    WriteBytes(dir_ / "update" / "Ajuda.chm", "whole");
     w.RefreshUpdateFiles();
     EXPECT_EQ(w.UpdateFiles, std::vector<std::string>{"Ajuda.chm"});
 }
@@ -185,7 +166,7 @@ TEST_F(WorkflowStartup, ASecondCopyInTheSameFolderRefusesToStart) {
     TWorkflow& first = Start();
     EXPECT_FALSE(first.Halted());
     fs::create_directories(dir_ / "update");
-    WriteFile(dir_ / "update" / "a.exe.0123456789ab.part", "the first copy is downloading");
+    WriteBytes(dir_ / "update" / "a.exe.0123456789ab.part", "the first copy is downloading");
     TRecordingView secondView;
     TWorkflow second(secondView, AppDir, NoSettings());
     second.InitialState();
@@ -198,7 +179,7 @@ TEST_F(WorkflowStartup, ASecondCopyInTheSameFolderRefusesToStart) {
 }
 
 TEST_F(WorkflowStartup, UpdateFolderThatCannotBeCreatedIsIgnored) {
-    WriteFile(dir_ / "update", "a file where the folder should be");
+    WriteBytes(dir_ / "update", "a file where the folder should be");
     TWorkflow& w = Start();
     EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnAtualizar));
     EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection);
@@ -226,7 +207,7 @@ TEST_P(WorkflowFlag, CloseSairAndLiberarWriteN) {
         if (way == 0) w.FormClose();
         if (way == 1) w.Execute(TWorkflowCommand::mnuSair);
         if (way == 2) w.Execute(TWorkflowCommand::mnuLiberarSistema);
-        EXPECT_EQ(ReadFile(dir_ / "sistema.ini"), c.After);
+        EXPECT_EQ(ReadBytes(dir_ / "sistema.ini"), c.After);
         EXPECT_EQ(Situacao(), "N");
         EXPECT_TRUE(View.Messages.empty());
         EXPECT_TRUE(View.Boxes.empty());

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "cli_runner.h"
 #include "temp_folder.h"
 
 namespace {
@@ -24,14 +25,8 @@ class ExtractCommand : public testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& text) { return folder_.Write(name, text); }
     Result Run(const std::string& args) {
-        const std::string out = folder_.File("stdout.txt"), err = folder_.File("stderr.txt");
-        std::string cmd = std::string(VANTIRO_CLI) + " " + args + " >'" + out + "' 2>'" + err + "'";
-        Result r;
-        int rc = std::system(cmd.c_str());
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = ReadBytes(out);
-        r.err = ReadBytes(err);
-        return r;
+        const cli_runner::TCli r = cli_runner::Run(args);
+        return {r.Exit, r.Out, r.Err};
     }
     test_support::TTempFolder folder_{"vantiro_cli_extract"};
 };

@@ -6,6 +6,7 @@
 
 #include "recording_sink.h"
 #include "dbcStatements.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 
@@ -125,17 +126,13 @@ TEST_F(Statements, DeleteAndClear) {
 }
 
 TEST_F(Statements, LoadFromFileReadsAnyLineBreak) {
-    std::string path = ::testing::TempDir() + "stmt_load.sql";
-    {
-        std::ofstream f(path, std::ios::binary);
-        f << "CREATE TABLE A (X INTEGER);\r\nCOMMIT;\nSELECT 1\rFROM RDB$DATABASE;";
-    }
+    const test_support::TTempFolder folder("stmt_load");
+    const std::string path = folder.Write("stmt_load.sql", "CREATE TABLE A (X INTEGER);\r\nCOMMIT;\nSELECT 1\rFROM RDB$DATABASE;");
     list.LoadFromFile(path);
     EXPECT_EQ(list.ScriptFileName, path);
     EXPECT_EQ(list.loaded,
               (TStringList{"CREATE TABLE A (X INTEGER);", "COMMIT;", "SELECT 1", "FROM RDB$DATABASE;"}));
     EXPECT_TRUE(errors.empty());
-    std::remove(path.c_str());
 }
 
 TEST_F(Statements, MissingFileIsReportedNotThrown) {

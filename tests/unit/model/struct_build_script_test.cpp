@@ -1,10 +1,9 @@
 // The creation script of a whole structure.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "model_test_util.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 using namespace modeltest;
@@ -131,13 +130,6 @@ void BuildSample(TObjs& o) {
     AddTrigger(o, "CUSTOMER_BU", "CUSTOMER", 3, "AS\r\nBEGIN\r\n  IF (NEW.CREDIT < 0) THEN EXCEPTION E_NO_CREDIT;\r\nEND");
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(StructBuildScript, WholeStructure) {
     TDBStructure s;
     BuildSample(*s.Objs);
@@ -148,7 +140,7 @@ TEST(StructBuildScript, WholeStructure) {
     lines.erase(lines.begin());
     std::string text;
     for (const auto& l : lines) text += l + "\r\n";
-    const std::string expected = ReadFile(std::string(VANTIRO_TEST_DATA) + "/model_build_script.sql");
+    const std::string expected = test_support::ReadBytes(std::string(VANTIRO_TEST_DATA) + "/model_build_script.sql");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(text, expected);
     EXPECT_EQ(s.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode, udSysTables);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "exec_test_util.h"
+#include "fb_ddl_db.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 using exec_test::Rows;
@@ -61,11 +63,13 @@ const DescCase kDescriptions[] = {
 
 struct ExecSteps : ::testing::Test {
     fb_test::TFbEnv env;
-    std::unique_ptr<fb_test::TFbTestDb> db;
+    std::unique_ptr<fb_test::TFbDdlDb> ddl;
+    fb_test::TFbTestDb* db = nullptr;
     void Create(const std::string& stem, const std::vector<std::string>& setup) {
-        db = std::make_unique<fb_test::TFbTestDb>(env, stem);
-        ASSERT_TRUE(db->Created) << db->CreateError;
-        exec_test::Setup(env, db->TcpName, setup);
+        ddl = std::make_unique<fb_test::TFbDdlDb>(env, stem, setup);
+        db = ddl->Db.get();
+        ASSERT_TRUE(ddl->Error.empty()) << ddl->Error;
+        ddl->Disconnect();
     }
     void Connect(exec_test::TRun& run) {
         run.Add("CONNECT '" + db->TcpName + "' USER '" + env.User + "' PASSWORD '" + env.Password + "'",
@@ -127,8 +131,8 @@ TEST_F(ExecSteps, DataStatementsWithBlobParameters) {
     Create("exec_blob", {"CREATE TABLE T_BLOB (ID INTEGER, B BLOB SUB_TYPE 0, M BLOB SUB_TYPE 1)"});
     if (HasFatalFailure()) return;
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vantiro_exec_blob_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test_support::TTempFolder folder("vantiro_exec_blob");
+    const fs::path dir = folder.Path();
     {
         std::ofstream f(dir / "dados.blb", std::ios::binary);
         f << std::string("\x01\x02\x00\xff", 4) << "texto longo";
@@ -182,7 +186,6 @@ TEST_F(ExecSteps, DataStatementsWithBlobParameters) {
         }
         EXPECT_EQ(Rows(env, db->TcpName, "SELECT ID, B, M FROM T_BLOB ORDER BY ID"), c.rows);
     }
-    fs::remove_all(dir);
 }
 
 TEST_F(ExecSteps, CreateDatabaseStaysRefused) {
@@ -242,7 +245,8 @@ TEST_F(ExecSteps, ScriptLoadedFromAFileAndRun) {
                            "INSERT INTO CLIENTES VALUES (1, 'Ana')"});
     if (HasFatalFailure()) return;
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("vantiro_exec_" + std::to_string(::getpid()) + ".sql");
+    const test_support::TTempFolder folder("vantiro_exec");
+    const fs::path file = folder.File("script.sql");
     {
         std::ofstream f(file, std::ios::binary);
         f << "SET SQL DIALECT 3;\n"
