@@ -134,7 +134,7 @@ std::string TDbObj::GetCreateSQL() const { return ""; }
 std::string TDbObj::GetDefinitionSQL() const { return GetCreateSQL(); }
 
 TStatement* TDbObj::AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
-                                 uint8_t objectKind, uint8_t action, const std::string& parentName) const {
+                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName) const {
     TCustomSQLExec* exec = GetSQLExec();
     return exec ? exec->AddStatement(sql, type, objectName, objectKind, action, parentName, "") : nullptr;
 }
@@ -149,7 +149,7 @@ void TDbObj::AddDescriptionStatement(TDbObj* obj) const {
     if (exec && obj) exec->AddDescription(obj);
 }
 
-uint8_t TDbObj::StatementObjectKind(bool forDrop) const {
+TStatementObjectKind TDbObj::StatementObjectKind(bool forDrop) const {
     if (auto* c = dynamic_cast<const TCtrData*>(this)) {
         switch (c->ConstraintType) {
             case ctPrimaryKey: return okPrimaryKey;
@@ -436,7 +436,7 @@ struct DescForm {
     const char* comment;
 };
 
-const DescForm* DescFormOf(int32_t objType) {
+const DescForm* DescFormOf(TObjType objType) {
     static const DescForm domain{"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"};
     static const DescForm table{"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"};
     static const DescForm view{"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"};

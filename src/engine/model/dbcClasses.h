@@ -43,8 +43,8 @@ class TPblData;
 class TOprData;
 class TOpcData;
 
-// Kind codes (TDbObj::ObjType).
-enum TObjKindCode : int32_t {
+// Kind codes (TDbObj::ObjType); the numbers appear in logs and tests.
+enum class TObjType : uint8_t {
     otDomain = 100,
     otTable = 101,
     otField = 102,
@@ -70,6 +70,8 @@ enum TObjKindCode : int32_t {
     otReference = 122,
     otUnknown = 150,
 };
+using enum TObjType;
+constexpr int32_t KindCode(TObjType t) { return static_cast<int32_t>(t); }
 
 // Collection roles.
 constexpr uint8_t roNone = 0;
@@ -152,7 +154,7 @@ public:
     std::string Source;
     std::string Name;
     std::string SystemName;
-    int32_t ObjType = otUnknown;
+    TObjType ObjType = otUnknown;
     std::string FullSQL;
     std::string OwnerName = "DBA";
     std::string SchemaName;
@@ -197,7 +199,7 @@ public:
                               int32_t column = -1, const std::string& fieldName = "");
 
     // Statement-list object kind (okTable ...) of this object's kind code.
-    uint8_t StatementObjectKind(bool forDrop = false) const;
+    TStatementObjectKind StatementObjectKind(bool forDrop = false) const;
     // TCmpObjType the object belongs to (coTable for a table and a column, ...).
     TCmpObjType CmpObjType() const;
 
@@ -206,7 +208,8 @@ public:
 
     // Append to the collection's statement list; nil without one.
     TStatement* AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
-                             uint8_t objectKind, uint8_t action, const std::string& parentName = "") const;
+                             TStatementObjectKind objectKind, TStatementAction action,
+                             const std::string& parentName = "") const;
     TStatement* AddComment(const std::string& text) const;
     void AddDescriptionStatement(TDbObj* obj) const;
 

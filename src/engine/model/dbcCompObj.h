@@ -487,7 +487,9 @@ enum TGrantPrivilege : uint8_t {
 };
 constexpr uint64_t PrivilegeBit(TGrantPrivilege p) { return uint64_t{1} << p; }
 
-// Grantee and object types of a grant.
+// Grantee and object types of a grant (RDB$ object types; a table or view
+// whose kind is not known yet is gtTable).
+constexpr int32_t gtTable = 0;
 constexpr int32_t gtView = 1;
 constexpr int32_t gtTrigger = 2;
 constexpr int32_t gtProcedure = 5;
@@ -508,7 +510,7 @@ public:
     int32_t ObjectType = -1;
     int32_t GrantOption = 0;
     TStringList FieldNames;
-    uint8_t GrantKind = coGrant;
+    TCmpObjType GrantKind = coGrant;
 
     bool Has(TGrantPrivilege p) const { return (Privileges & PrivilegeBit(p)) != 0; }
     void Include(TGrantPrivilege p) { Privileges |= PrivilegeBit(p); }

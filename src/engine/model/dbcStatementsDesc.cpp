@@ -6,7 +6,7 @@ namespace dbc {
 
 TStatement* TCustomSQLExec::AddDescription(TDbObj* obj) {
     if (!obj) return nullptr;
-    uint8_t kind = okNone;
+    TStatementObjectKind kind = okNone;
     std::string parentName;
     switch (obj->ObjType) {
         case otDomain: kind = okDomain; break;

@@ -134,13 +134,13 @@ void TCustomParser::DoError(const std::string& text) {
 }
 
 void TCustomParser::AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
-                                 uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                  TStatement*& statement) {
     if (OnStatement) OnStatement(this, sql, statementType, objectName, objectKind, action, parentName, statement);
 }
 
 void TCustomParser::AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                        uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                        TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                         TStatement*& statement) {
     statement = nullptr;
     if (!OnStatement) return;
@@ -722,7 +722,8 @@ void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initia
     bool set[128] = {};
     for (int k : kinds)
         if (k >= 0 && k < 128) set[k] = true;
-    if (obj->ObjType >= 0 && obj->ObjType < 128 && set[obj->ObjType] && obj->Name == name) set[obj->ObjType] = false;
+    const int32_t own = KindCode(obj->ObjType);
+    if (own >= 0 && own < 128 && set[own] && obj->Name == name) set[own] = false;
     TDbObj* found = nullptr;
     if (!found && (set[0] || set[101])) found = Objs->FindTable(name);
     if (!found && (set[1] || set[103])) found = Objs->FindView(name);

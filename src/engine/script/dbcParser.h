@@ -87,7 +87,7 @@ private:
 
 using TParserStatementEvent =
     std::function<void(TObject* Sender, const std::string& SQL, TStatementType StatementType,
-                       const std::string& ObjectName, uint8_t ObjectKind, uint8_t Action,
+                       const std::string& ObjectName, TStatementObjectKind ObjectKind, TStatementAction Action,
                        const std::string& ParentName, TStatement*& Statement)>;
 
 class TCustomParser : public TObject {
@@ -136,10 +136,10 @@ public:
     virtual void DoLog(const std::string& text);
     virtual void DoError(const std::string& text);
     virtual void AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
-                              uint8_t objectKind, uint8_t action, const std::string& parentName,
+                              TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                               TStatement*& statement);
     virtual void AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                     uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                     TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                      TStatement*& statement);
     virtual std::string GetTokenName(uint8_t kind) const;
     // Files the object in Objs; returns it, or nil when it was not filed
