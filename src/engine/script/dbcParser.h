@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "dbcClasses.h"
 #include "dbcDBOptions.h"
 #include "dbcMsgMngr.h"
 #include "dbcStatements.h"
@@ -183,7 +184,7 @@ public:
     // Whether log lines go anywhere (so that their texts are only built then).
     bool Logging() const;
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = "");
-    void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<int> kinds);
+    void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
     void LoadText(const std::string& text);
     bool AtEnd() const { return eof_; }
