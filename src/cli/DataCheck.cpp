@@ -120,7 +120,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
     // What the statement list changes: only those objects are checked.
     std::set<std::pair<std::string, std::string>> columns;  // table, column
     std::set<std::string> droppedTables;
-    std::set<std::pair<uint8_t, std::string>> created;  // kind, name (or table of an unnamed constraint)
+    std::set<std::pair<dbc::TStatementObjectKind, std::string>> created;  // kind, name (or table of an unnamed constraint)
     for (int i = 0; i < run.List.Count(); ++i) {
         const dbc::TStatement& st = *run.List.Statements(i);
         if (st.Undo) continue;
@@ -132,10 +132,10 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
         }
     }
     auto createsKey = [&](const dbc::TCtrData& k) {
-        const uint8_t kind = k.ConstraintType == dbc::ctPrimaryKey ? dbc::okPrimaryKey
+        const dbc::TStatementObjectKind kind = k.ConstraintType == dbc::ctPrimaryKey ? dbc::okPrimaryKey
                              : k.ConstraintType == dbc::ctUnique   ? dbc::okUnique
                                                                    : dbc::okForeignKey;
-        for (uint8_t kd : {kind, static_cast<uint8_t>(dbc::okConstraint)})
+        for (dbc::TStatementObjectKind kd : {kind, dbc::okConstraint})
             if (created.count({kd, k.Name.empty() ? k.TableName : k.Name})) return true;
         return false;
     };

@@ -258,7 +258,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
 
     const int32_t group = exec->NewGroup();
     std::vector<TStatement*> added;
-    auto add = [&](const std::string& sql, uint8_t kind = okColumn, const std::string& name = "",
+    auto add = [&](const std::string& sql, TStatementObjectKind kind = okColumn, const std::string& name = "",
                    TStatementType type = TStatementType::Statement) {
         TStatement* st = exec->AddStatement(sql, type, name.empty() ? x.C->Name : name, kind, saAlter,
                                             kind == okColumn ? x.T->Name : std::string());
@@ -295,7 +295,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
         }
     }
     // Undo: what a failed statement of the group leaves behind.
-    auto undo = [&](const std::string& sql, uint8_t kind, const std::string& name) {
+    auto undo = [&](const std::string& sql, TStatementObjectKind kind, const std::string& name) {
         if (TStatement* st = add(sql, kind, name)) st->Undo = true;
     };
     undo("ALTER TABLE " + T + " DROP " + tmp, okColumn, x.C->Name);

@@ -408,12 +408,12 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     if (tmpDomain.size() > 31) tmpDomain.resize(31);
     const std::string D = x.N(), TD = c.QuoteIdentifier(tmpDomain);
     const int32_t group = exec->NewGroup();
-    auto add = [&](const std::string& sql, uint8_t kind, const std::string& object, const std::string& parent) {
+    auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object, const std::string& parent) {
         TStatement* st = exec->AddStatement(sql, TStatementType::Statement, object, kind, saAlter, parent);
         if (st) st->Group = group;
         return st;
     };
-    auto undo = [&](const std::string& sql, uint8_t kind, const std::string& object, const std::string& parent) {
+    auto undo = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object, const std::string& parent) {
         if (TStatement* st = add(sql, kind, object, parent)) st->Undo = true;
     };
 

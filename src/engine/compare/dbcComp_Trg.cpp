@@ -18,7 +18,7 @@ bool OnView(const TTrgData* g) {
     return g->Objs && g->Objs->FindView(g->RelationName);
 }
 
-TStatement* AddTriggerStatement(TDBComparer& c, const TTrgData* g, const std::string& sql, uint8_t action) {
+TStatement* AddTriggerStatement(TDBComparer& c, const TTrgData* g, const std::string& sql, TStatementAction action) {
     return c.SQLExec()->AddStatement(sql, TStatementType::Trigger, g->Name, okTrigger, action);
 }
 

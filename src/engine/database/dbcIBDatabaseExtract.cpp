@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -337,7 +338,7 @@ bool TIBDBExtract::ExtractDatabase() {
 void TIBDBExtract::ReadObjects() {
     ProbeCapabilities();
     struct Step {
-        int kind;  // TCmpObjType, or -1: always
+        std::optional<TCmpObjType> kind;  // none: always
         const char* text;
         void (TIBDBExtract::*read)();
     };
@@ -357,11 +358,11 @@ void TIBDBExtract::ReadObjects() {
         {coCheck, "Extracting check constraints...", &TIBDBExtract::ReadChecks},
         {coRole, "Extracting roles...", &TIBDBExtract::ReadRoles},
         {coGrant, "Extracting grants...", &TIBDBExtract::ReadGrants},
-        {-1, nullptr, &TIBDBExtract::ParseBodies},
+        {std::nullopt, nullptr, &TIBDBExtract::ParseBodies},
     };
     const TCmpObjSetType set = GetExtractObjects();
     for (const Step& s : steps) {
-        if (s.kind < 0 || set.Contains(static_cast<TCmpObjType>(s.kind))) {
+        if (!s.kind || set.Contains(*s.kind)) {
             if (s.text) log(s.text);
             (this->*s.read)();
         }

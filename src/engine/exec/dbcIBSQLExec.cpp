@@ -152,7 +152,8 @@ void TIBSQLExec::LoadFromStrings(const TStringList& lines) {
     parser.OnLog = [this](TObject*, const std::string& text) { DoLogNextLine(text); };
     parser.OnProgress = [this](TObject*, int value, int maxValue) { DoProgressUpdate(value, maxValue); };
     parser.OnStatement = [this](TObject*, const std::string& sql, TStatementType type, const std::string& name,
-                                uint8_t kind, uint8_t action, const std::string& parent, TStatement*& st) {
+                                TStatementObjectKind kind, TStatementAction action, const std::string& parent,
+                                TStatement*& st) {
         st = AddStatement(sql, type, name, kind, action, parent, "");
     };
     DoLogNextLine("Loading script...");
@@ -199,7 +200,7 @@ bool TIBSQLExec::UpdateDescription(TStatement* statement) {
             std::string sql = CommentOnText(*statement);
             if (sql.empty())
                 throw EDBCError("No description statement for object kind " +
-                                std::to_string(statement->ObjectKind) + ".");
+                                std::to_string(StatementKindCode(statement->ObjectKind)) + ".");
             query_->SetParamCheck(false);
             query_->GetSQL().SetText(sql);
         } else {
@@ -233,7 +234,7 @@ bool TIBSQLExec::UpdateDescription(TStatement* statement) {
             }
             if (q.Empty())
                 throw EDBCError("No description statement for object kind " +
-                                std::to_string(statement->ObjectKind) + ".");
+                                std::to_string(StatementKindCode(statement->ObjectKind)) + ".");
             const bool child = statement->ObjectKind == okColumn || statement->ObjectKind == okParameter;
             const std::string owner = rawName(child ? statement->ParentName : statement->ObjectName);
             if (TDBCParam* p = query_->FindParam("DESCRIPTION")) p->SetAsString(statement->Description);

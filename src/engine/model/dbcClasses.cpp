@@ -133,7 +133,7 @@ std::string TDbObj::GetCreateSQL() const { return ""; }
 std::string TDbObj::GetDefinitionSQL() const { return GetCreateSQL(); }
 
 TStatement* TDbObj::AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
-                                 uint8_t objectKind, uint8_t action, const std::string& parentName) const {
+                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName) const {
     TCustomSQLExec* exec = GetSQLExec();
     return exec ? exec->AddStatement(sql, type, objectName, objectKind, action, parentName, "") : nullptr;
 }
@@ -148,92 +148,22 @@ void TDbObj::AddDescriptionStatement(TDbObj* obj) const {
     if (exec && obj) exec->AddDescription(obj);
 }
 
-uint8_t TDbObj::StatementObjectKind(bool forDrop) const {
-    if (auto* c = dynamic_cast<const TCtrData*>(this)) {
-        switch (c->ConstraintType) {
-            case ctPrimaryKey: return okPrimaryKey;
-            case ctForeignKey: return okForeignKey;
-            case ctUnique: return okUnique;
-            case ctCheck: return okCheck;
-            case ctDefault: return forDrop ? okNone : okDefaultConstraint;
-            default: return okNone;
-        }
-    }
-    switch (ObjType) {
-        case otDomain: return okDomain;
-        case otTable: return okTable;
-        case otField: return okColumn;
-        case otView: return okView;
-        case otIndex: return okIndex;
-        case otProcedure: return okProcedure;
-        case otTrigger: return okTrigger;
-        case otGenerator: return okGenerator;
-        case otException: return okException;
-        case otFunction: return okFunction;
-        case otRole: return okRole;
-        case otGrant: return okGrant;
-        case otRule: return okRule;
-        case otDefault: return okDefault;
-        case otPackage: return okPackage;
-        default: return okNone;
-    }
-}
+TStatementObjectKind TDbObj::StatementObjectKind(bool forDrop) const { return Kind().StatementKind; }
 
-TCmpObjType TDbObj::CmpObjType() const {
-    switch (ObjType) {
-        case otDomain: return coDomain;
-        case otTable:
-        case otField: return coTable;
-        case otView: return coView;
-        case otIndex: return coIndex;
-        case otProcedure: return coProcedure;
-        case otTrigger: return coTrigger;
-        case otGenerator: return coGenerator;
-        case otException: return coException;
-        case otFunction: return coFunction;
-        case otRole: return coRole;
-        case otGrant: return coGrant;
-        case otPrimaryKey: return coPrimaryKey;
-        case otForeignKey:
-        case otConstraint: return coForeignKey;
-        case otUnique: return coUnique;
-        case otCheck: return coCheck;
-        case otRule: return coRule;
-        case otDefault: return coDefault;
-        case otCtrDefault: return coCtrDefault;
-        case otPackage: return coPackage;
-        default: return coDescription;
-    }
-}
+TStatementObjectKind TDbObj::DescriptionKind(std::string& parentName) const { return Kind().DescriptionKind; }
+
+TCmpObjType TDbObj::CmpObjType() const { return KindOf(ObjType).CompareKind; }
 
 void TDbObj::DoCreate() {
     ReentryGuard guard(creating_);
     if (!guard.Entered()) return;
     CreateDependencies();
     if (!GetExists()) {
-        if (auto* prc = dynamic_cast<TPrcData*>(this)) {
-            AddStatement(GetAddSQL(), TStatementType::Procedure, Name, okProcedure, saCreate);
-            (void)prc;
-        } else if (auto* trg = dynamic_cast<TTrgData*>(this)) {
-            AddStatement(GetAddSQL(), TStatementType::Trigger, Name, okTrigger, saCreate);
-            trg->CreatedSource = Source;
-            Dependents.SetAllActive(false);
-        } else {
-            auto* fld = dynamic_cast<TFldData*>(this);
-            AddStatement(GetAddSQL(), TStatementType::Statement, Name, StatementObjectKind(), saCreate,
-                         fld ? fld->TableName : std::string());
-        }
-        if (GetCompareObjects().Contains(coDescription)) {
-            if (auto* fld = dynamic_cast<TFldData*>(this)) {
-                if (!fld->Description.empty()) AddDescriptionStatement(fld);
-            } else if (auto* prc = dynamic_cast<TPrcData*>(this)) {
-                if (!prc->Description.empty()) AddDescriptionStatement(prc);
-                for (TFldData* p : prc->InputParams)
-                    if (!p->Description.empty()) AddDescriptionStatement(p);
-                for (TFldData* p : prc->OutputParams)
-                    if (!p->Description.empty()) AddDescriptionStatement(p);
-            }
-        }
+        const std::string* owner = ColumnOwnerName();
+        AddStatement(GetAddSQL(), CreateStatementType(), Name, StatementObjectKind(), saCreate,
+                     owner ? *owner : std::string());
+        CreateStatementAdded();
+        if (GetCompareObjects().Contains(coDescription)) AddCreateDescriptions();
         SetExists(true);
     }
     AfterCreate();
@@ -243,36 +173,27 @@ void TDbObj::DoDrop() {
     if (!GetExists()) return;
     ReentryGuard guard(dropping_);
     if (!guard.Entered()) return;
-    if (ObjType == otTable || ObjType == otGenerator) {
+    if (Kind().KeptWhileInMaster) {
         TCustomObjs* master = Objs ? Objs->GetMaster() : nullptr;
-        if (master) {
-            const std::string key = GetKey();
-            if (ObjType == otTable ? master->Tables.Contains(key) : master->Generators.Contains(key)) return;
-        }
+        if (master && Kind().Find(*master, GetKey())) return;
     }
     DropDependents();
     if (GetExists()) {
-        if (auto* tbl = dynamic_cast<TTblData*>(this))
-            for (TFldData* f : tbl->Fields) f->SetExists(false);
-        if (auto* viw = dynamic_cast<TViwData*>(this))
-            for (TFldData* f : viw->Columns) f->SetExists(false);
-        std::string objectName = Name;
-        if (objectName.empty() && dynamic_cast<TCtrData*>(this)) objectName = SystemName;
-        auto* fld = dynamic_cast<TFldData*>(this);
-        AddStatement(GetDropSQL(), TStatementType::Statement, objectName, StatementObjectKind(true), saDrop,
-                     fld ? fld->TableName : std::string());
+        MarkPartsDropped();
+        const std::string* owner = ColumnOwnerName();
+        AddStatement(GetDropSQL(), TStatementType::Statement, StatementName(), StatementObjectKind(true), saDrop,
+                     owner ? *owner : std::string());
         SetExists(false);
     }
     AfterDrop();
 }
 
 void TDbObj::DropDependents() {
-    auto* self_fld = dynamic_cast<TFldData*>(this);
-    const bool selfIsView = ObjType == otView;
+    const std::string* owner = ColumnOwnerName();
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
         if (!d->Active) continue;
-        if (self_fld && d->Name == self_fld->TableName) {
+        if (owner && d->Name == *owner) {
             d->Active = false;
             continue;
         }
@@ -281,48 +202,18 @@ void TDbObj::DropDependents() {
             d->Active = false;
             continue;
         }
-        if (auto* prc = dynamic_cast<TPrcData*>(t)) {
-            if (prc->Source != prc->GetStubBody()) prc->EmptyProcedureBody(true);
-            d->Active = false;
-        } else if (auto* fld = dynamic_cast<TFldData*>(t); selfIsView && fld && fld->IsComputed()) {
-            fld->DoDrop();
-            d->Active = false;
-        } else if (auto* viw = dynamic_cast<TViwData*>(t)) {
-            viw->DoDrop();
-            viw->SetExists(false);
-            d->Active = false;
-        } else if (auto* trg = dynamic_cast<TTrgData*>(t)) {
-            if (trg->Source != trg->GetStubBody()) {
-                trg->Source = trg->GetStubBody();
-                trg->AddStatement(trg->GetAlterSQL(), TStatementType::Trigger, trg->Name, okTrigger, saEmptyBody);
-            }
-            d->Active = false;
-        } else if (dynamic_cast<TGntData*>(t)) {
-            t->SetExists(false);
-            d->Active = false;
-        }
-    }
-    if (auto* self_prc = dynamic_cast<TPrcData*>(this)) {
-        if (Source != self_prc->GetStubBody()) {
-            Source = self_prc->GetStubBody();
-            Dependencies.SetAllActive(false);
-        }
-        for (int i = 0; i < Dependents.Count(); ++i) {
-            TDependObj* d = Dependents[i];
-            if (!d->Active || !d->Target || !d->Target->GetExists() || d->Target->ObjType == otField) continue;
-            d->Target->DoDrop();
-            d->Active = false;
-        }
+        if (t->OnUsedObjectDrop(this)) d->Active = false;
     }
 }
 
 void TDbObj::AfterDrop() {}
 
 void TDbObj::CreateDependencies() {
-    auto* self_fld = dynamic_cast<TFldData*>(this);
-    if (self_fld)
+    const std::string* owner = ColumnOwnerName();
+    auto* self_fld = owner ? static_cast<TFldData*>(this) : nullptr;
+    if (owner)
         for (TDependObj* d : Dependencies)
-            if (d->Name == self_fld->TableName) d->Active = false;
+            if (d->Name == *owner) d->Active = false;
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
         if (!d->Active) continue;
@@ -394,20 +285,8 @@ void TDbObj::AfterCreate() {}
 std::string TDbObj::GetAddSQL() const { return GetCreateSQL(); }
 
 std::string TDbObj::GetDropSQL() const {
-    const std::string n = QuoteName(Name);
-    switch (ObjType) {
-        case otException: return "DROP EXCEPTION " + n;
-        case otField: {
-            auto* f = dynamic_cast<const TFldData*>(this);
-            return f ? "ALTER TABLE " + QuoteName(f->TableName) + " DROP " + n : "";
-        }
-        case otIndex: return "DROP INDEX " + n;
-        case otDomain: return "DROP DOMAIN " + n;
-        case otFunction: return "DROP EXTERNAL FUNCTION " + n;
-        case otRule: return "DROP RULE " + n;
-        case otDefault: return "DROP DEFAULT " + n;
-        default: return "";
-    }
+    const char* verb = Kind().DropVerb;
+    return verb ? verb + QuoteName(Name) : "";
 }
 
 std::string TDbObj::GetAlterSQL() const { return "/* Alter <...> */"; }
@@ -427,74 +306,13 @@ std::string TDbObj::QuoteName(const std::string& name) const {
     return name;
 }
 
-namespace {
-struct DescForm {
-    const char* table;
-    const char* column;
-    const char* describe;
-    const char* comment;
-};
-
-const DescForm* DescFormOf(int32_t objType) {
-    static const DescForm domain{"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"};
-    static const DescForm table{"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"};
-    static const DescForm view{"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"};
-    static const DescForm procedure{"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "PROCEDURE", "PROCEDURE"};
-    static const DescForm trigger{"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "TRIGGER"};
-    static const DescForm exception{"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "EXCEPTION"};
-    static const DescForm index{"RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"};
-    static const DescForm function{"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "EXTERNAL FUNCTION"};
-    static const DescForm generator{"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
-    static const DescForm role{"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
-    switch (objType) {
-        case otDomain: return &domain;
-        case otTable: return &table;
-        case otView: return &view;
-        case otProcedure: return &procedure;
-        case otTrigger: return &trigger;
-        case otException: return &exception;
-        case otIndex: return &index;
-        case otFunction: return &function;
-        case otGenerator: return &generator;
-        case otRole: return &role;
-        default: return nullptr;
-    }
-}
-}  // namespace
-
 std::string TDbObj::GetDescriptionSQL() const {
     if (GetDatabaseType() != dbInterBase) return "";
     const TUpdateDescriptionType mode = Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode;
     const std::string D = QuoteString(Description, dbInterBase);
     const std::string N = QuoteName(Name);
     const std::string n = QuoteString(Name, dbInterBase);
-    if (auto* f = dynamic_cast<const TFldData*>(this)) {
-        TDbObj* owner = f->Parent;
-        if (!owner) return "";
-        const std::string P = QuoteName(owner->Name);
-        const std::string p = QuoteString(owner->Name, dbInterBase);
-        if (owner->ObjType == otTable || owner->ObjType == otView) {
-            switch (mode) {
-                case udSysTables:
-                    return std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
-                           "WHERE RDB$RELATION_NAME = " + p + " AND RDB$FIELD_NAME = " + n;
-                case udDescribe:
-                    return "DESCRIBE FIELD " + N + (owner->ObjType == otView ? " VIEW " : " TABLE ") + P + CRLF + D;
-                case udComment: return "COMMENT ON COLUMN " + P + "." + N + " IS" + CRLF + D;
-            }
-        }
-        if (owner->ObjType == otProcedure) {
-            switch (mode) {
-                case udSysTables:
-                    return std::string("UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
-                           "WHERE RDB$PROCEDURE_NAME = " + p + " AND RDB$PARAMETER_NAME = " + n;
-                case udDescribe: return "DESCRIBE PARAMETER " + N + " PROCEDURE " + P + CRLF + D;
-                case udComment: return "COMMENT ON PARAMETER " + P + "." + N + " IS" + CRLF + D;
-            }
-        }
-        return "";
-    }
-    const DescForm* form = DescFormOf(ObjType);
+    const TDescForm* form = Kind().Description;
     if (!form) return mode == udSysTables ? FormatComment(Description) : "";
     switch (mode) {
         case udSysTables:
@@ -593,6 +411,8 @@ bool TKeyLess::operator()(const std::string& a, const std::string& b) const {
 
 TCustomObjs::TCustomObjs() { ConnectionOptions.UserName = "SYSDBA"; }
 
+TDbObj* TCustomObjs::Find(TObjType kind, const std::string& key) const { return KindOf(kind).Find(*this, key); }
+
 TCustomObjs::~TCustomObjs() {
     FreeObjects();
     if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
@@ -602,46 +422,15 @@ void TCustomObjs::FreeObjects() {
     grantIndex_.clear();
     grantsByObject_.clear();
     // Dependants before what they use keeps the unlinking short.
-    Triggers.Clear();
-    Grants.Clear();
-    Procedures.Clear();
-    Views.Clear();
-    Indices.Clear();
-    Constraints.Clear();
-    Tables.Clear();
-    Domains.Clear();
-    Functions.Clear();
-    Exceptions.Clear();
-    Generators.Clear();
-    Roles.Clear();
-    Rules.Clear();
-    Defaults.Clear();
-    Packages.Clear();
-    Publications.Clear();
-    Operators.Clear();
-    OperatorClasses.Clear();
-    Schemas.Clear();
+    for (const TKindInfo& k : Kinds())
+        if (k.List) k.List(*this).Clear();
 }
 
 void TCustomObjs::SetDatabaseType(TDatabaseType value) {
     databaseType_ = value;
     const bool ci = value == dbSybase || value == dbMSSQL;
-    Domains.SetCaseInsensitive(ci);
-    Functions.SetCaseInsensitive(ci);
-    Triggers.SetCaseInsensitive(ci);
-    Procedures.SetCaseInsensitive(ci);
-    Tables.SetCaseInsensitive(ci);
-    Exceptions.SetCaseInsensitive(ci);
-    Generators.SetCaseInsensitive(ci);
-    Indices.SetCaseInsensitive(ci);
-    Views.SetCaseInsensitive(ci);
-    Roles.SetCaseInsensitive(ci);
-    Grants.SetCaseInsensitive(ci);
-    Constraints.SetCaseInsensitive(ci);
-    Rules.SetCaseInsensitive(ci);
-    Defaults.SetCaseInsensitive(ci);
-    Packages.SetCaseInsensitive(ci);
-    Publications.SetCaseInsensitive(ci);
+    for (const TKindInfo& k : Kinds())
+        if (k.List) k.List(*this).SetCaseInsensitive(ci);
     // Column names are keyed by the dialect's rule too.
     for (TTblData* t : Tables) t->Fields.Reindex();
     for (TViwData* v : Views) v->Columns.Reindex();
@@ -661,32 +450,16 @@ TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded
     TDbObj* p = obj.get();
     const std::string key = p->GetKey();
     TDbObj* filed = nullptr;
-    bool known = true;
-    if (dynamic_cast<TUdfData*>(p)) filed = Functions.Add(key, obj);
-    else if (dynamic_cast<TDmnData*>(p)) filed = Domains.Add(key, obj);
-    else if (dynamic_cast<TTblData*>(p)) filed = Tables.Add(key, obj);
-    else if (dynamic_cast<TViwData*>(p)) filed = Views.Add(key, obj);
-    else if (dynamic_cast<TPrcData*>(p)) filed = Procedures.Add(key, obj);
-    else if (dynamic_cast<TTrgData*>(p)) filed = Triggers.Add(key, obj);
-    else if (dynamic_cast<TIdxData*>(p)) filed = Indices.Add(key, obj);
-    else if (dynamic_cast<TGnrData*>(p)) filed = Generators.Add(key, obj);
-    else if (dynamic_cast<TCtrData*>(p)) filed = Constraints.Add(key, obj);
-    else if (dynamic_cast<TExcData*>(p)) filed = Exceptions.Add(key, obj);
-    else if (auto* g = dynamic_cast<TGntData*>(p)) {
-        filed = Grants.Add(key, obj);
-        if (filed) {
+    const TKindInfo& kind = p->Kind();
+    const bool known = kind.List && p->ClassName() == kind.Class;
+    if (known) {
+        filed = kind.List(*this).AddObject(key, obj);
+        if (filed && kind.Type == otGrant) {
+            auto* g = static_cast<TGntData*>(filed);
             grantIndex_.emplace(GrantMergeKey(g), g);
             grantsByObject_.emplace(g->ObjectName, g);
         }
-    } else if (dynamic_cast<TDefData*>(p)) filed = Defaults.Add(key, obj);
-    else if (dynamic_cast<TRulData*>(p)) filed = Rules.Add(key, obj);
-    else if (dynamic_cast<TPkgData*>(p)) filed = Packages.Add(key, obj);
-    else if (dynamic_cast<TRolData*>(p)) filed = Roles.Add(key, obj);
-    else if (dynamic_cast<TPblData*>(p)) filed = Publications.Add(key, obj);
-    else if (dynamic_cast<TSchData*>(p)) filed = Schemas.Add(key, obj);
-    else if (dynamic_cast<TOprData*>(p)) filed = Operators.Add(key, obj);
-    else if (dynamic_cast<TOpcData*>(p)) filed = OperatorClasses.Add(key, obj);
-    else known = false;
+    }
     if (!known) Error("Unknown DbObject to add (" + p->ClassName() + ")");
     if (!filed && freeIfNotAdded) obj.reset();
     return filed;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,8 +47,8 @@ class TPblData;
 class TOprData;
 class TOpcData;
 
-// Kind codes (TDbObj::ObjType).
-enum TObjKindCode : int32_t {
+// Kind codes (TDbObj::ObjType); the numbers appear in logs and tests.
+enum class TObjType : uint8_t {
     otDomain = 100,
     otTable = 101,
     otField = 102,
@@ -73,6 +74,42 @@ enum TObjKindCode : int32_t {
     otReference = 122,
     otUnknown = 150,
 };
+using enum TObjType;
+constexpr int32_t KindCode(TObjType t) { return static_cast<int32_t>(t); }
+
+class TObjListBase;
+
+// How the statement list and the system tables describe a kind.
+struct TDescForm {
+    const char* table;
+    const char* column;
+    const char* describe;
+    const char* comment;
+};
+
+// One record per object kind (dbcKindTable.cpp); code asks it instead of
+// switching over kinds.
+struct TKindInfo {
+    TObjType Type;
+    const char* Class;  // ClassName() of the kind's objects
+    TObjListBase& (*List)(TCustomObjs&);  // where AddObject files it; nil: not filed
+    TStatementObjectKind StatementKind;
+    TStatementObjectKind DescriptionKind;  // of its description statements
+    TCmpObjType CompareKind;
+    int32_t SystemCode;  // RDB$ object type; -1: none
+    const TDescForm* Description;  // nil: none
+    const char* DropVerb;  // "DROP EXCEPTION " ...; nil: the kind's own
+    bool KeptWhileInMaster;  // a target object the master has too is not dropped
+
+    // The filed object of this kind under key, or nil.
+    TDbObj* Find(const TCustomObjs& objs, const std::string& key) const;
+};
+// Every record, in the order the collection frees its lists.
+std::span<const TKindInfo> Kinds();
+// The record of a kind code (the plain object's for otUnknown).
+const TKindInfo& KindOf(TObjType type);
+// The record of an RDB$ object type, or nil.
+const TKindInfo* KindOfSystemCode(int32_t code);
 
 // Collection roles.
 constexpr uint8_t roNone = 0;
@@ -155,7 +192,7 @@ public:
     std::string Source;
     std::string Name;
     std::string SystemName;
-    int32_t ObjType = otUnknown;
+    TObjType ObjType = otUnknown;
     std::string FullSQL;
     std::string OwnerName = "DBA";
     std::string SchemaName;
@@ -194,13 +231,36 @@ public:
     virtual std::string GetDescriptionSQL() const;
     virtual std::string GetKey() const;
 
+    // The record of this object's kind code and class.
+    const TKindInfo& Kind() const;
+    // Hooks of DoCreate and DoDrop; the base versions fit most kinds.
+    // Statement type of the create statement.
+    virtual TStatementType CreateStatementType() const { return TStatementType::Statement; }
+    // The object name in its create and drop statements.
+    virtual std::string StatementName() const { return Name; }
+    // The table a column belongs to (the statements' parent name); nil for
+    // objects that are not columns.
+    virtual const std::string* ColumnOwnerName() const { return nullptr; }
+    // After the create statement was added.
+    virtual void CreateStatementAdded() {}
+    // Description statements that go with a new object.
+    virtual void AddCreateDescriptions() {}
+    // Before the drop statement: parts that go with the object.
+    virtual void MarkPartsDropped() {}
+    // What this object does when dropped, an object it uses, is dropped:
+    // true when it handled that (the reference is then done with).
+    virtual bool OnUsedObjectDrop(TDbObj* dropped) { return false; }
+    // Statement object kind of the description statement; parentName is set
+    // for the kinds that have an owner.
+    virtual TStatementObjectKind DescriptionKind(std::string& parentName) const;
+
     // Registers one reference (a pair of records) from obj to dependOn. Nil
     // objects are ignored; the same target and field name is registered once.
     static void AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line = -1,
                               int32_t column = -1, const std::string& fieldName = "");
 
-    // Statement-list object kind (okTable ...) of this object's kind code.
-    uint8_t StatementObjectKind(bool forDrop = false) const;
+    // Statement-list object kind (okTable ...) of this object's kind.
+    virtual TStatementObjectKind StatementObjectKind(bool forDrop = false) const;
     // TCmpObjType the object belongs to (coTable for a table and a column, ...).
     TCmpObjType CmpObjType() const;
 
@@ -209,7 +269,8 @@ public:
 
     // Append to the collection's statement list; nil without one.
     TStatement* AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
-                             uint8_t objectKind, uint8_t action, const std::string& parentName = "") const;
+                             TStatementObjectKind objectKind, TStatementAction action,
+                             const std::string& parentName = "") const;
     TStatement* AddComment(const std::string& text) const;
     void AddDescriptionStatement(TDbObj* obj) const;
 
@@ -237,6 +298,7 @@ protected:
 
 private:
     friend class TCustomObjs;
+    friend class TObjListBase;
     template <class T> friend class TObjList;
     static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
                              const std::string& fieldName);
@@ -264,28 +326,67 @@ struct TKeyLess {
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
-template <class T>
-class TObjList {
+// Owned objects of one kind by key; TObjList gives them their type.
+class TObjListBase {
+protected:
     using Map = std::multimap<std::string, std::unique_ptr<TDbObj>, TKeyLess>;
 
 public:
-    TObjList() = default;
+    TObjListBase() = default;
+    TObjListBase(const TObjListBase&) = delete;
+    TObjListBase& operator=(const TObjListBase&) = delete;
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     bool Contains(const std::string& key) const { return FindNode(key) != items_.end(); }
-    T* Find(const std::string& key) const {
+    TDbObj* FindObject(const std::string& key) const {
         auto it = FindNode(key);
-        return it == items_.end() ? nullptr : static_cast<T*>(it->second.get());
+        return it == items_.end() ? nullptr : it->second.get();
     }
     // Files obj under key; when allowDuplicate is false and the key is present,
     // nothing is filed and obj stays with the caller.
-    T* Add(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
+    TDbObj* AddObject(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
         if (!allowDuplicate && Contains(key)) return nullptr;
         obj->filedKey_ = key;
         ++changes_;
         auto it = items_.emplace(key, std::move(obj));
-        return static_cast<T*>(it->second.get());
+        return it->second.get();
+    }
+    void Clear() {
+        items_.clear();
+        ++changes_;
+    }
+    // The list's key order.
+    bool KeyLess(const std::string& a, const std::string& b) const { return items_.key_comp()(a, b); }
+    void SetCaseInsensitive(bool ci) {
+        if (items_.key_comp().CaseInsensitive == ci) return;
+        Map fresh(TKeyLess{ci});
+        for (auto& [k, v] : items_) fresh.emplace(k, std::move(v));
+        items_.swap(fresh);
+        ++changes_;
+    }
+    // Counts the changes of membership and order: an index built over the
+    // list is current while this stays the same.
+    uint64_t Changes() const { return changes_; }
+
+protected:
+    uint64_t changes_ = 0;
+    typename Map::const_iterator FindNode(const std::string& key) const {
+        auto it = items_.lower_bound(key);
+        if (it != items_.end() && !items_.key_comp()(key, it->first)) return it;
+        return items_.end();
+    }
+    Map items_;
+};
+
+template <class T>
+class TObjList : public TObjListBase {
+public:
+    TObjList() = default;
+
+    T* Find(const std::string& key) const { return static_cast<T*>(FindObject(key)); }
+    T* Add(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
+        return static_cast<T*>(AddObject(key, obj, allowDuplicate));
     }
     // Takes the object out of the list; the caller owns it then.
     std::unique_ptr<T> Extract(T* obj) {
@@ -298,12 +399,6 @@ public:
             }
         return nullptr;
     }
-    void Clear() {
-        items_.clear();
-        ++changes_;
-    }
-    // The list's key order.
-    bool KeyLess(const std::string& a, const std::string& b) const { return items_.key_comp()(a, b); }
     // Files every object again under the key keyOf gives, in the new order.
     template <class F>
     void Rekey(F keyOf) {
@@ -316,16 +411,6 @@ public:
             items_.emplace(std::move(key), std::move(v));
         }
     }
-    void SetCaseInsensitive(bool ci) {
-        if (items_.key_comp().CaseInsensitive == ci) return;
-        Map fresh(TKeyLess{ci});
-        for (auto& [k, v] : items_) fresh.emplace(k, std::move(v));
-        items_.swap(fresh);
-        ++changes_;
-    }
-    // Counts the changes of membership and order: an index built over the
-    // list is current while this stays the same.
-    uint64_t Changes() const { return changes_; }
     // Objects in key order.
     std::vector<T*> Items() const {
         std::vector<T*> r;
@@ -348,15 +433,6 @@ public:
     };
     iterator begin() const { return iterator(items_.begin()); }
     iterator end() const { return iterator(items_.end()); }
-
-private:
-    uint64_t changes_ = 0;
-    typename Map::const_iterator FindNode(const std::string& key) const {
-        auto it = items_.lower_bound(key);
-        if (it != items_.end() && !items_.key_comp()(key, it->first)) return it;
-        return items_.end();
-    }
-    Map items_;
 };
 
 // One schema's objects filed by kind and key. Owns every filed object.
@@ -427,6 +503,8 @@ public:
     void Log(const std::string& text);
     void Error(const std::string& text);
 
+    // The filed object of that kind under key, or nil.
+    TDbObj* Find(TObjType kind, const std::string& key) const;
     TDmnData* FindDomain(const std::string& key) const;
     TTblData* FindTable(const std::string& key) const;
     TViwData* FindView(const std::string& key) const;

@@ -219,6 +219,60 @@ std::string TFldData::GetDropSQL() const {
     return "ALTER TABLE " + QuoteName(TableName) + " DROP " + QuoteName(Name);
 }
 
+std::string TFldData::GetDescriptionSQL() const {
+    if (GetDatabaseType() != dbInterBase || !Parent) return "";
+    const TUpdateDescriptionType mode = Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode;
+    const std::string D = QuoteString(Description, dbInterBase);
+    const std::string N = QuoteName(Name);
+    const std::string n = QuoteString(Name, dbInterBase);
+    const std::string P = QuoteName(Parent->Name);
+    const std::string p = QuoteString(Parent->Name, dbInterBase);
+    if (Parent->ObjType == otTable || Parent->ObjType == otView) {
+        switch (mode) {
+            case udSysTables:
+                return std::string("UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
+                       "WHERE RDB$RELATION_NAME = " + p + " AND RDB$FIELD_NAME = " + n;
+            case udDescribe:
+                return "DESCRIBE FIELD " + N + (Parent->ObjType == otView ? " VIEW " : " TABLE ") + P + CRLF + D;
+            case udComment: return "COMMENT ON COLUMN " + P + "." + N + " IS" + CRLF + D;
+        }
+    }
+    if (Parent->ObjType == otProcedure) {
+        switch (mode) {
+            case udSysTables:
+                return std::string("UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
+                       "WHERE RDB$PROCEDURE_NAME = " + p + " AND RDB$PARAMETER_NAME = " + n;
+            case udDescribe: return "DESCRIBE PARAMETER " + N + " PROCEDURE " + P + CRLF + D;
+            case udComment: return "COMMENT ON PARAMETER " + P + "." + N + " IS" + CRLF + D;
+        }
+    }
+    return "";
+}
+
+TStatementObjectKind TFldData::DescriptionKind(std::string& parentName) const {
+    if (!Parent) return okNone;
+    if (Parent->ObjType == otTable || Parent->ObjType == otView) {
+        parentName = Parent->Name;
+        return okColumn;
+    }
+    if (Parent->ObjType == otProcedure) {
+        parentName = Parent->Name;
+        return okParameter;
+    }
+    return okNone;
+}
+
+void TFldData::AddCreateDescriptions() {
+    if (!Description.empty()) AddDescriptionStatement(this);
+}
+
+bool TFldData::OnUsedObjectDrop(TDbObj* dropped) {
+    // A computed column goes with the view it reads.
+    if (dropped->ObjType != otView || !IsComputed()) return false;
+    DoDrop();
+    return true;
+}
+
 void TFldData::DropDependents() {
     const std::string self = TableName + "(" + Name + ")";
     for (int i = 0; i < Dependents.Count(); ++i) {
@@ -455,6 +509,10 @@ void TTblData::CreateDependencies() {
 }
 
 void TTblData::AfterCreate() { TDbObj::AfterCreate(); }
+
+void TTblData::MarkPartsDropped() {
+    for (TFldData* f : Fields) f->SetExists(false);
+}
 
 void TTblData::DropDependents() {
     if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {

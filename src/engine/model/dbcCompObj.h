@@ -126,6 +126,11 @@ public:
     void CreateDependencies() override;
     std::string GetAddSQL() const override;
     std::string GetDropSQL() const override;
+    std::string GetDescriptionSQL() const override;
+    const std::string* ColumnOwnerName() const override { return &TableName; }
+    void AddCreateDescriptions() override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
+    TStatementObjectKind DescriptionKind(std::string& parentName) const override;
 };
 
 // Owned columns or parameters in their order, with a name index.
@@ -215,6 +220,7 @@ public:
     void AfterCreate() override;
     std::string GetAddSQL() const override;
     std::string GetDropSQL() const override;
+    void MarkPartsDropped() override;
 };
 
 class TDmnData : public TDbObj {
@@ -280,6 +286,8 @@ public:
     void CreateDependencies() override;
     std::string GetDropSQL() const override;
     std::string GetKey() const override;
+    std::string StatementName() const override;
+    TStatementObjectKind StatementObjectKind(bool forDrop = false) const override;
 };
 
 class TIdxData : public TDbObj {
@@ -330,6 +338,8 @@ public:
     void CreateDependencies() override;
     void AfterCreate() override;
     std::string GetDropSQL() const override;
+    void MarkPartsDropped() override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
 };
 
 class TTrgData : public TDbObj {
@@ -368,6 +378,9 @@ public:
     std::string GetDropSQL() const override;
     std::string GetAlterSQL() const override;
     std::string GetOriginalSQL() const override;
+    TStatementType CreateStatementType() const override { return TStatementType::Trigger; }
+    void CreateStatementAdded() override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
 
 private:
     std::string CreateText(const std::string& body) const;
@@ -404,6 +417,9 @@ public:
     std::string GetDropSQL() const override;
     std::string GetAlterSQL() const override;
     std::string GetKey() const override;
+    TStatementType CreateStatementType() const override { return TStatementType::Procedure; }
+    void AddCreateDescriptions() override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
 
 private:
     std::string Text(const char* verb, const std::string& body) const;
@@ -487,7 +503,9 @@ enum TGrantPrivilege : uint8_t {
 };
 constexpr uint64_t PrivilegeBit(TGrantPrivilege p) { return uint64_t{1} << p; }
 
-// Grantee and object types of a grant.
+// Grantee and object types of a grant (RDB$ object types; a table or view
+// whose kind is not known yet is gtTable).
+constexpr int32_t gtTable = 0;
 constexpr int32_t gtView = 1;
 constexpr int32_t gtTrigger = 2;
 constexpr int32_t gtProcedure = 5;
@@ -508,7 +526,7 @@ public:
     int32_t ObjectType = -1;
     int32_t GrantOption = 0;
     TStringList FieldNames;
-    uint8_t GrantKind = coGrant;
+    TCmpObjType GrantKind = coGrant;
 
     bool Has(TGrantPrivilege p) const { return (Privileges & PrivilegeBit(p)) != 0; }
     void Include(TGrantPrivilege p) { Privileges |= PrivilegeBit(p); }
@@ -516,6 +534,7 @@ public:
     std::string GetCreateSQL() const override;
     std::string GetDropSQL() const override;
     std::string GetKey() const override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
 
 private:
     std::string GranteeText() const;

@@ -160,6 +160,19 @@ void TCtrData::CreateDependencies() {
     }
 }
 
+std::string TCtrData::StatementName() const { return Name.empty() ? SystemName : Name; }
+
+TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
+    switch (ConstraintType) {
+        case ctPrimaryKey: return okPrimaryKey;
+        case ctForeignKey: return okForeignKey;
+        case ctUnique: return okUnique;
+        case ctCheck: return okCheck;
+        case ctDefault: return forDrop ? okNone : okDefaultConstraint;
+        default: return okNone;
+    }
+}
+
 std::string TCtrData::GetDropSQL() const {
     if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
     if (!SystemName.empty())
@@ -311,6 +324,16 @@ void TViwData::DropDependents() {
     TDbObj::DropDependents();
 }
 
+void TViwData::MarkPartsDropped() {
+    for (TFldData* f : Columns) f->SetExists(false);
+}
+
+bool TViwData::OnUsedObjectDrop(TDbObj* dropped) {
+    DoDrop();
+    SetExists(false);
+    return true;
+}
+
 void TViwData::AfterDrop() {
     TDbObj::AfterDrop();
     if (TCustomObjs* master = MasterOf(this))
@@ -450,6 +473,19 @@ void TTrgData::EmptyTriggerBody() {
     AddStatement(GetAlterSQL(), TStatementType::Trigger, Name, okTrigger, saAlter);
 }
 
+void TTrgData::CreateStatementAdded() {
+    CreatedSource = Source;
+    Dependents.SetAllActive(false);
+}
+
+bool TTrgData::OnUsedObjectDrop(TDbObj* dropped) {
+    if (Source != GetStubBody()) {
+        Source = GetStubBody();
+        AddStatement(GetAlterSQL(), TStatementType::Trigger, Name, okTrigger, saEmptyBody);
+    }
+    return true;
+}
+
 void TTrgData::DropDependents() {
     TCustomObjs* target = TargetOf(this);
     if (TViwData* v = target ? target->FindView(RelationName) : nullptr) {
@@ -554,8 +590,32 @@ void TPrcData::AddParamDescriptions() {
         if (!p->Description.empty()) AddDescriptionStatement(p);
 }
 
+void TPrcData::AddCreateDescriptions() {
+    if (!Description.empty()) AddDescriptionStatement(this);
+    for (TFldData* p : InputParams)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+    for (TFldData* p : OutputParams)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+}
+
+bool TPrcData::OnUsedObjectDrop(TDbObj* dropped) {
+    if (Source != GetStubBody()) EmptyProcedureBody(true);
+    return true;
+}
+
 void TPrcData::DropDependents() {
     TDbObj::DropDependents();
+    // The body goes first: what it uses is then free to go.
+    if (Source != GetStubBody()) {
+        Source = GetStubBody();
+        Dependencies.SetAllActive(false);
+    }
+    for (int i = 0; i < Dependents.Count(); ++i) {
+        TDependObj* d = Dependents[i];
+        if (!d->Active || !d->Target || !d->Target->GetExists() || d->Target->ObjType == otField) continue;
+        d->Target->DoDrop();
+        d->Active = false;
+    }
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
         if (!d->Active || !d->Target) continue;
@@ -754,6 +814,11 @@ std::string TGntData::GetCreateSQL() const {
     s += " TO " + GranteeText();
     if (GrantOption == 1) s += " WITH GRANT OPTION";
     return s;
+}
+
+bool TGntData::OnUsedObjectDrop(TDbObj* dropped) {
+    SetExists(false);
+    return true;
 }
 
 std::string TGntData::GetDropSQL() const {

@@ -6,7 +6,7 @@
 
 namespace dbc {
 
-const char* ActionCaptionSuffix(uint8_t action) {
+const char* ActionCaptionSuffix(TStatementAction action) {
     switch (action) {
         case saCreate: return ": create";
         case saAlter: return ": alter";
@@ -96,7 +96,7 @@ void TCustomSQLExec::LoadFromStream(std::istream* stream) {
 }
 
 TStatement* TCustomSQLExec::AddStatement(const std::string& sql, TStatementType statementType,
-                                         const std::string& objectName, uint8_t objectKind, uint8_t action,
+                                         const std::string& objectName, TStatementObjectKind objectKind, TStatementAction action,
                                          const std::string& parentName, const std::string& terminator) {
     std::unique_ptr<TStatement> st(CreateStatement());
     st->Lines = SplitLines(sql);

@@ -18,7 +18,7 @@ class TCustomSQLExec;
 class TDbObj;
 
 // Statement object kinds (their own numbering, shown in logs).
-enum TStatementObjectKind : uint8_t {
+enum class TStatementObjectKind : uint8_t {
     okNone = 0,
     okTable = 1,
     okProcedure = 2,
@@ -44,8 +44,10 @@ enum TStatementObjectKind : uint8_t {
     okDefault = 23,
     okPackage = 24,
 };
+using enum TStatementObjectKind;
+constexpr int StatementKindCode(TStatementObjectKind k) { return static_cast<int>(k); }
 
-enum TStatementAction : uint8_t {
+enum class TStatementAction : uint8_t {
     saNone = 0,
     saCreate = 1,
     saAlter = 2,
@@ -62,9 +64,11 @@ enum TStatementAction : uint8_t {
     saUpdate = 13,
     saDelete = 14,
 };
+using enum TStatementAction;
+constexpr int StatementActionCode(TStatementAction a) { return static_cast<int>(a); }
 
 // ": create" and so on; empty for actions without a suffix.
-const char* ActionCaptionSuffix(uint8_t action);
+const char* ActionCaptionSuffix(TStatementAction action);
 
 class TStatement {
 public:
@@ -77,8 +81,8 @@ public:
     int32_t ScriptLine = 0;
     int32_t LineCount = 0;
     bool Executed = false;
-    uint8_t ObjectKind = okNone;
-    uint8_t Action = saNone;
+    TStatementObjectKind ObjectKind = okNone;
+    TStatementAction Action = saNone;
     std::string ObjectName;
     std::string ParentName;
     std::string Description;
@@ -143,8 +147,9 @@ public:
     virtual void LoadFromStrings(const TStringList& lines) {}
     // Returns nil when OnStatementAdd rejected the statement.
     virtual TStatement* AddStatement(const std::string& sql, TStatementType statementType,
-                                     const std::string& objectName = "", uint8_t objectKind = okNone,
-                                     uint8_t action = saNone, const std::string& parentName = "",
+                                     const std::string& objectName = "",
+                                     TStatementObjectKind objectKind = okNone, TStatementAction action = saNone,
+                                     const std::string& parentName = "",
                                      const std::string& terminator = "");
     virtual TStatement* AddComment(const std::string& text) { return nullptr; }
     virtual void AddConnect() {}

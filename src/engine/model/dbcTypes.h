@@ -37,7 +37,7 @@ enum TDatabaseType : uint8_t {
 
 enum TDBCProtocol : uint8_t { ptTCP = 0, ptSPX = 1, ptNamedPipe = 2, ptLocal = 3 };
 
-enum TCmpObjType : uint8_t {
+enum class TCmpObjType : uint8_t {
     coDomain = 0,
     coFunction,
     coGenerator,
@@ -62,6 +62,7 @@ enum TCmpObjType : uint8_t {
     coPackage,
     coDescription,
 };
+using enum TCmpObjType;
 constexpr int CmpObjTypeCount = 23;
 
 // A set of TCmpObjType stored as a 32-bit word; member n is bit n.

@@ -120,7 +120,7 @@ std::string TIbParser::ExpectName() {
     return "";
 }
 
-void TIbParser::Record(TStatementType type, const std::string& name, uint8_t kind, uint8_t action,
+void TIbParser::Record(TStatementType type, const std::string& name, TStatementObjectKind kind, TStatementAction action,
                        const std::string& parent) {
     AddCurrentStatement(type, name, kind, action, parent, LastStatement);
 }
@@ -375,9 +375,9 @@ void TIbParser::ParseStatement() {
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
                 case kwDATABASE: case kwGENERATOR: case kwROLE: case kwEXTERNAL: case kwCHARACTER: {
-                    int kind = Token == kwGENERATOR ? okGenerator : Token == kwROLE ? okRole : 0;
+                    TStatementObjectKind kind = Token == kwGENERATOR ? okGenerator : Token == kwROLE ? okRole : okNone;
                     SkipToTerminator();
-                    Record(TStatementType::Statement, "", static_cast<uint8_t>(kind), saAlter);
+                    Record(TStatementType::Statement, "", kind, saAlter);
                     EndStatement();
                     return;
                 }
@@ -393,7 +393,7 @@ void TIbParser::ParseStatement() {
                     if (IsWord("USER") || IsWord("ROLE") || IsWord("CHARACTER") || IsWord("FUNCTION") ||
                         IsWord("PACKAGE")) {
                         SkipToTerminator();
-                        Record(TStatementType::Statement, "", 0, saAlter);
+                        Record(TStatementType::Statement, "", okNone, saAlter);
                         EndStatement();
                         return;
                     }
@@ -408,7 +408,7 @@ void TIbParser::ParseStatement() {
             NextToken();
             if (Token == kwFILTER) {
                 SkipToTerminator();
-                Record(TStatementType::Statement, "", 0, saCreate);
+                Record(TStatementType::Statement, "", okNone, saCreate);
                 EndStatement();
                 return;
             }
@@ -422,7 +422,7 @@ void TIbParser::ParseStatement() {
         case kwINSERT:
         case kwUPDATE:
         case kwDELETE: {
-            uint8_t action = Token == kwINSERT ? saInsert : Token == kwUPDATE ? saUpdate : saDelete;
+            TStatementAction action = Token == kwINSERT ? saInsert : Token == kwUPDATE ? saUpdate : saDelete;
             NextToken();
             if (Token == kwINTO || Token == kwFROM) NextToken();
             std::string name = Token == tkIdent ? TokenText : "";
@@ -1492,7 +1492,7 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     if (name.empty()) return;
     std::unique_ptr<TPrcData> fresh;
     TPrcData* prc = alter && Objs ? Objs->FindProcedure(name) : nullptr;
-    uint8_t action = alter && !createOrAlter ? saAlter : saCreate;
+    TStatementAction action = alter && !createOrAlter ? saAlter : saCreate;
     if (!prc) {
         fresh = std::make_unique<TPrcData>(Objs);
         fresh->Name = name;
@@ -1541,7 +1541,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     if (name.empty()) return;
     std::unique_ptr<TTrgData> fresh;
     TTrgData* trg = alter && Objs ? Objs->FindTrigger(name) : nullptr;
-    uint8_t action = alter && !createOrAlter ? saAlter : saCreate;
+    TStatementAction action = alter && !createOrAlter ? saAlter : saCreate;
     if (!trg) {
         fresh = std::make_unique<TTrgData>(Objs);
         fresh->Name = name;
@@ -1771,7 +1771,7 @@ void TIbParser::ParseGrant() {
         int kind = -2;
         switch (Token) {
             case kwPROCEDURE: kind = gtProcedure; break;
-            case kwTABLE: kind = 0; break;
+            case kwTABLE: kind = gtTable; break;
             case kwTRIGGER: kind = gtTrigger; break;
             case kwVIEW: kind = gtView; break;
             default: break;
@@ -1779,7 +1779,7 @@ void TIbParser::ParseGrant() {
         if (kind != -2) NextToken();
         gnt->ObjectName = ExpectName();
         // ON name without a kind word names a table or a view, known here or not.
-        if (kind == -2) kind = Objs && Objs->FindView(gnt->ObjectName) ? gtView : 0;
+        if (kind == -2) kind = Objs && Objs->FindView(gnt->ObjectName) ? gtView : gtTable;
         gnt->ObjectType = kind;
         NextToken();
     } else {
@@ -1880,7 +1880,7 @@ void TIbParser::ParseRevoke() {
 
 void TIbParser::ParseDrop() {
     NextToken();
-    uint8_t kind = 0;
+    TStatementObjectKind kind = okNone;
     switch (Token) {
         case kwDOMAIN: kind = okDomain; break;
         case kwEXCEPTION: kind = okException; break;
@@ -1918,7 +1918,7 @@ void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
     TDbObj* obj = nullptr;
-    uint8_t kind = okNone;  // of the statement recorded for the executor
+    TStatementObjectKind kind = okNone;  // of the statement recorded for the executor
     std::string objName, parent;
     auto name = [&]() {
         NextToken();
@@ -2018,7 +2018,7 @@ void TIbParser::ParseComment() {
 
 void TIbParser::ParseDescribe() {
     NextToken();
-    uint8_t kind = 0;
+    TStatementObjectKind kind = okNone;
     std::string name, parent;
     TDbObj* obj = nullptr;
     auto readName = [&]() {

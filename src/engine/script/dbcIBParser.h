@@ -89,7 +89,7 @@ protected:
     // The name in the current token (an identifier), or empty with an error.
     std::string ExpectName();
     // Records the statement that ends at the current token.
-    void Record(TStatementType type, const std::string& name = "", uint8_t kind = 0, uint8_t action = 0,
+    void Record(TStatementType type, const std::string& name = "", TStatementObjectKind kind = okNone, TStatementAction action = saNone,
                 const std::string& parent = "");
     // Expects the terminator and reads past it.
     void EndStatement();

@@ -145,7 +145,7 @@ void TIbExParser::ClearLocals() {
     localSet_.clear();
 }
 
-void TIbExParser::Link(const std::string& name, std::initializer_list<int> kinds) {
+void TIbExParser::Link(const std::string& name, std::initializer_list<TObjType> kinds) {
     if (!CurrentObject || name.empty()) return;
     LinkDepend(CurrentObject, name, kinds);
 }
@@ -179,7 +179,7 @@ void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string&
     if (!CurrentObject || !Objs) return;
     TSelectContext* inner = Contexts.empty() ? nullptr : Contexts.back().get();
     if (!inner || (inner->Resolved && inner->Relations.empty())) {
-        if (qualifier.empty() && name != "*" && !IsLocal(name) && !IsContextWord(name)) Link(name, {14});
+        if (qualifier.empty() && name != "*" && !IsLocal(name) && !IsContextWord(name)) Link(name, {otGenerator});
         return;
     }
     if (!inner->Resolved) return;
@@ -558,7 +558,7 @@ void TIbExParser::ParsePsqlStatement() {
         case kwEXCEPTION:
             NextToken();
             if (Token == tkIdent) {
-                Link(TokenText, {7});
+                Link(TokenText, {otException});
                 NextToken();
                 if (IsWord("USING")) {
                     NextToken();
@@ -620,14 +620,14 @@ void TIbExParser::ParsePsqlStatement() {
             NextToken();
             if (Token == kwGENERATOR) {
                 NextToken();
-                Link(ExpectName(), {14});
+                Link(ExpectName(), {otGenerator});
                 NextAndExpect(kwTO);
                 NextToken();
                 ParseValue();
             } else if (Token == kwSTATISTICS) {
                 NextAndExpect(kwINDEX);
                 NextToken();
-                Link(ExpectName(), {10});
+                Link(ExpectName(), {otIndex});
                 NextToken();
             } else {
                 Error("Unknown SET-statement");
@@ -665,7 +665,7 @@ void TIbExParser::ParsePsqlStatement() {
             NextToken();
             if (IsWord("SEQUENCE")) {
                 NextToken();
-                Link(ExpectName(), {14});
+                Link(ExpectName(), {otGenerator});
                 NextToken();
                 ExpectWord("RESTART");
                 NextToken();
@@ -746,7 +746,7 @@ void TIbExParser::ParseDelete() {
     NextAndExpect(kwFROM);
     NextToken();
     std::string table = ExpectName();
-    Link(table, {0, 1});
+    Link(table, {otTable, otView});
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
     ctx->Relations.push_back(table);
@@ -810,7 +810,7 @@ void TIbExParser::ParseInsert(bool updateOrInsert) {
     NextAndExpect(kwINTO);
     NextToken();
     std::string table = ExpectName();
-    Link(table, {0, 1});
+    Link(table, {otTable, otView});
     TDbObj* rel = FindRelation(table);
     NextToken();
     if (IsAliasCandidate()) NextToken();
@@ -865,7 +865,7 @@ void TIbExParser::ParseInsert(bool updateOrInsert) {
 void TIbExParser::ParseUpdate() {
     NextToken();
     std::string table = ExpectName();
-    Link(table, {0, 1});
+    Link(table, {otTable, otView});
     TDbObj* rel = FindRelation(table);
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
@@ -903,7 +903,7 @@ void TIbExParser::ParseMerge() {
     Contexts.push_back(std::move(ctx));
     TSelectContext* c = Contexts.back().get();
     std::string table = ExpectName();
-    Link(table, {0, 1});
+    Link(table, {otTable, otView});
     TDbObj* rel = FindRelation(table);
     c->Relations.push_back(table);
     NextToken();
@@ -987,7 +987,7 @@ void TIbExParser::ParseExecute() {
     NextToken();
     if (Token == kwPROCEDURE) {
         NextToken();
-        Link(ExpectName(), {5});
+        Link(ExpectName(), {otProcedure});
         NextToken();
         if (Token == tkLParen) {
             NextToken();
@@ -1078,7 +1078,7 @@ void TIbExParser::ParseWhen() {
         while (!Stop() && stmtErrors_ == 0) {
             if (Token == kwEXCEPTION) {
                 NextToken();
-                Link(ExpectName(), {7});
+                Link(ExpectName(), {otException});
                 NextToken();
             } else if (Token == kwGDSCODE) {
                 NextToken();
@@ -1465,7 +1465,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
     std::string name = ExpectName();
     if (name.empty()) return;
-    if (firstPass) Link(name, {0, 1, 5});
+    if (firstPass) Link(name, {otTable, otView, otProcedure});
     NextToken();
     if (Token == tkLParen) {  // procedure arguments
         if (firstPass)
@@ -1536,14 +1536,14 @@ void TIbExParser::ParsePlanExpr() {
                 bool order = Token == kwORDER;
                 NextToken();
                 if (order) {
-                    Link(ExpectName(), {10});
+                    Link(ExpectName(), {otIndex});
                     NextToken();
                     if (Token == kwINDEX) NextToken();
                 }
                 if (Token == tkLParen) {
                     NextToken();
                     while (Token == tkIdent) {
-                        Link(TokenText, {10});
+                        Link(TokenText, {otIndex});
                         NextToken();
                         if (Token != tkComma) break;
                         NextToken();
@@ -1916,7 +1916,7 @@ void TIbExParser::ParseFactor() {
         case kwGEN_ID:
             NextAndExpect(tkLParen);
             NextToken();
-            Link(ExpectName(), {14});
+            Link(ExpectName(), {otGenerator});
             NextToken();
             if (Token == tkComma) {
                 NextToken();
@@ -1944,7 +1944,7 @@ void TIbExParser::ParseFactor() {
                 NextToken();
                 NextAndExpect(kwFOR);
                 NextToken();
-                Link(ExpectName(), {14});
+                Link(ExpectName(), {otGenerator});
                 NextToken();
                 break;
             }

@@ -76,7 +76,7 @@ private:
     bool IsLocal(const std::string& name) const { return localSet_.count(name) != 0; }
     void AddLocal(const std::string& name);
     void ClearLocals();
-    void Link(const std::string& name, std::initializer_list<int> kinds);
+    void Link(const std::string& name, std::initializer_list<TObjType> kinds);
     TDbObj* FindRelation(const std::string& name) const;
     TDbObj* RelationOf(TSelectContext& c, size_t i) const;
     bool RelationHasColumn(TDbObj* rel, const std::string& column) const;

@@ -130,13 +130,13 @@ void TCustomParser::DoError(const std::string& text) {
 }
 
 void TCustomParser::AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
-                                 uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                  TStatement*& statement) {
     if (OnStatement) OnStatement(this, sql, statementType, objectName, objectKind, action, parentName, statement);
 }
 
 void TCustomParser::AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                        uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                        TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                         TStatement*& statement) {
     statement = nullptr;
     if (!OnStatement) return;
@@ -732,29 +732,19 @@ void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fi
     }
 }
 
-void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<int> kinds) {
+void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds) {
     if (!Objs) return;
     if (ParserKind == 1 && name.size() >= 4 && Upper(name.substr(0, 4)) == "RDB$") return;
     if (!obj) {
         Error("\"Dependent\" db-object not assigned. (TCustomParser.LinkDepend(...))");
         return;
     }
-    bool set[128] = {};
-    for (int k : kinds)
-        if (k >= 0 && k < 128) set[k] = true;
-    if (obj->ObjType >= 0 && obj->ObjType < 128 && set[obj->ObjType] && obj->Name == name) set[obj->ObjType] = false;
-    TDbObj* found = nullptr;
-    if (!found && (set[0] || set[101])) found = Objs->FindTable(name);
-    if (!found && (set[1] || set[103])) found = Objs->FindView(name);
-    if (!found && (set[5] || set[105])) found = Objs->FindProcedure(name);
-    if (!found && (set[2] || set[106])) found = Objs->FindTrigger(name);
-    if (!found && (set[14] || set[107])) found = Objs->FindGenerator(name);
-    if (!found && (set[10] || set[104])) found = Objs->FindIndex(name);
-    if (!found && (set[7] || set[108])) found = Objs->FindException(name);
-    if (!found && set[100]) found = Objs->FindDomain(name);
-    if (!found && (set[15] || set[109])) found = Objs->FindFunction(name);
-    if (!found && set[110]) found = Objs->FindRole(name);
-    if (found && found != obj) AddDepend(obj, found);
+    // The first kind, in the order given, that has the name.
+    for (TObjType kind : kinds)
+        if (TDbObj* found = Objs->Find(kind, name)) {
+            if (found != obj) AddDepend(obj, found);
+            return;
+        }
 }
 
 void TCustomSQLParser::FinishParse() {
@@ -796,17 +786,15 @@ void TCustomSQLParser::FinishParse() {
             }
     }
     // 4. grants to their object and grantee
-    auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int kind) {
-        switch (kind) {
-            case 0:
-            case 1: LinkDepend(g, name, {0, 1}); break;
-            case 2: LinkDepend(g, name, {2}); break;
-            case 5: LinkDepend(g, name, {5}); break;
-            case 13:
-                if (auto* r = Objs->FindRole(name)) AddDepend(g, r);
-                break;
-            default: break;
-        }
+    auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int32_t systemCode) {
+        const TKindInfo* k = KindOfSystemCode(systemCode);
+        if (!k) return;
+        if (k->Type == otTable || k->Type == otView)  // a table's grant may name a view
+            LinkDepend(g, name, {otTable, otView});
+        else if (k->Type == otTrigger || k->Type == otProcedure)
+            LinkDepend(g, name, {k->Type});
+        else if (k->Type == otRole)
+            if (auto* r = Objs->FindRole(name)) AddDepend(g, r);
     };
     for (auto* g : Objs->Grants) {
         linkGrantEnd(g, g->ObjectName, g->ObjectType);

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "dbcClasses.h"
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
@@ -88,7 +89,7 @@ private:
 
 using TParserStatementEvent =
     std::function<void(TObject* Sender, const std::string& SQL, TStatementType StatementType,
-                       const std::string& ObjectName, uint8_t ObjectKind, uint8_t Action,
+                       const std::string& ObjectName, TStatementObjectKind ObjectKind, TStatementAction Action,
                        const std::string& ParentName, TStatement*& Statement)>;
 
 class TCustomParser : public TObject {
@@ -138,10 +139,10 @@ public:
     virtual void DoLog(const std::string& text);
     virtual void DoError(const std::string& text);
     virtual void AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
-                              uint8_t objectKind, uint8_t action, const std::string& parentName,
+                              TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                               TStatement*& statement);
     virtual void AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                     uint8_t objectKind, uint8_t action, const std::string& parentName,
+                                     TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                                      TStatement*& statement);
     virtual std::string GetTokenName(uint8_t kind) const;
     // Files the object in Objs; returns it, or nil when it was not filed
@@ -185,7 +186,7 @@ public:
     // Whether log lines go anywhere (so that their texts are only built then).
     bool Logging() const;
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = "");
-    void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<int> kinds);
+    void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
     void LoadText(const std::string& text);
     bool AtEnd() const { return eof_; }

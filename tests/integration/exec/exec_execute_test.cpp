@@ -22,8 +22,8 @@ struct S {
     int group = 0;
     bool undo = false;
     std::string name = "";
-    uint8_t kind = okNone;
-    uint8_t action = saNone;
+    TStatementObjectKind kind = okNone;
+    TStatementAction action = saNone;
     std::string parent = "";
 };
 

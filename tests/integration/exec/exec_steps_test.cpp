@@ -32,7 +32,7 @@ const std::vector<std::string> kObjects = {
 };
 
 struct DescCase {
-    uint8_t kind;
+    TStatementObjectKind kind;
     const char *name, *parent, *read;
 };
 

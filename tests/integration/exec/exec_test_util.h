@@ -63,7 +63,8 @@ struct TRun {
     ~TRun() { Exec.SetDBCConnection(nullptr); }
 
     dbc::TStatement* Add(const std::string& sql, dbc::TStatementType type = dbc::TStatementType::Statement,
-                         const std::string& name = "", uint8_t kind = dbc::okNone, uint8_t action = dbc::saNone,
+                         const std::string& name = "", dbc::TStatementObjectKind kind = dbc::okNone,
+                         dbc::TStatementAction action = dbc::saNone,
                          const std::string& parent = "") {
         return Exec.AddStatement(sql, type, name, kind, action, parent);
     }

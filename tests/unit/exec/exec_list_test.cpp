@@ -77,7 +77,7 @@ TEST(ExecList, AddCommentConnectCommitAndClear) {
 
 TEST(ExecList, CommentOnTextPerObjectKind) {
     struct Case {
-        uint8_t kind;
+        TStatementObjectKind kind;
         const char *name, *parent, *description, *expected;
     } cases[] = {
         {okTable, "CLIENTES", "", "Cadastro", "COMMENT ON TABLE CLIENTES IS 'Cadastro'"},

@@ -12,8 +12,8 @@ namespace {
 struct St {
     TStatementType type;
     std::string text;
-    uint8_t kind = okNone;
-    uint8_t action = saNone;
+    TStatementObjectKind kind = okNone;
+    TStatementAction action = saNone;
     bool executed = false;
     bool undo = false;
 };

@@ -61,7 +61,8 @@ TEST_F(Statements, LinesAndLineCount) {
 
 TEST_F(Statements, Captions) {
     struct Case {
-        uint8_t kind, action;
+        TStatementObjectKind kind;
+        TStatementAction action;
         const char* name;
         const char* parent;
         const char* expected;

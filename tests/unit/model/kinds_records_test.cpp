@@ -11,23 +11,23 @@ namespace {
 
 TEST(KindsRecords, InitialValues) {
     TDbObj base(nullptr);
-    EXPECT_EQ(base.ObjType, 150);
+    EXPECT_EQ(KindCode(base.ObjType), 150);
     EXPECT_TRUE(base.Exists);
     EXPECT_EQ(base.OwnerName, "DBA");
     TDependObj dep(nullptr);
-    EXPECT_EQ(dep.ObjType, 112);
+    EXPECT_EQ(KindCode(dep.ObjType), 112);
     EXPECT_TRUE(dep.Active);
     EXPECT_EQ(dep.SourceLine, -1);
     EXPECT_EQ(dep.SourceColumn, -1);
 
-    const std::pair<int32_t, int32_t> codes[] = {
+    const std::pair<TObjType, int32_t> codes[] = {
         {TDmnData(nullptr).ObjType, 100}, {TTblData(nullptr).ObjType, 101}, {TFldData(nullptr).ObjType, 102},
         {TViwData(nullptr).ObjType, 103}, {TIdxData(nullptr).ObjType, 104}, {TPrcData(nullptr).ObjType, 105},
         {TTrgData(nullptr).ObjType, 106}, {TGnrData(nullptr).ObjType, 107}, {TExcData(nullptr).ObjType, 108},
         {TUdfData(nullptr).ObjType, 109}, {TRolData(nullptr).ObjType, 110}, {TGntData(nullptr).ObjType, 111},
         {TCtrData(nullptr).ObjType, 121}, {TRulData(nullptr).ObjType, 117}, {TDefData(nullptr).ObjType, 118},
         {TPkgData(nullptr).ObjType, 120}};
-    for (auto& [got, want] : codes) EXPECT_EQ(got, want);
+    for (auto& [got, want] : codes) EXPECT_EQ(KindCode(got), want);
 
     TFldData f(nullptr);
     EXPECT_TRUE(f.Nullable);
@@ -58,7 +58,7 @@ TEST(KindsRecords, ConstraintTypeSetsKindCode) {
         TCtrData c(nullptr);
         c.SetConstraintType(type);
         EXPECT_EQ(c.ConstraintType, type);
-        EXPECT_EQ(c.ObjType, code);
+        EXPECT_EQ(KindCode(c.ObjType), code);
     }
 }
 

@@ -32,7 +32,8 @@ public:
             if (s->StatementType == TStatementType::Comment)
                 r.push_back("-- " + s->Text());
             else
-                r.push_back(std::to_string(s->ObjectKind) + "/" + std::to_string(s->Action) + " " + s->ObjectName +
+                r.push_back(std::to_string(StatementKindCode(s->ObjectKind)) + "/" +
+                            std::to_string(StatementActionCode(s->Action)) + " " + s->ObjectName +
                             ": " + s->Text());
         }
         return r;

@@ -146,7 +146,7 @@ TEST(ObjDescription, AddDescriptionStatement) {
     loose.Name = "L";
     struct {
         TDbObj* obj;
-        uint8_t kind;
+        TStatementObjectKind kind;
         const char* parent;
     } cases[] = {{v, okView, ""}, {vc, okColumn, "V"}, {pp, okParameter, "P"}, {g, okGenerator, ""},
                  {&loose, okNone, ""}};

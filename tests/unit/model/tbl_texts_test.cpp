@@ -264,14 +264,14 @@ TEST(TblTexts, CopyFromAndDimensions) {
     a.Description = "d";
     a.CharSet = "UTF8";
     a.Dimensions = {{1, 3}};
-    b.ObjType = 999;
+    b.ObjType = otUnknown;
     b.CopyFrom(a);
     EXPECT_EQ(b.Name, "A");
     EXPECT_EQ(b.Default, "'x'");
     EXPECT_FALSE(b.Nullable);
     EXPECT_EQ(b.Description, "d");
     EXPECT_EQ(b.CharSet, "UTF8");
-    EXPECT_EQ(b.ObjType, 999);
+    EXPECT_EQ(b.ObjType, otUnknown);
     EXPECT_TRUE(TFldData::DimensionsDiffer(a, b));  // bounds are not copied
     b.Dimensions = {{1, 3}};
     EXPECT_FALSE(TFldData::DimensionsDiffer(a, b));

@@ -25,13 +25,13 @@ const char* kSchema =
 struct DepCase {
     const char* name;
     const char* script;
-    int kind;            // ObjType of the object
+    TObjType kind;       // ObjType of the object
     const char* object;  // its name
     // expected dependencies: (kind of target, target name, field name)
-    std::vector<std::tuple<int, std::string, std::string>> deps;
+    std::vector<std::tuple<TObjType, std::string, std::string>> deps;
 };
 
-TDbObj* Find(TObjs& o, int kind, const std::string& name) {
+TDbObj* Find(TObjs& o, TObjType kind, const std::string& name) {
     switch (kind) {
         case otTable: return o.FindTable(name);
         case otView: return o.FindView(name);
@@ -258,8 +258,8 @@ TEST(ExParser, DeeplyNestedBlocksAndSubqueries) {
 TEST(ExParser, ExecuteBlockAtStatementLevel) {
     TIbExParser p;
     int statements = 0;
-    p.OnStatement = [&](TObject*, const std::string&, TStatementType, const std::string&, uint8_t, uint8_t,
-                        const std::string&, TStatement*& st) {
+    p.OnStatement = [&](TObject*, const std::string&, TStatementType, const std::string&, TStatementObjectKind,
+                        TStatementAction, const std::string&, TStatement*& st) {
         ++statements;
         st = nullptr;
     };

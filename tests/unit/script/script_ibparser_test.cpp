@@ -194,8 +194,8 @@ TEST(IbParser, SecondPrimaryKeyBecomesUniqueWithWarnings) {
 struct Recorded {
     TStatementType type;
     std::string name;
-    uint8_t kind;
-    uint8_t action;
+    TStatementObjectKind kind;
+    TStatementAction action;
     std::string parent;
     std::string sql;
 };
@@ -203,8 +203,8 @@ struct Recorded {
 TEST(IbParser, StatementEventRecordsEachStatement) {
     TIbExParser p;
     std::vector<Recorded> rec;
-    p.OnStatement = [&](TObject*, const std::string& sql, TStatementType t, const std::string& name, uint8_t kind,
-                        uint8_t action, const std::string& parent, TStatement*& st) {
+    p.OnStatement = [&](TObject*, const std::string& sql, TStatementType t, const std::string& name,
+                        TStatementObjectKind kind, TStatementAction action, const std::string& parent, TStatement*& st) {
         rec.push_back({t, name, kind, action, parent, sql});
         st = nullptr;
     };
@@ -214,8 +214,8 @@ TEST(IbParser, StatementEventRecordsEachStatement) {
             nullptr);
     ASSERT_FALSE(p.Messages.HasErrors()) << p.Messages[0].Text;
     std::vector<Recorded> want = {
-        {TStatementType::SqlDialect, "3", 0, 0, "", "SET SQL DIALECT 3"},
-        {TStatementType::SetNames, "WIN1252", 0, 0, "", "SET NAMES WIN1252"},
+        {TStatementType::SqlDialect, "3", okNone, saNone, "", "SET SQL DIALECT 3"},
+        {TStatementType::SetNames, "WIN1252", okNone, saNone, "", "SET NAMES WIN1252"},
         {TStatementType::Statement, "T", okTable, saCreate, "", "CREATE TABLE T (A INTEGER)"},
         {TStatementType::Statement, "B", okColumn, saCreate, "T", "ALTER TABLE T ADD B INTEGER"},
         {TStatementType::Statement, "A", okColumn, saDrop, "T", "ALTER TABLE T DROP A"},
