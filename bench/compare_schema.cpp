@@ -45,7 +45,8 @@ std::string Script(int tables, bool newer) {
     for (int d = 0; d < 20; ++d)
         s += "CREATE DOMAIN " + N("DM_", d) + " AS VARCHAR(" + std::to_string(newer && d % 5 == 1 ? 60 : 40) + ");\n";
     for (int g = 0; g < tables / 10; ++g) s += "CREATE GENERATOR " + N("GEN_", g) + ";\n";
-    for (int e = 0; e < tables / 10; ++e) s += "CREATE EXCEPTION " + N("EX_", e) + " 'erro " + std::to_string(e) + "';\n";
+    for (int e = 0; e < tables / 10; ++e)
+        s += "CREATE EXCEPTION " + N("EX_", e) + " 'erro " + std::to_string(e) + "';\n";
     auto present = [&](int i) { return !(i % 100 == 98 && newer) && !(i % 100 == 99 && !newer); };
     for (int i = 0; i < tables; ++i) {
         if (!present(i)) continue;
@@ -59,8 +60,8 @@ std::string Script(int tables, bool newer) {
         const int k = i % 20;
         const std::string T = N("TB_", i);
         s += "ALTER TABLE " + T + " ADD CONSTRAINT " + N("PK_", i) + " PRIMARY KEY (ID);\n";
-        s += "ALTER TABLE " + T + " ADD CONSTRAINT " + N("CK_", i) + " CHECK (VALOR >= " +
-             (newer && k == 6 ? "-1" : "0") + ");\n";
+        s += "ALTER TABLE " + T + " ADD CONSTRAINT " + N("CK_", i) +
+             " CHECK (VALOR >= " + (newer && k == 6 ? "-1" : "0") + ");\n";
         s += std::string("CREATE ") + (newer && k == 7 ? "DESCENDING " : "") + "INDEX " + N("IX_", i) + " ON " + T +
              " (NOME);\n";
     }
@@ -95,7 +96,8 @@ std::string Script(int tables, bool newer) {
     for (int i = 0; i < tables; ++i) {
         if (!present(i)) continue;
         const int k = i % 20;
-        s += "CREATE TRIGGER " + N("TG_", i) + " FOR " + N("TB_", i) + "\n" + (newer && k == 4 ? "INACTIVE" : "ACTIVE") +
+        s += "CREATE TRIGGER " + N("TG_", i) + " FOR " + N("TB_", i) + "\n" +
+             (newer && k == 4 ? "INACTIVE" : "ACTIVE") +
              " BEFORE INSERT POSITION 0\nAS\nBEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" +
              N("GEN_", i % (tables / 10 > 0 ? tables / 10 : 1)) + ", " + (newer && k == 5 ? "2" : "1") +
              ");\n  IF (NEW.VALOR < 0) THEN EXCEPTION " + N("EX_", i % (tables / 10 > 0 ? tables / 10 : 1)) +
@@ -119,7 +121,8 @@ struct TRead {
     bool Ok = false;
     explicit TRead(const std::string& text) {
         Extract.SetDBStructure(&Structure);
-        Extract.SetOnErrorMessage([](TObject*, const std::string& t) { std::fprintf(stderr, "read: %s\n", t.c_str()); });
+        Extract.SetOnErrorMessage(
+            [](TObject*, const std::string& t) { std::fprintf(stderr, "read: %s\n", t.c_str()); });
         Extract.OnLoadScript = [text](TObject*, const std::string&, TStringList& lines, bool& loaded) {
             lines = SplitLines(text);
             loaded = true;
@@ -145,8 +148,8 @@ void Dump(const TCustomSQLExec& exec, const std::string& fileName) {
         const TStatement* st = exec.Statements(i);
         out << "-- #" << i << " type " << static_cast<int>(st->StatementType) << " kind "
             << static_cast<int>(st->ObjectKind) << " action " << static_cast<int>(st->Action) << " group " << st->Group
-            << (st->Undo ? " undo" : "") << " name [" << st->ObjectName << "] parent [" << st->ParentName
-            << "] term [" << st->Terminator << "]\r\n"
+            << (st->Undo ? " undo" : "") << " name [" << st->ObjectName << "] parent [" << st->ParentName << "] term ["
+            << st->Terminator << "]\r\n"
             << st->Text() << "\r\n";
     }
     if (!out) {
@@ -186,12 +189,13 @@ TTimes Run(int tables, const std::string& dumpFile) {
     c.Compare();
     const double wall = std::chrono::duration<double>(Clock::now() - a).count();
     const double cpu = ThreadCpu() - cpu0;
-    std::printf("%6d tables %8ld objects (views %d, procedures %d, triggers %d, constraints %d, indices %d, grants %d) "
-                "%7d statements  %8.1f ms (CPU %8.1f ms)  %10.0f objects/s\n",
-                tables, objects, m.Structure.Objs->Views.Count(), m.Structure.Objs->Procedures.Count(),
-                m.Structure.Objs->Triggers.Count(), m.Structure.Objs->Constraints.Count(),
-                m.Structure.Objs->Indices.Count(), m.Structure.Objs->Grants.Count(), c.SQLExec()->Count(),
-                wall * 1000.0, cpu * 1000.0, wall > 0 ? objects / wall : 0.0);
+    std::printf(
+        "%6d tables %8ld objects (views %d, procedures %d, triggers %d, constraints %d, indices %d, grants %d) "
+        "%7d statements  %8.1f ms (CPU %8.1f ms)  %10.0f objects/s\n",
+        tables, objects, m.Structure.Objs->Views.Count(), m.Structure.Objs->Procedures.Count(),
+        m.Structure.Objs->Triggers.Count(), m.Structure.Objs->Constraints.Count(), m.Structure.Objs->Indices.Count(),
+        m.Structure.Objs->Grants.Count(), c.SQLExec()->Count(), wall * 1000.0, cpu * 1000.0,
+        wall > 0 ? objects / wall : 0.0);
     if (!dumpFile.empty()) Dump(*c.SQLExec(), dumpFile);
     return {wall * 1000.0, cpu * 1000.0};
 }
@@ -224,9 +228,10 @@ int main(int argc, char** argv) {
         if (r == 0 || s.Cpu < small.Cpu) small.Cpu = s.Cpu;
     }
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("best of %d: %d tables %.1f ms (CPU %.1f ms), %d tables %.1f ms (CPU %.1f ms); "
-                "ratio for 10 times the tables %.2f (CPU %.2f), linear: about 10\n",
-                rounds, tables, large.Wall, large.Cpu, tables / 10, small.Wall, small.Cpu,
-                ratio(large.Wall, small.Wall), ratio(large.Cpu, small.Cpu));
+    std::printf(
+        "best of %d: %d tables %.1f ms (CPU %.1f ms), %d tables %.1f ms (CPU %.1f ms); "
+        "ratio for 10 times the tables %.2f (CPU %.2f), linear: about 10\n",
+        rounds, tables, large.Wall, large.Cpu, tables / 10, small.Wall, small.Cpu, ratio(large.Wall, small.Wall),
+        ratio(large.Cpu, small.Cpu));
     return 0;
 }

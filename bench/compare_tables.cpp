@@ -93,10 +93,11 @@ void Run(int tables, int columns) {
     const Stamp b = Stamp::Now();
     const double wall = std::chrono::duration<double>(b.wall - a.wall).count();
     const double cpu = b.cpu - a.cpu;
-    std::printf("%6d tables %7ld objects %7d statements  wall %8.2f ms %11.0f objects/s  cpu %8.2f ms %11.0f "
-                "objects/s\n",
-                tables, objects, c.SQLExec()->Count(), wall * 1000.0, wall > 0 ? objects / wall : 0.0, cpu * 1000.0,
-                cpu > 0 ? objects / cpu : 0.0);
+    std::printf(
+        "%6d tables %7ld objects %7d statements  wall %8.2f ms %11.0f objects/s  cpu %8.2f ms %11.0f "
+        "objects/s\n",
+        tables, objects, c.SQLExec()->Count(), wall * 1000.0, wall > 0 ? objects / wall : 0.0, cpu * 1000.0,
+        cpu > 0 ? objects / cpu : 0.0);
 }
 
 }  // namespace

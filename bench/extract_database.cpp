@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "usage: {} host:/path/db.fdb [user] [password] [runs]\n", argv[0]);
         return 2;
     }
-    auto env = [](const char* n) { const char* v = std::getenv(n); return std::string(v ? v : ""); };
+    auto env = [](const char* n) {
+        const char* v = std::getenv(n);
+        return std::string(v ? v : "");
+    };
     const std::string user = argc > 2 ? argv[2] : env("ISC_USER");
     const std::string password = argc > 3 ? argv[3] : env("ISC_PASSWORD");
     const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
@@ -61,11 +64,11 @@ int main(int argc, char** argv) {
                          columns;
         if (run == runs - 1)
             for (auto& [name, secs] : steps) fmt::print("  {:<36} {:8.3f} s\n", name, secs);
-        fmt::print("run {}: {} in {:.3f} s: {} tables, {} columns, {} views, {} procedures, {} triggers, "
-                   "{} indices, {} constraints; {:.0f} objects/s\n",
-                   run + 1, ok ? "read" : "FAILED", total, o.Tables.Count(), columns, o.Views.Count(),
-                   o.Procedures.Count(), o.Triggers.Count(), o.Indices.Count(), o.Constraints.Count(),
-                   objects / total);
+        fmt::print(
+            "run {}: {} in {:.3f} s: {} tables, {} columns, {} views, {} procedures, {} triggers, "
+            "{} indices, {} constraints; {:.0f} objects/s\n",
+            run + 1, ok ? "read" : "FAILED", total, o.Tables.Count(), columns, o.Views.Count(), o.Procedures.Count(),
+            o.Triggers.Count(), o.Indices.Count(), o.Constraints.Count(), objects / total);
         if (!ok) return 1;
     }
     return 0;

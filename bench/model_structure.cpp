@@ -31,8 +31,8 @@ struct Stamp {
 void Report(const char* step, long objects, const Stamp& a, const Stamp& b) {
     const double wall = std::chrono::duration<double>(b.wall - a.wall).count();
     const double cpu = b.cpu - a.cpu;
-    std::printf("%-6s %9ld objects  wall %8.2f ms %11.0f objects/s  cpu %8.2f ms %11.0f objects/s\n", step,
-                objects, wall * 1000.0, wall > 0 ? objects / wall : 0.0, cpu * 1000.0, cpu > 0 ? objects / cpu : 0.0);
+    std::printf("%-6s %9ld objects  wall %8.2f ms %11.0f objects/s  cpu %8.2f ms %11.0f objects/s\n", step, objects,
+                wall * 1000.0, wall > 0 ? objects / wall : 0.0, cpu * 1000.0, cpu > 0 ? objects / cpu : 0.0);
 }
 
 template <class T>

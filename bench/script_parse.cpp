@@ -60,24 +60,37 @@ Script Generate(int tables) {
     for (int i = 0; i < bodies; ++i) {
         std::string t = "TB_" + std::to_string(i * 3);
         std::string u = "TB_" + std::to_string(i * 3 + 1);
-        o += "CREATE PROCEDURE PR_" + std::to_string(i) + " (P_ID INTEGER, P_QTY INTEGER)\r\nRETURNS (R_NAME VARCHAR(60), R_TOTAL NUMERIC(15,2))\r\nAS\r\n"
+        o += "CREATE PROCEDURE PR_" + std::to_string(i) +
+             " (P_ID INTEGER, P_QTY INTEGER)\r\nRETURNS (R_NAME VARCHAR(60), R_TOTAL NUMERIC(15,2))\r\nAS\r\n"
              "DECLARE VARIABLE V_COUNT INTEGER;\r\nDECLARE VARIABLE V_PRICE NUMERIC(15,2);\r\nBEGIN\r\n"
-             "  SELECT COUNT(*) FROM " + t + " WHERE PARENT_ID = :P_ID INTO :V_COUNT;\r\n"
+             "  SELECT COUNT(*) FROM " +
+             t +
+             " WHERE PARENT_ID = :P_ID INTO :V_COUNT;\r\n"
              "  IF (V_COUNT = 0) THEN EXIT;\r\n"
-             "  FOR SELECT A.NAME, A.PRICE * B.QTY FROM " + t + " A JOIN " + u + " B ON B.PARENT_ID = A.ID\r\n"
+             "  FOR SELECT A.NAME, A.PRICE * B.QTY FROM " +
+             t + " A JOIN " + u +
+             " B ON B.PARENT_ID = A.ID\r\n"
              "      WHERE A.ID > :P_ID AND B.CODE STARTING WITH 'X' ORDER BY A.NAME\r\n"
              "      INTO :R_NAME, :R_TOTAL DO\r\n  BEGIN\r\n"
-             "    UPDATE " + u + " SET QTY = QTY + :P_QTY, FLAG = 1 WHERE ID = :P_ID;\r\n"
+             "    UPDATE " +
+             u +
+             " SET QTY = QTY + :P_QTY, FLAG = 1 WHERE ID = :P_ID;\r\n"
              "    SUSPEND;\r\n  END\r\n"
-             "  INSERT INTO " + t + " (ID, NAME, QTY) VALUES (GEN_ID(G_" + t + ", 1), 'new', :P_QTY);\r\n"
+             "  INSERT INTO " +
+             t + " (ID, NAME, QTY) VALUES (GEN_ID(G_" + t +
+             ", 1), 'new', :P_QTY);\r\n"
              "END^\r\n";
         ++s.statements;
-        o += "CREATE TRIGGER TR_" + std::to_string(i) + " FOR " + t + " ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS\r\n"
-             "BEGIN\r\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_" + t + ", 1);\r\n"
+        o += "CREATE TRIGGER TR_" + std::to_string(i) + " FOR " + t +
+             " ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS\r\n"
+             "BEGIN\r\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_" +
+             t +
+             ", 1);\r\n"
              "  IF (NEW.QTY < 0) THEN NEW.QTY = 0;\r\n"
              "  NEW.NAME = UPPER(NEW.NAME);\r\n"
              "  IF (UPDATING AND NEW.PRICE <> OLD.PRICE) THEN\r\n"
-             "    UPDATE " + u + " SET FLAG = 2 WHERE PARENT_ID = NEW.ID;\r\nEND^\r\n";
+             "    UPDATE " +
+             u + " SET FLAG = 2 WHERE PARENT_ID = NEW.ID;\r\nEND^\r\n";
         ++s.statements;
     }
     add("SET TERM ; ^\r\n");
@@ -85,9 +98,11 @@ Script Generate(int tables) {
     for (int i = 0; i < views; ++i) {
         std::string a = "TB_" + std::to_string(i * 3), b = "TB_" + std::to_string(i * 3 + 1),
                     c = "TB_" + std::to_string(i * 3 + 2);
-        add("CREATE VIEW VW_" + std::to_string(i) + " (ID, NAME, TOTAL, CODE) AS\r\nSELECT A.ID, A.NAME, B.PRICE * C.QTY, C.CODE\r\nFROM " +
-            a + " A\r\nJOIN " + b + " B ON B.PARENT_ID = A.ID\r\nLEFT JOIN " + c +
-            " C ON C.PARENT_ID = B.ID\r\nWHERE A.FLAG = 1 AND EXISTS (SELECT 1 FROM " + c + " X WHERE X.ID = A.ID);\r\n");
+        add("CREATE VIEW VW_" + std::to_string(i) +
+            " (ID, NAME, TOTAL, CODE) AS\r\nSELECT A.ID, A.NAME, B.PRICE * C.QTY, C.CODE\r\nFROM " + a + " A\r\nJOIN " +
+            b + " B ON B.PARENT_ID = A.ID\r\nLEFT JOIN " + c +
+            " C ON C.PARENT_ID = B.ID\r\nWHERE A.FLAG = 1 AND EXISTS (SELECT 1 FROM " + c +
+            " X WHERE X.ID = A.ID);\r\n");
     }
     for (int i = 0; i < bodies; ++i) add("GRANT EXECUTE ON PROCEDURE PR_" + std::to_string(i) + " TO PUBLIC;\r\n");
     return s;

@@ -30,15 +30,12 @@ struct TLocaleLanguage {
 };
 
 constexpr TLocaleLanguage LocaleLanguages[] = {
-    {"pt_BR", 0x0416}, {"pt_PT", 0x0816}, {"pt", 0x0816},    {"en_US", 0x0409},
-    {"en_GB", 0x0809}, {"en_CA", 0x1009}, {"en_AU", 0x0C09}, {"en", 0x0409},
-    {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"es_AR", 0x2C0A}, {"es_CL", 0x340A},
-    {"es_CO", 0x240A}, {"es_UY", 0x380A}, {"es_PY", 0x3C0A}, {"es", 0x0C0A},
-    {"fr_FR", 0x040C}, {"fr_CA", 0x0C0C}, {"fr", 0x040C},    {"de_DE", 0x0407},
-    {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407},    {"it_IT", 0x0410},
-    {"it", 0x0410},    {"nl_NL", 0x0413}, {"nl", 0x0413},    {"ru_RU", 0x0419},
-    {"ru", 0x0419},    {"pl_PL", 0x0415}, {"pl", 0x0415},    {"ja_JP", 0x0411},
-    {"ja", 0x0411},    {"zh_CN", 0x0804}, {"zh_TW", 0x0404}, {"zh", 0x0804},
+    {"pt_BR", 0x0416}, {"pt_PT", 0x0816}, {"pt", 0x0816},    {"en_US", 0x0409}, {"en_GB", 0x0809}, {"en_CA", 0x1009},
+    {"en_AU", 0x0C09}, {"en", 0x0409},    {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"es_AR", 0x2C0A}, {"es_CL", 0x340A},
+    {"es_CO", 0x240A}, {"es_UY", 0x380A}, {"es_PY", 0x3C0A}, {"es", 0x0C0A},    {"fr_FR", 0x040C}, {"fr_CA", 0x0C0C},
+    {"fr", 0x040C},    {"de_DE", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"de", 0x0407},    {"it_IT", 0x0410},
+    {"it", 0x0410},    {"nl_NL", 0x0413}, {"nl", 0x0413},    {"ru_RU", 0x0419}, {"ru", 0x0419},    {"pl_PL", 0x0415},
+    {"pl", 0x0415},    {"ja_JP", 0x0411}, {"ja", 0x0411},    {"zh_CN", 0x0804}, {"zh_TW", 0x0404}, {"zh", 0x0804},
 };
 
 constexpr uint16_t EnglishUS = 0x0409;
@@ -70,8 +67,7 @@ uint16_t SystemDefaultLanguageId() {
 
 TAppVerInfo::TAppVerInfo() {
 #ifdef _WIN32
-    if (auto info = ReadPEVersionInfo(GetExecutableFileName()))
-        Load(*info, SystemDefaultLanguageId());
+    if (auto info = ReadPEVersionInfo(GetExecutableFileName())) Load(*info, SystemDefaultLanguageId());
 #else
     LoadFromBuild();
 #endif
@@ -87,8 +83,7 @@ void TAppVerInfo::Load(const TPEVersionInfo& Info, uint16_t Language) {
     const TVersionStringTable* table = Info.FindStringTable(Language, CodePage1252);
     fromDefaultLanguage_ = table != nullptr;
     if (!table && !Info.Translations.empty())
-        table = Info.FindStringTable(Info.Translations.front().Language,
-                                     Info.Translations.front().CodePage);
+        table = Info.FindStringTable(Info.Translations.front().Language, Info.Translations.front().CodePage);
     if (!table && !Info.StringTables.empty()) table = &Info.StringTables.front();
     if (!table) return;
     tableLanguage_ = table->Language;
@@ -96,8 +91,8 @@ void TAppVerInfo::Load(const TPEVersionInfo& Info, uint16_t Language) {
     struct {
         const char* Name;
         std::string* Value;
-    } const fields[] = {{"CompanyName", &companyName_},         {"FileDescription", &fileDescription_},
-                        {"FileVersion", &fileVersion_},         {"LegalCopyright", &legalCopyright_},
+    } const fields[] = {{"CompanyName", &companyName_},           {"FileDescription", &fileDescription_},
+                        {"FileVersion", &fileVersion_},           {"LegalCopyright", &legalCopyright_},
                         {"OriginalFilename", &originalFilename_}, {"Comments", &comments_}};
     for (const auto& f : fields)
         if (const std::string* v = table->Find(f.Name)) *f.Value = *v;
@@ -106,8 +101,7 @@ void TAppVerInfo::Load(const TPEVersionInfo& Info, uint16_t Language) {
 void TAppVerInfo::LoadFromBuild() {
     companyName_ = "Vantiro";
     fileDescription_ = "Update";
-    fileVersion_ = std::to_string(VANTIRO_VERSION_MAJOR) + "." +
-                   std::to_string(VANTIRO_VERSION_MINOR) + "." +
+    fileVersion_ = std::to_string(VANTIRO_VERSION_MAJOR) + "." + std::to_string(VANTIRO_VERSION_MINOR) + "." +
                    std::to_string(VANTIRO_VERSION_PATCH) + ".0";
     std::string exe = GetExecutableFileName();
     originalFilename_ = exe.substr(exe.find_last_of("/\\") + 1);

@@ -18,8 +18,7 @@ namespace vantiro {
 
 template <class F>
 auto RunWhilePumping(F&& Work, std::chrono::milliseconds Poll = std::chrono::milliseconds(30))
-    -> std::invoke_result_t<F&>
-{
+    -> std::invoke_result_t<F&> {
     using R = std::invoke_result_t<F&>;
     std::mutex m;
     std::condition_variable cv;
@@ -42,8 +41,7 @@ auto RunWhilePumping(F&& Work, std::chrono::milliseconds Poll = std::chrono::mil
     for (;;) {
         {
             std::unique_lock lock(m);
-            if (cv.wait_for(lock, Poll, [&] { return done; }))
-                break;
+            if (cv.wait_for(lock, Poll, [&] { return done; })) break;
         }
         try {
             dbc::ProcessPendingMessages();
@@ -54,10 +52,8 @@ auto RunWhilePumping(F&& Work, std::chrono::milliseconds Poll = std::chrono::mil
         }
     }
     worker.join();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<R>)
-        return std::move(*result);
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<R>) return std::move(*result);
 }
 
 }  // namespace vantiro

@@ -22,29 +22,21 @@ const std::vector<TSettingDef> Settings = {
     {"UpdateServer.Database", "UpdateServer", "Database", "VANTIRO_UPDATE_DATABASE", "", false},
     {"UpdateServer.User", "UpdateServer", "User", "VANTIRO_UPDATE_USER", "", false},
     {"UpdateServer.Password", "UpdateServer", "Password", "VANTIRO_UPDATE_PASSWORD", "", true},
-    {"UpdateServer.ConnectTimeout", "UpdateServer", "ConnectTimeout",
-     "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
-    {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT",
-     "30", false},
+    {"UpdateServer.ConnectTimeout", "UpdateServer", "ConnectTimeout", "VANTIRO_UPDATE_CONNECT_TIMEOUT", "10", false},
+    {"UpdateServer.ReadTimeout", "UpdateServer", "ReadTimeout", "VANTIRO_UPDATE_READ_TIMEOUT", "30", false},
     {"UpdateServer.UseTls", "UpdateServer", "UseTls", "VANTIRO_UPDATE_USE_TLS", "S", false},
-    {"UpdateServer.TlsCaFile", "UpdateServer", "TlsCaFile", "VANTIRO_UPDATE_TLS_CA_FILE", "",
+    {"UpdateServer.TlsCaFile", "UpdateServer", "TlsCaFile", "VANTIRO_UPDATE_TLS_CA_FILE", "", false},
+    {"UpdateServer.LegacyLogin", "UpdateServer", "LegacyLogin", "VANTIRO_UPDATE_LEGACY_LOGIN", "", false},
+    {"UpdateServer.AllowMissingHash", "UpdateServer", "AllowMissingHash", "VANTIRO_UPDATE_ALLOW_MISSING_HASH", "",
      false},
-    {"UpdateServer.LegacyLogin", "UpdateServer", "LegacyLogin", "VANTIRO_UPDATE_LEGACY_LOGIN", "",
-     false},
-    {"UpdateServer.AllowMissingHash", "UpdateServer", "AllowMissingHash",
-     "VANTIRO_UPDATE_ALLOW_MISSING_HASH", "", false},
     {"Download.BaseUrl", "Download", "BaseUrl", "VANTIRO_DOWNLOAD_BASE_URL", "", false},
     {"Download.Host", "Download", "Host", "VANTIRO_DOWNLOAD_HOST", "", false},
     {"Download.CaFile", "Download", "CaFile", "VANTIRO_DOWNLOAD_CA_FILE", "", false},
-    {"Download.PublicKeyFile", "Download", "PublicKeyFile", "VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", "",
-     false},
+    {"Download.PublicKeyFile", "Download", "PublicKeyFile", "VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", "", false},
     {"Download.MaxFileMB", "Download", "MaxFileMB", "VANTIRO_DOWNLOAD_MAX_FILE_MB", "1024", false},
-    {"Download.LowSpeedBytes", "Download", "LowSpeedBytes", "VANTIRO_DOWNLOAD_LOW_SPEED_BYTES",
-     "1024", false},
-    {"Download.LowSpeedSeconds", "Download", "LowSpeedSeconds",
-     "VANTIRO_DOWNLOAD_LOW_SPEED_SECONDS", "30", false},
-    {"Download.TimeoutSeconds", "Download", "TimeoutSeconds", "VANTIRO_DOWNLOAD_TIMEOUT_SECONDS",
-     "3600", false},
+    {"Download.LowSpeedBytes", "Download", "LowSpeedBytes", "VANTIRO_DOWNLOAD_LOW_SPEED_BYTES", "1024", false},
+    {"Download.LowSpeedSeconds", "Download", "LowSpeedSeconds", "VANTIRO_DOWNLOAD_LOW_SPEED_SECONDS", "30", false},
+    {"Download.TimeoutSeconds", "Download", "TimeoutSeconds", "VANTIRO_DOWNLOAD_TIMEOUT_SECONDS", "3600", false},
     {"Probe.Host", "Probe", "Host", "VANTIRO_PROBE_HOST", "", false},
     {"Probe.Port", "Probe", "Port", "VANTIRO_PROBE_PORT", "80", false},
     {"Probe.TimeoutMs", "Probe", "TimeoutMs", "VANTIRO_PROBE_TIMEOUT_MS", "5000", false},
@@ -77,8 +69,8 @@ bool IsYes(const std::string& Text) {
 // "0", "N", "Nao", "Não", "No", "False", "Off" in any letter case.
 bool IsNo(const std::string& Text) {
     std::string t = Lower(Text);
-    return t == "0" || t == "n" || t == "nao" || t == "n\xe3o" || t == "n\xc3o" || t == "no" ||
-           t == "false" || t == "off";
+    return t == "0" || t == "n" || t == "nao" || t == "n\xe3o" || t == "n\xc3o" || t == "no" || t == "false" ||
+           t == "off";
 }
 
 // Group or others may read the file (POSIX permission bits). On Windows the
@@ -135,19 +127,23 @@ TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const
         TIniFile ini(FileName);
         s.fileFound_ = ini.Exists();
         if (!ini.ReadError().empty())
-            s.refusal_ = "O arquivo de configura\xe7\xf5" "es " + FileName +
-                         " n\xe3o pode ser lido: " + ini.ReadError();
+            s.refusal_ =
+                "O arquivo de configura\xe7\xf5"
+                "es " +
+                FileName + " n\xe3o pode ser lido: " + ini.ReadError();
         bool secretInFile = false;
         for (size_t i = 0; i < Settings.size(); ++i)
             if (ini.ValueExists(Settings[i].Section, Settings[i].Key)) {
-                s.entries_[i] = {ini.ReadString(Settings[i].Section, Settings[i].Key, ""),
-                                 TSettingSource::File};
+                s.entries_[i] = {ini.ReadString(Settings[i].Section, Settings[i].Key, ""), TSettingSource::File};
                 secretInFile = secretInFile || (Settings[i].Secret && !s.entries_[i].Value.empty());
             }
         if (secretInFile && s.refusal_.empty() && ReadableByOthers(FileName))
-            s.refusal_ = "O arquivo de configura\xe7\xf5" "es " + FileName +
-                         " cont\xe9m senhas e pode ser lido por outros usu\xe1rios. Permita o "
-                         "acesso somente ao usu\xe1rio que executa o programa (chmod 600).";
+            s.refusal_ =
+                "O arquivo de configura\xe7\xf5"
+                "es " +
+                FileName +
+                " cont\xe9m senhas e pode ser lido por outros usu\xe1rios. Permita o "
+                "acesso somente ao usu\xe1rio que executa o programa (chmod 600).";
         if (!s.refusal_.empty()) {
             // Nothing of a refused file is used, its passwords least of all.
             for (size_t i = 0; i < Settings.size(); ++i)
@@ -163,23 +159,18 @@ TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const
     const struct {
         const char* Name;
         unsigned Max;
-    } numbers[] = {{"UpdateServer.Port", 65535},
-                   {"UpdateServer.ConnectTimeout", 3600},
-                   {"UpdateServer.ReadTimeout", 3600},
-                   {"Probe.Port", 65535},
-                   {"Probe.TimeoutMs", 600000},
-                   {"Download.MaxFileMB", 1048576},
-                   {"Download.LowSpeedBytes", 1u << 30},
-                   {"Download.LowSpeedSeconds", 3600},
+    } numbers[] = {{"UpdateServer.Port", 65535},         {"UpdateServer.ConnectTimeout", 3600},
+                   {"UpdateServer.ReadTimeout", 3600},   {"Probe.Port", 65535},
+                   {"Probe.TimeoutMs", 600000},          {"Download.MaxFileMB", 1048576},
+                   {"Download.LowSpeedBytes", 1u << 30}, {"Download.LowSpeedSeconds", 3600},
                    {"Download.TimeoutSeconds", 86400}};
     for (const auto& n : numbers) {
         for (size_t i = 0; i < Settings.size(); ++i) {
             if (Settings[i].Name != std::string_view(n.Name)) continue;
             if (!ParseNumber(s.entries_[i].Value, n.Max)) {
-                s.problems_.push_back(std::string(n.Name) + ": \"" + s.entries_[i].Value +
-                                      "\" (" + SourceText(s.entries_[i].Source) +
-                                      ") is not a number from 1 to " + std::to_string(n.Max) +
-                                      "; " + Settings[i].Default + " is used");
+                s.problems_.push_back(std::string(n.Name) + ": \"" + s.entries_[i].Value + "\" (" +
+                                      SourceText(s.entries_[i].Source) + ") is not a number from 1 to " +
+                                      std::to_string(n.Max) + "; " + Settings[i].Default + " is used");
                 s.entries_[i] = {Settings[i].Default, TSettingSource::Default};
             }
         }
@@ -224,9 +215,7 @@ TUpdateServerSettings TDeploymentSettings::UpdateServer() const {
     return u;
 }
 
-bool TDeploymentSettings::AllowMissingHash() const {
-    return IsYes(Value("UpdateServer.AllowMissingHash"));
-}
+bool TDeploymentSettings::AllowMissingHash() const { return IsYes(Value("UpdateServer.AllowMissingHash")); }
 
 TDownloadSettings TDeploymentSettings::Download(std::vector<std::string>* Problems) const {
     TDownloadSettings d;
@@ -239,8 +228,7 @@ TDownloadSettings TDeploymentSettings::Download(std::vector<std::string>* Proble
     if (!keyFile.empty()) {
         std::string error;
         if (!LoadPublicKeys(keyFile, d.ExtraPublicKeys, error) && Problems)
-            Problems->push_back("Download.PublicKeyFile: " + error +
-                                "; only the built-in key is trusted");
+            Problems->push_back("Download.PublicKeyFile: " + error + "; only the built-in key is trusted");
     }
     return d;
 }
@@ -256,9 +244,7 @@ std::string TDeploymentSettings::DownloadBaseUrl() const {
     return url;
 }
 
-uint16_t TDeploymentSettings::ProbePort() const {
-    return static_cast<uint16_t>(Number("Probe.Port", 65535));
-}
+uint16_t TDeploymentSettings::ProbePort() const { return static_cast<uint16_t>(Number("Probe.Port", 65535)); }
 
 unsigned TDeploymentSettings::ProbeTimeoutMs() const { return Number("Probe.TimeoutMs", 600000); }
 

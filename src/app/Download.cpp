@@ -25,55 +25,45 @@ namespace vantiro {
 
 namespace fs = std::filesystem;
 
-std::string DownloadingMessage(const std::string& FileName, const std::string& Version)
-{
+std::string DownloadingMessage(const std::string& FileName, const std::string& Version) {
     return "Baixando o arquivo " + FileName + " (" + Version + ") ...";
 }
 
-std::string HashMismatchMessage(const std::string& FileName)
-{
+std::string HashMismatchMessage(const std::string& FileName) {
     return "O arquivo " + FileName +
-           " foi descartado: o conte\xfa" "do baixado n\xe3o confere com o servidor de "
+           " foi descartado: o conte\xfa"
+           "do baixado n\xe3o confere com o servidor de "
            "atualiza\xe7\xe3o.";
 }
 
-std::string SignatureMissingMessage(const std::string& FileName)
-{
+std::string SignatureMissingMessage(const std::string& FileName) {
     return "O arquivo " + FileName +
            " foi descartado: o servidor de atualiza\xe7\xe3o n\xe3o tem a sua assinatura "
            "digital.";
 }
 
-std::string SignatureInvalidMessage(const std::string& FileName)
-{
-    return "O arquivo " + FileName +
-           " foi descartado: a assinatura digital n\xe3o confere.";
+std::string SignatureInvalidMessage(const std::string& FileName) {
+    return "O arquivo " + FileName + " foi descartado: a assinatura digital n\xe3o confere.";
 }
 
-std::string HashMissingMessage(const std::string& FileName)
-{
+std::string HashMissingMessage(const std::string& FileName) {
     return "O arquivo " + FileName +
            " foi recusado: o servidor de atualiza\xe7\xe3o n\xe3o informou o seu resumo "
            "SHA-256.";
 }
 
-std::string TooLargeMessage(const std::string& FileName)
-{
-    return "O arquivo " + FileName +
-           " foi descartado: \xe9 maior que o tamanho m\xe1ximo permitido.";
+std::string TooLargeMessage(const std::string& FileName) {
+    return "O arquivo " + FileName + " foi descartado: \xe9 maior que o tamanho m\xe1ximo permitido.";
 }
 
-std::string DownloadOutputName(const std::string& FileName)
-{
+std::string DownloadOutputName(const std::string& FileName) {
     return FileName == "Update.exe" ? FileName + "_novo" : FileName;
 }
 
-std::string DownloadUrl(const std::string& BaseUrl, const std::string& FileName)
-{
+std::string DownloadUrl(const std::string& BaseUrl, const std::string& FileName) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = BaseUrl;
-    if (url.empty() || url.back() != '/')
-        url += '/';
+    if (url.empty() || url.back() != '/') url += '/';
     for (unsigned char c : FileName) {
         if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
             url += static_cast<char>(c);
@@ -86,20 +76,19 @@ std::string DownloadUrl(const std::string& BaseUrl, const std::string& FileName)
     return url;
 }
 
-std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& FileName)
-{
+std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& FileName) {
     switch (Status) {
-    case TDownloadStatus::dsOk: return {};
-    case TDownloadStatus::dsError: return msg::DownloadError;
-    case TDownloadStatus::dsConnectionLost: return msg::ConnectionLost;
-    case TDownloadStatus::dsHostUnreachable: return msg::HostUnreachable;
-    case TDownloadStatus::dsHashMismatch: return HashMismatchMessage(FileName);
-    case TDownloadStatus::dsRefusedName: return RefusedFileNameMessage(FileName);
-    case TDownloadStatus::dsHashMissing: return HashMissingMessage(FileName);
-    case TDownloadStatus::dsSignatureMissing: return SignatureMissingMessage(FileName);
-    case TDownloadStatus::dsSignatureInvalid: return SignatureInvalidMessage(FileName);
-    case TDownloadStatus::dsTooLarge: return TooLargeMessage(FileName);
-    case TDownloadStatus::dsAborted: return msg::DownloadAborted;
+        case TDownloadStatus::dsOk: return {};
+        case TDownloadStatus::dsError: return msg::DownloadError;
+        case TDownloadStatus::dsConnectionLost: return msg::ConnectionLost;
+        case TDownloadStatus::dsHostUnreachable: return msg::HostUnreachable;
+        case TDownloadStatus::dsHashMismatch: return HashMismatchMessage(FileName);
+        case TDownloadStatus::dsRefusedName: return RefusedFileNameMessage(FileName);
+        case TDownloadStatus::dsHashMissing: return HashMissingMessage(FileName);
+        case TDownloadStatus::dsSignatureMissing: return SignatureMissingMessage(FileName);
+        case TDownloadStatus::dsSignatureInvalid: return SignatureInvalidMessage(FileName);
+        case TDownloadStatus::dsTooLarge: return TooLargeMessage(FileName);
+        case TDownloadStatus::dsAborted: return msg::DownloadAborted;
     }
     return msg::DownloadError;
 }
@@ -111,8 +100,7 @@ std::once_flag CurlInit;
 // The largest signature file read; a real one has 64 bytes.
 constexpr size_t MaxSignatureBytes = 4096;
 
-std::string Hex(const unsigned char* Data, unsigned Len)
-{
+std::string Hex(const unsigned char* Data, unsigned Len) {
     static const char* hex = "0123456789abcdef";
     std::string s;
     s.reserve(Len * 2);
@@ -123,44 +111,34 @@ std::string Hex(const unsigned char* Data, unsigned Len)
     return s;
 }
 
-std::string NormalizeHash(const std::string& Text)
-{
+std::string NormalizeHash(const std::string& Text) {
     std::string s;
     for (unsigned char c : Text) {
-        if (!std::isspace(c))
-            s += static_cast<char>(std::tolower(c));
+        if (!std::isspace(c)) s += static_cast<char>(std::tolower(c));
     }
     return s;
 }
 
 class TDigest {
 public:
-    explicit TDigest(const EVP_MD* Md) : Ctx_(EVP_MD_CTX_new())
-    {
-        if (Ctx_)
-            EVP_DigestInit_ex(Ctx_, Md, nullptr);
+    explicit TDigest(const EVP_MD* Md) : Ctx_(EVP_MD_CTX_new()) {
+        if (Ctx_) EVP_DigestInit_ex(Ctx_, Md, nullptr);
     }
     ~TDigest() { EVP_MD_CTX_free(Ctx_); }
     TDigest(const TDigest&) = delete;
     TDigest& operator=(const TDigest&) = delete;
-    void Update(const void* Data, size_t Len)
-    {
-        if (Ctx_)
-            EVP_DigestUpdate(Ctx_, Data, Len);
+    void Update(const void* Data, size_t Len) {
+        if (Ctx_) EVP_DigestUpdate(Ctx_, Data, Len);
     }
-    std::string Raw()
-    {
+    std::string Raw() {
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned len = 0;
-        if (!Ctx_ || EVP_DigestFinal_ex(Ctx_, md, &len) != 1)
-            return {};
+        if (!Ctx_ || EVP_DigestFinal_ex(Ctx_, md, &len) != 1) return {};
         return std::string(reinterpret_cast<char*>(md), len);
     }
-    std::string HexDigest()
-    {
+    std::string HexDigest() {
         std::string raw = Raw();
-        return Hex(reinterpret_cast<const unsigned char*>(raw.data()),
-                   static_cast<unsigned>(raw.size()));
+        return Hex(reinterpret_cast<const unsigned char*>(raw.data()), static_cast<unsigned>(raw.size()));
     }
 
 private:
@@ -190,8 +168,7 @@ struct TTransfer {
     std::string SetupError;
 };
 
-size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
-{
+size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
     auto* t = static_cast<TTransfer*>(User);
     size_t n = Size * Count;
     if (t->Received + n > t->Limit) {
@@ -212,8 +189,7 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User)
     return n;
 }
 
-int TransferInfo(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, curl_off_t)
-{
+int TransferInfo(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, curl_off_t) {
     auto* t = static_cast<TTransfer*>(User);
     t->Total.store(DlTotal > 0 ? static_cast<uint64_t>(DlTotal) : 0);
     t->Now.store(DlNow > 0 ? static_cast<uint64_t>(DlNow) : 0);
@@ -223,13 +199,11 @@ int TransferInfo(void* User, curl_off_t DlTotal, curl_off_t DlNow, curl_off_t, c
 // Runs one transfer through a multi handle, so that Wake can interrupt its
 // waiting at once. Register publishes the handle (nullptr when done).
 void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& S,
-                 const std::function<void(CURLM*)>& Register)
-{
+                 const std::function<void(CURLM*)>& Register) {
     CURL* c = curl_easy_init();
     CURLM* m = c ? curl_multi_init() : nullptr;
     if (!c || !m) {
-        if (c)
-            curl_easy_cleanup(c);
+        if (c) curl_easy_cleanup(c);
         T.Code = CURLE_FAILED_INIT;
         T.SetupError = "curl_easy_init failed";
         return;
@@ -250,8 +224,7 @@ void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& 
         // The private CA is added to the system's store, not put in its place.
         curl_easy_setopt(c, CURLOPT_CAINFO, S.CaFile.c_str());
         std::string dir = SystemCertificateDir();
-        if (!dir.empty())
-            curl_easy_setopt(c, CURLOPT_CAPATH, dir.c_str());
+        if (!dir.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, dir.c_str());
 #ifdef _WIN32
         curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
@@ -280,8 +253,7 @@ void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& 
             break;
         }
         CURLMcode mc = curl_multi_perform(m, &running);
-        if (mc == CURLM_OK && running)
-            mc = curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+        if (mc == CURLM_OK && running) mc = curl_multi_poll(m, nullptr, 0, 1000, nullptr);
         if (mc != CURLM_OK) {
             T.Code = CURLE_FAILED_INIT;
             T.SetupError = curl_multi_strerror(mc);
@@ -291,12 +263,10 @@ void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& 
     if (!running) {
         int left = 0;
         while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
-                T.Code = msg->data.result;
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) T.Code = msg->data.result;
         }
     }
-    if (T.Code == CURLE_ABORTED_BY_CALLBACK && T.Abort && T.Abort->load())
-        T.Aborted = true;
+    if (T.Code == CURLE_ABORTED_BY_CALLBACK && T.Abort && T.Abort->load()) T.Aborted = true;
     Register(nullptr);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &T.Http);
     curl_off_t connectTime = 0;
@@ -307,45 +277,33 @@ void RunTransfer(TTransfer& T, const std::string& Url, const TDownloadSettings& 
     curl_multi_cleanup(m);
 }
 
-TDownloadStatus Classify(const TTransfer& T)
-{
-    if (T.Aborted)
-        return TDownloadStatus::dsAborted;
-    if (T.TooLarge || T.Code == CURLE_FILESIZE_EXCEEDED)
-        return TDownloadStatus::dsTooLarge;
-    if (T.Code == CURLE_OK && !T.WriteFailed)
-        return TDownloadStatus::dsOk;
+TDownloadStatus Classify(const TTransfer& T) {
+    if (T.Aborted) return TDownloadStatus::dsAborted;
+    if (T.TooLarge || T.Code == CURLE_FILESIZE_EXCEEDED) return TDownloadStatus::dsTooLarge;
+    if (T.Code == CURLE_OK && !T.WriteFailed) return TDownloadStatus::dsOk;
     switch (T.Code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return TDownloadStatus::dsHostUnreachable;
-    case CURLE_OPERATION_TIMEDOUT:
-        return T.Connected ? TDownloadStatus::dsConnectionLost
-                           : TDownloadStatus::dsHostUnreachable;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_HTTP2_STREAM:
-        return TDownloadStatus::dsConnectionLost;
-    default:
-        return TDownloadStatus::dsError;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return TDownloadStatus::dsHostUnreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return T.Connected ? TDownloadStatus::dsConnectionLost : TDownloadStatus::dsHostUnreachable;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2_STREAM: return TDownloadStatus::dsConnectionLost;
+        default: return TDownloadStatus::dsError;
     }
 }
 
-std::string Detail(const TTransfer& T)
-{
-    if (!T.SetupError.empty())
-        return T.SetupError;
-    if (T.TooLarge)
-        return "larger than the maximum file size";
+std::string Detail(const TTransfer& T) {
+    if (!T.SetupError.empty()) return T.SetupError;
+    if (T.TooLarge) return "larger than the maximum file size";
     return T.ErrorBuffer[0] ? T.ErrorBuffer : curl_easy_strerror(T.Code);
 }
 
 // A fresh name beside Path that nobody else uses; the file is created.
-std::FILE* CreateTemporary(const std::string& Path, std::string& TempPath)
-{
+std::FILE* CreateTemporary(const std::string& Path, std::string& TempPath) {
     static std::mutex m;
     static std::mt19937_64 rng{std::random_device{}()};
     for (int i = 0; i < 100; ++i) {
@@ -355,95 +313,74 @@ std::FILE* CreateTemporary(const std::string& Path, std::string& TempPath)
             r = rng();
         }
         TempPath = fmt::format("{}.{:012x}.part", Path, r & 0xffffffffffffULL);
-        if (std::FILE* f = std::fopen(TempPath.c_str(), "wbx"))
-            return f;
-        if (errno != EEXIST)
-            break;
+        if (std::FILE* f = std::fopen(TempPath.c_str(), "wbx")) return f;
+        if (errno != EEXIST) break;
     }
     return nullptr;
 }
 
 }  // namespace
 
-bool IsHttpsUrl(const std::string& Url)
-{
+bool IsHttpsUrl(const std::string& Url) {
     static const char prefix[] = "https://";
-    if (Url.size() < sizeof prefix - 1)
-        return false;
+    if (Url.size() < sizeof prefix - 1) return false;
     for (size_t i = 0; i + 1 < sizeof prefix; ++i) {
-        if (std::tolower(static_cast<unsigned char>(Url[i])) != prefix[i])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(Url[i])) != prefix[i]) return false;
     }
     return true;
 }
 
-bool IsPartialDownloadName(const std::string& Name)
-{
+bool IsPartialDownloadName(const std::string& Name) {
     return Name.size() > 5 && Name.compare(Name.size() - 5, 5, ".part") == 0;
 }
 
-int RemovePartialDownloads(const std::string& Dir)
-{
+int RemovePartialDownloads(const std::string& Dir) {
     int removed = 0;
     std::error_code ec;
     for (fs::directory_iterator it(Dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeEc;
-        if (!it->is_regular_file(typeEc) || !IsPartialDownloadName(it->path().filename().string()))
-            continue;
+        if (!it->is_regular_file(typeEc) || !IsPartialDownloadName(it->path().filename().string())) continue;
         std::error_code rmEc;
-        if (fs::remove(it->path(), rmEc))
-            ++removed;
+        if (fs::remove(it->path(), rmEc)) ++removed;
     }
     return removed;
 }
 
-std::string SystemCertificateDir()
-{
+std::string SystemCertificateDir() {
     const char* env = std::getenv(X509_get_default_cert_dir_env());
     return env && *env ? env : X509_get_default_cert_dir();
 }
 
-THttpDownloader::THttpDownloader(TDownloadSettings Settings) : Settings_(std::move(Settings))
-{
+THttpDownloader::THttpDownloader(TDownloadSettings Settings) : Settings_(std::move(Settings)) {
     std::call_once(CurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Keys_.push_back(BuiltInPublicKey());
     for (const TPublicKey& k : Settings_.ExtraPublicKeys) {
-        if (std::find(Keys_.begin(), Keys_.end(), k) == Keys_.end())
-            Keys_.push_back(k);
+        if (std::find(Keys_.begin(), Keys_.end(), k) == Keys_.end()) Keys_.push_back(k);
     }
 }
 
-void THttpDownloader::Abort()
-{
+void THttpDownloader::Abort() {
     std::lock_guard lock(WakeMutex_);
     Abort_.store(true);
-    if (Multi_)
-        curl_multi_wakeup(static_cast<CURLM*>(Multi_));
+    if (Multi_) curl_multi_wakeup(static_cast<CURLM*>(Multi_));
 }
 
-void THttpDownloader::ClearAbort()
-{
-    Abort_.store(false);
-}
+void THttpDownloader::ClearAbort() { Abort_.store(false); }
 
-TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
-{
+TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
     TDownloadOutcome out;
     auto fail = [&](TDownloadStatus Status, std::string Detail) {
         out.Status = Status;
         out.Detail = std::move(Detail);
-        if (OnError)
-            OnError(Status, out.Detail);
+        if (OnError) OnError(Status, out.Detail);
         return out;
     };
-    if (Abort_.load())
-        return fail(TDownloadStatus::dsAborted, "stopped");
+    if (Abort_.load()) return fail(TDownloadStatus::dsAborted, "stopped");
 
     TDownloadProgress progress;
     progress.FileName = Request.FileName;
     progress.Version = Request.Version;
-    if (OnProgress)
-        OnProgress(progress);
+    if (OnProgress) OnProgress(progress);
 
     std::string tempPath;
     TTransfer t;
@@ -468,8 +405,7 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
     };
     std::thread worker([&] {
         RunTransfer(t, Request.Url, Settings_, registerMulti);
-        if (Classify(t) == TDownloadStatus::dsOk)
-            RunTransfer(sig, Request.Url + ".sig", Settings_, registerMulti);
+        if (Classify(t) == TDownloadStatus::dsOk) RunTransfer(sig, Request.Url + ".sig", Settings_, registerMulti);
         std::lock_guard lock(doneMutex);
         done = true;
         doneCv.notify_all();
@@ -484,8 +420,7 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
                 std::unique_lock lock(doneMutex);
                 finished = doneCv.wait_for(lock, Settings_.PollInterval, [&] { return done; });
             }
-            if (finished)
-                break;
+            if (finished) break;
             dbc::ProcessPendingMessages();
             uint64_t now = t.Now.load();
             uint64_t total = t.Total.load();
@@ -494,8 +429,7 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
                 shownTotal = total;
                 progress.BytesDone = now;
                 progress.BytesTotal = total;
-                progress.Percent =
-                    total ? static_cast<int>(std::min<uint64_t>(100, now * 100 / total)) : 0;
+                progress.Percent = total ? static_cast<int>(std::min<uint64_t>(100, now * 100 / total)) : 0;
                 OnProgress(progress);
             }
         }
@@ -530,13 +464,11 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
     std::string digest = t.Sha256.HexDigest();
     if (!Request.Sha256.empty() && NormalizeHash(Request.Sha256) != digest)
         return discard(TDownloadStatus::dsHashMismatch,
-                       fmt::format("SHA-256 {} expected, {} received",
-                                   NormalizeHash(Request.Sha256), digest));
+                       fmt::format("SHA-256 {} expected, {} received", NormalizeHash(Request.Sha256), digest));
 
     // The signature: missing when the server has none, else it must verify.
     TDownloadStatus sigStatus = Classify(sig);
-    if (sigStatus == TDownloadStatus::dsAborted)
-        return discard(sigStatus, "stopped");
+    if (sigStatus == TDownloadStatus::dsAborted) return discard(sigStatus, "stopped");
     if (sigStatus != TDownloadStatus::dsOk) {
         if (sig.Code == CURLE_HTTP_RETURNED_ERROR)
             return discard(TDownloadStatus::dsSignatureMissing,
@@ -553,11 +485,9 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
     fs::rename(tempPath, Request.OutputPath, ec);
     if (ec)
         return discard(TDownloadStatus::dsError,
-                       fmt::format("cannot move {} into place: {}", Request.OutputPath,
-                                   ec.message()));
+                       fmt::format("cannot move {} into place: {}", Request.OutputPath, ec.message()));
     uint64_t size = fs::file_size(Request.OutputPath, ec);
-    if (!ec)
-        out.Bytes = size;
+    if (!ec) out.Bytes = size;
     if (OnProgress) {
         progress.BytesDone = out.Bytes;
         progress.BytesTotal = std::max<uint64_t>(t.Total.load(), out.Bytes);
@@ -568,42 +498,34 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request)
     return out;
 }
 
-int TDownloadStepResult::Downloaded() const
-{
+int TDownloadStepResult::Downloaded() const {
     return static_cast<int>(std::count_if(Files.begin(), Files.end(), [](const TFileDownload& f) {
         return f.Attempted && f.Outcome.Status == TDownloadStatus::dsOk;
     }));
 }
 
-int TDownloadStepResult::Failed() const
-{
+int TDownloadStepResult::Failed() const {
     return static_cast<int>(std::count_if(Files.begin(), Files.end(), [](const TFileDownload& f) {
-        return f.Decision == TVersionDecision::vdRefused ||
-               (f.Attempted && f.Outcome.Status != TDownloadStatus::dsOk);
+        return f.Decision == TVersionDecision::vdRefused || (f.Attempted && f.Outcome.Status != TDownloadStatus::dsOk);
     }));
 }
 
 TDownloadStep::TDownloadStep(THttpDownloader& Downloader) : Downloader_(Downloader) {}
 
-void TDownloadStep::Message(const std::string& Text)
-{
-    if (OnMessage)
-        OnMessage(Text);
+void TDownloadStep::Message(const std::string& Text) {
+    if (OnMessage) OnMessage(Text);
 }
 
-TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
-                                       const std::string& AppDir, const std::string& UpdateDir,
-                                       const std::string& DownloadBaseUrl,
-                                       const std::string& InstalledVersion)
-{
+TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows, const std::string& AppDir,
+                                       const std::string& UpdateDir, const std::string& DownloadBaseUrl,
+                                       const std::string& InstalledVersion) {
     TDownloadStepResult result;
     // The step's own handlers for the component's events while it runs.
     struct TRestore {
         THttpDownloader& D;
         decltype(D.OnProgress) Progress = std::move(D.OnProgress);
         decltype(D.OnError) Error = std::move(D.OnError);
-        ~TRestore()
-        {
+        ~TRestore() {
             D.OnProgress = std::move(Progress);
             D.OnError = std::move(Error);
         }
@@ -612,8 +534,7 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
     Downloader_.OnProgress = [&](const TDownloadProgress& p) {
         // The name part of the source address, as the operator knows it.
         Message(DownloadingMessage(current ? current->FileName : p.FileName, p.Version));
-        if (OnGauge)
-            OnGauge(p.Percent);
+        if (OnGauge) OnGauge(p.Percent);
     };
     Downloader_.OnError = [&](TDownloadStatus Status, const std::string&) {
         if (Status != TDownloadStatus::dsAborted)
@@ -687,16 +608,13 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows,
     return result;
 }
 
-std::string FileSha256(const std::string& Path)
-{
+std::string FileSha256(const std::string& Path) {
     std::FILE* f = std::fopen(Path.c_str(), "rb");
-    if (!f)
-        return {};
+    if (!f) return {};
     TDigest sha(EVP_sha256());
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        sha.Update(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) sha.Update(buf, n);
     bool bad = std::ferror(f);
     std::fclose(f);
     return bad ? std::string() : sha.HexDigest();

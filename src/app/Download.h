@@ -66,16 +66,16 @@ std::string DownloadUrl(const std::string& BaseUrl, const std::string& FileName)
 
 enum class TDownloadStatus {
     dsOk,
-    dsError,            // any other failure (HTTP error status, TLS, disk, ...)
-    dsConnectionLost,   // connection broke or stalled during the transfer
-    dsHostUnreachable,  // name not resolved, connection refused or timed out
-    dsHashMismatch,     // content differs from the catalogue's SHA-256
-    dsRefusedName,      // catalogue name is not a plain file name
-    dsHashMissing,      // the catalogue row carries no SHA-256 (not fetched)
-    dsSignatureMissing, // no NAME.sig beside the file
-    dsSignatureInvalid, // NAME.sig does not verify under any trusted key
-    dsTooLarge,         // larger than MaxFileBytes
-    dsAborted,          // stopped by Abort()
+    dsError,             // any other failure (HTTP error status, TLS, disk, ...)
+    dsConnectionLost,    // connection broke or stalled during the transfer
+    dsHostUnreachable,   // name not resolved, connection refused or timed out
+    dsHashMismatch,      // content differs from the catalogue's SHA-256
+    dsRefusedName,       // catalogue name is not a plain file name
+    dsHashMissing,       // the catalogue row carries no SHA-256 (not fetched)
+    dsSignatureMissing,  // no NAME.sig beside the file
+    dsSignatureInvalid,  // NAME.sig does not verify under any trusted key
+    dsTooLarge,          // larger than MaxFileBytes
+    dsAborted,           // stopped by Abort()
 };
 
 // The message line of a failed download (the texts of the three
@@ -186,7 +186,7 @@ public:
     explicit TDownloadStep(THttpDownloader& Downloader);
 
     std::function<void(const std::string& Text)> OnMessage;  // the message line
-    std::function<void(int Percent)> OnGauge;                 // the progress gauge
+    std::function<void(int Percent)> OnGauge;                // the progress gauge
     // Writes the "Arquivos Baixados" access-log entry; its exceptions end up
     // in ErrorText. Unassigned: nothing is logged.
     std::function<void(const std::string& Description)> OnLogAccess;

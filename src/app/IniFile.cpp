@@ -94,8 +94,7 @@ bool ReplaceFileBytes(const std::string& FileName, const std::string& Bytes, std
     std::FILE* f = nullptr;
     for (int i = 0; i < 50 && !f; ++i) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08llx.tmp",
-                      static_cast<unsigned long long>(rng() & 0xffffffffULL));
+        std::snprintf(suffix, sizeof suffix, ".%08llx.tmp", static_cast<unsigned long long>(rng() & 0xffffffffULL));
         temp = target.string() + suffix;
         f = std::fopen(temp.c_str(), "wbx");
         if (!f && errno != EEXIST) break;
@@ -113,11 +112,9 @@ bool ReplaceFileBytes(const std::string& FileName, const std::string& Bytes, std
     };
 #ifndef _WIN32
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && ::fchmod(::fileno(f), st.st_mode & 07777) != 0)
-        return fail(errno);
+    if (::stat(target.c_str(), &st) == 0 && ::fchmod(::fileno(f), st.st_mode & 07777) != 0) return fail(errno);
 #endif
-    if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size())
-        return fail(errno);
+    if (!Bytes.empty() && std::fwrite(Bytes.data(), 1, Bytes.size(), f) != Bytes.size()) return fail(errno);
     if (std::fflush(f) != 0) return fail(errno);
 #ifdef _WIN32
     if (::_commit(::_fileno(f)) != 0) return fail(errno);
@@ -140,10 +137,8 @@ bool ReplaceFileBytes(const std::string& FileName, const std::string& Bytes, std
 bool IsBlank(char C) { return C == ' ' || C == '\t'; }
 
 std::string_view Trim(std::string_view S) {
-    while (!S.empty() && (IsBlank(S.front()) || S.front() == '\r' || S.front() == '\n'))
-        S.remove_prefix(1);
-    while (!S.empty() && (IsBlank(S.back()) || S.back() == '\r' || S.back() == '\n'))
-        S.remove_suffix(1);
+    while (!S.empty() && (IsBlank(S.front()) || S.front() == '\r' || S.front() == '\n')) S.remove_prefix(1);
+    while (!S.empty() && (IsBlank(S.back()) || S.back() == '\r' || S.back() == '\n')) S.remove_suffix(1);
     return S;
 }
 
@@ -202,8 +197,7 @@ void CheckName(const std::string& Text, const char* Forbidden, const char* What)
 bool SameIniName(const std::string& A, const std::string& B) {
     if (A.size() != B.size()) return false;
     for (size_t i = 0; i < A.size(); ++i)
-        if (FoldWin1252(static_cast<unsigned char>(A[i])) !=
-            FoldWin1252(static_cast<unsigned char>(B[i])))
+        if (FoldWin1252(static_cast<unsigned char>(A[i])) != FoldWin1252(static_cast<unsigned char>(B[i])))
             return false;
     return true;
 }
@@ -225,9 +219,7 @@ struct TIniFile::TImpl {
     TSimpleIni Ini{false, true, false};  // bytes as they are, multi-key, no multi-line
 };
 
-TIniFile::TIniFile(std::string FileName) : fileName_(std::move(FileName)), impl_(new TImpl) {
-    Reload();
-}
+TIniFile::TIniFile(std::string FileName) : fileName_(std::move(FileName)), impl_(new TImpl) { Reload(); }
 
 TIniFile::~TIniFile() = default;
 
@@ -280,8 +272,8 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& Section) const
     return out;
 }
 
-std::string TIniFile::WriteValueInText(const std::string& Text, const std::string& Section,
-                                       const std::string& Ident, const std::string& Value) {
+std::string TIniFile::WriteValueInText(const std::string& Text, const std::string& Section, const std::string& Ident,
+                                       const std::string& Value) {
     CheckName(Section, "\r\n]", "section");
     CheckName(Ident, "\r\n=", "key");
     CheckName(Value, "\r\n", "value");
@@ -323,8 +315,7 @@ std::string TIniFile::WriteValueInText(const std::string& Text, const std::strin
                 }
                 if (inFirstBlock) insertAfter = static_cast<long>(i);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -343,8 +334,7 @@ std::string TIniFile::WriteValueInText(const std::string& Text, const std::strin
     return out;
 }
 
-void TIniFile::WriteString(const std::string& Section, const std::string& Ident,
-                           const std::string& Value) {
+void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     std::string text;
     std::string error;
     // A file that is there but cannot be read is never replaced by one holding only

@@ -57,8 +57,7 @@ public:
     // Reads the file again.
     void Reload();
 
-    std::string ReadString(const std::string& Section, const std::string& Ident,
-                           const std::string& Default) const;
+    std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
     bool SectionExists(const std::string& Section) const;
     bool ValueExists(const std::string& Section, const std::string& Ident) const;
     // Section names, in file order, as written.
@@ -69,12 +68,11 @@ public:
     // Writes Value under Section and Ident in the file (see above). Raises
     // EIniFileException when the file cannot be read or written; the file is then
     // left as it was.
-    void WriteString(const std::string& Section, const std::string& Ident,
-                     const std::string& Value);
+    void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
 
     // The bytes of Text with Value written under Section and Ident, by the rules above.
-    static std::string WriteValueInText(const std::string& Text, const std::string& Section,
-                                        const std::string& Ident, const std::string& Value);
+    static std::string WriteValueInText(const std::string& Text, const std::string& Section, const std::string& Ident,
+                                        const std::string& Value);
 
 private:
     void Parse(const std::string& Text);

@@ -30,8 +30,8 @@ public:
     bool U32(uint64_t Offset, uint32_t& Value) {
         uint8_t b[4];
         if (!Read(Offset, b, 4)) return false;
-        Value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        Value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+                (static_cast<uint32_t>(b[3]) << 24);
         return true;
     }
 };
@@ -69,9 +69,7 @@ private:
     uint64_t size_ = 0;
 };
 
-uint16_t Rd16(std::span<const uint8_t> B, size_t Off) {
-    return static_cast<uint16_t>(B[Off] | (B[Off + 1] << 8));
-}
+uint16_t Rd16(std::span<const uint8_t> B, size_t Off) { return static_cast<uint16_t>(B[Off] | (B[Off + 1] << 8)); }
 uint32_t Rd32(std::span<const uint8_t> B, size_t Off) {
     return static_cast<uint32_t>(B[Off]) | (static_cast<uint32_t>(B[Off + 1]) << 8) |
            (static_cast<uint32_t>(B[Off + 2]) << 16) | (static_cast<uint32_t>(B[Off + 3]) << 24);
@@ -212,8 +210,7 @@ struct TSection {
 
 // File offset of Rva, with the number of bytes of raw data from there to the end of
 // its section; false when Rva lies in no section's raw data.
-bool RvaToOffset(const std::vector<TSection>& Sections, uint32_t Rva, uint64_t& Offset,
-                 uint64_t& Available) {
+bool RvaToOffset(const std::vector<TSection>& Sections, uint32_t Rva, uint64_t& Offset, uint64_t& Available) {
     for (const TSection& s : Sections) {
         uint64_t span = std::max(s.VirtualSize, s.SizeOfRawData);
         if (Rva < s.VirtualAddress || Rva - s.VirtualAddress >= span) continue;
@@ -229,11 +226,9 @@ bool RvaToOffset(const std::vector<TSection>& Sections, uint32_t Rva, uint64_t& 
 // The first entry of the resource directory at DirOffset (relative to the resource
 // section) whose id is Id, or its first entry when Id is negative. Out: the entry's
 // OffsetToData field.
-bool FindDirectoryEntry(TByteSource& Src, uint64_t ResBase, uint32_t DirOffset, int64_t Id,
-                        uint32_t& Target) {
+bool FindDirectoryEntry(TByteSource& Src, uint64_t ResBase, uint32_t DirOffset, int64_t Id, uint32_t& Target) {
     uint16_t named = 0, ids = 0;
-    if (!Src.U16(ResBase + DirOffset + 12, named) || !Src.U16(ResBase + DirOffset + 14, ids))
-        return false;
+    if (!Src.U16(ResBase + DirOffset + 12, named) || !Src.U16(ResBase + DirOffset + 14, ids)) return false;
     uint32_t count = std::min<uint32_t>(uint32_t{named} + ids, MaxDirectoryEntries);
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t e = ResBase + DirOffset + 16 + uint64_t{i} * 8;
@@ -250,9 +245,8 @@ bool FindDirectoryEntry(TByteSource& Src, uint64_t ResBase, uint32_t DirOffset, 
 std::optional<TPEVersionInfo> ParseImage(TByteSource& Src) {
     uint16_t mz = 0;
     uint32_t peOffset = 0, peSig = 0;
-    if (!Src.U16(0, mz) || mz != 0x5A4D) return std::nullopt;  // "MZ"
-    if (!Src.U32(0x3C, peOffset) || !Src.U32(peOffset, peSig) || peSig != 0x00004550)
-        return std::nullopt;  // "PE\0\0"
+    if (!Src.U16(0, mz) || mz != 0x5A4D) return std::nullopt;                                               // "MZ"
+    if (!Src.U32(0x3C, peOffset) || !Src.U32(peOffset, peSig) || peSig != 0x00004550) return std::nullopt;  // "PE\0\0"
     uint64_t coff = uint64_t{peOffset} + 4;
     uint16_t sectionCount = 0, optSize = 0, magic = 0;
     if (!Src.U16(coff + 2, sectionCount) || !Src.U16(coff + 16, optSize)) return std::nullopt;
@@ -290,32 +284,25 @@ std::optional<TPEVersionInfo> ParseImage(TByteSource& Src) {
 
     // Type RT_VERSION, then its first name, then its first language.
     uint32_t level = 0;
-    if (!FindDirectoryEntry(Src, resBase, 0, RtVersion, level) || !(level & 0x80000000u))
+    if (!FindDirectoryEntry(Src, resBase, 0, RtVersion, level) || !(level & 0x80000000u)) return std::nullopt;
+    if (!FindDirectoryEntry(Src, resBase, level & 0x7FFFFFFFu, -1, level) || !(level & 0x80000000u))
         return std::nullopt;
-    if (!FindDirectoryEntry(Src, resBase, level & 0x7FFFFFFFu, -1, level) ||
-        !(level & 0x80000000u))
-        return std::nullopt;
-    if (!FindDirectoryEntry(Src, resBase, level & 0x7FFFFFFFu, -1, level) ||
-        (level & 0x80000000u))
-        return std::nullopt;
+    if (!FindDirectoryEntry(Src, resBase, level & 0x7FFFFFFFu, -1, level) || (level & 0x80000000u)) return std::nullopt;
     uint32_t dataRva = 0, dataSize = 0;
-    if (!Src.U32(resBase + level, dataRva) || !Src.U32(resBase + level + 4, dataSize))
-        return std::nullopt;
+    if (!Src.U32(resBase + level, dataRva) || !Src.U32(resBase + level + 4, dataSize)) return std::nullopt;
     if (dataSize == 0 || dataSize > MaxVersionBlock) return std::nullopt;
     uint64_t dataOff = 0, dataAvail = 0;
-    if (!RvaToOffset(sections, dataRva, dataOff, dataAvail) || dataAvail < dataSize)
-        return std::nullopt;
+    if (!RvaToOffset(sections, dataRva, dataOff, dataAvail) || dataAvail < dataSize) return std::nullopt;
     std::vector<uint8_t> block(dataSize);
     if (!Src.Read(dataOff, block.data(), block.size())) return std::nullopt;
     return ParseVersionInfoBlock(block);
 }
 
 // Unicode points of Windows-1252 bytes 0x80-0x9F; 0 for the five unassigned bytes.
-constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 }  // namespace
 
@@ -332,8 +319,7 @@ std::string Utf16ToWin1252(std::u16string_view Text) {
             out.push_back(Cp1252High[c - 0x80] == 0 ? static_cast<char>(c) : '?');
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
-            Text[i + 1] <= 0xDFFF)
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF)
             ++i;  // one "?" for a surrogate pair
         char b = '?';
         for (int k = 0; k < 32; ++k)
@@ -349,8 +335,7 @@ const std::string* TVersionStringTable::Find(std::string_view Name) const {
     return nullptr;
 }
 
-const TVersionStringTable* TPEVersionInfo::FindStringTable(uint16_t Language,
-                                                           uint16_t CodePage) const {
+const TVersionStringTable* TPEVersionInfo::FindStringTable(uint16_t Language, uint16_t CodePage) const {
     for (const TVersionStringTable& t : StringTables)
         if (t.KeyValid && t.Language == Language && t.CodePage == CodePage) return &t;
     return nullptr;
@@ -369,15 +354,13 @@ std::optional<TPEVersionInfo> ParseVersionInfoBlock(std::span<const uint8_t> Blo
     auto root = ParseNode(Block, 0, Block.size());
     if (!root || !EqualsAscii(root->Key, "VS_VERSION_INFO")) return std::nullopt;
     TPEVersionInfo info;
-    if (root->ValueEnd - root->ValueBegin >= 52 &&
-        Rd32(Block, root->ValueBegin) == FixedInfoSignature) {
-        uint32_t* f[] = {&info.FixedInfo.Signature,     &info.FixedInfo.StrucVersion,
-                         &info.FixedInfo.FileVersionMS, &info.FixedInfo.FileVersionLS,
-                         &info.FixedInfo.ProductVersionMS, &info.FixedInfo.ProductVersionLS,
-                         &info.FixedInfo.FileFlagsMask, &info.FixedInfo.FileFlags,
-                         &info.FixedInfo.FileOS,        &info.FixedInfo.FileType,
-                         &info.FixedInfo.FileSubtype,   &info.FixedInfo.FileDateMS,
-                         &info.FixedInfo.FileDateLS};
+    if (root->ValueEnd - root->ValueBegin >= 52 && Rd32(Block, root->ValueBegin) == FixedInfoSignature) {
+        uint32_t* f[] = {
+            &info.FixedInfo.Signature,     &info.FixedInfo.StrucVersion,     &info.FixedInfo.FileVersionMS,
+            &info.FixedInfo.FileVersionLS, &info.FixedInfo.ProductVersionMS, &info.FixedInfo.ProductVersionLS,
+            &info.FixedInfo.FileFlagsMask, &info.FixedInfo.FileFlags,        &info.FixedInfo.FileOS,
+            &info.FixedInfo.FileType,      &info.FixedInfo.FileSubtype,      &info.FixedInfo.FileDateMS,
+            &info.FixedInfo.FileDateLS};
         for (size_t i = 0; i < 13; ++i) *f[i] = Rd32(Block, root->ValueBegin + 4 * i);
         info.HasFixedInfo = true;
     }
@@ -396,8 +379,7 @@ std::optional<TPEVersionInfo> ParsePEVersionInfo(std::span<const uint8_t> Image)
 }
 
 std::optional<TPEVersionInfo> ReadPEVersionInfo(const std::string& FileName) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"),
-                                                        &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"), &std::fclose);
     if (!f) return std::nullopt;
     TFileSource src(f.get());
     return ParseImage(src);

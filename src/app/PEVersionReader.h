@@ -70,8 +70,7 @@ struct TPEVersionInfo {
     // The string table registered under Language and CodePage; nullptr when none.
     const TVersionStringTable* FindStringTable(uint16_t Language, uint16_t CodePage) const;
     // The value at "\StringFileInfo\<Language><CodePage>\<Name>", if present.
-    std::optional<std::string> QueryString(uint16_t Language, uint16_t CodePage,
-                                           std::string_view Name) const;
+    std::optional<std::string> QueryString(uint16_t Language, uint16_t CodePage, std::string_view Name) const;
 };
 
 // Version resource of the PE image in FileName.

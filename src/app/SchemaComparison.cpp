@@ -118,8 +118,7 @@ bool TSchemaComparison::Read() {
     masterExtract.Diagnostics = &lines_;
     if (OnProgress) masterExtract.SetOnProgressUpdate(OnProgress);
     if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
-    masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines,
-                                    bool& loaded) {
+    masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
         std::ifstream in(fileName, std::ios::binary);
         if (!in) return;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

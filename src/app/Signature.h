@@ -36,8 +36,8 @@ bool FileSha512(const std::string& Path, std::string& Sha512, std::string& Error
 
 // True when Signature (64 raw bytes) is a valid signature of the message of
 // FileName and Sha512 under one of Keys.
-bool VerifyFileSignature(const std::vector<TPublicKey>& Keys, const std::string& FileName,
-                         const std::string& Sha512, const std::string& Signature);
+bool VerifyFileSignature(const std::vector<TPublicKey>& Keys, const std::string& FileName, const std::string& Sha512,
+                         const std::string& Signature);
 
 // The Ed25519 public keys of a PEM file ("-----BEGIN PUBLIC KEY-----" blocks;
 // a private key stands for its public half). False, with a reason, when the
@@ -55,8 +55,7 @@ public:
     bool LoadPrivateKey(const std::string& PemPath, std::string& Error);
     TPublicKey PublicKey() const;
     // The signature of the file at Path under the name FileName.
-    bool Sign(const std::string& Path, const std::string& FileName, std::string& Signature,
-              std::string& Error) const;
+    bool Sign(const std::string& Path, const std::string& FileName, std::string& Signature, std::string& Error) const;
 
 private:
     struct TImpl;

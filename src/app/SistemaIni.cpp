@@ -14,9 +14,7 @@ bool TSistemaIni::Exists() const {
     return std::filesystem::is_regular_file(fileName_, ec);
 }
 
-std::string TSistemaIni::ReadAtiva() const {
-    return TIniFile(fileName_).ReadString(SectionEmpresas, KeyAtiva, "");
-}
+std::string TSistemaIni::ReadAtiva() const { return TIniFile(fileName_).ReadString(SectionEmpresas, KeyAtiva, ""); }
 
 std::string TSistemaIni::ReadDatabasePath() const {
     TIniFile ini(fileName_);

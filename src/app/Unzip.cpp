@@ -28,8 +28,7 @@ std::string UnsafeName(const std::string& Name) {
     if (Name.empty()) return "empty name";
     if (Name.find('\0') != std::string::npos) return "name with a NUL";
     if (Name[0] == '/' || Name[0] == '\\') return "absolute name";
-    if (Name.size() >= 2 && std::isalpha(static_cast<unsigned char>(Name[0])) && Name[1] == ':')
-        return "drive letter";
+    if (Name.size() >= 2 && std::isalpha(static_cast<unsigned char>(Name[0])) && Name[1] == ':') return "drive letter";
     if (Name.find('\\') != std::string::npos) return "backslash in the name";
     size_t start = 0;
     while (start <= Name.size()) {
@@ -44,7 +43,8 @@ std::string UnsafeName(const std::string& Name) {
 
 }  // namespace
 
-TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder, std::optional<std::uintmax_t> SpaceLeft) {
+TUnzipResult ExtractZip(const std::string& Archive, const std::string& Folder,
+                        std::optional<std::uintmax_t> SpaceLeft) {
     TUnzipResult r;
     int err = 0;
     std::unique_ptr<zip_t, TZipCloser> z(zip_open(Archive.c_str(), ZIP_RDONLY, &err));

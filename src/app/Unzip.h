@@ -12,9 +12,9 @@
 namespace vantiro {
 
 struct TUnzipResult {
-    int Extracted = 0;    // files written; 0 means failure
+    int Extracted = 0;     // files written; 0 means failure
     bool Refused = false;  // the archive was refused by the checks above (nothing written)
-    std::string Error;    // why nothing, or not everything, was extracted
+    std::string Error;     // why nothing, or not everything, was extracted
 };
 
 // SpaceLeft is the free space of the folder's file system; it is measured when

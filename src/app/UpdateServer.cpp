@@ -18,9 +18,7 @@
 namespace vantiro {
 
 EUpdateServerError::EUpdateServerError(unsigned Code, const std::string& Text)
-    : std::runtime_error(Text), Code_(Code)
-{
-}
+    : std::runtime_error(Text), Code_(Code) {}
 
 namespace {
 
@@ -29,8 +27,7 @@ constexpr const char* SqlConfiguration = "select * from configuracao";
 // updater's account cannot read clientes itself.
 constexpr const char* SqlLogin = "SELECT fn_autenticar_cliente(?, ?)";
 // An old server: the plain query of the customer table.
-constexpr const char* SqlLoginLegacy =
-    "SELECT tx_cliente FROM clientes WHERE tx_cliente = ? AND tx_senha = ?";
+constexpr const char* SqlLoginLegacy = "SELECT tx_cliente FROM clientes WHERE tx_cliente = ? AND tx_senha = ?";
 constexpr const char* SqlInsertAccess =
     "INSERT INTO acessos (tx_cliente, tx_origem, tx_descricao, tx_ip, tx_computador) "
     "VALUES (?, ?, ?, ?, ?)";
@@ -51,11 +48,9 @@ struct TResult {
     std::vector<std::string> Columns;
     std::vector<TRow> Rows;
 
-    int ColumnIndex(const char* Name) const
-    {
+    int ColumnIndex(const char* Name) const {
         for (size_t i = 0; i < Columns.size(); ++i) {
-            if (strcasecmp(Columns[i].c_str(), Name) == 0)
-                return static_cast<int>(i);
+            if (strcasecmp(Columns[i].c_str(), Name) == 0) return static_cast<int>(i);
         }
         return -1;
     }
@@ -64,10 +59,8 @@ struct TResult {
 std::once_flag LibraryInit;
 
 // Over TLS a connection the server closed shows as a TLS error.
-bool IsConnectionLost(unsigned Code)
-{
-    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST ||
-           Code == CR_SSL_CONNECTION_ERROR;
+bool IsConnectionLost(unsigned Code) {
+    return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST || Code == CR_SSL_CONNECTION_ERROR;
 }
 
 }  // namespace
@@ -78,8 +71,7 @@ struct TUpdateServer::TImpl {
 
     ~TImpl() { Close(); }
 
-    void Close()
-    {
+    void Close() {
         if (Conn) {
             mysql_close(Conn);
             Conn = nullptr;
@@ -87,8 +79,7 @@ struct TUpdateServer::TImpl {
     }
 
     // The error text with the password blotted out, whatever produced it.
-    std::string Scrub(std::string Text) const
-    {
+    std::string Scrub(std::string Text) const {
         const std::string& pw = Settings.Password;
         if (pw.size() >= 3) {
             for (auto at = Text.find(pw); at != std::string::npos; at = Text.find(pw, at + 3))
@@ -97,19 +88,15 @@ struct TUpdateServer::TImpl {
         return Text;
     }
 
-    [[noreturn]] void Raise(unsigned Code, const char* Text) const
-    {
+    [[noreturn]] void Raise(unsigned Code, const char* Text) const {
         throw EUpdateServerError(Code, Scrub(Text ? Text : ""));
     }
 
-    void Open()
-    {
-        if (Conn)
-            return;
+    void Open() {
+        if (Conn) return;
         std::call_once(LibraryInit, [] { mysql_library_init(0, nullptr, nullptr); });
         MYSQL* c = mysql_init(nullptr);
-        if (!c)
-            throw EUpdateServerError(CR_OUT_OF_MEMORY, "MySQL client: out of memory");
+        if (!c) throw EUpdateServerError(CR_OUT_OF_MEMORY, "MySQL client: out of memory");
         unsigned connectTimeout = Settings.ConnectTimeoutSeconds;
         unsigned readTimeout = Settings.ReadTimeoutSeconds;
         mysql_optionsv(c, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
@@ -129,14 +116,12 @@ struct TUpdateServer::TImpl {
                 // The private CA is added to the system's CAs, not put in their place.
                 std::string systemDir = SystemCertificateDir();
                 mysql_optionsv(c, MYSQL_OPT_SSL_CA, Settings.TlsCaFile.c_str());
-                if (!systemDir.empty())
-                    mysql_optionsv(c, MYSQL_OPT_SSL_CAPATH, systemDir.c_str());
+                if (!systemDir.empty()) mysql_optionsv(c, MYSQL_OPT_SSL_CAPATH, systemDir.c_str());
             }
         }
         // No option files: only what the deployment settings say.
-        if (!mysql_real_connect(c, Settings.Host.c_str(), Settings.User.c_str(),
-                                Settings.Password.c_str(), Settings.Database.c_str(),
-                                Settings.Port, nullptr, 0)) {
+        if (!mysql_real_connect(c, Settings.Host.c_str(), Settings.User.c_str(), Settings.Password.c_str(),
+                                Settings.Database.c_str(), Settings.Port, nullptr, 0)) {
             unsigned code = mysql_errno(c);
             std::string text = mysql_error(c);
             mysql_close(c);
@@ -148,20 +133,17 @@ struct TUpdateServer::TImpl {
     // Runs one statement with string parameters (nullopt binds NULL) and
     // returns every row as text. A dropped connection is reopened once, before
     // anything was executed.
-    TResult Execute(const char* Sql, const std::vector<TCell>& Params)
-    {
+    TResult Execute(const char* Sql, const std::vector<TCell>& Params) {
         // Connecting (name resolution included) and the query run in a worker
         // thread: the window keeps repainting meanwhile.
         return RunWhilePumping([&] { return ExecuteHere(Sql, Params); });
     }
 
-    TResult ExecuteHere(const char* Sql, const std::vector<TCell>& Params)
-    {
+    TResult ExecuteHere(const char* Sql, const std::vector<TCell>& Params) {
         for (int attempt = 0;; ++attempt) {
             Open();
             MYSQL_STMT* st = mysql_stmt_init(Conn);
-            if (!st)
-                Raise(mysql_errno(Conn), mysql_error(Conn));
+            if (!st) Raise(mysql_errno(Conn), mysql_error(Conn));
             if (mysql_stmt_prepare(st, Sql, std::strlen(Sql)) != 0) {
                 unsigned code = mysql_stmt_errno(st);
                 std::string text = mysql_stmt_error(st);
@@ -170,8 +152,7 @@ struct TUpdateServer::TImpl {
                     Close();
                     continue;
                 }
-                if (IsConnectionLost(code))
-                    Close();
+                if (IsConnectionLost(code)) Close();
                 Raise(code, text.c_str());
             }
             try {
@@ -180,15 +161,13 @@ struct TUpdateServer::TImpl {
                 return r;
             } catch (const EUpdateServerError& e) {
                 mysql_stmt_close(st);
-                if (IsConnectionLost(e.Code()))
-                    Close();
+                if (IsConnectionLost(e.Code())) Close();
                 throw;
             }
         }
     }
 
-    TResult Run(MYSQL_STMT* St, const std::vector<TCell>& Params)
-    {
+    TResult Run(MYSQL_STMT* St, const std::vector<TCell>& Params) {
         auto fail = [&] { Raise(mysql_stmt_errno(St), mysql_stmt_error(St)); };
         if (mysql_stmt_param_count(St) != Params.size())
             throw EUpdateServerError(CR_INVALID_PARAMETER_NO, "parameter count mismatch");
@@ -208,15 +187,12 @@ struct TUpdateServer::TImpl {
             in[i].length = &inLen[i];
             in[i].is_null = &inNull[i];
         }
-        if (!in.empty() && mysql_stmt_bind_param(St, in.data()) != 0)
-            fail();
-        if (mysql_stmt_execute(St) != 0)
-            fail();
+        if (!in.empty() && mysql_stmt_bind_param(St, in.data()) != 0) fail();
+        if (mysql_stmt_execute(St) != 0) fail();
 
         TResult result;
         MYSQL_RES* meta = mysql_stmt_result_metadata(St);
-        if (!meta)
-            return result;  // no result set (INSERT)
+        if (!meta) return result;  // no result set (INSERT)
         struct TMetaGuard {
             MYSQL_RES* M;
             ~TMetaGuard() { mysql_free_result(M); }
@@ -224,8 +200,7 @@ struct TUpdateServer::TImpl {
 
         my_bool updateMax = 1;
         mysql_stmt_attr_set(St, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
-        if (mysql_stmt_store_result(St) != 0)
-            fail();
+        if (mysql_stmt_store_result(St) != 0) fail();
         unsigned n = mysql_num_fields(meta);
         MYSQL_FIELD* fields = mysql_fetch_fields(meta);
         std::vector<MYSQL_BIND> out(n);
@@ -244,18 +219,14 @@ struct TUpdateServer::TImpl {
             out[i].is_null = &outNull[i];
             out[i].error = &outErr[i];
         }
-        if (n && mysql_stmt_bind_result(St, out.data()) != 0)
-            fail();
+        if (n && mysql_stmt_bind_result(St, out.data()) != 0) fail();
         for (;;) {
             int rc = mysql_stmt_fetch(St);
-            if (rc == MYSQL_NO_DATA)
-                break;
-            if (rc == 1)
-                fail();
+            if (rc == MYSQL_NO_DATA) break;
+            if (rc == 1) fail();
             TRow row(n);
             for (unsigned i = 0; i < n; ++i) {
-                if (outNull[i])
-                    continue;
+                if (outNull[i]) continue;
                 if (outLen[i] > buffers[i].size()) {
                     // Longer than announced: fetch the column again in full.
                     std::string whole(outLen[i], '\0');
@@ -265,8 +236,7 @@ struct TUpdateServer::TImpl {
                     b.buffer_length = outLen[i];
                     unsigned long len = 0;
                     b.length = &len;
-                    if (mysql_stmt_fetch_column(St, &b, i, 0) != 0)
-                        fail();
+                    if (mysql_stmt_fetch_column(St, &b, i, 0) != 0) fail();
                     row[i] = std::move(whole);
                 } else {
                     row[i] = std::string(buffers[i].data(), outLen[i]);
@@ -279,43 +249,30 @@ struct TUpdateServer::TImpl {
     }
 };
 
-TUpdateServer::TUpdateServer(TUpdateServerSettings Settings) : Impl_(std::make_unique<TImpl>())
-{
+TUpdateServer::TUpdateServer(TUpdateServerSettings Settings) : Impl_(std::make_unique<TImpl>()) {
     Impl_->Settings = std::move(Settings);
 }
 
 TUpdateServer::~TUpdateServer() = default;
 
-bool TUpdateServer::IsConnected() const
-{
-    return Impl_->Conn != nullptr;
-}
+bool TUpdateServer::IsConnected() const { return Impl_->Conn != nullptr; }
 
-void TUpdateServer::Disconnect()
-{
-    Impl_->Close();
-}
+void TUpdateServer::Disconnect() { Impl_->Close(); }
 
-std::optional<std::string> TUpdateServer::ReadSituation()
-{
+std::optional<std::string> TUpdateServer::ReadSituation() {
     TResult r = Impl_->Execute(SqlConfiguration, {});
-    if (r.Rows.empty())
-        return std::nullopt;
+    if (r.Rows.empty()) return std::nullopt;
     int col = r.ColumnIndex("tp_situacao");
-    if (col < 0)
-        throw EUpdateServerError(ER_BAD_FIELD_ERROR,
-                                 "Unknown column 'tp_situacao' in 'configuracao'");
+    if (col < 0) throw EUpdateServerError(ER_BAD_FIELD_ERROR, "Unknown column 'tp_situacao' in 'configuracao'");
     return r.Rows.front()[col].value_or(std::string());
 }
 
-bool TUpdateServer::IsInMaintenance()
-{
+bool TUpdateServer::IsInMaintenance() {
     auto situation = ReadSituation();
     return situation && *situation == "I";
 }
 
-bool TUpdateServer::Login(const std::string& CustomerUser, const std::string& CustomerPassword)
-{
+bool TUpdateServer::Login(const std::string& CustomerUser, const std::string& CustomerPassword) {
     if (Impl_->Settings.LegacyLogin) {
         TResult r = Impl_->Execute(SqlLoginLegacy, {CustomerUser, CustomerPassword});
         return !r.Rows.empty();
@@ -324,22 +281,18 @@ bool TUpdateServer::Login(const std::string& CustomerUser, const std::string& Cu
     return !r.Rows.empty() && !r.Rows.front().empty() && r.Rows.front()[0] == std::string("1");
 }
 
-void TUpdateServer::InsertAccess(const TAccessLogRow& Row)
-{
-    Impl_->Execute(SqlInsertAccess,
-                   {Row.Customer, Row.Origin, Row.Description, Row.Ip, Row.Computer});
+void TUpdateServer::InsertAccess(const TAccessLogRow& Row) {
+    Impl_->Execute(SqlInsertAccess, {Row.Customer, Row.Origin, Row.Description, Row.Ip, Row.Computer});
 }
 
-std::vector<TVersionRow> TUpdateServer::QueryVersions(const std::string& CustomerUser)
-{
+std::vector<TVersionRow> TUpdateServer::QueryVersions(const std::string& CustomerUser) {
     TResult r;
     try {
         r = Impl_->Execute(SqlVersions, {CustomerUser});
     } catch (const EUpdateServerError& e) {
         // A catalogue from before the hash column is read only when the
         // settings say so; its rows then carry no hash.
-        if (e.Code() != ER_BAD_FIELD_ERROR || !Impl_->Settings.AllowMissingHash)
-            throw;
+        if (e.Code() != ER_BAD_FIELD_ERROR || !Impl_->Settings.AllowMissingHash) throw;
         r = Impl_->Execute(SqlVersionsNoHash, {CustomerUser});
     }
     std::vector<TVersionRow> rows;
@@ -351,14 +304,10 @@ std::vector<TVersionRow> TUpdateServer::QueryVersions(const std::string& Custome
     return rows;
 }
 
-std::string AccessOrigin(const std::string& OwnFileVersion)
-{
-    return "Update " + OwnFileVersion;
-}
+std::string AccessOrigin(const std::string& OwnFileVersion) { return "Update " + OwnFileVersion; }
 
-void LogAccess(TUpdateServer& Server, const std::string& CustomerUser,
-               const std::string& OwnFileVersion, const std::string& Description)
-{
+void LogAccess(TUpdateServer& Server, const std::string& CustomerUser, const std::string& OwnFileVersion,
+               const std::string& Description) {
     TAccessLogRow row;
     row.Customer = CustomerUser;
     row.Origin = AccessOrigin(OwnFileVersion);
@@ -368,43 +317,33 @@ void LogAccess(TUpdateServer& Server, const std::string& CustomerUser,
     Server.InsertAccess(row);
 }
 
-bool IsPlainFileName(const std::string& FileName)
-{
-    if (FileName.empty() || FileName.size() > 255)
-        return false;
-    if (FileName == "." || FileName == "..")
-        return false;
+bool IsPlainFileName(const std::string& FileName) {
+    if (FileName.empty() || FileName.size() > 255) return false;
+    if (FileName == "." || FileName == "..") return false;
     for (unsigned char c : FileName) {
-        if (c < 0x20 || c == 0x7f)
-            return false;
-        if (std::strchr("/\\:*?\"<>|", c))
-            return false;
+        if (c < 0x20 || c == 0x7f) return false;
+        if (std::strchr("/\\:*?\"<>|", c)) return false;
     }
     // Windows drops trailing dots and spaces, so "a.exe." would name "a.exe".
-    if (FileName.back() == '.' || FileName.back() == ' ')
-        return false;
+    if (FileName.back() == '.' || FileName.back() == ' ') return false;
     // Reserved device names, with or without an extension.
     std::string stem = FileName.substr(0, FileName.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     std::transform(stem.begin(), stem.end(), stem.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     static const std::array<const char*, 4> devices = {"CON", "PRN", "AUX", "NUL"};
     for (const char* d : devices) {
-        if (stem == d)
-            return false;
+        if (stem == d) return false;
     }
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-        stem[3] >= '1' && stem[3] <= '9')
+    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+        stem[3] <= '9')
         return false;
     return true;
 }
 
-std::string RefusedFileNameMessage(const std::string& FileName)
-{
+std::string RefusedFileNameMessage(const std::string& FileName) {
     std::string shown;
-    for (unsigned char c : FileName)
-        shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    for (unsigned char c : FileName) shown += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
     return "O arquivo \"" + shown +
            "\" do servidor de atualiza\xe7\xe3o foi recusado: o nome n\xe3o \xe9 um nome de "
            "arquivo simples.";
@@ -412,47 +351,36 @@ std::string RefusedFileNameMessage(const std::string& FileName)
 
 namespace {
 
-std::string JoinPath(const std::string& Dir, const std::string& Name)
-{
+std::string JoinPath(const std::string& Dir, const std::string& Name) {
     return (std::filesystem::path(Dir) / Name).string();
 }
 
 }  // namespace
 
 TVersionDecision DecideVersionRow(const TVersionRow& Row, const std::string& AppDir,
-                                  const std::string& InstalledVersion)
-{
-    if (!IsPlainFileName(Row.FileName))
-        return TVersionDecision::vdRefused;
+                                  const std::string& InstalledVersion) {
+    if (!IsPlainFileName(Row.FileName)) return TVersionDecision::vdRefused;
     std::string local;
     if (Row.FileType == "D") {
         local = InstalledVersion;
     } else {
         std::string path = JoinPath(AppDir, Row.FileName);
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec))
-            return TVersionDecision::vdMissing;
+        if (!std::filesystem::exists(path, ec)) return TVersionDecision::vdMissing;
         local = GetFileVersionText(path);
     }
-    return IsNewerVersion(local, Row.Version) == "S" ? TVersionDecision::vdNewer
-                                                       : TVersionDecision::vdCurrent;
+    return IsNewerVersion(local, Row.Version) == "S" ? TVersionDecision::vdNewer : TVersionDecision::vdCurrent;
 }
 
 TUpdateCheck::TUpdateCheck(TUpdateServer& Server, TUpdateCheckSettings Settings)
-    : Server_(Server), Settings_(std::move(Settings))
-{
+    : Server_(Server), Settings_(std::move(Settings)) {}
+
+void TUpdateCheck::Message(const std::string& Text) {
+    if (OnMessage) OnMessage(Text);
 }
 
-void TUpdateCheck::Message(const std::string& Text)
-{
-    if (OnMessage)
-        OnMessage(Text);
-}
-
-TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir,
-                                     const std::string& InstalledVersion,
-                                     std::string& CustomerUser, std::string& CustomerPassword)
-{
+TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir, const std::string& InstalledVersion,
+                                     std::string& CustomerUser, std::string& CustomerPassword) {
     TUpdateCheckResult result;
     try {
         for (;;) {
@@ -464,14 +392,11 @@ TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir,
                 unsigned short port = 0;
                 if (SplitHostPort(Settings_.ProbeHost, Settings_.ProbePort, host, port)) {
                     // Name resolution and connecting never freeze the window.
-                    connected = OnProbe ? OnProbe(host, port, Settings_.ProbeTimeout)
-                                        : RunWhilePumping([&] {
-                                              return ProbeConnection(host, port,
-                                                                     Settings_.ProbeTimeout);
-                                          });
+                    connected =
+                        OnProbe ? OnProbe(host, port, Settings_.ProbeTimeout)
+                                : RunWhilePumping([&] { return ProbeConnection(host, port, Settings_.ProbeTimeout); });
                 }
-                if (connected)
-                    LogAccess(Server_, CustomerUser, Settings_.OwnFileVersion, access::Connected);
+                if (connected) LogAccess(Server_, CustomerUser, Settings_.OwnFileVersion, access::Connected);
             } catch (const std::exception&) {
                 connected = false;
             }
@@ -494,8 +419,7 @@ TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir,
             if (!Server_.Login(CustomerUser, CustomerPassword)) {
                 ++result.RejectedLogins;
                 Message(msg::LoginRejected);
-                LogAccess(Server_, CustomerUser, Settings_.OwnFileVersion,
-                          access::LoginRejected);
+                LogAccess(Server_, CustomerUser, Settings_.OwnFileVersion, access::LoginRejected);
                 std::string user = CustomerUser;
                 std::string password = CustomerPassword;
                 if (!OnAskCredentials || !OnAskCredentials(user, password)) {
@@ -514,8 +438,7 @@ TUpdateCheckResult TUpdateCheck::Run(const std::string& AppDir,
             result.Decisions.reserve(result.Rows.size());
             for (const TVersionRow& row : result.Rows) {
                 TVersionDecision d = DecideVersionRow(row, AppDir, InstalledVersion);
-                if (d == TVersionDecision::vdRefused)
-                    Message(RefusedFileNameMessage(row.FileName));
+                if (d == TVersionDecision::vdRefused) Message(RefusedFileNameMessage(row.FileName));
                 newer = newer || NeedsDownload(d);
                 result.Decisions.push_back(d);
             }

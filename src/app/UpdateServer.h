@@ -25,9 +25,10 @@ namespace vantiro {
 // Message lines of the update check.
 namespace msg {
 inline constexpr const char* Connecting = "Conectando ao servidor remoto...";
-inline constexpr const char* NoConnection =
-    "A conex\xe3o com o servidor na internet n\xe3o pode ser realizada.";
-inline constexpr const char* LoadingSettings = "Carregando as configura\xe7\xf5" "es...";
+inline constexpr const char* NoConnection = "A conex\xe3o com o servidor na internet n\xe3o pode ser realizada.";
+inline constexpr const char* LoadingSettings =
+    "Carregando as configura\xe7\xf5"
+    "es...";
 inline constexpr const char* Maintenance =
     "O servidor de atualiza\xe7\xe3o est\xe1 em manuten\xe7\xe3o no momento, tente novamente "
     "em alguns minutos...";
@@ -36,11 +37,12 @@ inline constexpr const char* LoginRejected =
     "N\xe3o foi poss\xedvel conectar ao servidor de atualiza\xe7\xe3o. Nome de usu\xe1rio ou "
     "senha inv\xe1lida.";
 inline constexpr const char* Checking =
-    "Verificando as atualiza\xe7\xf5" "es do sistema no servidor...";
+    "Verificando as atualiza\xe7\xf5"
+    "es do sistema no servidor...";
 inline constexpr const char* NewerFound =
-    "Existem vers\xf5" "es mais atuais no servidor, clique BAIXAR ARQUIVOS para continuar.";
-inline constexpr const char* UpToDate =
-    "O sistema est\xe1 atualizado com a \xfaltima vers\xe3o dispon\xedvel.";
+    "Existem vers\xf5"
+    "es mais atuais no servidor, clique BAIXAR ARQUIVOS para continuar.";
+inline constexpr const char* UpToDate = "O sistema est\xe1 atualizado com a \xfaltima vers\xe3o dispon\xedvel.";
 }  // namespace msg
 
 // Descriptions written to the access log.
@@ -141,8 +143,8 @@ std::string AccessOrigin(const std::string& OwnFileVersion);
 // LogAccess: one `acessos` row for CustomerUser with the description, this
 // program's origin, the local IP address and the computer name. Errors reach
 // the caller.
-void LogAccess(TUpdateServer& Server, const std::string& CustomerUser,
-               const std::string& OwnFileVersion, const std::string& Description);
+void LogAccess(TUpdateServer& Server, const std::string& CustomerUser, const std::string& OwnFileVersion,
+               const std::string& Description);
 
 // A catalogue file name is used as a path below the program and update
 // folders: only a plain file name is accepted (no folder separators, no "."
@@ -168,8 +170,7 @@ enum class TVersionDecision {
 // version information is never newer).
 TVersionDecision DecideVersionRow(const TVersionRow& Row, const std::string& AppDir,
                                   const std::string& InstalledVersion);
-inline bool NeedsDownload(TVersionDecision D)
-{
+inline bool NeedsDownload(TVersionDecision D) {
     return D == TVersionDecision::vdNewer || D == TVersionDecision::vdMissing;
 }
 
@@ -192,9 +193,9 @@ enum class TUpdateCheckOutcome {
 
 struct TUpdateCheckResult {
     TUpdateCheckOutcome Outcome = TUpdateCheckOutcome::coError;
-    std::vector<TVersionRow> Rows;             // the version query, for the download
-    std::vector<TVersionDecision> Decisions;   // one per row
-    std::string ErrorText;                     // coError only
+    std::vector<TVersionRow> Rows;            // the version query, for the download
+    std::vector<TVersionDecision> Decisions;  // one per row
+    std::string ErrorText;                    // coError only
     int RejectedLogins = 0;
 };
 
@@ -208,17 +209,14 @@ public:
     // operator typed (SIS_REGISTRO) and returns it through the arguments.
     // False when the operator cancelled. Exceptions it raises end the check
     // with coError and their text. Unassigned: the check ends as cancelled.
-    std::function<bool(std::string& CustomerUser, std::string& CustomerPassword)>
-        OnAskCredentials;
+    std::function<bool(std::string& CustomerUser, std::string& CustomerPassword)> OnAskCredentials;
     // Optional: replaces the probe (its arguments as in ProbeConnection).
-    std::function<bool(const std::string& Host, unsigned short Port,
-                       std::chrono::milliseconds Timeout)>
-        OnProbe;
+    std::function<bool(const std::string& Host, unsigned short Port, std::chrono::milliseconds Timeout)> OnProbe;
 
     // The check. CustomerUser and CustomerPassword are updated when the
     // operator enters new credentials.
-    TUpdateCheckResult Run(const std::string& AppDir, const std::string& InstalledVersion,
-                           std::string& CustomerUser, std::string& CustomerPassword);
+    TUpdateCheckResult Run(const std::string& AppDir, const std::string& InstalledVersion, std::string& CustomerUser,
+                           std::string& CustomerPassword);
 
 private:
     void Message(const std::string& Text);

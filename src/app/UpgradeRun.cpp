@@ -177,8 +177,7 @@ std::string RunSqlScript(const dbc::TFBDatabase& Database, const std::string& Te
             try {
                 if (conn.InTransaction()) conn.Rollback();
                 conn.SetConnected(false);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         return e.what();
     }
@@ -403,8 +402,8 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
 
     // Connection, then the database and the script; nothing is changed before
     // both were read without an error.
-    const TComparisonInput compareInput{Input.ScriptFile, Input.DatabasePath, Input.User, Input.Password,
-                                        std::nullopt, false};
+    const TComparisonInput compareInput{Input.ScriptFile, Input.DatabasePath, Input.User,
+                                        Input.Password,   std::nullopt,       false};
     TSchemaComparison run;
     run.OnReport = [this](const std::string& line, bool) { Log(line); };
     run.OnLogLine = [this](dbc::TObject*, const std::string& line) { Log(line); };
@@ -470,13 +469,14 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
         int progress = 0;
         Gauge(15000, 0);
         std::string error;
-        const bool ok = BackupDatabase(Input.DatabasePath, Input.User, Input.Password, result.BackupFile,
-                                       [&] {
-                                           if (++progress > 15000) progress = 15000;
-                                           Gauge(15000, progress);
-                                           if (OnProcessMessages) OnProcessMessages();
-                                       },
-                                       error);
+        const bool ok = BackupDatabase(
+            Input.DatabasePath, Input.User, Input.Password, result.BackupFile,
+            [&] {
+                if (++progress > 15000) progress = 15000;
+                Gauge(15000, progress);
+                if (OnProcessMessages) OnProcessMessages();
+            },
+            error);
         if (!ok) {
             Log("Error: " + error);
             saveLog();
@@ -540,8 +540,8 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
 
     // The version record, only after an error-free, verified run.
     const dbc::TFBDatabase db = DatabaseOf(Input.DatabasePath, Input.User, Input.Password);
-    const std::string error =
-        RunSqlScript(db, std::string("delete from sis_versao;") + "\r" + VersionStatement(scriptLines) + "\r" + "commit work;");
+    const std::string error = RunSqlScript(
+        db, std::string("delete from sis_versao;") + "\r" + VersionStatement(scriptLines) + "\r" + "commit work;");
     if (!error.empty()) {
         Log("Error: " + error);
         saveLog();

@@ -63,8 +63,8 @@ struct TExecution {
     int Attempted = 0;  // statements that change the database, run or skipped
     int Failed = 0;     // failed statements and other execution errors
     int Skipped = 0;
-    bool Cancelled = false;  // the progress callback stopped the execution (counted in Failed)
-    bool Verified = false;           // a new comparison found nothing left to change
+    bool Cancelled = false;                 // the progress callback stopped the execution (counted in Failed)
+    bool Verified = false;                  // a new comparison found nothing left to change
     std::vector<std::string> StillDiffers;  // what that comparison still found
     double ExecSeconds = 0, VerifyReadSeconds = 0, VerifyCompareSeconds = 0;
     bool Clean() const { return Failed == 0 && Skipped == 0 && Verified; }
@@ -93,7 +93,7 @@ struct TUpgradeRunInput {
     std::string ScriptFile;
     std::string DatabasePath;  // server name, colon, path; or a plain path (embedded)
     std::string User, Password;
-    std::string RunDir;        // the run folder, created by the run; ends with a separator
+    std::string RunDir;  // the run folder, created by the run; ends with a separator
     bool Backup = true;
 };
 
@@ -105,7 +105,7 @@ enum class TUpgradeOutcome {
 
 struct TUpgradeRunResult {
     TUpgradeOutcome Outcome = TUpgradeOutcome::uoStopped;
-    std::string BackupFile;   // empty without a backup
+    std::string BackupFile;        // empty without a backup
     std::string InstalledVersion;  // CD_VERSAO read after the version record
     TExecution Execution;
 };

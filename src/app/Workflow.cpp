@@ -35,9 +35,7 @@ std::string LowerName(std::string Name) {
     return Name;
 }
 
-TDownloadSettings DownloadSettingsOf(const TDeploymentSettings& Settings) {
-    return Settings.Download();
-}
+TDownloadSettings DownloadSettingsOf(const TDeploymentSettings& Settings) { return Settings.Download(); }
 
 }  // namespace
 
@@ -73,7 +71,7 @@ void TWorkflow::FormCreate() {
     UpdateDir = AppDir + "update" + PathSeparator;
     std::error_code ec;
     fs::create_directories(fs::path(UpdateDir), ec);  // an existing folder or a failure is ignored
-    RemovePartialDownloads(UpdateDir);  // left by a copy that ended during a download
+    RemovePartialDownloads(UpdateDir);                // left by a copy that ended during a download
 
     RefreshUpdateFiles();
     // Files downloaded by an earlier run can be installed without a new check.
@@ -162,16 +160,11 @@ void TWorkflow::btnVerificarClick() {
             SetButtonEnabled(TWorkflowButton::btnVerificar, true);
             view_.BringToFront();
             break;
-        case TUpdateCheckOutcome::coNewer:
-            SetButtonEnabled(TWorkflowButton::btnBaixar, true);
-            break;
-        case TUpdateCheckOutcome::coError:
-            view_.ShowMessageBox(LastCheck.ErrorText);
-            break;
+        case TUpdateCheckOutcome::coNewer: SetButtonEnabled(TWorkflowButton::btnBaixar, true); break;
+        case TUpdateCheckOutcome::coError: view_.ShowMessageBox(LastCheck.ErrorText); break;
         case TUpdateCheckOutcome::coCancelled:     // Halt() has run
         case TUpdateCheckOutcome::coNoConnection:  // the message line says it all
-        case TUpdateCheckOutcome::coUpToDate:
-            break;
+        case TUpdateCheckOutcome::coUpToDate: break;
     }
 }
 
@@ -389,9 +382,7 @@ bool TWorkflow::EditCustomerCredentials() {
     return true;
 }
 
-void TWorkflow::WriteInstallationFlag(const std::string& Value) {
-    TSistemaIni(AppDir).WriteSituacao(Value);
-}
+void TWorkflow::WriteInstallationFlag(const std::string& Value) { TSistemaIni(AppDir).WriteSituacao(Value); }
 
 void TWorkflow::RefreshUpdateFiles() {
     UpdateFiles.clear();
@@ -418,17 +409,13 @@ void TWorkflow::SetButtonEnabled(TWorkflowButton Button, bool Enabled) {
     view_.SetButtonEnabled(Button, Enabled);
 }
 
-bool TWorkflow::ButtonEnabled(TWorkflowButton Button) const {
-    return enabled_[ButtonIndex(Button)];
-}
+bool TWorkflow::ButtonEnabled(TWorkflowButton Button) const { return enabled_[ButtonIndex(Button)]; }
 
 void TWorkflow::Halt() {
     halted_ = true;
     view_.TerminateNow();
 }
 
-std::string SplashVersionLine(const std::string& FileVersion) {
-    return texts::SplashVersionPrefix + FileVersion;
-}
+std::string SplashVersionLine(const std::string& FileVersion) { return texts::SplashVersionPrefix + FileVersion; }
 
 }  // namespace vantiro

@@ -59,8 +59,7 @@ struct TWorkflowLocalDatabase::TImpl {
             if (conn.GetConnected() && conn.InTransaction()) {
                 try {
                     conn.Rollback();
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
             }
             throw ELocalDatabaseError(e.what());
         }
@@ -90,8 +89,7 @@ void TWorkflowLocalDatabase::Connect(const std::string& DatabasePath) {
     conn->OnErrorMessage = [this](dbc::TObject*, const std::string& Text) { impl_->lastError = Text; };
     conn->SetConnected(true);
     if (!conn->GetConnected()) {
-        std::string text = impl_->lastError.empty() ? "Unable to connect to " + DatabasePath + "."
-                                                    : impl_->lastError;
+        std::string text = impl_->lastError.empty() ? "Unable to connect to " + DatabasePath + "." : impl_->lastError;
         throw ELocalDatabaseError(text);
     }
     impl_->connection = std::move(conn);
@@ -101,14 +99,11 @@ void TWorkflowLocalDatabase::Disconnect() noexcept {
     if (!impl_ || !impl_->connection) return;
     try {
         impl_->connection->SetConnected(false);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     impl_->connection.reset();
 }
 
-bool TWorkflowLocalDatabase::Connected() const {
-    return impl_->connection && impl_->connection->GetConnected();
-}
+bool TWorkflowLocalDatabase::Connected() const { return impl_->connection && impl_->connection->GetConnected(); }
 
 std::string TWorkflowLocalDatabase::ReadInstalledVersion() {
     try {

@@ -7,17 +7,24 @@ namespace vantiro::texts {
 // Main window
 inline constexpr const char* MainCaption = "Update";
 inline constexpr const char* InitialMessage =
-    "Para iniciar clique no bot\xE3o VERIFICAR ATUALIZA\xC7\xD5" "ES.";
-inline constexpr const char* BtnVerificar = "1 - Verificar Atualiza\xE7\xF5" "es";
+    "Para iniciar clique no bot\xE3o VERIFICAR ATUALIZA\xC7\xD5"
+    "ES.";
+inline constexpr const char* BtnVerificar =
+    "1 - Verificar Atualiza\xE7\xF5"
+    "es";
 inline constexpr const char* BtnBaixar = "2 - Baixar Arquivos";
 inline constexpr const char* BtnAtualizar = "3 - Atualizar o Sistema";
-inline constexpr const char* MenuOpcoes = "Op\xE7\xF5" "es";
+inline constexpr const char* MenuOpcoes =
+    "Op\xE7\xF5"
+    "es";
 inline constexpr const char* MnuDesativarBackup = "Desativar o Backup do Banco de Dados";
 inline constexpr const char* MnuLiberarSistema = "Liberar Sistema para Utiliza\xE7\xE3o";
 inline constexpr const char* MnuAtualizarBanco = "Atualizar Banco de Dados com SQL";
 inline constexpr const char* MnuSair = "Sair";
 inline constexpr const char* MenuAjuda = "Ajuda";
-inline constexpr const char* MnuNotas = "Notas das Vers\xF5" "es";
+inline constexpr const char* MnuNotas =
+    "Notas das Vers\xF5"
+    "es";
 inline constexpr const char* MnuSobre = "Sobre";
 
 inline constexpr const char* SistemaIniMissing =
@@ -30,10 +37,16 @@ inline constexpr const char* AlreadyRunning =
 
 // Database upgrade run
 inline constexpr const char* BackingUp = "Fazendo backup do banco de dados, aguarde...";
-inline constexpr const char* BackupFailed = "Ocorreu um erro inesperado. O backup n\xE3o foi conclu\xED" "do.";
+inline constexpr const char* BackupFailed =
+    "Ocorreu um erro inesperado. O backup n\xE3o foi conclu\xED"
+    "do.";
 inline constexpr const char* ConnectionFailed = "N\xE3o foi poss\xEDvel conectar ao banco de dados...";
-inline constexpr const char* ExtractingScript = "Extraindo informa\xE7\xF5" "es na nova estrutura...";
-inline constexpr const char* ExtractingDatabase = "Extraindo informa\xE7\xF5" "es do banco de dados...";
+inline constexpr const char* ExtractingScript =
+    "Extraindo informa\xE7\xF5"
+    "es na nova estrutura...";
+inline constexpr const char* ExtractingDatabase =
+    "Extraindo informa\xE7\xF5"
+    "es do banco de dados...";
 inline constexpr const char* EndOfComparison = "< Fim da compara\xE7\xE3o. >";
 inline constexpr const char* UpdatingDatabase = "Atualizando o banco de dados...";
 inline constexpr const char* DatabaseUpdated = "Fim da atualiza\xE7\xE3o do banco de dados.";
@@ -54,10 +67,12 @@ inline constexpr const char* UpgradeIncomplete =
 // Installation
 inline constexpr const char* ModulesInUse =
     "N\xE3o \xE9 poss\xEDvel realizar a atualiza\xE7\xE3o neste momento.\r\r"
-    "Os m\xF3" "dulos abaixo est\xE3o sendo utilizados e precisam ser fechados: \r\r";
+    "Os m\xF3"
+    "dulos abaixo est\xE3o sendo utilizados e precisam ser fechados: \r\r";
 inline constexpr const char* DatabaseInUse =
     "N\xE3o \xE9 poss\xEDvel realizar a atualiza\xE7\xE3o neste momento.\r\r"
-    "O banco de dados est\xE1 em utiliza\xE7\xE3o, por favor feche todos os m\xF3" "dulos e tente novamente.";
+    "O banco de dados est\xE1 em utiliza\xE7\xE3o, por favor feche todos os m\xF3"
+    "dulos e tente novamente.";
 inline constexpr const char* UnzipFailed =
     "Ocorreu um erro ao descompactar o arquivo para atualizac\xE3o do banco de dados.";
 inline constexpr const char* ArchiveRefused = "O arquivo database.zip foi recusado: ";
@@ -77,6 +92,8 @@ inline constexpr const char* UsuarioCancel = "Cancelar";
 // About window and notes window
 inline constexpr const char* SplashTitle = "Atualiza\xE7\xE3o do Sistema";
 inline constexpr const char* SplashVersionPrefix = "Vers\xE3o ";
-inline constexpr const char* NotasCaption = "Notas das Vers\xF5" "es";
+inline constexpr const char* NotasCaption =
+    "Notas das Vers\xF5"
+    "es";
 
 }  // namespace vantiro::texts

@@ -22,8 +22,7 @@
 
 namespace vantiro {
 
-EFileError::EFileError(int Errno, const std::string& What)
-    : std::system_error(Errno, std::generic_category(), What) {}
+EFileError::EFileError(int Errno, const std::string& What) : std::system_error(Errno, std::generic_category(), What) {}
 
 std::string ExtractServerName(const std::string& DatabaseName) {
     auto p = DatabaseName.find(':');
@@ -49,8 +48,8 @@ std::string ReplaceChar(const std::string& Text, char A, char B) {
     return s;
 }
 
-bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor,
-                           uint16_t& Release, uint16_t& Build) {
+bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
+                           uint16_t& Build) {
     Major = Minor = Release = Build = 0;
     auto info = ReadPEVersionInfo(FileName);
     if (!info || !info->HasFixedInfo) return false;
@@ -64,8 +63,7 @@ bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_
 std::string GetFileVersionText(const std::string& FileName) {
     uint16_t a, b, c, d;
     if (!GetFileVersionNumbers(FileName, a, b, c, d)) return std::string();
-    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
-           std::to_string(d);
+    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
 }
 
 namespace {
@@ -112,11 +110,10 @@ namespace {
 }  // namespace
 
 void CopyFileTo(const std::string& Source, const std::string& Dest) {
-    HANDLE in = CreateFileA(Source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE in = CreateFileA(Source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (in == INVALID_HANDLE_VALUE) RaiseLastError("Cannot open file \"" + Source + "\"");
-    HANDLE out = CreateFileA(Dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileA(Dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
         CloseHandle(in);
@@ -157,8 +154,8 @@ std::string GetComputerNameText() {
 
 bool IsFileInUse(const std::string& FileName) {
     if (GetFileAttributesA(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
-    HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return true;
     CloseHandle(h);
     return false;

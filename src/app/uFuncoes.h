@@ -41,8 +41,8 @@ std::string ReplaceChar(const std::string& Text, char A, char B);
 // are the high and low words of the version's most significant 32 bits, Release and
 // Build those of its least significant 32 bits. False (outputs set to 0) when the file
 // cannot be read or has no version information.
-bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor,
-                           uint16_t& Release, uint16_t& Build);
+bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
+                           uint16_t& Build);
 
 // The computer's name. On Windows the NetBIOS name (at most 15 characters; empty when
 // the call fails). Elsewhere the host name up to its first ".", upper-cased and cut to

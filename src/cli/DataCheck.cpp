@@ -44,8 +44,8 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
             return "CHAR_LENGTH(" + col + ") > " + std::to_string(to.CharLength);
         return "";
     }
-    if (IsExact(to.TypeCode) && (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat ||
-                                 from.TypeCode == dbc::dtDoublePrecision)) {
+    if (IsExact(to.TypeCode) &&
+        (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat || from.TypeCode == dbc::dtDoublePrecision)) {
         const int precision = to.Precision;
         if (to.TypeCode == dbc::dtSmallInt && to.Scale == 0) return col + " NOT BETWEEN -32768 AND 32767";
         if (to.TypeCode == dbc::dtInteger && to.Scale == 0) return col + " NOT BETWEEN -2147483648 AND 2147483647";
@@ -91,8 +91,7 @@ struct TCounter {
             if (run.Conn.InTransaction()) {
                 try {
                     run.Conn.Rollback();
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
             }
             if (refusalIsRow) f.Rows = -1;
             f.Error = error;
@@ -120,7 +119,8 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
     // What the statement list changes: only those objects are checked.
     std::set<std::pair<std::string, std::string>> columns;  // table, column
     std::set<std::string> droppedTables;
-    std::set<std::pair<dbc::TStatementObjectKind, std::string>> created;  // kind, name (or table of an unnamed constraint)
+    std::set<std::pair<dbc::TStatementObjectKind, std::string>>
+        created;  // kind, name (or table of an unnamed constraint)
     for (int i = 0; i < run.List.Count(); ++i) {
         const dbc::TStatement& st = *run.List.Statements(i);
         if (st.Undo) continue;
@@ -133,8 +133,8 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
     }
     auto createsKey = [&](const dbc::TCtrData& k) {
         const dbc::TStatementObjectKind kind = k.ConstraintType == dbc::ctPrimaryKey ? dbc::okPrimaryKey
-                             : k.ConstraintType == dbc::ctUnique   ? dbc::okUnique
-                                                                   : dbc::okForeignKey;
+                                               : k.ConstraintType == dbc::ctUnique   ? dbc::okUnique
+                                                                                     : dbc::okForeignKey;
         for (dbc::TStatementObjectKind kd : {kind, dbc::okConstraint})
             if (created.count({kd, k.Name.empty() ? k.TableName : k.Name})) return true;
         return false;
@@ -148,7 +148,8 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
                              [&](const dbc::TTblData* r) { return r->Name == T2->Name; });
         if ((T && !recreated) || !droppedTables.count(T2->Name)) continue;
         if (T2->GlobalTemporary) continue;
-        counter.Count(T2->Name, T ? "rows lost: the table is dropped and created again" : "rows lost: the table is dropped",
+        counter.Count(T2->Name,
+                      T ? "rows lost: the table is dropped and created again" : "rows lost: the table is dropped",
                       "SELECT COUNT(*) FROM " + QuoteId(T2->Name), false);
     }
 
@@ -211,9 +212,9 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
         bool present = false;
         for (const dbc::TCtrData* k : t.Constraints)
             present = present || (k->TableName == K->TableName && k->ConstraintType == K->ConstraintType &&
-                                   k->Columns == K->Columns &&
-                                   (K->ConstraintType != dbc::ctForeignKey ||
-                                    (k->RefTable == K->RefTable && k->RefColumns == K->RefColumns)));
+                                  k->Columns == K->Columns &&
+                                  (K->ConstraintType != dbc::ctForeignKey ||
+                                   (k->RefTable == K->RefTable && k->RefColumns == K->RefColumns)));
         if (present) continue;
         // A column the upgrade adds holds its default (or NULL) in every row:
         // a key leaves it out of the grouping, a reference compares with it.

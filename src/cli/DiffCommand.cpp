@@ -9,9 +9,9 @@
 
 namespace vantiro::cli {
 
-
 CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
-    auto* sub = app.add_subcommand("diff", "Write the upgrade script from a live database to a schema script; changes nothing");
+    auto* sub =
+        app.add_subcommand("diff", "Write the upgrade script from a live database to a schema script; changes nothing");
     sub->add_option("--script", args.script, "Schema script file (the schema wanted)")->required();
     sub->add_option("--database", args.database,
                     "Live database: host:/path, host/port:/path (server) or a plain path (embedded)")

@@ -13,7 +13,8 @@
 namespace vantiro::cli {
 
 CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
-    auto* sub = app.add_subcommand("extract", "Write the creation script of the schema a script (or database) describes");
+    auto* sub =
+        app.add_subcommand("extract", "Write the creation script of the schema a script (or database) describes");
     sub->add_option("--script", args.scripts, "Schema script file(s), read in order into one structure")
         ->expected(1, -1);
     sub->add_option("--database", args.database,
@@ -28,7 +29,8 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
         ->excludes("--password");
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     sub->add_option("--server-version", args.serverVersion,
-                    "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: st_FireBird_3x for a script, the database's own (from its ODS) for a database");
+                    "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: "
+                    "st_FireBird_3x for a script, the database's own (from its ODS) for a database");
     return sub;
 }
 

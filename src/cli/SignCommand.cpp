@@ -13,9 +13,9 @@ namespace vantiro::cli {
 namespace fs = std::filesystem;
 
 CLI::App* AddSignCommand(CLI::App& app, SignArgs& args) {
-    auto* sub = app.add_subcommand(
-        "sign", "Sign update files for publishing: writes FILE.sig beside each FILE, "
-                "signed for the name FILE has on the download server");
+    auto* sub = app.add_subcommand("sign",
+                                   "Sign update files for publishing: writes FILE.sig beside each FILE, "
+                                   "signed for the name FILE has on the download server");
     sub->add_option("--key", args.key, "PEM file of the publisher's Ed25519 private key")
         ->option_text("PRIVATE_KEY")
         ->required();

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 
 // Windows-1252 bytes as UTF-8; the five unassigned bytes become U+FFFD.
 std::string Utf8(const std::string& Ansi) {
-    static const char16_t High[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    static const char16_t High[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     std::string out;
     out.reserve(Ansi.size() + Ansi.size() / 8);
     for (unsigned char c : Ansi) {
@@ -241,8 +241,8 @@ CLI::App* AddCheckCommand(CLI::App& app, UpdateArgs& args) {
 }
 
 CLI::App* AddDownloadCommand(CLI::App& app, UpdateArgs& args) {
-    auto* sub = app.add_subcommand(
-        "download", "Check, then download the newer files into the update folder, unattended");
+    auto* sub =
+        app.add_subcommand("download", "Check, then download the newer files into the update folder, unattended");
     AddDirOption(sub, args);
     return sub;
 }

@@ -74,7 +74,6 @@ private:
     int percent_ = -1;
 };
 
-
 }  // namespace
 
 CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args) {
@@ -107,13 +106,13 @@ int RunUpgrade(const UpgradeArgs& args) {
     {
         std::error_code ec;
         if (fs::equivalent(scriptPath, args.script, ec)) {
-            std::fprintf(stderr, "vantiro-update: the upgrade script %s would overwrite the schema script; name another --log\n",
-                         scriptPath.string().c_str());
+            std::fprintf(
+                stderr, "vantiro-update: the upgrade script %s would overwrite the schema script; name another --log\n",
+                scriptPath.string().c_str());
             return 2;
         }
     }
-    const TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt,
-                                 args.noConversion};
+    const TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt, args.noConversion};
     TProgress progress;
 
     progress.Show("reading");
@@ -213,17 +212,16 @@ int RunUpgrade(const UpgradeArgs& args) {
         progress.Clear();
         for (const auto& f : findings) {
             const std::string count = f.Rows < 0 ? std::string("at least 1 row") : fmt::format("{} rows", f.Rows);
-            const std::string line = f.Error.empty() || f.Rows < 0
-                                         ? fmt::format("check: {}: {} ({}): {}", f.Object, count, f.What, f.Query)
-                                         : fmt::format("check: {}: the count failed ({}): {}: {}", f.Object, f.What,
-                                                       f.Query, f.Error);
+            const std::string line =
+                f.Error.empty() || f.Rows < 0
+                    ? fmt::format("check: {}: {} ({}): {}", f.Object, count, f.What, f.Query)
+                    : fmt::format("check: {}: the count failed ({}): {}: {}", f.Object, f.What, f.Query, f.Error);
             std::printf("%s\n", line.c_str());
             log.Line(line);
         }
         if (!findings.empty()) {
-            const std::string line =
-                fmt::format("Upgrade refused: {} objects have rows that would fail or lose data; nothing run",
-                            findings.size());
+            const std::string line = fmt::format(
+                "Upgrade refused: {} objects have rows that would fail or lose data; nothing run", findings.size());
             std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(),
                         logPath.string().c_str());
             log.Line(line);
@@ -233,8 +231,9 @@ int RunUpgrade(const UpgradeArgs& args) {
     }
 
     if (args.dryRun) {
-        const std::string line = fmt::format("Dry run: {} statements written, none run; read {:.2f} s, compare {:.2f} s",
-                                             changes, run.ReadSeconds, run.CompareSeconds);
+        const std::string line =
+            fmt::format("Dry run: {} statements written, none run; read {:.2f} s, compare {:.2f} s", changes,
+                        run.ReadSeconds, run.CompareSeconds);
         log.Line(line);
         std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
         return failed ? 1 : 0;

@@ -113,12 +113,8 @@ QStringList ActionTexts(QMenu* Menu) {
 
 class WorkflowGui : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppDir = dir_.string() + "/";
-    }
-    void TearDown() override {
-        frm_.reset();
-    }
+    void SetUp() override { AppDir = dir_.string() + "/"; }
+    void TearDown() override { frm_.reset(); }
     vantiro::TDeploymentSettings Settings() {
         auto env = [this](const std::string& Name) -> std::optional<std::string> {
             if (Name == "VANTIRO_DB_USER" && !DbUser.empty()) return DbUser;
@@ -183,11 +179,11 @@ TEST_F(WorkflowGui, MainWindowControlsCaptionsAndInitialState) {
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QString::fromUtf8("Opções"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("Ajuda"));
-    EXPECT_EQ(ActionTexts(menus[0]->menu()),
-              QStringList({QStringLiteral("Desativar o Backup do Banco de Dados"),
-                           QString::fromUtf8("Liberar Sistema para Utilização"), QStringLiteral("-"),
-                           QStringLiteral("Atualizar Banco de Dados com SQL"), QStringLiteral("-"),
-                           QStringLiteral("Sair")}));
+    EXPECT_EQ(
+        ActionTexts(menus[0]->menu()),
+        QStringList({QStringLiteral("Desativar o Backup do Banco de Dados"),
+                     QString::fromUtf8("Liberar Sistema para Utilização"), QStringLiteral("-"),
+                     QStringLiteral("Atualizar Banco de Dados com SQL"), QStringLiteral("-"), QStringLiteral("Sair")}));
     EXPECT_EQ(ActionTexts(menus[1]->menu()),
               QStringList({QString::fromUtf8("Notas das Versões"), QStringLiteral("-"), QStringLiteral("Sobre")}));
     EXPECT_TRUE(f.mnuDesativarBackup()->isCheckable());
@@ -302,7 +298,8 @@ TEST_F(WorkflowGui, CredentialsDialogUpperCasesMasksAndFocusesTheUser) {
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Usuário e Senha"));
     auto* explanation = d.findChild<QLabel*>(QStringLiteral("lblExplicacao"));
     ASSERT_NE(explanation, nullptr);
-    EXPECT_EQ(explanation->text(), QString::fromUtf8("Informe o USUÁRIO e SENHA para iniciar a instalação do Vantiro."));
+    EXPECT_EQ(explanation->text(),
+              QString::fromUtf8("Informe o USUÁRIO e SENHA para iniciar a instalação do Vantiro."));
     EXPECT_TRUE(explanation->font().bold());
     EXPECT_TRUE(explanation->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblUsuario"))->text(), QString::fromUtf8("Usuário"));
@@ -334,7 +331,9 @@ TEST_F(WorkflowGui, CredentialsDialogUpperCasesMasksAndFocusesTheUser) {
     d.edtUsuario()->clear();
     TypeText(d.edtUsuario(), QString::fromUtf8("a€łb"));
     EXPECT_EQ(d.edtUsuario()->text(), QString::fromUtf8("A€B"));
-    EXPECT_EQ(d.User(), "A\x80" "B");
+    EXPECT_EQ(d.User(),
+              "A\x80"
+              "B");
 }
 
 // "OK" accepts; "Cancelar", Esc and the close button reject.
@@ -547,7 +546,8 @@ TEST_F(WorkflowGui, StartAgainstFirebirdStoresWhatTheDialogTyped) {
         c.Conn.SetConnected(true);
         ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
         c.Exec("CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(10) NOT NULL)");
-        c.Exec("CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20))");
+        c.Exec(
+            "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20))");
         c.Exec("INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.80.8.0')");
     }
     DbUser = env.User;
@@ -562,7 +562,8 @@ TEST_F(WorkflowGui, StartAgainstFirebirdStoresWhatTheDialogTyped) {
         d->btnOk()->click();
     });
     f.FormCreate();
-    EXPECT_EQ(f.StatusPanel()->text(), vantiro::ui::AnsiToQString(db.TcpName) + QString::fromUtf8(" - Versão: 2.80.8.0"));
+    EXPECT_EQ(f.StatusPanel()->text(),
+              vantiro::ui::AnsiToQString(db.TcpName) + QString::fromUtf8(" - Versão: 2.80.8.0"));
     EXPECT_EQ(f.Workflow().CustomerUser, "CONCEI\xC7\xC3O");
     fb_test::TFbConn c(env, db.TcpName);
     c.Conn.SetConnected(true);
@@ -695,8 +696,8 @@ TEST_F(WorkflowGuiUpdate, ClosingTheWindowStopsTheDownload) {
         SCOPED_TRACE(how);
         std::error_code ec;
         std::filesystem::remove_all(UpdateDir, ec);
-        net_test::WriteFile(App->Path() / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" +
-                                                             Db->TcpName + "\r\n[Atualiza\xe7\xe3o]\r\nSitua\xe7\xe3o=S\r\n");
+        net_test::WriteFile(App->Path() / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName +
+                                                             "\r\n[Atualiza\xe7\xe3o]\r\nSitua\xe7\xe3o=S\r\n");
         TfrmAtualizacao f(AppDir, Settings());
         f.FormCreate();
         f.show();

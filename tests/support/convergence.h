@@ -106,9 +106,8 @@ inline std::map<std::string, std::vector<TColumn>> Columns(fb_test::TFbConn& c) 
         "WHERE L.RDB$SYSTEM_FLAG = 0 AND L.RDB$VIEW_BLR IS NULL AND F.RDB$COMPUTED_BLR IS NULL "
         "ORDER BY R.RDB$RELATION_NAME, R.RDB$FIELD_POSITION",
         [&](const fb_schema_dump::detail::TRow& row) {
-            r[row.Name("T")].push_back(
-                {row.Name("C"), CastType(row.Int("TY"), row.Int("ST"), row.Int("L"), row.Int("CL"), row.Int("P"),
-                                        row.Int("S"))});
+            r[row.Name("T")].push_back({row.Name("C"), CastType(row.Int("TY"), row.Int("ST"), row.Int("L"),
+                                                                row.Int("CL"), row.Int("P"), row.Int("S"))});
         });
     return r;
 }
@@ -176,8 +175,8 @@ inline TRowCheck PlanRows(const fb_test::TFbEnv& env, const std::string& oldDb,
         if (n == newCols.end()) continue;
         std::string oldSel, newSel;
         for (const auto& oc : cols) {
-            auto nc = std::find_if(n->second.begin(), n->second.end(),
-                                   [&](const TColumn& x) { return x.Name == oc.Name; });
+            auto nc =
+                std::find_if(n->second.begin(), n->second.end(), [&](const TColumn& x) { return x.Name == oc.Name; });
             if (nc == n->second.end() || nc->Type.empty()) continue;
             oldSel += (oldSel.empty() ? "" : ", ") +
                       (nc->Type == oc.Type ? Q(oc.Name) : "CAST(" + Q(oc.Name) + " AS " + nc->Type + ")");
@@ -226,8 +225,8 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
 
     const std::string script = WriteTemp(name + "_newer", newer);
     const std::string log = TempFile(name, ".log");
-    u.Run = RunCli(env, "upgrade --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "' " +
-                            extraArgs);
+    u.Run = RunCli(
+        env, "upgrade --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "' " + extraArgs);
     u.Log = Slurp(log);
     std::string sqlPath = log.substr(0, log.size() - 4) + ".sql";
     u.Script = Slurp(sqlPath);

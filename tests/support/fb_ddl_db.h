@@ -41,7 +41,8 @@ struct TFbDdlDb {
         std::string r;
         while (!q->GetEof()) {
             auto* f = q->GetFields();
-            for (int i = 0; i < f->Count(); ++i) r += (i ? "|" : "") + (f->Field(i).IsNull() ? std::string("<null>") : f->Field(i).AsString());
+            for (int i = 0; i < f->Count(); ++i)
+                r += (i ? "|" : "") + (f->Field(i).IsNull() ? std::string("<null>") : f->Field(i).AsString());
             r += "\n";
             q->Next();
         }

@@ -45,8 +45,7 @@ inline std::vector<std::string> SplitScript(const std::string& text) {
             stmt.erase(stmt.size() - term.size());
             stmt = trim(stmt);
             // A statement made only of a comment is no statement.
-            if (!stmt.empty() && !(stmt.rfind("/*", 0) == 0 && stmt.find("*/") == stmt.size() - 2))
-                out.push_back(stmt);
+            if (!stmt.empty() && !(stmt.rfind("/*", 0) == 0 && stmt.find("*/") == stmt.size() - 2)) out.push_back(stmt);
             cur.clear();
         }
     }

@@ -84,9 +84,12 @@ inline void ForEachRow(dbc::TDBCConnectionFB& conn, const std::string& sql,
 inline std::string OneLine(const std::string& s) {
     std::string r;
     for (char ch : s) {
-        if (ch == '\\') r += "\\\\";
-        else if (ch == '\n') r += "\\n";
-        else r += ch;
+        if (ch == '\\')
+            r += "\\\\";
+        else if (ch == '\n')
+            r += "\\n";
+        else
+            r += ch;
     }
     return r;
 }
@@ -172,12 +175,12 @@ private:
     dbc::TDBCConnectionFB& c_;
     TOptions o_;
     std::vector<std::string> lines_;
-    std::map<std::string, std::string> charsets_;                 // id -> name
+    std::map<std::string, std::string> charsets_;                            // id -> name
     std::map<std::pair<std::string, std::string>, std::string> collations_;  // (charset id, collation id)
-    std::map<std::string, std::string> dims_;                     // field source -> "l:u,l:u"
-    std::set<std::pair<int64_t, std::string>> userObjects_;       // (privilege object type, name)
-    std::map<std::string, std::string> indexSegments_;           // index -> "A,B"
-    std::map<std::string, std::string> indexRelation_;           // index -> relation
+    std::map<std::string, std::string> dims_;                                // field source -> "l:u,l:u"
+    std::set<std::pair<int64_t, std::string>> userObjects_;                  // (privilege object type, name)
+    std::map<std::string, std::string> indexSegments_;                       // index -> "A,B"
+    std::map<std::string, std::string> indexRelation_;                       // index -> relation
 
     void Add(const std::string& kind, const std::string& object) { lines_.push_back(kind + " " + OneLine(object)); }
     void Add(const std::string& kind, const std::string& object, const std::string& attr, const std::string& value) {
@@ -231,7 +234,9 @@ private:
         ForEach("select rdb$character_set_id ID, rdb$character_set_name N from rdb$character_sets",
                 [&](const TRow& r) { charsets_[r.Num("ID")] = r.Name("N"); });
         ForEach("select rdb$character_set_id CS, rdb$collation_id ID, rdb$collation_name N from rdb$collations",
-                [&](const TRow& r) { collations_[{r.Num("CS"), r.Num("ID")}] = r.Name("N"); });
+                [&](const TRow& r) {
+                    collations_[{r.Num("CS"), r.Num("ID")}] = r.Name("N");
+                });
         ForEach(
             "select rdb$field_name F, rdb$lower_bound L, rdb$upper_bound U from rdb$field_dimensions "
             "order by rdb$field_name, rdb$dimension",
@@ -300,10 +305,9 @@ private:
     }
 
     void Database() {
-        ForEach("select rdb$description D from rdb$database",
-                [&](const TRow& r) {
-                    if (!r.Null("D")) lines_.push_back("database: description = " + OneLine(r.Text("D")));
-                });
+        ForEach("select rdb$description D from rdb$database", [&](const TRow& r) {
+            if (!r.Null("D")) lines_.push_back("database: description = " + OneLine(r.Text("D")));
+        });
     }
 
     void Relations() {
@@ -312,12 +316,15 @@ private:
             "rdb$view_source VS, rdb$description D from rdb$relations where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = r.Name("N");
-                static const char* const types[] = {"TABLE", "VIEW", "EXTERNAL", "VIRTUAL",
-                                                    "GTT ON COMMIT PRESERVE ROWS", "GTT ON COMMIT DELETE ROWS"};
+                static const char* const types[] = {
+                    "TABLE", "VIEW", "EXTERNAL", "VIRTUAL", "GTT ON COMMIT PRESERVE ROWS", "GTT ON COMMIT DELETE ROWS"};
                 std::string type;
-                if (r.Null("T")) type = r.Null("VB") ? "TABLE" : "VIEW";
-                else if (r.Int("T") >= 0 && r.Int("T") < 6) type = types[r.Int("T")];
-                else type = "type " + r.Num("T");
+                if (r.Null("T"))
+                    type = r.Null("VB") ? "TABLE" : "VIEW";
+                else if (r.Int("T") >= 0 && r.Int("T") < 6)
+                    type = types[r.Int("T")];
+                else
+                    type = "type " + r.Num("T");
                 Add("relation", n, "type", type);
                 AddText("relation", n, "external file", r, "X");
                 AddText("relation", n, "view source", r, "VS");
@@ -409,8 +416,10 @@ private:
             "case when t.rdb$trigger_name is null then 0 else 1 end IST "
             "from rdb$check_constraints cc left join rdb$triggers t on t.rdb$trigger_name = cc.rdb$trigger_name",
             [&](const TRow& r) {
-                if (r.Int("IST") == 0) notNullField[r.Name("N")] = r.Name("T");
-                else if (!r.Null("S")) checkSource[r.Name("N")].insert(CheckText(r.Text("S")));
+                if (r.Int("IST") == 0)
+                    notNullField[r.Name("N")] = r.Name("T");
+                else if (!r.Null("S"))
+                    checkSource[r.Name("N")].insert(CheckText(r.Text("S")));
             });
         ForEach(
             "select rc.rdb$constraint_name N, rc.rdb$constraint_type T, rc.rdb$relation_name REL, "
@@ -424,9 +433,12 @@ private:
                 std::string checks;
                 for (const auto& s : checkSource[n]) checks += (checks.empty() ? "" : " | ") + s;
                 std::string obj = r.Name("REL") + " " + type;
-                if (type == "NOT NULL") obj += " (" + notNullField[n] + ")";
-                else if (type == "CHECK") obj += GeneratedConstraintName(n) ? " " + checks : "";
-                else obj += " (" + Segments(r.Name("I")) + ")";
+                if (type == "NOT NULL")
+                    obj += " (" + notNullField[n] + ")";
+                else if (type == "CHECK")
+                    obj += GeneratedConstraintName(n) ? " " + checks : "";
+                else
+                    obj += " (" + Segments(r.Name("I")) + ")";
                 if (!GeneratedConstraintName(n)) obj += " named " + n;
                 Add("constraint", obj);
                 if (type == "CHECK" && !GeneratedConstraintName(n)) Add("constraint", obj, "check", checks);
@@ -571,12 +583,11 @@ private:
     }
 
     void Roles() {
-        ForEach(
-            "select rdb$role_name N, rdb$description D from rdb$roles where coalesce(rdb$system_flag, 0) = 0",
-            [&](const TRow& r) {
-                Add("role", r.Name("N"));
-                AddText("role", r.Name("N"), "description", r, "D");
-            });
+        ForEach("select rdb$role_name N, rdb$description D from rdb$roles where coalesce(rdb$system_flag, 0) = 0",
+                [&](const TRow& r) {
+                    Add("role", r.Name("N"));
+                    AddText("role", r.Name("N"), "description", r, "D");
+                });
     }
 
     // Privileges on the user's objects only (the server grants many on its own).

@@ -32,19 +32,23 @@ inline TFbEnv ReadEnv(std::string& Missing) {
     TFbEnv e{Env("VANTIRO_TEST_FB_HOST"), Env("VANTIRO_TEST_FB_USER"), Env("VANTIRO_TEST_FB_PASSWORD"),
              Env("VANTIRO_TEST_FB_DIR"), Env("VANTIRO_TEST_FB_PORT")};
     Missing.clear();
-    if (e.Host.empty()) Missing = "VANTIRO_TEST_FB_HOST";
-    else if (e.User.empty()) Missing = "VANTIRO_TEST_FB_USER";
-    else if (e.Password.empty()) Missing = "VANTIRO_TEST_FB_PASSWORD";
-    else if (e.Dir.empty()) Missing = "VANTIRO_TEST_FB_DIR";
+    if (e.Host.empty())
+        Missing = "VANTIRO_TEST_FB_HOST";
+    else if (e.User.empty())
+        Missing = "VANTIRO_TEST_FB_USER";
+    else if (e.Password.empty())
+        Missing = "VANTIRO_TEST_FB_PASSWORD";
+    else if (e.Dir.empty())
+        Missing = "VANTIRO_TEST_FB_DIR";
     return e;
 }
 
 // Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) without the server.
-#define FB_NEED_SERVER(envVar)                                   \
-    do {                                                         \
-        std::string missing_fb_;                                 \
-        envVar = ::fb_test::ReadEnv(missing_fb_);                \
-        TEST_NEED_SERVER_VARS(missing_fb_, "Firebird");          \
+#define FB_NEED_SERVER(envVar)                          \
+    do {                                                \
+        std::string missing_fb_;                        \
+        envVar = ::fb_test::ReadEnv(missing_fb_);       \
+        TEST_NEED_SERVER_VARS(missing_fb_, "Firebird"); \
     } while (0)
 
 // A file name in the test folder no other test uses.

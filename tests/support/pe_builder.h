@@ -49,8 +49,8 @@ inline void Pad4(Bytes& B) {
 
 // One version node: header, key, padding, value, padding, children (each 4-aligned).
 // wLength covers everything but the padding after the last child.
-inline Bytes Node(const std::u16string& Key, const Bytes& Value, uint16_t ValueLength,
-                  uint16_t Type, const std::vector<Bytes>& Children) {
+inline Bytes Node(const std::u16string& Key, const Bytes& Value, uint16_t ValueLength, uint16_t Type,
+                  const std::vector<Bytes>& Children) {
     Bytes b;
     Put16(b, 0);
     Put16(b, ValueLength);
@@ -118,8 +118,7 @@ inline Bytes BuildVersionBlock(const VersionResource& S) {
 }
 
 // A PE image. With VersionBlock null the image has no resource section at all.
-inline Bytes BuildPE(const Bytes* VersionBlock, bool Pe32Plus = false,
-                     uint16_t ResourceLanguage = 0x0409) {
+inline Bytes BuildPE(const Bytes* VersionBlock, bool Pe32Plus = false, uint16_t ResourceLanguage = 0x0409) {
     using namespace detail;
     constexpr uint32_t FileAlign = 0x200, SectionRva = 0x1000;
     Bytes img(0x40, 0);
@@ -138,10 +137,10 @@ inline Bytes BuildPE(const Bytes* VersionBlock, bool Pe32Plus = false,
     size_t opt = img.size();
     img.resize(opt + optSize, 0);
     Set16(img, opt, Pe32Plus ? 0x20B : 0x10B);
-    Set32(img, opt + 16, 0);                      // entry point
+    Set32(img, opt + 16, 0);                         // entry point
     Set32(img, opt + (Pe32Plus ? 32 : 32), 0x1000);  // section alignment
     Set32(img, opt + 36, FileAlign);
-    Set32(img, opt + 60, FileAlign);              // size of headers
+    Set32(img, opt + 60, FileAlign);  // size of headers
     size_t dirCount = opt + (Pe32Plus ? 108 : 92);
     Set32(img, dirCount, 16);
 

@@ -24,11 +24,12 @@ public:
     // Every difference; empty when the two structures agree.
     std::vector<std::string> Differences() {
         out_.clear();
-        Kind("domain", a_.Objs->Domains, b_.Objs->Domains, [this](auto* x, auto* y) {
-            Field("domain " + x->Name, "definition", *x->Definition, *y->Definition);
-        });
-        Kind("table", a_.Objs->Tables, b_.Objs->Tables, [this](auto* x, auto* y) { Columns("table", x->Name, x->Fields, y->Fields); });
-        Kind("view", a_.Objs->Views, b_.Objs->Views, [this](auto* x, auto* y) { Columns("view", x->Name, x->Columns, y->Columns); });
+        Kind("domain", a_.Objs->Domains, b_.Objs->Domains,
+             [this](auto* x, auto* y) { Field("domain " + x->Name, "definition", *x->Definition, *y->Definition); });
+        Kind("table", a_.Objs->Tables, b_.Objs->Tables,
+             [this](auto* x, auto* y) { Columns("table", x->Name, x->Fields, y->Fields); });
+        Kind("view", a_.Objs->Views, b_.Objs->Views,
+             [this](auto* x, auto* y) { Columns("view", x->Name, x->Columns, y->Columns); });
         Kind("procedure", a_.Objs->Procedures, b_.Objs->Procedures, [this](auto* x, auto* y) {
             Same("procedure " + x->Name, "parameters", x->GetParamsText(), y->GetParamsText());
             Columns("procedure input", x->Name, x->InputParams, y->InputParams);

@@ -43,6 +43,6 @@ inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return
 
 // The fixture's text into `var`, or the test skipped when the file is not
 // on this machine (the corpus lives beside the checkout, not in it).
-#define SCHEMA_FIXTURE_TEXT(var, fixture)                                          \
-    const std::string var = ::schema_fixtures::Text(fixture);                      \
+#define SCHEMA_FIXTURE_TEXT(var, fixture)                     \
+    const std::string var = ::schema_fixtures::Text(fixture); \
     if (var.empty()) GTEST_SKIP() << "no script for " << (fixture).Name << " here"

@@ -27,14 +27,14 @@ inline std::string MissingEnv(std::initializer_list<const char*> names) {
 
 // Skips the test, or fails it when servers are required, when `missing`
 // names an unset variable. Use in SetUp or at the top of a test body.
-#define TEST_NEED_SERVER_VARS(missing, server)                                                    \
-    do {                                                                                          \
-        const std::string missing_ = (missing);                                                   \
-        if (!missing_.empty()) {                                                                  \
-            if (::test_support::RequireServers())                                                 \
-                FAIL() << missing_ << " is not set: start the " server " test server with "       \
-                       << "scripts/servers/";                                                     \
-            else                                                                                  \
-                GTEST_SKIP() << missing_ << " is not set: " server " test server not started";    \
-        }                                                                                         \
+#define TEST_NEED_SERVER_VARS(missing, server)                                                 \
+    do {                                                                                       \
+        const std::string missing_ = (missing);                                                \
+        if (!missing_.empty()) {                                                               \
+            if (::test_support::RequireServers())                                              \
+                FAIL() << missing_ << " is not set: start the " server " test server with "    \
+                       << "scripts/servers/";                                                  \
+            else                                                                               \
+                GTEST_SKIP() << missing_ << " is not set: " server " test server not started"; \
+        }                                                                                      \
     } while (0)

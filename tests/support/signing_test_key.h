@@ -30,53 +30,44 @@ struct TTestSigningKey {
     vantiro::TPublicKey Public{};
 };
 
-inline const TTestSigningKey& NewTestSigningKey(TTestSigningKey& K)
-{
+inline const TTestSigningKey& NewTestSigningKey(TTestSigningKey& K) {
     K.Folder = std::make_unique<test_support::TTempFolder>("signkey", test_support::Env("VANTIRO_TEST_RUN"));
     K.Dir = K.Folder->Path();
     K.PrivatePem = (K.Dir / "private.pem").string();
     K.PublicPem = (K.Dir / "public.pem").string();
     EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    if (!key)
-        throw std::runtime_error("Ed25519 key generation failed");
+    if (!key) throw std::runtime_error("Ed25519 key generation failed");
     std::FILE* f = std::fopen(K.PrivatePem.c_str(), "w");
     bool ok = f && PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    if (f)
-        std::fclose(f);
+    if (f) std::fclose(f);
     f = std::fopen(K.PublicPem.c_str(), "w");
     ok = ok && f && PEM_write_PUBKEY(f, key) == 1;
-    if (f)
-        std::fclose(f);
+    if (f) std::fclose(f);
     size_t len = K.Public.size();
     ok = ok && EVP_PKEY_get_raw_public_key(key, K.Public.data(), &len) == 1;
     EVP_PKEY_free(key);
-    if (!ok)
-        throw std::runtime_error("cannot write the test key files");
+    if (!ok) throw std::runtime_error("cannot write the test key files");
     return K;
 }
 
 // The key pair of this process.
-inline const TTestSigningKey& TestSigningKey()
-{
+inline const TTestSigningKey& TestSigningKey() {
     static TTestSigningKey key;
     static const TTestSigningKey& made = NewTestSigningKey(key);
     return made;
 }
 
 // The signature of the file at Path under the catalogue name Name.
-inline std::string SignatureOf(const std::string& Path, const std::string& Name)
-{
+inline std::string SignatureOf(const std::string& Path, const std::string& Name) {
     vantiro::TFileSigner signer;
     std::string error, sig;
-    if (!signer.LoadPrivateKey(TestSigningKey().PrivatePem, error) ||
-        !signer.Sign(Path, Name, sig, error))
+    if (!signer.LoadPrivateKey(TestSigningKey().PrivatePem, error) || !signer.Sign(Path, Name, sig, error))
         throw std::runtime_error(error);
     return sig;
 }
 
 // Download settings that trust the test key besides the built-in one.
-inline vantiro::TDownloadSettings TrustingSettings()
-{
+inline vantiro::TDownloadSettings TrustingSettings() {
     vantiro::TDownloadSettings s;
     s.ExtraPublicKeys.push_back(TestSigningKey().Public);
     return s;

@@ -17,8 +17,8 @@ class TTempFolder {
 public:
     // Made under base, or under the system's temporary directory when base is empty.
     explicit TTempFolder(const std::string& stem = "vantiro_test", const std::string& base = "") {
-        const std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path()
-                                                          : std::filesystem::path(base);
+        const std::filesystem::path parent =
+            base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
         if (!base.empty()) std::filesystem::create_directories(parent);
         std::string tmpl = (parent / (stem + "_XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);

@@ -56,8 +56,9 @@ public:  // the tables of cases arrange the site through these
         net_test::WriteFile(App->Path() / "sistema.ini",
                             "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + Db->TcpName + "\r\n");
         ExecFb("CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(10) NOT NULL)");
-        ExecFb("CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), "
-               "TX_SENHA VARCHAR(20))");
+        ExecFb(
+            "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), "
+            "TX_SENHA VARCHAR(20))");
         ExecFb("INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.80.8.0')");
 
         net_test::WriteFile(App->Path() / "Vendas.exe", Module(2, 80, 8, 0));
@@ -97,8 +98,8 @@ public:  // the tables of cases arrange the site through these
     // SIS_REGISTRO's one row.
     void StoreCredentials(const std::string& User, const std::string& Password) {
         ExecFb("DELETE FROM SIS_REGISTRO");
-        ExecFb("INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, '" + User + "', '" +
-               Password + "')");
+        ExecFb("INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, '" + User + "', '" + Password +
+               "')");
     }
 
     void ExecFb(const std::string& Sql) {
@@ -124,9 +125,7 @@ public:  // the tables of cases arrange the site through these
     }
 
     // Every password the site knows: none may ever be shown.
-    std::vector<std::string> Secrets() const {
-        return {CustomerPassword, Catalogue->UpdaterPassword, Fb.Password};
-    }
+    std::vector<std::string> Secrets() const { return {CustomerPassword, Catalogue->UpdaterPassword, Fb.Password}; }
 
     fb_test::TFbEnv Fb;
     std::unique_ptr<fb_test::TFbTestDb> Db;

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     vantiro::TDeploymentSettings settings = vantiro::TDeploymentSettings::Load();
     if (!settings.Refusal().empty()) {
         // Passwords readable by other users, or a file that cannot be read: not used.
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Update"),
-                        vantiro::ui::AnsiToQString(settings.Refusal()), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Update"), vantiro::ui::AnsiToQString(settings.Refusal()),
+                        QMessageBox::Ok);
         box.exec();
         return 1;
     }

@@ -32,8 +32,8 @@ constexpr int WindowWidth = 560;
 constexpr int WindowHeight = 200;
 
 void ShowBox(QWidget* Parent, const std::string& Text) {
-    QMessageBox box(QMessageBox::NoIcon, AnsiToQString(texts::MainCaption), MessageBoxText(Text),
-                    QMessageBox::Ok, Parent);
+    QMessageBox box(QMessageBox::NoIcon, AnsiToQString(texts::MainCaption), MessageBoxText(Text), QMessageBox::Ok,
+                    Parent);
     box.exec();
 }
 }  // namespace
@@ -42,9 +42,8 @@ TfrmAtualizacao::TfrmAtualizacao(std::string AppDir, TDeploymentSettings Setting
     : QMainWindow(Parent), workflow_(*this, std::move(AppDir), std::move(Settings)) {
     setObjectName(QStringLiteral("frmAtualizacao"));
     setWindowTitle(AnsiToQString(texts::MainCaption));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     BuildWidgets();
     BuildMenu();
     setFixedSize(WindowWidth, WindowHeight);
@@ -56,9 +55,7 @@ TfrmAtualizacao::TfrmAtualizacao(std::string AppDir, TDeploymentSettings Setting
     workflow_.InitialState();
 }
 
-TfrmAtualizacao::~TfrmAtualizacao() {
-    dbc::SetProcessMessagesHook(std::move(oldProcessMessages_));
-}
+TfrmAtualizacao::~TfrmAtualizacao() { dbc::SetProcessMessagesHook(std::move(oldProcessMessages_)); }
 
 void TfrmAtualizacao::BuildWidgets() {
     auto* central = new QWidget(this);
@@ -79,9 +76,9 @@ void TfrmAtualizacao::BuildWidgets() {
     gauge_->setRange(0, 100);
     gauge_->setValue(0);
     gauge_->setAlignment(Qt::AlignCenter);
-    gauge_->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid #808080; background: white; height: 18px; }"
-        "QProgressBar::chunk { background-color: navy; }"));
+    gauge_->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #808080; background: white; height: 18px; }"
+                       "QProgressBar::chunk { background-color: navy; }"));
 
     btnVerificar_ = new QPushButton(AnsiToQString(texts::BtnVerificar), central);
     btnVerificar_->setObjectName(QStringLiteral("btnVerificar"));
@@ -141,15 +138,15 @@ void TfrmAtualizacao::BuildMenu() {
         connect(a, &QAction::triggered, this, [this, Command] { Run(Command); });
         return a;
     };
-    mnuDesativarBackup_ = add(opcoes, texts::MnuDesativarBackup, "mnuDesativarBackup",
-                              TWorkflowCommand::mnuDesativarBackup);
+    mnuDesativarBackup_ =
+        add(opcoes, texts::MnuDesativarBackup, "mnuDesativarBackup", TWorkflowCommand::mnuDesativarBackup);
     mnuDesativarBackup_->setCheckable(true);
     mnuDesativarBackup_->setChecked(false);
-    mnuLiberarSistema_ = add(opcoes, texts::MnuLiberarSistema, "mnuLiberarSistema",
-                             TWorkflowCommand::mnuLiberarSistema);
+    mnuLiberarSistema_ =
+        add(opcoes, texts::MnuLiberarSistema, "mnuLiberarSistema", TWorkflowCommand::mnuLiberarSistema);
     opcoes->addSeparator();
-    mnuAtualizarBanco_ = add(opcoes, texts::MnuAtualizarBanco, "mnuAtualizarBanco",
-                             TWorkflowCommand::mnuAtualizarBanco);
+    mnuAtualizarBanco_ =
+        add(opcoes, texts::MnuAtualizarBanco, "mnuAtualizarBanco", TWorkflowCommand::mnuAtualizarBanco);
     opcoes->addSeparator();
     mnuSair_ = add(opcoes, texts::MnuSair, "mnuSair", TWorkflowCommand::mnuSair);
 
@@ -195,9 +192,7 @@ void TfrmAtualizacao::SetMessage(const std::string& Text) {
     txtMensagem_->repaint();
 }
 
-void TfrmAtualizacao::SetStatusText(const std::string& Text) {
-    lblStatus_->setText(AnsiToQString(Text));
-}
+void TfrmAtualizacao::SetStatusText(const std::string& Text) { lblStatus_->setText(AnsiToQString(Text)); }
 
 void TfrmAtualizacao::SetButtonEnabled(TWorkflowButton Button, bool Enabled) {
     switch (Button) {

@@ -39,8 +39,8 @@ public:
 TfrmUsuario::TfrmUsuario(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("frmUsuario"));
     setWindowTitle(AnsiToQString(texts::UsuarioCaption));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto* explanation = new QLabel(AnsiToQString(texts::UsuarioExplanation), this);

@@ -118,11 +118,11 @@ enum class TStore { Small, Int, Big, Float, Double, Date, Time, Timestamp, Char,
 
 struct TShape {
     TStore store = TStore::Other;
-    int width = 0;        // bytes of an exact number
-    int precision = 0;    // digits of an exact number (plain integers: their full range)
+    int width = 0;      // bytes of an exact number
+    int precision = 0;  // digits of an exact number (plain integers: their full range)
     int scale = 0;
     bool plainInt = false;  // SMALLINT, INTEGER, BIGINT (no precision of its own)
-    int length = 0;       // characters
+    int length = 0;         // characters
 };
 
 TShape ShapeOf(const TFldData& f) {
@@ -134,18 +134,31 @@ TShape ShapeOf(const TFldData& f) {
         s.precision = p;
     };
     switch (code) {
-        case dtSmallInt: exact(TStore::Small, 2, 4); s.plainInt = true; break;
-        case dtInteger: exact(TStore::Int, 4, 9); s.plainInt = true; break;
-        case dtBigInt: exact(TStore::Big, 8, 18); s.plainInt = true; break;
+        case dtSmallInt:
+            exact(TStore::Small, 2, 4);
+            s.plainInt = true;
+            break;
+        case dtInteger:
+            exact(TStore::Int, 4, 9);
+            s.plainInt = true;
+            break;
+        case dtBigInt:
+            exact(TStore::Big, 8, 18);
+            s.plainInt = true;
+            break;
         case dtNumeric:
         case dtDecimal: {
             const int p = f.Precision > 0 ? f.Precision : 9;
             int base = f.BaseTypeCode;
             if (base == 0) base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : dtBigInt;
-            if (base == dtSmallInt) exact(TStore::Small, 2, p);
-            else if (base == dtInteger) exact(TStore::Int, 4, p);
-            else if (base == dtBigInt) exact(TStore::Big, 8, p);
-            else s.store = TStore::Double;  // dialect 1 storage
+            if (base == dtSmallInt)
+                exact(TStore::Small, 2, p);
+            else if (base == dtInteger)
+                exact(TStore::Int, 4, p);
+            else if (base == dtBigInt)
+                exact(TStore::Big, 8, p);
+            else
+                s.store = TStore::Double;  // dialect 1 storage
             s.scale = f.Scale;
             break;
         }
@@ -157,7 +170,10 @@ TShape ShapeOf(const TFldData& f) {
         case dtTimestamp: s.store = TStore::Timestamp; break;
         case dtChar:
         case dtVarChar:
-        case dtCString: s.store = TStore::Char; s.length = f.CharLength > 0 ? f.CharLength : 1; break;
+        case dtCString:
+            s.store = TStore::Char;
+            s.length = f.CharLength > 0 ? f.CharLength : 1;
+            break;
         case dtBlob: s.store = TStore::Blob; break;
         case dtBoolean: s.store = TStore::Bool; break;
         default: break;
@@ -241,14 +257,19 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     const bool sameType = oldDef.GetTypeText() == newDef.GetTypeText() && !CharsetDiffers(x);
     std::string warning;
     if (x.C->Identity)
-        warning = "Data check: " + column + " becomes an identity column through a copy; the server refuses a new "
-                  "identity column while " + x.T->Name + " has rows and the change is undone. Rows to check: "
-                  "SELECT COUNT(*) FROM " + T;
+        warning = "Data check: " + column +
+                  " becomes an identity column through a copy; the server refuses a new "
+                  "identity column while " +
+                  x.T->Name +
+                  " has rows and the change is undone. Rows to check: "
+                  "SELECT COUNT(*) FROM " +
+                  T;
     else if (!sameType)
         warning = "Data check: " + column + " changes from " + TypeWithCharset(oldDef, *x.C2, true, false) + " to " +
                   TypeWithCharset(newDef, *x.C, true, false) +
                   " through a copy; a row whose value does not convert makes the copy fail and the change is undone. "
-                  "Rows to check: " + RowsToCheck(x, from, to);
+                  "Rows to check: " +
+                  RowsToCheck(x, from, to);
     if (warning.empty()) {
         x.ChangeComment(column + " loses its identity through a copy; the values stay");
     } else {
@@ -268,8 +289,10 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
 
     std::string addSql = "ALTER TABLE " + T + " ADD " + tmp + " " + TypeWithCharset(newDef, *x.C, true, false);
     const std::string def = x.C->GetDefault();
-    if (x.C->Identity) addSql += IdentityClause(*x.C);
-    else if (!def.empty()) addSql += " DEFAULT " + def;
+    if (x.C->Identity)
+        addSql += IdentityClause(*x.C);
+    else if (!def.empty())
+        addSql += " DEFAULT " + def;
     add(addSql);
     std::vector<TTrgData*> triggers;
     for (TTrgData* g : c.TargetTriggersOf(x.T->Name))
@@ -330,8 +353,8 @@ bool Fb3ChangeType(TCtx& x) {
         return false;
     }
     if (!CastExists(*oldDef, *newDef)) {
-        x.ChangeComment("DataType conversion not supported (no CAST from " + oldText + " to " + newText + "):" +
-                        kCRLF + alter);
+        x.ChangeComment("DataType conversion not supported (no CAST from " + oldText + " to " + newText + "):" + kCRLF +
+                        alter);
         return false;
     }
     if (newDef->TypeCode == dtBlob && oldDef->TypeCode == dtBlob && newDef->SubType == oldDef->SubType && !charset) {
@@ -360,8 +383,8 @@ void Fb3ChangeIdentity(TCtx& x) {
     const TFldData* newDef = Effective(x.C);
     const TFldData* oldDef = Effective(x.C2);
     if (!newDef || !oldDef) return;  // reported by the table routines
-    const std::string change = std::string(x.C->Identity ? "Adding" : "Removing") + " the identity of " +
-                               x.T->Name + "." + x.C->Name;
+    const std::string change =
+        std::string(x.C->Identity ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." + x.C->Name;
     if (!newDef->Dimensions.empty() || !oldDef->Dimensions.empty()) {
         x.ChangeComment(change + " not supported: array column");
         return;
@@ -407,7 +430,8 @@ void Fb3Nullability(TCtx& x) {
         return;
     }
     if (InPrimaryKey(x.C2)) {
-        x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the server keeps the columns of a primary key NOT NULL");
+        x.Comment(x.T->Name + "." + x.C->Name +
+                  " stays NOT NULL: the server keeps the columns of a primary key NOT NULL");
         return;
     }
     const TFldData* d = x.C2->TypeCode == dtDomain ? Effective(x.C2) : nullptr;
@@ -511,8 +535,7 @@ void AlterIBColumnOld(TCtx& x) {
         else
             AlterColumnTypeX(x);
         MarkViews(x);
-    } else if (fldCharset && C->CharSet != C2->CharSet &&
-               (IsChar(C->TypeCode) || C->TypeCode == dtBlob)) {
+    } else if (fldCharset && C->CharSet != C2->CharSet && (IsChar(C->TypeCode) || C->TypeCode == dtBlob)) {
         if ((C->CharSet.empty() || C->CharSet == "NONE") && C2->CharSet != "NONE")
             x.Stmt("UPDATE RDB$FIELDS SET RDB$Character_Set_ID = NULL" + kCRLF +
                    "  WHERE RDB$FIELD_NAME=(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
@@ -528,11 +551,11 @@ void AlterIBColumnOld(TCtx& x) {
         if (!C->Collation.empty())
             x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =" + kCRLF +
                    "(Select C.Rdb$Collation_ID from Rdb$Collations C" + kCRLF +
-                   "where C.Rdb$Collation_Name=" + Lit(C->Collation) + ")" + kCRLF + "  WHERE RDB$FIELD_NAME=" +
-                   Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+                   "where C.Rdb$Collation_Name=" + Lit(C->Collation) + ")" + kCRLF +
+                   "  WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
         else
-            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null" + kCRLF + "  WHERE RDB$FIELD_NAME=" +
-                   Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
+            x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null" + kCRLF +
+                   "  WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
         MarkViews(x);
     }
     // 6, 7. BLOB sub-type and segment size.
@@ -576,8 +599,8 @@ void AlterIBColumnOld(TCtx& x) {
             if (C->TypeCode != dtDomain)
                 x.Stmt("UPDATE RDB$FIELDS SET RDB$DEFAULT_VALUE = NULL," + kCRLF +
                        "RDB$DEFAULT_SOURCE = '' WHERE RDB$FIELD_NAME =" + kCRLF +
-                       "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF + "WHERE RDB$FIELD_NAME = " +
-                       Lit(C->Name) + " AND RDB$RELATION_NAME = " + Lit(T->Name) + ")");
+                       "(SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS" + kCRLF +
+                       "WHERE RDB$FIELD_NAME = " + Lit(C->Name) + " AND RDB$RELATION_NAME = " + Lit(T->Name) + ")");
         }
     }
     // 10. Simple type to domain.
@@ -605,10 +628,10 @@ std::string DescribeDependant(const TDbObj* obj) {
     if (!obj) return "";
     if (auto* f = dynamic_cast<const TFldData*>(obj)) return "computed column " + f->TableName + "(" + f->Name + ")";
     if (auto* k = dynamic_cast<const TCtrData*>(obj)) {
-        const char* kind = k->ConstraintType == ctPrimaryKey  ? "primary key "
-                           : k->ConstraintType == ctUnique    ? "unique constraint "
-                           : k->ConstraintType == ctCheck     ? "check constraint "
-                                                              : "foreign key ";
+        const char* kind = k->ConstraintType == ctPrimaryKey ? "primary key "
+                           : k->ConstraintType == ctUnique   ? "unique constraint "
+                           : k->ConstraintType == ctCheck    ? "check constraint "
+                                                             : "foreign key ";
         return kind + (k->Name.empty() ? k->SystemName : k->Name) + " on " + k->TableName;
     }
     switch (obj->ObjType) {
@@ -651,8 +674,8 @@ void DropDependantsOfColumn(TDBComparer& c, TFldData* C2) {
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {
     std::string names;
     for (const auto& d : dependants) names += (names.empty() ? "" : ", ") + d;
-    const std::string text = "not yet supported: " + change + " needs " + names +
-                             " dropped and re-created; the change is not generated";
+    const std::string text =
+        "not yet supported: " + change + " needs " + names + " dropped and re-created; the change is not generated";
     if (TCustomSQLExec* exec = c.SQLExec()) exec->AddComment("/* " + text + " */");
     c.AddUnsupported(text);
 }
@@ -660,7 +683,7 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
 // ------------------------------------------------------------- entry points
 
 std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                   const std::string& column) {
+                                                                  const std::string& column) {
     std::vector<std::pair<std::string, std::string>> r;
     if (!objs) return r;
     for (TGntData* g : objs->GrantsOn(table)) {
@@ -761,8 +784,8 @@ void ConvertBySystemTablesX(TCtx& x) {
         x.Stmt("Alter Table " + x.Q(T->Name) + " ADD " + tmp->GetCreateSQL());
         x.Stmt("Update Rdb$Relation_Fields Set Rdb$Field_Source=" + kCRLF +
                "(Select R.Rdb$Field_Source from Rdb$Relation_Fields R" + kCRLF +
-               "where R.Rdb$Relation_Name = " + Lit(T->Name) + " and R.Rdb$Field_Name=" + Lit("IBCTEMP") + ")" +
-               kCRLF + "WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name));
+               "where R.Rdb$Relation_Name = " + Lit(T->Name) + " and R.Rdb$Field_Name=" + Lit("IBCTEMP") + ")" + kCRLF +
+               "WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name));
         x.Stmt("Alter Table " + x.Q(T->Name) + " DROP " + "IBCTEMP");
         tmp.reset();
         MarkViews(x);

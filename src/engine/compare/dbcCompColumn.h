@@ -31,7 +31,7 @@ bool CastExists(const TFldData& from, const TFldData& to);
 // The column grants on table.column in objs, each written again for that
 // column alone (what dropping the column takes along), with its grant's name.
 std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                   const std::string& column);
+                                                                  const std::string& column);
 
 // "view V", "index I", "computed column T(X)", ...
 std::string DescribeDependant(const TDbObj* obj);

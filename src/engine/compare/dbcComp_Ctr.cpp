@@ -32,8 +32,7 @@ void DropChangedConstraints(TDBComparer& c) {
             continue;
         }
         k->DoDrop();
-        if (c.DatabaseType == dbInterBase &&
-            (k->ConstraintType == ctPrimaryKey || k->ConstraintType == ctForeignKey))
+        if (c.DatabaseType == dbInterBase && (k->ConstraintType == ctPrimaryKey || k->ConstraintType == ctForeignKey))
             exec->AddConnect();
     }
 }
@@ -46,12 +45,9 @@ void CreateConstraints(TDBComparer& c) {
         const char* comment;
     };
     static const Group groups[] = {
-        {coCheck, ctNotNull, "/* Create check(not null)... */"},
-        {coCheck, ctDefault, "/* Create Default... */"},
-        {coPrimaryKey, ctPrimaryKey, "/* Create Primary Key... */"},
-        {coUnique, ctUnique, "/* Create Unique... */"},
-        {coForeignKey, ctForeignKey, "/* Create Foreign Key... */"},
-        {coCheck, ctCheck, "/* Create Check... */"},
+        {coCheck, ctNotNull, "/* Create check(not null)... */"},     {coCheck, ctDefault, "/* Create Default... */"},
+        {coPrimaryKey, ctPrimaryKey, "/* Create Primary Key... */"}, {coUnique, ctUnique, "/* Create Unique... */"},
+        {coForeignKey, ctForeignKey, "/* Create Foreign Key... */"}, {coCheck, ctCheck, "/* Create Check... */"},
     };
     bool any = false;
     for (const Group& g : groups) {

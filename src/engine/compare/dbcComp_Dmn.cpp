@@ -180,9 +180,8 @@ void ConvertDomainType(TDmnCtx& x) {
 }
 
 void AlterDomainLength(TDmnCtx& x) {
-    x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(x.m().Length) + ", " +
-           "RDB$CHARACTER_LENGTH=" + std::to_string(x.m().CharLength) + kCRLF +
-           "  WHERE RDB$FIELD_NAME=" + Lit(x.M->Name));
+    x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_LENGTH=" + std::to_string(x.m().Length) + ", " + "RDB$CHARACTER_LENGTH=" +
+           std::to_string(x.m().CharLength) + kCRLF + "  WHERE RDB$FIELD_NAME=" + Lit(x.M->Name));
 }
 
 void AlterDomainCharSet(TDmnCtx& x) {
@@ -408,12 +407,14 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     if (tmpDomain.size() > 31) tmpDomain.resize(31);
     const std::string D = x.N(), TD = c.QuoteIdentifier(tmpDomain);
     const int32_t group = exec->NewGroup();
-    auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object, const std::string& parent) {
+    auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object,
+                   const std::string& parent) {
         TStatement* st = exec->AddStatement(sql, TStatementType::Statement, object, kind, saAlter, parent);
         if (st) st->Group = group;
         return st;
     };
-    auto undo = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object, const std::string& parent) {
+    auto undo = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object,
+                    const std::string& parent) {
         if (TStatement* st = add(sql, kind, object, parent)) st->Undo = true;
     };
 
@@ -465,13 +466,11 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     }
     // NULLs under a new NOT NULL domain fail here, before any column is dropped.
     if (!x.m().Nullable) add("ALTER DOMAIN " + TD + " SET NOT NULL", okDomain, tmpDomain, "");
-    for (TTrgData* g : inactive)
-        add("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
+    for (TTrgData* g : inactive) add("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
     for (const TMove& mv : moves) {
         const std::string tb = c.QuoteIdentifier(mv.col->TableName), col = c.QuoteIdentifier(mv.col->Name);
         add("ALTER TABLE " + tb + " DROP " + col, okColumn, mv.col->Name, mv.col->TableName);
-        add("ALTER TABLE " + tb + " ALTER COLUMN " + mv.tmp + " TO " + col, okColumn, mv.col->Name,
-            mv.col->TableName);
+        add("ALTER TABLE " + tb + " ALTER COLUMN " + mv.tmp + " TO " + col, okColumn, mv.col->Name, mv.col->TableName);
         auto* table = mv.col->ParentTable();
         const int pos = table ? table->Fields.IndexOf(mv.col->Name) + 1 : 0;
         if (pos > 0)
@@ -584,8 +583,8 @@ bool AlterFb3(TDmnCtx& x) {
                           " not supported without data-type conversion");
             }
         } else if (!CastExists(t, m)) {
-            x.Comment("DataType conversion not supported (no CAST from " + t.GetTypeText() + " to " +
-                      m.GetTypeText() + "):" + kCRLF + alter);
+            x.Comment("DataType conversion not supported (no CAST from " + t.GetTypeText() + " to " + m.GetTypeText() +
+                      "):" + kCRLF + alter);
         } else if (const TFldData* id = IdentityColumnUsing(x.c, x.T->Name)) {
             // The copy would leave the column without its identity (and its
             // generator); the server refuses a new identity column on rows.
@@ -600,8 +599,8 @@ bool AlterFb3(TDmnCtx& x) {
     if (m.GetDefault() != t.GetDefault()) AlterDomainDefault(x);
     if (m.Nullable != t.Nullable) {
         if (!m.Nullable) {
-            std::string warning = "Data check: rows with NULL in a column of domain " + x.M->Name +
-                                  " make SET NOT NULL fail:";
+            std::string warning =
+                "Data check: rows with NULL in a column of domain " + x.M->Name + " make SET NOT NULL fail:";
             for (TFldData* f : ColumnsUsing(x.c, x.T->Name))
                 warning += " SELECT COUNT(*) FROM " + x.c.QuoteIdentifier(f->TableName) + " WHERE " +
                            x.c.QuoteIdentifier(f->Name) + " IS NULL;";

@@ -8,7 +8,9 @@ namespace {
 
 TPrcData* TwinOf(const TPrcData* p) { return dynamic_cast<TPrcData*>(p->Counterpart); }
 
-void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) { c.SQLExec()->AddComment(o->FormatComment(text)); }
+void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
+    c.SQLExec()->AddComment(o->FormatComment(text));
+}
 
 // M's parameter list differs from T's and the script has not written it yet.
 bool ParamsPending(const TPrcData* M, const TPrcData* T) {

@@ -64,12 +64,15 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
         if (!d->Active || !t || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
         if (t->ObjType == otProcedure && c.RecreatesDependant(t)) continue;
         bool own = false;
-        if (auto* k = dynamic_cast<TCtrData*>(t)) own = k->TableName == t2->Name;
+        if (auto* k = dynamic_cast<TCtrData*>(t))
+            own = k->TableName == t2->Name;
         else if (auto* f = dynamic_cast<TFldData*>(t)) {
             if (f->Parent == t2 && !f->IsComputed()) continue;
             own = f->Parent == t2;
-        } else if (auto* g = dynamic_cast<TTrgData*>(t)) own = g->RelationName == t2->Name;
-        else if (auto* i = dynamic_cast<TIdxData*>(t)) own = i->TableName == t2->Name;
+        } else if (auto* g = dynamic_cast<TTrgData*>(t))
+            own = g->RelationName == t2->Name;
+        else if (auto* i = dynamic_cast<TIdxData*>(t))
+            own = i->TableName == t2->Name;
         if (own && !withOwn) continue;
         // A drop of the table takes along what the phases create again; a
         // re-creation through its own statements (withOwn) takes nothing.
@@ -129,9 +132,9 @@ void PrepareTables(TDBComparer& c) {
             C2->SetExists(true);
             C->CounterpartSeqNo = C2->SeqNo;
             C2->CounterpartSeqNo = C->SeqNo;
-            C->Unchanged = C->GetTypeText() == C2->GetTypeText() && C->Length == C2->Length &&
-                           (C2->Nullable && C->DomainName == C2->DomainName && C->GetDefault() == C2->GetDefault()) ==
-                               C->Nullable;
+            C->Unchanged =
+                C->GetTypeText() == C2->GetTypeText() && C->Length == C2->Length &&
+                (C2->Nullable && C->DomainName == C2->DomainName && C->GetDefault() == C2->GetDefault()) == C->Nullable;
             if (C->IsComputed()) C->Unchanged = C->Source == C2->Source;
             if (C->TypeCode == dtDomain && C2->TypeCode == dtDomain) C->Unchanged = C->DomainName == C2->DomainName;
             if (!C->Unchanged) T->Unchanged = false;
@@ -190,8 +193,8 @@ void AlterTables(TDBComparer& c) {
             }
             const std::string warning = "Data loss: " + T->Name + " is dropped and created again" +
                                         (T->GlobalTemporary ? " as a global temporary table" : " as a table") +
-                                        "; all its rows are lost (SELECT COUNT(*) FROM " +
-                                        c.QuoteIdentifier(T->Name) + ")";
+                                        "; all its rows are lost (SELECT COUNT(*) FROM " + c.QuoteIdentifier(T->Name) +
+                                        ")";
             exec->AddComment(T->FormatComment(warning));
             c.DataWarnings.push_back(warning);
             exec->AddStatement(T2->GetDropSQL(), TStatementType::Statement, T->Name, okTable, saDrop);
@@ -293,12 +296,11 @@ void UpdateFieldPositions(TDBComparer& c) {
         for (TFldData* C : T->Fields) {
             if (C->Objs && C->Objs->DatabaseType() != dbInterBase) continue;
             const std::string pos = std::to_string(n++);
-            const std::string sql =
-                old ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + pos + CRLF +
-                          " WHERE RDB$RELATION_NAME = " + QuoteString(T->Name, dbInterBase) +
-                          " AND RDB$FIELD_NAME = " + QuoteString(C->Name, dbInterBase)
-                    : "ALTER TABLE " + c.QuoteIdentifier(T->Name) + " ALTER COLUMN " + c.QuoteIdentifier(C->Name) +
-                          " POSITION " + pos;
+            const std::string sql = old ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + pos + CRLF +
+                                              " WHERE RDB$RELATION_NAME = " + QuoteString(T->Name, dbInterBase) +
+                                              " AND RDB$FIELD_NAME = " + QuoteString(C->Name, dbInterBase)
+                                        : "ALTER TABLE " + c.QuoteIdentifier(T->Name) + " ALTER COLUMN " +
+                                              c.QuoteIdentifier(C->Name) + " POSITION " + pos;
             exec->AddStatement(sql, TStatementType::Statement, C->Name, okColumn, saAlter, T->Name);
         }
         T->SetPositionsChanged(false);

@@ -229,8 +229,7 @@ bool TDBComparer::ExtractSide(bool target) {
     const char* exName = target ? "ExtractorTarget" : "ExtractorMaster";
     const char* stName = target ? "DBStructureTarget" : "DBStructureMaster";
     if (!ex || !st) {
-        const std::string text =
-            ClassName() + "(" + Name + "): property " + (ex ? stName : exName) + " not assigned.";
+        const std::string text = ClassName() + "(" + Name + "): property " + (ex ? stName : exName) + " not assigned.";
         DoErrorMessage(text);
         return false;
     }
@@ -360,7 +359,8 @@ void TDBComparer::MatchObjects() {
     MatchList(m->Operators, t->Operators);
     MatchList(m->OperatorClasses, t->OperatorClasses);
     for (TTblData* tb : m->Tables)
-        if (auto* c = dynamic_cast<TTblData*>(tb->Counterpart)) MatchColumns(tb->Fields, c->Fields);
+        if (auto* c = dynamic_cast<TTblData*>(tb->Counterpart))
+            MatchColumns(tb->Fields, c->Fields);
         else
             for (TFldData* f : tb->Fields) f->Counterpart = nullptr;
     for (TTblData* tb : t->Tables)
@@ -542,17 +542,24 @@ void TDBComparer::RunPhases() {
         /* 15 */ {[&] { return has(coFunction); }, [&] { DropRemovedFunctions(c); }},
         /* 16 */ {[&] { return has(coDomain); }, [&] { AlterDomains(c); }},
         /* 17 */ {[&] { return has(coTable); }, [&] { CreateTables(c); }},
-        /* 18 */ {[&] { return has(coTable); }, [&] { CreateColumns(c); AlterTables(c); }},
+        /* 18 */
+        {[&] { return has(coTable); },
+         [&] {
+             CreateColumns(c);
+             AlterTables(c);
+         }},
         /* 19 */ {[&] { return has(coTable); }, [&] { DropColumnsAndTables(c); }},
         /* 20 */ {[&] { return has(coProcedure); }, [&] { CreateProcedureStubs(c); }},
         /* 21 */ {[&] { return has(coDomain); }, [&] { DropDomains(c); }},
-        /* 22 */ {[&] { return has(coView); }, [&] {
-                      try {
-                          CreateViews(c, true);
-                      } catch (const std::exception& e) {
-                          DoErrorMessage(e.what());
-                      }
-                  }},
+        /* 22 */
+        {[&] { return has(coView); },
+         [&] {
+             try {
+                 CreateViews(c, true);
+             } catch (const std::exception& e) {
+                 DoErrorMessage(e.what());
+             }
+         }},
         /* 23 */ {[&] { return has(coView); }, [&] { AlterViews(c); }},
         /* 24 */ {[&] { return has(coIndex); }, [&] { CreateIndices(c); }},
         /* 25 */ {[&] { return has(coIndex); }, [&] { AlterIndices(c); }},
@@ -564,7 +571,12 @@ void TDBComparer::RunPhases() {
         /* 31 */ {[&] { return has(coTrigger); }, [&] { CreateTriggers(c); }},
         /* 32 */ {[&] { return has(coView); }, [&] { CreateViews(c, false); }},
         /* 33 */ {[&] { return has(coTrigger); }, [&] { AlterTriggers(c); }},
-        /* 34 */ {[&] { return has(coGenerator); }, [&] { AlterGeneratorDescriptions(c); DropGenerators(c); }},
+        /* 34 */
+        {[&] { return has(coGenerator); },
+         [&] {
+             AlterGeneratorDescriptions(c);
+             DropGenerators(c);
+         }},
         /* 35 */ {[&] { return has(coProcedure); }, [&] { AlterProcedures(c, 2); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},

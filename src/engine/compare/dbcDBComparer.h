@@ -46,8 +46,8 @@ public:
     TLogNextLineEvent OnLogNextLine;
     TErrorMessageEvent OnErrorMessage;
     TDiagnosticSink* Diagnostics = nullptr;  // not owned; handed to the internal list
-    TNotifyEvent OnBeforeExtract, OnAfterExtract, OnBeforeExtractTarget, OnAfterExtractTarget,
-        OnBeforeExtractMaster, OnAfterExtractMaster, OnBeforeCompare, OnAfterCompare;
+    TNotifyEvent OnBeforeExtract, OnAfterExtract, OnBeforeExtractTarget, OnAfterExtractTarget, OnBeforeExtractMaster,
+        OnAfterExtractMaster, OnBeforeCompare, OnAfterCompare;
 
     TConnectionOptions ConnectionOptions;
     TMsgManager Messages;

@@ -90,8 +90,10 @@ int64_t scaledRound(int64_t v, int scale) {
     if (-scale >= 19) return 0;
     int64_t p = kPow10[-scale];
     int64_t q = v / p, r = v % p;
-    if (r * 2 >= p) ++q;
-    else if (r * 2 <= -p) --q;
+    if (r * 2 >= p)
+        ++q;
+    else if (r * 2 <= -p)
+        --q;
     return q;
 }
 
@@ -593,8 +595,9 @@ void TDBCFBQuery::Impl::prepare() {
     if (in->sqld != static_cast<int>(positions.size())) {
         int markers = in->sqld;
         unprepare();
-        throw EDBCError(fmt::format("{}: the statement has {} parameter markers but {} parameters were read from its text.",
-                                    ident(), markers, positions.size()));
+        throw EDBCError(
+            fmt::format("{}: the statement has {} parameter markers but {} parameters were read from its text.",
+                        ident(), markers, positions.size()));
     }
     inDescr.clear();
     for (int i = 0; i < in->sqld; ++i) {
@@ -703,7 +706,8 @@ void TDBCFBQuery::Impl::bindParams() {
         } else {
             std::string text = p.AsString();
             if (text.size() > 32765)
-                throw EDBCError(fmt::format("{}: parameter \"{}\" is too long ({} bytes).", ident(), p.Name(), text.size()));
+                throw EDBCError(
+                    fmt::format("{}: parameter \"{}\" is too long ({} bytes).", ident(), p.Name(), text.size()));
             v.sqltype = SQL_TEXT | 1;
             v.sqllen = static_cast<ISC_SHORT>(text.size());
             v.sqlscale = 0;
@@ -788,8 +792,7 @@ TDBCFBQuery::TDBCFBQuery(TDBCConnectionFB* connection, TComponent* owner)
 TDBCFBQuery::~TDBCFBQuery() {
     try {
         impl_->unprepare();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (impl_->conn) {
         auto& qs = impl_->conn->queries_;
         qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
@@ -990,8 +993,7 @@ void TDBCConnectionFB::detach() {
     for (TDBCFBQuery* q : queries_) {
         try {
             q->impl_->unprepare();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ISC_STATUS_ARRAY st;
     if (tr_) {
@@ -1061,10 +1063,12 @@ void TDBCConnectionFB::DoBeforeConnect() {
 }
 
 void TDBCConnectionFB::readDatabaseInfo() {
-    static const char items[] = {isc_info_firebird_version,  isc_info_ods_version,    isc_info_ods_minor_version,
-                                 isc_info_page_size,         isc_info_forced_writes,  isc_info_sweep_interval,
-                                 isc_info_db_read_only,      isc_info_num_buffers,    isc_info_no_reserve,
-                                 static_cast<char>(fb_info_crypt_state), isc_info_db_sql_dialect, isc_info_end};
+    static const char items[] = {isc_info_firebird_version,  isc_info_ods_version,
+                                 isc_info_ods_minor_version, isc_info_page_size,
+                                 isc_info_forced_writes,     isc_info_sweep_interval,
+                                 isc_info_db_read_only,      isc_info_num_buffers,
+                                 isc_info_no_reserve,        static_cast<char>(fb_info_crypt_state),
+                                 isc_info_db_sql_dialect,    isc_info_end};
     char buf[2048];
     ISC_STATUS_ARRAY st;
     if (isc_database_info(st, &db_, sizeof items, items, sizeof buf, buf)) {

@@ -82,8 +82,8 @@ public:
 
 private:
     friend class TDBCConnectionFB;
-    void connectionGone();      // the connection is being destroyed
-    void transactionEnded();    // commit or rollback closed every cursor
+    void connectionGone();    // the connection is being destroyed
+    void transactionEnded();  // commit or rollback closed every cursor
     std::unique_ptr<Impl> impl_;
 };
 

@@ -119,9 +119,15 @@ public:
     const std::string& Name() const { return name_; }
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
-    void Clear() { value_ = std::monostate{}; blob_ = false; }
+    void Clear() {
+        value_ = std::monostate{};
+        blob_ = false;
+    }
     const TDBCVariant& Value() const { return value_; }
-    void SetValue(TDBCVariant v) { value_ = std::move(v); blob_ = false; }
+    void SetValue(TDBCVariant v) {
+        value_ = std::move(v);
+        blob_ = false;
+    }
 
     std::string AsString() const;
     int64_t AsInt64() const;
@@ -132,7 +138,10 @@ public:
     void SetAsInteger(int32_t v) { SetValue(static_cast<int64_t>(v)); }
     void SetAsFloat(double v) { SetValue(v); }
     // Raw bytes for a blob parameter (written as they are, no conversion).
-    void SetAsBlob(const std::string& bytes) { value_ = bytes; blob_ = true; }
+    void SetAsBlob(const std::string& bytes) {
+        value_ = bytes;
+        blob_ = true;
+    }
     bool IsBlob() const { return blob_; }
 
 private:

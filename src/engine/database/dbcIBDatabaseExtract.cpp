@@ -307,8 +307,10 @@ bool TIBDBExtract::ExtractDatabase() {
             // The server version follows the on-disk structure: ODS 11 is
             // Firebird 2.x, ODS 12 and later Firebird 3 and later.
             const int32_t ods = o->IBServerOptions.DatabaseOptions.ODSMajorVersion;
-            if (ServerVersionFromODS && ods >= 12) o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
-            else if (ServerVersionFromODS && ods == 11) o->IBServerOptions.SQLServerVersion = st_FireBird_2x;
+            if (ServerVersionFromODS && ods >= 12)
+                o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
+            else if (ServerVersionFromODS && ods == 11)
+                o->IBServerOptions.SQLServerVersion = st_FireBird_2x;
             connection_->IBServerOptions.SQLServerVersion = o->IBServerOptions.SQLServerVersion;
             poll();
             ReadObjects();
@@ -325,8 +327,7 @@ bool TIBDBExtract::ExtractDatabase() {
     if (MainQuery) {
         try {
             MainQuery->Close();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     connection_->SetConnected(false);
     MainQuery.reset();
@@ -443,9 +444,7 @@ std::string TIBDBExtract::CleanDefault(const std::string& source) {
     std::string s = ToCRLF(Trim(source));
     // The word DEFAULT (or a parameter's "="), followed by anything that is
     // not part of a name: DEFAULT'A' keeps no blank in the system tables.
-    auto namePart = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-    };
+    auto namePart = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
     if (StartsWith(UpperCase(s), "DEFAULT") && (s.size() == 7 || !namePart(s[7])))
         s.erase(0, 7);
     else if (StartsWith(s, "="))
@@ -453,8 +452,8 @@ std::string TIBDBExtract::CleanDefault(const std::string& source) {
     return Trim(s);
 }
 
-void TIBDBExtract::SetNumericType(TFldData* fld, int32_t subType, bool precisionNull, int32_t precision,
-                                  int32_t scale, bool argument) const {
+void TIBDBExtract::SetNumericType(TFldData* fld, int32_t subType, bool precisionNull, int32_t precision, int32_t scale,
+                                  bool argument) const {
     const bool hasPrecision = argument ? HasArgumentPrecision : HasFieldPrecision;
     if (hasPrecision) {
         fld->Precision = precisionNull ? 0 : precision;
@@ -485,9 +484,10 @@ void TIBDBExtract::SetNumericType(TFldData* fld, int32_t subType, bool precision
 const std::vector<std::string>& TIBDBExtract::segments(const std::string& indexName) {
     if (!segmentsRead_) {
         TIBRowSet rows;
-        runOwn("select rdb$index_name, rdb$field_name from rdb$index_segments "
-               "order by rdb$index_name, rdb$field_position",
-               rows);
+        runOwn(
+            "select rdb$index_name, rdb$field_name from rdb$index_segments "
+            "order by rdb$index_name, rdb$field_position",
+            rows);
         for (size_t i = 0; i < rows.Count(); ++i) {
             TRow r(rows, i);
             segments_[TrimRight(r.Cell(0).Text)].push_back(TrimRight(r.Cell(1).Text));
@@ -594,11 +594,11 @@ void TIBDBExtract::ReadDomains() {
                 Short("F.RDB$COMPUTED_SOURCE", "RDB$COMPUTED_SOURCE", 255) + ", " +
                 Short("F.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) +
                 ", (Select C.Rdb$Character_Set_Name from Rdb$Character_Sets C where "
-            "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name "
-            "from Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
-            "C1.Rdb$Collation_ID=F.Rdb$Collation_ID) RDB$COLLATION_NAME from RDB$fields F where "
-            "(F.rdb$system_flag<>1 or F.rdb$system_flag is null) and (F.rdb$field_name not like 'RDB$%') order by "
-            "F.rdb$field_name ",
+                "C.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) RDB$CHARACTER_SET_NAME, (Select C1.Rdb$Collation_Name "
+                "from Rdb$Collations C1 where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID and "
+                "C1.Rdb$Collation_ID=F.Rdb$Collation_ID) RDB$COLLATION_NAME from RDB$fields F where "
+                "(F.rdb$system_flag<>1 or F.rdb$system_flag is null) and (F.rdb$field_name not like 'RDB$%') order by "
+                "F.rdb$field_name ",
             rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
@@ -681,20 +681,24 @@ void TIBDBExtract::ReadTables() {
     // The columns of every table, in table, position and name order.
     TIBRowSet cols;
     runOwn(std::string("Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.rdb$field_position,\r\n"
-                       "R.Rdb$default_Value," + Short("R.Rdb$default_source", "RDB$DEFAULT_SOURCE", 255) + ",\r\n"
+                       "R.Rdb$default_Value," +
+                       Short("R.Rdb$default_source", "RDB$DEFAULT_SOURCE", 255) +
+                       ",\r\n"
                        " R.Rdb$null_flag, R.Rdb$collation_ID,\r\n"
-                       "F.Rdb$Character_Set_ID F_Character_Set_ID,\r\n"
-                       + Short("R.Rdb$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n"
+                       "F.Rdb$Character_Set_ID F_Character_Set_ID,\r\n" +
+                       Short("R.Rdb$DESCRIPTION", "RDB$DESCRIPTION", 255) +
+                       ",\r\n"
                        "F.Rdb$field_name F_Fld_Name,\r\n"
                        "F.Rdb$field_type,\r\n"
                        "F.Rdb$field_length F_Fld_length,\r\n"
                        "F.Rdb$character_length F_chr_length,\r\n"
                        "F.Rdb$field_sub_type F_Fld_sub_type,\r\n"
-                       "F.Rdb$Segment_Length F_Segment_Length,\r\n"
-                       + Short("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE", 255) + ",\r\n"
-                       "F.Rdb$default_Value F_DEFAULT_VALUE,\r\n"
-                       + Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 255) + ",\r\n"
-                       + Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 255) + ",\r\n") +
+                       "F.Rdb$Segment_Length F_Segment_Length,\r\n" +
+                       Short("F.Rdb$VALIDATION_Source", "F_VALIDATION_SOURCE", 255) +
+                       ",\r\n"
+                       "F.Rdb$default_Value F_DEFAULT_VALUE,\r\n" +
+                       Short("F.Rdb$default_Source", "F_DEFAULT_SOURCE", 255) + ",\r\n" +
+                       Short("F.Rdb$COMPUTED_Source", "RDB$COMPUTED_SOURCE", 255) + ",\r\n") +
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION,\r\n" : "") +
                (HasIdentity ? "R.RDB$IDENTITY_TYPE, (select G.RDB$INITIAL_VALUE from RDB$GENERATORS G\r\n"
                               "where G.RDB$GENERATOR_NAME = R.RDB$GENERATOR_NAME) IDENTITY_START,\r\n"
@@ -719,10 +723,11 @@ void TIBDBExtract::ReadTables() {
     auto readDimensions = [&](TFldData* f, const std::string& fieldSource) {
         if (!dimsRead) {
             TIBRowSet d;
-            runOwn("Select dm.rdb$field_name, dm.rdb$lower_bound, dm.rdb$upper_bound\r\n"
-                   "from rdb$field_dimensions dm\r\n"
-                   "order by dm.rdb$field_name, dm.rdb$dimension",
-                   d);
+            runOwn(
+                "Select dm.rdb$field_name, dm.rdb$lower_bound, dm.rdb$upper_bound\r\n"
+                "from rdb$field_dimensions dm\r\n"
+                "order by dm.rdb$field_name, dm.rdb$dimension",
+                d);
             for (size_t i = 0; i < d.Count(); ++i) {
                 TRow r(d, i);
                 TArrayBound b;
@@ -777,8 +782,7 @@ void TIBDBExtract::ReadTables() {
                     f->DomainName = fieldSource;
                     TDmnData* dmn = o->FindDomain(fieldSource);
                     if (!dmn) {
-                        reportError("Domain: " + fieldSource + " not found for: " + tbl->Name + "(" + f->Name +
-                                    ").");
+                        reportError("Domain: " + fieldSource + " not found for: " + tbl->Name + "(" + f->Name + ").");
                     } else if (!f->Default.empty() && f->Default == dmn->Definition->Default) {
                         f->Default.clear();
                     }
@@ -804,30 +808,33 @@ void TIBDBExtract::ReadViews() {
     TCustomObjs* o = objs();
     TIBRowSet views;
     runOwn("select R.Rdb$Relation_Name, " + Short("R.Rdb$View_Source", "RDB$VIEW_SOURCE", 8000) + ", " +
-               Short("R.Rdb$Description", "RDB$DESCRIPTION", 255) + " \r\n"
-           "from Rdb$Relations R \r\n"
-           "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) \r\n"
-           "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 \r\n" +
+               Short("R.Rdb$Description", "RDB$DESCRIPTION", 255) +
+               " \r\n"
+               "from Rdb$Relations R \r\n"
+               "where (R.Rdb$System_Flag <> 1 or R.Rdb$System_Flag is Null) \r\n"
+               "and not R.Rdb$View_BLR is null and R.Rdb$Flags = 1 \r\n" +
                ignoreIBE(" and R.Rdb$relation_name not like 'IBE$%' \r\n") + "Order by R.Rdb$Relation_Name ",
            views);
     if (views.Count() == 0) return;
     TIBRowSet cols;
-    runOwn("Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source, "
-           "R.Rdb$Description\r\n"
-           "from Rdb$Relation_Fields R join Rdb$Relations V on V.Rdb$Relation_Name = R.Rdb$Relation_Name\r\n"
-           "where V.Rdb$View_BLR is not null and (V.Rdb$System_Flag <> 1 or V.Rdb$System_Flag is Null)\r\n"
-           "order by R.Rdb$Relation_Name, R.Rdb$Field_Position, R.Rdb$Field_Name",
-           cols);
+    runOwn(
+        "Select R.Rdb$Relation_Name, R.Rdb$Field_Name, R.Rdb$Field_Position, R.Rdb$Field_Source, "
+        "R.Rdb$Description\r\n"
+        "from Rdb$Relation_Fields R join Rdb$Relations V on V.Rdb$Relation_Name = R.Rdb$Relation_Name\r\n"
+        "where V.Rdb$View_BLR is not null and (V.Rdb$System_Flag <> 1 or V.Rdb$System_Flag is Null)\r\n"
+        "order by R.Rdb$Relation_Name, R.Rdb$Field_Position, R.Rdb$Field_Name",
+        cols);
     auto byView = cols.Group("RDB$RELATION_NAME");
     // Table columns by their field source: where a view column comes from.
     TIBRowSet sources;
-    runOwn("Select F.Rdb$Field_Source, F.Rdb$Relation_Name, F.Rdb$Field_Name\r\n"
-           "from Rdb$Relation_Fields F join Rdb$Relations T on T.Rdb$Relation_Name = F.Rdb$Relation_Name\r\n"
-           "where F.Rdb$Field_Source starting with 'RDB$' and T.Rdb$View_BLR is null\r\n"
-           "and (T.Rdb$System_Flag <> 1 or T.Rdb$System_Flag is Null)\r\n"
-           "and F.Rdb$Field_Source in (select VF.Rdb$Field_Source from Rdb$Relation_Fields VF\r\n"
-           "join Rdb$Relations V on V.Rdb$Relation_Name = VF.Rdb$Relation_Name where V.Rdb$View_BLR is not null)",
-           sources);
+    runOwn(
+        "Select F.Rdb$Field_Source, F.Rdb$Relation_Name, F.Rdb$Field_Name\r\n"
+        "from Rdb$Relation_Fields F join Rdb$Relations T on T.Rdb$Relation_Name = F.Rdb$Relation_Name\r\n"
+        "where F.Rdb$Field_Source starting with 'RDB$' and T.Rdb$View_BLR is null\r\n"
+        "and (T.Rdb$System_Flag <> 1 or T.Rdb$System_Flag is Null)\r\n"
+        "and F.Rdb$Field_Source in (select VF.Rdb$Field_Source from Rdb$Relation_Fields VF\r\n"
+        "join Rdb$Relations V on V.Rdb$Relation_Name = VF.Rdb$Relation_Name where V.Rdb$View_BLR is not null)",
+        sources);
     auto bySource = sources.Group("RDB$FIELD_SOURCE");
 
     for (size_t i = 0; i < views.Count(); ++i) {
@@ -879,10 +886,11 @@ void TIBDBExtract::ReadGenerators() {
     TIBRowSet rows;
     // Firebird 3 flags the generators of identity columns 6: they are the
     // columns', not the schema's.
-    runMain("select * from rdb$generators \r\n"
-            "where (Rdb$System_Flag = 0 or Rdb$System_Flag is Null) \r\n" +
-                ignoreIBE(" and rdb$generator_name not like 'IBE$%' \r\n") + "order by rdb$generator_name ",
-            rows);
+    runMain(
+        "select * from rdb$generators \r\n"
+        "where (Rdb$System_Flag = 0 or Rdb$System_Flag is Null) \r\n" +
+            ignoreIBE(" and rdb$generator_name not like 'IBE$%' \r\n") + "order by rdb$generator_name ",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto g = std::make_unique<TGnrData>(o);
@@ -917,48 +925,52 @@ static void ReadParamReference(TFldData& f, const TRow& a) {
     if (a.Int("P_NULL_FLAG") == 1) f.Nullable = false;
 }
 
-
 void TIBDBExtract::ReadProcedures() {
     TCustomObjs* o = objs();
     const std::string noPackage = HasPackages ? " and rdb$package_name is null \r\n" : "";
     TIBRowSet prcs;
-    runOwn(" Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, \r\n"
-           " " + Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) + ", rdb$Procedure_BLR \r\n"
-           " from rdb$procedures \r\n"
-           " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) \r\n" +
-               noPackage + ignoreIBE(" and rdb$procedure_name not like 'IBE$%' \r\n") +
-               " order by rdb$procedure_name ",
-           prcs);
+    runOwn(
+        " Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, \r\n"
+        " " +
+            Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) +
+            ", rdb$Procedure_BLR \r\n"
+            " from rdb$procedures \r\n"
+            " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) \r\n" +
+            noPackage + ignoreIBE(" and rdb$procedure_name not like 'IBE$%' \r\n") + " order by rdb$procedure_name ",
+        prcs);
     if (prcs.Count() == 0) return;
     TIBRowSet params;
-    runOwn(std::string("select P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_NAME,\r\n"
-                       "P.RDB$PARAMETER_TYPE,\r\n"
-                       "P.RDB$PARAMETER_NUMBER,\r\n"
-                       + Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n") +
-               (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) +
-                                      ",\r\nP.RDB$FIELD_SOURCE P_FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM P_MECHANISM,\r\n"
-                                      "P.RDB$NULL_FLAG P_NULL_FLAG, P.RDB$RELATION_NAME P_RELATION_NAME,\r\n"
-                                      "P.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
-                                : "") +
-               "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
-               "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
-               "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
-               "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,\r\n"
-               "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n" +
-               (HasFieldPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
-               "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
-               "F.RDB$Character_Set_ID,\r\n"
-               "F.RDB$Collation_ID, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ",\r\n"
-               "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
-               "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
-               "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,\r\n"
-               "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
-               "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name\r\n"
-               "from rdb$procedure_parameters P, rdb$fields F\r\n"
-               "where F.rdb$field_name=P.rdb$field_source\r\n" +
-               (HasPackages ? "and P.rdb$package_name is null\r\n" : "") +
-               "Order by P.rdb$procedure_name, P.rdb$parameter_type, P.rdb$parameter_number",
-           params);
+    runOwn(
+        std::string("select P.RDB$PROCEDURE_NAME, P.RDB$PARAMETER_NAME,\r\n"
+                    "P.RDB$PARAMETER_TYPE,\r\n"
+                    "P.RDB$PARAMETER_NUMBER,\r\n" +
+                    Short("P.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n") +
+            (HasParamDefault ? Short("P.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) +
+                                   ",\r\nP.RDB$FIELD_SOURCE P_FIELD_SOURCE, P.RDB$PARAMETER_MECHANISM P_MECHANISM,\r\n"
+                                   "P.RDB$NULL_FLAG P_NULL_FLAG, P.RDB$RELATION_NAME P_RELATION_NAME,\r\n"
+                                   "P.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
+                             : "") +
+            "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
+            "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
+            "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
+            "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,\r\n"
+            "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n" +
+            (HasFieldPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
+            "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
+            "F.RDB$Character_Set_ID,\r\n"
+            "F.RDB$Collation_ID, " +
+            Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) +
+            ",\r\n"
+            "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
+            "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
+            "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,\r\n"
+            "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
+            "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name\r\n"
+            "from rdb$procedure_parameters P, rdb$fields F\r\n"
+            "where F.rdb$field_name=P.rdb$field_source\r\n" +
+            (HasPackages ? "and P.rdb$package_name is null\r\n" : "") +
+            "Order by P.rdb$procedure_name, P.rdb$parameter_type, P.rdb$parameter_number",
+        params);
     auto byProcedure = params.Group("RDB$PROCEDURE_NAME");
 
     for (size_t i = 0; i < prcs.Count(); ++i) {
@@ -1015,9 +1027,11 @@ void TIBDBExtract::ReadProcedures() {
 void TIBDBExtract::ReadTriggers() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain(" select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, " +
-                Short("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE", 8000) + ", " +
-                Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n"
+    runMain(
+        " select T.RDB$TRIGGER_NAME, T.RDB$RELATION_NAME, " +
+            Short("T.RDB$TRIGGER_SOURCE", "RDB$TRIGGER_SOURCE", 8000) + ", " +
+            Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) +
+            ",\r\n"
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
             " T.RDB$SYSTEM_FLAG \r\n"
             " from rdb$triggers T \r\n"
@@ -1031,8 +1045,8 @@ void TIBDBExtract::ReadTriggers() {
             " and not (R.rdb$view_blr is not null\r\n"
             " and T.rdb$trigger_name like 'CHECK_%' \r\n"
             " and T.rdb$trigger_source is null)\r\n" +
-                ignoreIBE(" and T.rdb$trigger_name not like 'IBE$%' \r\n") + " order by T.rdb$trigger_name ",
-            rows);
+            ignoreIBE(" and T.rdb$trigger_name not like 'IBE$%' \r\n") + " order by T.rdb$trigger_name ",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto trg = std::make_unique<TTrgData>(o);
@@ -1045,12 +1059,30 @@ void TIBDBExtract::ReadTriggers() {
         trg->Description = r.Raw("RDB$DESCRIPTION");
         trg->TriggerType = r.Int("RDB$TRIGGER_TYPE");
         switch (trg->TriggerType) {
-            case 1: trg->Moment = 1; trg->Events = 2; break;
-            case 2: trg->Moment = 2; trg->Events = 2; break;
-            case 3: trg->Moment = 1; trg->Events = 4; break;
-            case 4: trg->Moment = 2; trg->Events = 4; break;
-            case 5: trg->Moment = 1; trg->Events = 8; break;
-            case 6: trg->Moment = 2; trg->Events = 8; break;
+            case 1:
+                trg->Moment = 1;
+                trg->Events = 2;
+                break;
+            case 2:
+                trg->Moment = 2;
+                trg->Events = 2;
+                break;
+            case 3:
+                trg->Moment = 1;
+                trg->Events = 4;
+                break;
+            case 4:
+                trg->Moment = 2;
+                trg->Events = 4;
+                break;
+            case 5:
+                trg->Moment = 1;
+                trg->Events = 8;
+                break;
+            case 6:
+                trg->Moment = 2;
+                trg->Events = 8;
+                break;
             default: break;
         }
         const std::string name = trg->Name;
@@ -1066,13 +1098,14 @@ void TIBDBExtract::ReadTriggers() {
 void TIBDBExtract::ReadIndices() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runOwn("Select I.* from RDB$Indices I \r\n"
-           "where Not Exists \r\n"
-           "(select RC.Rdb$Constraint_Name from Rdb$Relation_Constraints RC \r\n"
-           "where RC.Rdb$Index_Name=I.Rdb$Index_Name) \r\n"
-           "and I.rdb$index_name not like 'RDB$%' \r\n" +
-               ignoreIBE(" and I.rdb$index_name not like 'IBE$%' \r\n") + "Order By I.rdb$index_name ",
-           rows);
+    runOwn(
+        "Select I.* from RDB$Indices I \r\n"
+        "where Not Exists \r\n"
+        "(select RC.Rdb$Constraint_Name from Rdb$Relation_Constraints RC \r\n"
+        "where RC.Rdb$Index_Name=I.Rdb$Index_Name) \r\n"
+        "and I.rdb$index_name not like 'RDB$%' \r\n" +
+            ignoreIBE(" and I.rdb$index_name not like 'IBE$%' \r\n") + "Order By I.rdb$index_name ",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto idx = std::make_unique<TIdxData>(o);
@@ -1102,10 +1135,11 @@ void TIBDBExtract::ReadExceptions() {
     const bool switchCharSet = !dbCharSet.empty() && dbCharSet != "NONE";
     if (switchCharSet) connection_->SetCharSet("NONE");
     TIBRowSet rows;
-    runMain("select * from rdb$exceptions\r\n"
-            "where (rdb$system_flag = 0 or rdb$system_flag is null)\r\n"
-            "order by rdb$exception_name",
-            rows);
+    runMain(
+        "select * from rdb$exceptions\r\n"
+        "where (rdb$system_flag = 0 or rdb$system_flag is null)\r\n"
+        "order by rdb$exception_name",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto exc = std::make_unique<TExcData>(o);
@@ -1157,13 +1191,15 @@ void TIBDBExtract::indexRule(TCtrData* ctr, const std::string& indexName, int32_
 void TIBDBExtract::ReadUniques() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runOwn("Select C.Rdb$Constraint_Name, C.Rdb$Relation_Name, C.Rdb$Index_Name, \r\n"
-           "I.Rdb$Index_Type \r\n"
-           "from Rdb$Relation_Constraints C \r\n"
-           "left Join rdb$indices I on I.Rdb$Index_Name = C.Rdb$Index_Name \r\n"
-           "where C.Rdb$Constraint_Type = 'UNIQUE' \r\n" + kUserRelation +
-               ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "order by C.Rdb$Constraint_Name",
-           rows);
+    runOwn(
+        "Select C.Rdb$Constraint_Name, C.Rdb$Relation_Name, C.Rdb$Index_Name, \r\n"
+        "I.Rdb$Index_Type \r\n"
+        "from Rdb$Relation_Constraints C \r\n"
+        "left Join rdb$indices I on I.Rdb$Index_Name = C.Rdb$Index_Name \r\n"
+        "where C.Rdb$Constraint_Type = 'UNIQUE' \r\n" +
+            kUserRelation + ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") +
+            "order by C.Rdb$Constraint_Name",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto ctr = std::make_unique<TCtrData>(o);
@@ -1182,12 +1218,14 @@ void TIBDBExtract::ReadUniques() {
 void TIBDBExtract::ReadPrimaryKeys() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain("Select C.*, I.Rdb$Index_Type\r\n"
-            "from Rdb$Relation_Constraints C\r\n"
-            "Left Join Rdb$Indices I on I.RDB$Index_Name = C.Rdb$Index_Name\r\n"
-            "where C.Rdb$Constraint_Type='PRIMARY KEY'\r\n" + kUserRelation +
-                ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "Order by C.rdb$relation_name",
-            rows);
+    runMain(
+        "Select C.*, I.Rdb$Index_Type\r\n"
+        "from Rdb$Relation_Constraints C\r\n"
+        "Left Join Rdb$Indices I on I.RDB$Index_Name = C.Rdb$Index_Name\r\n"
+        "where C.Rdb$Constraint_Type='PRIMARY KEY'\r\n" +
+            kUserRelation + ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") +
+            "Order by C.rdb$relation_name",
+        rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
         auto ctr = std::make_unique<TCtrData>(o);
@@ -1218,8 +1256,9 @@ void TIBDBExtract::ReadForeignKeys() {
                "I2.rdb$relation_name PK_RELATION_NAME, " + "I2.RDB$Index_Name PK_INDEX_NAME, " +
                "I1.RDB$Index_Type FK_INDEX_TYPE, " + "I2.RDB$Index_Type PK_INDEX_TYPE " +
                "from Rdb$Relation_Constraints C, rdb$ref_constraints R, " + "rdb$indices I1, rdb$indices I2 " +
-               "where C.Rdb$Constraint_Type='FOREIGN KEY' " + kUserRelation + "and I1.Rdb$index_name = C.Rdb$index_name " +
-               "and I2.Rdb$index_name=I1.Rdb$foreign_key " + "and R.rdb$constraint_name=C.rdb$constraint_name " +
+               "where C.Rdb$Constraint_Type='FOREIGN KEY' " + kUserRelation +
+               "and I1.Rdb$index_name = C.Rdb$index_name " + "and I2.Rdb$index_name=I1.Rdb$foreign_key " +
+               "and R.rdb$constraint_name=C.rdb$constraint_name " +
                ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' ") +
                "Order by C.rdb$relation_name, C.rdb$constraint_name ",
            rows);
@@ -1262,13 +1301,15 @@ void TIBDBExtract::ReadForeignKeys() {
 void TIBDBExtract::ReadChecks() {
     TCustomObjs* o = objs();
     TIBRowSet rows;
-    runMain("select C.Rdb$Constraint_Name, C.Rdb$Trigger_Name, \r\n"
-            + Short("T.Rdb$Trigger_Source", "RDB$TRIGGER_SOURCE", 255) + ", T.Rdb$Relation_Name \r\n"
-            "from Rdb$Check_Constraints C, \r\n"
-            "Rdb$Triggers T \r\n"
-            "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"
-            "and T.Rdb$Trigger_Type=1 \r\n" + UserRelation("T.rdb$relation_name") +
-                ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") + "Order by C.Rdb$Constraint_Name ",
+    runMain("select C.Rdb$Constraint_Name, C.Rdb$Trigger_Name, \r\n" +
+                Short("T.Rdb$Trigger_Source", "RDB$TRIGGER_SOURCE", 255) +
+                ", T.Rdb$Relation_Name \r\n"
+                "from Rdb$Check_Constraints C, \r\n"
+                "Rdb$Triggers T \r\n"
+                "where T.Rdb$Trigger_Name=C.Rdb$Trigger_Name \r\n"
+                "and T.Rdb$Trigger_Type=1 \r\n" +
+                UserRelation("T.rdb$relation_name") + ignoreIBE(" and C.rdb$constraint_name not like 'IBE$%' \r\n") +
+                "Order by C.Rdb$Constraint_Name ",
             rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
@@ -1344,7 +1385,8 @@ void TIBDBExtract::ReadGrants() {
                 "  REL.RDB$SYSTEM_FLAG = 1 AND\r\n"
                 "  PRV.RDB$USER <> 'PUBLIC' AND\r\n"
                 "  REL.RDB$OWNER_NAME <> PRV.RDB$USER \r\n"
-                " UNION\r\n" + head +
+                " UNION\r\n" +
+                head +
                 " FROM RDB$USER_PRIVILEGES PRV, RDB$PROCEDURES PRC\r\n"
                 " WHERE\r\n"
                 "  PRV.RDB$OBJECT_TYPE = 5 AND \r\n"
@@ -1400,8 +1442,7 @@ void TIBDBExtract::ReadGrants() {
             if (g->ObjectType == 0 && o->FindView(object)) g->ObjectType = gtView;
             g->GrantOption = option;
             if (!field.empty()) g->FieldNames.push_back(field);
-            g->GrantKind = g->GranteeType == gtUser ? coUserGrant : g->GranteeType == gtRole ? coRoleGrant
-                                                                                               : coObjGrant;
+            g->GrantKind = g->GranteeType == gtUser ? coUserGrant : g->GranteeType == gtRole ? coRoleGrant : coObjGrant;
             g->Privileges = priv;
         }
         poll();

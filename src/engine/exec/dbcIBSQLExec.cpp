@@ -115,7 +115,7 @@ void TIBSQLExec::ParseConnect(const std::string& text) {
     std::string token;
     bool literal = false;
     std::string* target = &ConnectionOptions.DatabaseName;  // the first literal names the database
-    bool afterRole = false;  // a role may also be written as a name
+    bool afterRole = false;                                 // a role may also be written as a name
     while (r.next(token, literal)) {
         const bool quotedName = !literal && !token.empty() && token[0] == '"';
         if (!literal && !quotedName) {
@@ -153,9 +153,7 @@ void TIBSQLExec::LoadFromStrings(const TStringList& lines) {
     parser.OnProgress = [this](TObject*, int value, int maxValue) { DoProgressUpdate(value, maxValue); };
     parser.OnStatement = [this](TObject*, const std::string& sql, TStatementType type, const std::string& name,
                                 TStatementObjectKind kind, TStatementAction action, const std::string& parent,
-                                TStatement*& st) {
-        st = AddStatement(sql, type, name, kind, action, parent, "");
-    };
+                                TStatement*& st) { st = AddStatement(sql, type, name, kind, action, parent, ""); };
     DoLogNextLine("Loading script...");
     parser.Parse(lines, &objs);
     ConnectionOptions.Assign(parser.ConnectOptions);

@@ -143,8 +143,8 @@ bool CarriesPassword(const TStatement& st) {
         if (head.size() >= 24) break;
         if (!head.empty() && head.back() != ' ') head += ' ';
     }
-    for (const char* p : {"CONNECT ", "CREATE DATABASE ", "CREATE SCHEMA ", "CREATE USER ", "ALTER USER ",
-                          "CREATE OR ALTER USER "})
+    for (const char* p :
+         {"CONNECT ", "CREATE DATABASE ", "CREATE SCHEMA ", "CREATE USER ", "ALTER USER ", "CREATE OR ALTER USER "})
         if (head.rfind(p, 0) == 0) return true;
     return false;
 }
@@ -198,15 +198,14 @@ void TSQLExec::Clear() {
 
 void TSQLExec::AddCommit() {
     if (databaseType_ == dbSybase)
-        AddStatement(std::string("Commit Work") + CRLF + "go", TStatementType::Commit, "Commit Work", okNone,
-                     saCommit, "", "");
+        AddStatement(std::string("Commit Work") + CRLF + "go", TStatementType::Commit, "Commit Work", okNone, saCommit,
+                     "", "");
     else
         AddStatement("COMMIT WORK;", TStatementType::Commit, "COMMIT WORK", okNone, saCommit, "", "");
 }
 
 std::string TSQLExec::QuoteName(const std::string& name) const {
-    if (databaseType_ == dbInterBase && NeedsQuoting(name, IBServerOptions.SQLServerVersion))
-        return QuotedName(name);
+    if (databaseType_ == dbInterBase && NeedsQuoting(name, IBServerOptions.SQLServerVersion)) return QuotedName(name);
     return name;
 }
 
@@ -243,8 +242,8 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
         }
         std::string text = st->Text();
         if (CarriesPassword(*st)) text = MaskConnectPassword(text);
-        const bool packageBody = !ib && t == TStatementType::Statement && st->ObjectKind == okPackage &&
-                                 st->Action == saCreate;
+        const bool packageBody =
+            !ib && t == TStatementType::Statement && st->ObjectKind == okPackage && st->Action == saCreate;
         if (body || packageBody) {
             if (ib) {
                 std::string s;

@@ -94,9 +94,7 @@ TDbObj::~TDbObj() {
         if (d->Target && d->Target != this) d->Target->Dependencies.Detach(this);
 }
 
-void TDbObj::SetName(const std::string& value) {
-    Name = GetDatabaseType() == dbMSSQL ? UpperCase(value) : value;
-}
+void TDbObj::SetName(const std::string& value) { Name = GetDatabaseType() == dbMSSQL ? UpperCase(value) : value; }
 
 TDatabaseType TDbObj::GetDatabaseType() const { return Objs ? Objs->DatabaseType() : dbAbstract; }
 
@@ -133,7 +131,8 @@ std::string TDbObj::GetCreateSQL() const { return ""; }
 std::string TDbObj::GetDefinitionSQL() const { return GetCreateSQL(); }
 
 TStatement* TDbObj::AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
-                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName) const {
+                                 TStatementObjectKind objectKind, TStatementAction action,
+                                 const std::string& parentName) const {
     TCustomSQLExec* exec = GetSQLExec();
     return exec ? exec->AddStatement(sql, type, objectName, objectKind, action, parentName, "") : nullptr;
 }
@@ -335,8 +334,7 @@ std::string TDbObj::GetKey() const {
     }
 }
 
-void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
-                          const std::string& fieldName) {
+void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
     TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
     auto uses = std::make_unique<TDependObj>(obj->Objs);

@@ -91,15 +91,15 @@ struct TDescForm {
 // switching over kinds.
 struct TKindInfo {
     TObjType Type;
-    const char* Class;  // ClassName() of the kind's objects
+    const char* Class;                    // ClassName() of the kind's objects
     TObjListBase& (*List)(TCustomObjs&);  // where AddObject files it; nil: not filed
     TStatementObjectKind StatementKind;
     TStatementObjectKind DescriptionKind;  // of its description statements
     TCmpObjType CompareKind;
-    int32_t SystemCode;  // RDB$ object type; -1: none
+    int32_t SystemCode;            // RDB$ object type; -1: none
     const TDescForm* Description;  // nil: none
-    const char* DropVerb;  // "DROP EXCEPTION " ...; nil: the kind's own
-    bool KeptWhileInMaster;  // a target object the master has too is not dropped
+    const char* DropVerb;          // "DROP EXCEPTION " ...; nil: the kind's own
+    bool KeptWhileInMaster;        // a target object the master has too is not dropped
 
     // The filed object of this kind under key, or nil.
     TDbObj* Find(const TCustomObjs& objs, const std::string& key) const;
@@ -143,9 +143,13 @@ public:
         using It = Items::const_iterator;
         explicit iterator(It it) : it_(it) {}
         TDependObj* operator*() const { return it_->get(); }
-        iterator& operator++() { ++it_; return *this; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return it_ != o.it_; }
         bool operator==(const iterator& o) const { return it_ == o.it_; }
+
     private:
         It it_;
     };
@@ -256,8 +260,8 @@ public:
 
     // Registers one reference (a pair of records) from obj to dependOn. Nil
     // objects are ignored; the same target and field name is registered once.
-    static void AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line = -1,
-                              int32_t column = -1, const std::string& fieldName = "");
+    static void AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line = -1, int32_t column = -1,
+                              const std::string& fieldName = "");
 
     // Statement-list object kind (okTable ...) of this object's kind.
     virtual TStatementObjectKind StatementObjectKind(bool forDrop = false) const;
@@ -299,9 +303,9 @@ protected:
 private:
     friend class TCustomObjs;
     friend class TObjListBase;
-    template <class T> friend class TObjList;
-    static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
-                             const std::string& fieldName);
+    template <class T>
+    friend class TObjList;
+    static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName);
     std::string filedKey_;
 };
 
@@ -425,9 +429,13 @@ public:
         explicit iterator(It it) : it_(it) {}
         T* operator*() const { return static_cast<T*>(it_->second.get()); }
         const std::string& Key() const { return it_->first; }
-        iterator& operator++() { ++it_; return *this; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return it_ != o.it_; }
         bool operator==(const iterator& o) const { return it_ == o.it_; }
+
     private:
         It it_;
     };
@@ -583,7 +591,7 @@ public:
     ~TCustomDBStructure() override;
     std::string ClassName() const override { return "TCustomDBStructure"; }
 
-    TObjs* Objs = nullptr;                 // owned by TDBStructure
+    TObjs* Objs = nullptr;                // owned by TDBStructure
     TCustomExtract* Extractor = nullptr;  // maintained by the extractor
 
     virtual void Clear();

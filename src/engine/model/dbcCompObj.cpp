@@ -6,29 +6,110 @@
 namespace dbc {
 
 namespace {
-const char* const kTypeNames[DataTypeNameCount] = {
-    "? DataType", "INTEGER", "BIGINT", "FLOAT", "DOUBLE PRECISION", "FLOAT4", "FLOAT8", "TINYINT", "REAL",
-    "DOUBLE", "NUMBER", "LONG", "LONG RAW", "VARCHAR", "CHAR", "LONG VARCHAR", "VARCHAR2", "DATE", "TIME",
-    "TIMESTAMP", "TIME", "TIMESTAMP", "SMALLDATETIME", "Geometry", "Point", "Curve", "LineString", "Surface",
-    "Polygon", "GeometryCollection", "MultiPoint", "MultiCurve", "MultiLineString", "MultiSurface",
-    "MultiPolygon", "BLOB", "CLOB", "BINARY", "LONG BINARY", "NUMERIC", "DECIMAL", "TEXT", "NCHAR", "NVARCHAR",
-    "NVARCHAR2", "NTEXT", "NCLOB", "SMALLINT", "QUAD", "CSTRING", "NATIONAL CHAR", "RAW", "ROWID", "MEDIUMINT",
-    "YEAR", "DATETIME", "TINYBLOB", "MEDIUMBLOB", "LONGBLOB", "TINYTEXT", "MEDIUMTEXT", "LONGTEXT", "ENUM", "SET",
-    "BIT", "MONEY", "SMALLMONEY", "VARBINARY", "IMAGE", "BFILE", "UNIQUEIDENTIFIER", "SYSNAME", "SQL_VARIANT",
-    "CURSOR", "CURSOR VARYING", "TABLE", "INTERVAL YEAR TO MONTH", "INTERVAL DAY TO SECOND", "SERIAL",
-    "BIGSERIAL", "BYTEA", "INTERVAL", "INT2", "INT4", "INT8", "OID", "BOOLEAN"};
+const char* const kTypeNames[DataTypeNameCount] = {"? DataType",
+                                                   "INTEGER",
+                                                   "BIGINT",
+                                                   "FLOAT",
+                                                   "DOUBLE PRECISION",
+                                                   "FLOAT4",
+                                                   "FLOAT8",
+                                                   "TINYINT",
+                                                   "REAL",
+                                                   "DOUBLE",
+                                                   "NUMBER",
+                                                   "LONG",
+                                                   "LONG RAW",
+                                                   "VARCHAR",
+                                                   "CHAR",
+                                                   "LONG VARCHAR",
+                                                   "VARCHAR2",
+                                                   "DATE",
+                                                   "TIME",
+                                                   "TIMESTAMP",
+                                                   "TIME",
+                                                   "TIMESTAMP",
+                                                   "SMALLDATETIME",
+                                                   "Geometry",
+                                                   "Point",
+                                                   "Curve",
+                                                   "LineString",
+                                                   "Surface",
+                                                   "Polygon",
+                                                   "GeometryCollection",
+                                                   "MultiPoint",
+                                                   "MultiCurve",
+                                                   "MultiLineString",
+                                                   "MultiSurface",
+                                                   "MultiPolygon",
+                                                   "BLOB",
+                                                   "CLOB",
+                                                   "BINARY",
+                                                   "LONG BINARY",
+                                                   "NUMERIC",
+                                                   "DECIMAL",
+                                                   "TEXT",
+                                                   "NCHAR",
+                                                   "NVARCHAR",
+                                                   "NVARCHAR2",
+                                                   "NTEXT",
+                                                   "NCLOB",
+                                                   "SMALLINT",
+                                                   "QUAD",
+                                                   "CSTRING",
+                                                   "NATIONAL CHAR",
+                                                   "RAW",
+                                                   "ROWID",
+                                                   "MEDIUMINT",
+                                                   "YEAR",
+                                                   "DATETIME",
+                                                   "TINYBLOB",
+                                                   "MEDIUMBLOB",
+                                                   "LONGBLOB",
+                                                   "TINYTEXT",
+                                                   "MEDIUMTEXT",
+                                                   "LONGTEXT",
+                                                   "ENUM",
+                                                   "SET",
+                                                   "BIT",
+                                                   "MONEY",
+                                                   "SMALLMONEY",
+                                                   "VARBINARY",
+                                                   "IMAGE",
+                                                   "BFILE",
+                                                   "UNIQUEIDENTIFIER",
+                                                   "SYSNAME",
+                                                   "SQL_VARIANT",
+                                                   "CURSOR",
+                                                   "CURSOR VARYING",
+                                                   "TABLE",
+                                                   "INTERVAL YEAR TO MONTH",
+                                                   "INTERVAL DAY TO SECOND",
+                                                   "SERIAL",
+                                                   "BIGSERIAL",
+                                                   "BYTEA",
+                                                   "INTERVAL",
+                                                   "INT2",
+                                                   "INT4",
+                                                   "INT8",
+                                                   "OID",
+                                                   "BOOLEAN"};
 
 bool HasCharLength(int code) {
     switch (code) {
-        case 13: case 14: case 16: case 37: case 42: case 43: case 49: case 67: return true;
+        case 13:
+        case 14:
+        case 16:
+        case 37:
+        case 42:
+        case 43:
+        case 49:
+        case 67: return true;
         default: return false;
     }
 }
 }  // namespace
 
-const char* DataTypeName(int code) {
-    return code >= 0 && code < DataTypeNameCount ? kTypeNames[code] : kTypeNames[0];
-}
+const char* DataTypeName(int code) { return code >= 0 && code < DataTypeNameCount ? kTypeNames[code] : kTypeNames[0]; }
 
 // ------------------------------------------------------------------ TFldData
 
@@ -73,8 +154,8 @@ uint8_t TFldData::TypeCodeOf(int32_t fieldType) const {
 
 void TFldData::SetCharSetInfo(int32_t charSetId, const std::string& charSetName, const std::string& collationName,
                               int32_t collationId) {
-    const bool textual = TypeCode == dtVarChar || TypeCode == dtChar || TypeCode == dtNChar ||
-                         TypeCode == dtCString || (TypeCode == dtBlob && SubType == 1);
+    const bool textual = TypeCode == dtVarChar || TypeCode == dtChar || TypeCode == dtNChar || TypeCode == dtCString ||
+                         (TypeCode == dtBlob && SubType == 1);
     if (textual) {
         CharSetId = charSetId;
         CharSet = charSetName;
@@ -153,8 +234,7 @@ std::string TFldData::GetDefinition() const {
     const TIBServerOptions* o = GetIBServerOptions();
     const bool fldCharset = o && o->IBCompareOptions.FldCharsetCompare;
     const bool ownType = DomainName.empty() && Source.empty() && TypeOfColumn.empty();
-    if (!CharSet.empty() && ownType && fldCharset &&
-        (CharSet != o->DBCharSet() || !Collation.empty()))
+    if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation.empty()))
         s += " CHARACTER SET " + CharSet;
     std::string domainDefault;
     if (!DomainName.empty() && Objs)
@@ -164,8 +244,7 @@ std::string TFldData::GetDefinition() const {
         s += (Parent && Parent->ObjType == otProcedure ? " = " : " DEFAULT ") + def;
     if (!Nullable) s += " NOT NULL";
     if (!Check.empty()) s += " CHECK" + Check;
-    if (!Collation.empty() && DomainName.empty() && TypeOfColumn.empty() && fldCharset)
-        s += " COLLATE " + Collation;
+    if (!Collation.empty() && DomainName.empty() && TypeOfColumn.empty() && fldCharset) s += " COLLATE " + Collation;
     return s;
 }
 
@@ -215,9 +294,7 @@ std::string TFldData::GetCreateSQL() const {
 
 std::string TFldData::GetAddSQL() const { return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetCreateSQL(); }
 
-std::string TFldData::GetDropSQL() const {
-    return "ALTER TABLE " + QuoteName(TableName) + " DROP " + QuoteName(Name);
-}
+std::string TFldData::GetDropSQL() const { return "ALTER TABLE " + QuoteName(TableName) + " DROP " + QuoteName(Name); }
 
 std::string TFldData::GetDescriptionSQL() const {
     if (GetDatabaseType() != dbInterBase || !Parent) return "";

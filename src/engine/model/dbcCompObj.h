@@ -161,9 +161,13 @@ public:
         using It = std::vector<std::unique_ptr<TFldData>>::const_iterator;
         explicit iterator(It it) : it_(it) {}
         TFldData* operator*() const { return it_->get(); }
-        iterator& operator++() { ++it_; return *this; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
         bool operator!=(const iterator& o) const { return it_ != o.it_; }
         bool operator==(const iterator& o) const { return it_ == o.it_; }
+
     private:
         It it_;
     };

@@ -8,9 +8,8 @@ namespace dbc {
 
 namespace {
 const char* const kVersionNames[IBSQLServerVersionCount] = {
-    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x", "st_Yaffil_1x",
-    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75",
-    "st_FireBird_3x"};
+    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x",  "st_Yaffil_1x",
+    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75", "st_FireBird_3x"};
 
 template <class T>
 const T& castSource(const TPersistent& source, const TPersistent& dest) {
@@ -20,9 +19,7 @@ const T& castSource(const TPersistent& source, const TPersistent& dest) {
 }
 }  // namespace
 
-std::string ServerVersionName(TIBSQLServerVersionType v) {
-    return IsValidServerVersion(v) ? kVersionNames[v] : "";
-}
+std::string ServerVersionName(TIBSQLServerVersionType v) { return IsValidServerVersion(v) ? kVersionNames[v] : ""; }
 
 std::optional<TIBSQLServerVersionType> ServerVersionFromName(const std::string& name) {
     for (int i = 0; i < IBSQLServerVersionCount; ++i)
@@ -37,13 +34,9 @@ void TPersistent::Assign(const TPersistent& source) {
     throw std::invalid_argument("Cannot assign a " + source.ClassName() + " to a " + ClassName());
 }
 
-void TIBCompareOptions::Assign(const TPersistent& source) {
-    *this = castSource<TIBCompareOptions>(source, *this);
-}
+void TIBCompareOptions::Assign(const TPersistent& source) { *this = castSource<TIBCompareOptions>(source, *this); }
 
-void TIBDatabaseOptions::Assign(const TPersistent& source) {
-    *this = castSource<TIBDatabaseOptions>(source, *this);
-}
+void TIBDatabaseOptions::Assign(const TPersistent& source) { *this = castSource<TIBDatabaseOptions>(source, *this); }
 
 std::string DatabaseInfoText(const TIBDatabaseOptions& db) {
     std::string r;
@@ -53,8 +46,8 @@ std::string DatabaseInfoText(const TIBDatabaseOptions& db) {
         r += fmt::format(
             "   SQLDialect: {}. ODS: {}.{}. Forced writes: {}. Sweep inteval: {}.\r\n"
             "   Page size: {}. Cache pages: {} ({} Kb). Read-only: {}. ",
-            db.SQLDialect, db.ODSMajorVersion, db.ODSMinorVersion, db.ForcedWrites ? "On" : "Off",
-            db.SweepInterval, db.PageSize, db.CachePages, kb, db.ReadOnly ? "True" : "False");
+            db.SQLDialect, db.ODSMajorVersion, db.ODSMinorVersion, db.ForcedWrites ? "On" : "Off", db.SweepInterval,
+            db.PageSize, db.CachePages, kb, db.ReadOnly ? "True" : "False");
     }
     if (r.empty()) return r;
     return "/*" + r.substr(2) + "*/";
@@ -98,9 +91,7 @@ std::string SetNamesText(const TIBServerOptions& o) {
     return "SET NAMES " + o.DBCharSet();
 }
 
-std::string SetDialectText(const TIBServerOptions& o) {
-    return o.SQLDialect() == 3 ? "SET SQL DIALECT 3" : "";
-}
+std::string SetDialectText(const TIBServerOptions& o) { return o.SQLDialect() == 3 ? "SET SQL DIALECT 3" : ""; }
 
 void TConnectionOptions::ResetConnectionOptions() {
     DatabaseName.clear();
@@ -115,9 +106,7 @@ void TConnectionOptions::ResetConnectionOptions() {
     Protocol = ptLocal;
 }
 
-void TConnectionOptions::Assign(const TPersistent& source) {
-    *this = castSource<TConnectionOptions>(source, *this);
-}
+void TConnectionOptions::Assign(const TPersistent& source) { *this = castSource<TConnectionOptions>(source, *this); }
 
 std::string ConnectText(const TConnectionOptions& o) {
     if (o.DatabaseName.empty()) return "";
@@ -132,13 +121,9 @@ void TMSSQLCompareOptions::Assign(const TPersistent& source) {
     *this = castSource<TMSSQLCompareOptions>(source, *this);
 }
 
-void TMSSQLServerOptions::Assign(const TPersistent& source) {
-    *this = castSource<TMSSQLServerOptions>(source, *this);
-}
+void TMSSQLServerOptions::Assign(const TPersistent& source) { *this = castSource<TMSSQLServerOptions>(source, *this); }
 
-void TMySQLServerOptions::Assign(const TPersistent& source) {
-    *this = castSource<TMySQLServerOptions>(source, *this);
-}
+void TMySQLServerOptions::Assign(const TPersistent& source) { *this = castSource<TMySQLServerOptions>(source, *this); }
 
 void TSybaseCompareOptions::Assign(const TPersistent& source) {
     *this = castSource<TSybaseCompareOptions>(source, *this);
@@ -148,8 +133,6 @@ void TSybaseServerOptions::Assign(const TPersistent& source) {
     *this = castSource<TSybaseServerOptions>(source, *this);
 }
 
-void TScriptOptions::Assign(const TPersistent& source) {
-    *this = castSource<TScriptOptions>(source, *this);
-}
+void TScriptOptions::Assign(const TPersistent& source) { *this = castSource<TScriptOptions>(source, *this); }
 
 }  // namespace dbc

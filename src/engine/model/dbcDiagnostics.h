@@ -15,12 +15,12 @@ namespace dbc {
 
 struct TDiagnostic {
     std::string Text;
-    uint8_t Level = mlError;     // mlWarning or mlError
-    TObject* Sender = nullptr;   // the reporting component
-    TDbObj* Object = nullptr;    // the object it concerns, when known
-    std::string FileName;        // the script, when the message has a position in one
-    int32_t Line = 0;            // 1-based; 0: no position
-    int32_t Column = 0;          // 0-based
+    uint8_t Level = mlError;    // mlWarning or mlError
+    TObject* Sender = nullptr;  // the reporting component
+    TDbObj* Object = nullptr;   // the object it concerns, when known
+    std::string FileName;       // the script, when the message has a position in one
+    int32_t Line = 0;           // 1-based; 0: no position
+    int32_t Column = 0;         // 0-based
     // No event of the component took the message: a window shows such texts
     // in a message box, a command line prints them as it prints the others.
     bool Unhandled = false;

@@ -175,8 +175,7 @@ TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
 
 std::string TCtrData::GetDropSQL() const {
     if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
-    if (!SystemName.empty())
-        return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName);
+    if (!SystemName.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName);
     if (ConstraintType == ctPrimaryKey)
         return std::string("Delete from Rdb$Relation_Constraints") + CRLF +
                "where Rdb$Relation_Name = " + QuoteString(TableName, dbInterBase) + CRLF +
@@ -438,13 +437,14 @@ std::string TTrgData::GetTriggerTypeText() const {
     return s;
 }
 
-std::string TTrgData::GetStubBody() const { return std::string(" AS Declare variable I integer;") + CRLF + "BEGIN I = 0; END"; }
+std::string TTrgData::GetStubBody() const {
+    return std::string(" AS Declare variable I integer;") + CRLF + "BEGIN I = 0; END";
+}
 
 std::string TTrgData::CreateText(const std::string& body) const {
     const std::string relation = RelationName.empty() ? std::string() : " FOR " + QuoteName(RelationName);
-    return "CREATE TRIGGER " + QuoteName(Name) + relation + CRLF +
-           (Active ? "ACTIVE " : "INACTIVE ") + GetTriggerTypeText() + " POSITION " + std::to_string(Position) +
-           " " + CRLF + body;
+    return "CREATE TRIGGER " + QuoteName(Name) + relation + CRLF + (Active ? "ACTIVE " : "INACTIVE ") +
+           GetTriggerTypeText() + " POSITION " + std::to_string(Position) + " " + CRLF + body;
 }
 
 std::string TTrgData::GetCreateSQL() const { return CreateText(Source); }
@@ -701,8 +701,7 @@ std::string TUdfData::GetCreateSQL() const {
         s += Join(defs, ", ") + CRLF;
     }
     s += "RETURNS " + Returns->GetDefinition() + (FreeIt ? " FREE_IT" : "") + CRLF;
-    s += "ENTRY_POINT " + QuoteString(EntryPoint, dbInterBase) + " MODULE_NAME " +
-         QuoteString(ModuleName, dbInterBase);
+    s += "ENTRY_POINT " + QuoteString(EntryPoint, dbInterBase) + " MODULE_NAME " + QuoteString(ModuleName, dbInterBase);
     return s;
 }
 
@@ -738,8 +737,7 @@ void TUdfData::AfterDrop() {
         if (TViwData* v = master->FindView(f->TableName); v && !v->GetExists()) {
             v->DoCreate();
         } else if (f->IsComputed()) {
-            if (TFldData* mc = master->FindTableColumn(f->TableName, f->Name); mc && !mc->GetExists())
-                mc->DoCreate();
+            if (TFldData* mc = master->FindTableColumn(f->TableName, f->Name); mc && !mc->GetExists()) mc->DoCreate();
         }
     }
 }
@@ -781,9 +779,11 @@ std::string TGntData::GranteeText() const {
 
 namespace {
 void AddListed(const TGntData& g, TStringList& out) {
-    static const std::pair<TGrantPrivilege, const char*> order[] = {
-        {gpDelete, "DELETE"}, {gpInsert, "INSERT"}, {gpSelect, "SELECT"}, {gpUpdate, "UPDATE"},
-        {gpReferences, "REFERENCES"}};
+    static const std::pair<TGrantPrivilege, const char*> order[] = {{gpDelete, "DELETE"},
+                                                                    {gpInsert, "INSERT"},
+                                                                    {gpSelect, "SELECT"},
+                                                                    {gpUpdate, "UPDATE"},
+                                                                    {gpReferences, "REFERENCES"}};
     for (auto& [p, word] : order)
         if (g.Has(p)) out.push_back(word);
 }
@@ -810,7 +810,8 @@ std::string TGntData::GetCreateSQL() const {
         for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
         s += " (" + Join(cols, ", ") + ")";
     }
-    if (!ObjectName.empty()) s += std::string(" ON ") + (ObjectType == gtProcedure ? "PROCEDURE " : "") + QuoteName(ObjectName);
+    if (!ObjectName.empty())
+        s += std::string(" ON ") + (ObjectType == gtProcedure ? "PROCEDURE " : "") + QuoteName(ObjectName);
     s += " TO " + GranteeText();
     if (GrantOption == 1) s += " WITH GRANT OPTION";
     return s;

@@ -29,8 +29,7 @@ public:
     TMsgData& AddMessage(const std::string& text, uint8_t level, TDbObj* object = nullptr);
     TMsgData& AddScriptMessage(const std::string& text, const std::string& fileName, uint8_t level, int32_t line,
                                int32_t column);
-    TMsgData& AddObjectMessage(const std::string& text, TDbObj* object, uint8_t level, int32_t line,
-                               int32_t column);
+    TMsgData& AddObjectMessage(const std::string& text, TDbObj* object, uint8_t level, int32_t line, int32_t column);
     bool HasLevel(uint8_t level) const;
     bool HasErrors() const { return HasLevel(mlError); }
     void AppendFrom(const TMsgManager* other);

@@ -101,8 +101,7 @@ void TObjs::BuildScript() {
             std::string create = "CREATE DATABASE " + QuoteString(ConnectionOptions.DatabaseName, dbInterBase);
             if (IBServerOptions.DatabaseOptions.PageSize > 0)
                 create += " PAGE_SIZE " + std::to_string(IBServerOptions.DatabaseOptions.PageSize);
-            if (!IBServerOptions.DBCharSet().empty())
-                create += " DEFAULT CHARACTER SET " + IBServerOptions.DBCharSet();
+            if (!IBServerOptions.DBCharSet().empty()) create += " DEFAULT CHARACTER SET " + IBServerOptions.DBCharSet();
             w.Statement(create);
         }
     } else if ((db == dbMSSQL || db == dbMySQL) && !ConnectionOptions.DatabaseName.empty()) {
@@ -135,8 +134,7 @@ void TObjs::BuildScript() {
     static const uint8_t ctrOrder[] = {ctDefault, ctPrimaryKey, ctUnique, ctForeignKey, ctCheck};
     for (uint8_t type : ctrOrder) {
         for (TCtrData* c : Constraints) {
-            const bool inGroup =
-                c->ConstraintType == type || (type == ctCheck && c->ConstraintType == ctNotNull);
+            const bool inGroup = c->ConstraintType == type || (type == ctCheck && c->ConstraintType == ctNotNull);
             if (!inGroup) continue;
             // A name the server generated (INTEG_n) is no part of the schema.
             if (!c->Name.empty()) w.Line(c->FormatComment(c->Name));
@@ -169,8 +167,7 @@ void TObjs::BuildScript() {
     std::function<void(TViwData*)> place = [&](TViwData* v) {
         if (placed.count(v) || !visiting.insert(v).second) return;  // a cycle ends here
         for (TDependObj* d : v->Dependencies)
-            if (d->Target && d->Target != v && d->Target->ObjType == otView)
-                place(static_cast<TViwData*>(d->Target));
+            if (d->Target && d->Target != v && d->Target->ObjType == otView) place(static_cast<TViwData*>(d->Target));
         visiting.erase(v);
         if (placed.insert(v).second) viewOrder.push_back(v);
     };

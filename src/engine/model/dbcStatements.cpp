@@ -3,7 +3,6 @@
 #include <fstream>
 #include <istream>
 
-
 namespace dbc {
 
 const char* ActionCaptionSuffix(TStatementAction action) {
@@ -96,8 +95,9 @@ void TCustomSQLExec::LoadFromStream(std::istream* stream) {
 }
 
 TStatement* TCustomSQLExec::AddStatement(const std::string& sql, TStatementType statementType,
-                                         const std::string& objectName, TStatementObjectKind objectKind, TStatementAction action,
-                                         const std::string& parentName, const std::string& terminator) {
+                                         const std::string& objectName, TStatementObjectKind objectKind,
+                                         TStatementAction action, const std::string& parentName,
+                                         const std::string& terminator) {
     std::unique_ptr<TStatement> st(CreateStatement());
     st->Lines = SplitLines(sql);
     st->StatementType = statementType;

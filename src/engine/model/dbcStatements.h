@@ -147,9 +147,8 @@ public:
     virtual void LoadFromStrings(const TStringList& lines) {}
     // Returns nil when OnStatementAdd rejected the statement.
     virtual TStatement* AddStatement(const std::string& sql, TStatementType statementType,
-                                     const std::string& objectName = "",
-                                     TStatementObjectKind objectKind = okNone, TStatementAction action = saNone,
-                                     const std::string& parentName = "",
+                                     const std::string& objectName = "", TStatementObjectKind objectKind = okNone,
+                                     TStatementAction action = saNone, const std::string& parentName = "",
                                      const std::string& terminator = "");
     virtual TStatement* AddComment(const std::string& text) { return nullptr; }
     virtual void AddConnect() {}

@@ -8,8 +8,8 @@ TStatement* TCustomSQLExec::AddDescription(TDbObj* obj) {
     if (!obj) return nullptr;
     std::string parentName;
     const TStatementObjectKind kind = obj->DescriptionKind(parentName);
-    TStatement* st = AddStatement(obj->GetDescriptionSQL(), TStatementType::Description, obj->Name, kind,
-                                  saDescription, parentName, "");
+    TStatement* st = AddStatement(obj->GetDescriptionSQL(), TStatementType::Description, obj->Name, kind, saDescription,
+                                  parentName, "");
     if (st) st->Description = obj->Description;
     return st;
 }

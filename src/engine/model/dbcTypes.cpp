@@ -6,7 +6,7 @@ const char* const CRLF = "\r\n";
 
 const char* StatementTypeName(TStatementType t) {
     static const char* const names[StatementTypeCount] = {
-        "Connect", "ReConnect", "CreateDb", "Set",      "BlobFile", "Commit", "Statement",
+        "Connect", "ReConnect", "CreateDb", "Set",      "BlobFile", "Commit",     "Statement",
         "Comment", "Procedure", "Trigger",  "SetNames", "CharSet",  "SqlDialect", "Description",
         "Select",  "Insert",    "Update",   "Delete",   "Package"};
     auto i = static_cast<unsigned>(t);

@@ -80,8 +80,14 @@ public:
     static constexpr TCmpObjSetType All() { return FromWord(AllBits); }
 
     constexpr bool Contains(TCmpObjType m) const { return (bits_ & bit(m)) != 0; }
-    constexpr TCmpObjSetType& Include(TCmpObjType m) { bits_ |= bit(m); return *this; }
-    constexpr TCmpObjSetType& Exclude(TCmpObjType m) { bits_ &= ~bit(m); return *this; }
+    constexpr TCmpObjSetType& Include(TCmpObjType m) {
+        bits_ |= bit(m);
+        return *this;
+    }
+    constexpr TCmpObjSetType& Exclude(TCmpObjType m) {
+        bits_ &= ~bit(m);
+        return *this;
+    }
     constexpr uint32_t Word() const { return bits_; }
     constexpr bool Empty() const { return bits_ == 0; }
     constexpr bool operator==(const TCmpObjSetType&) const = default;

@@ -94,8 +94,7 @@ void TIbParser::ScanToken() {
 }
 
 std::string TIbParser::GetSQLName(const std::string& name) const {
-    if (ServerOptions.SQLDialect() == 3 && NeedsQuoting(name, ServerOptions.SQLServerVersion))
-        return QuotedName(name);
+    if (ServerOptions.SQLDialect() == 3 && NeedsQuoting(name, ServerOptions.SQLServerVersion)) return QuotedName(name);
     return name;
 }
 
@@ -181,21 +180,37 @@ std::string TIbParser::ReadBalancedText() {
 
 bool TIbParser::IsDataTypeStart() const {
     switch (Token) {
-        case kwBLOB: case kwCHARACTER: case kwCSTRING: case kwDATE: case kwDECIMAL: case kwDOUBLE: case kwFLOAT:
-        case kwINTEGER: case kwNATIONAL: case kwNUMERIC: case kwREAL: case kwSMALLINT: case kwTIME:
-        case kwTIMESTAMP: case kwVARCHAR: case kwBIGINT: case kwBOOLEAN:
-            return true;
-        default:
-            return false;
+        case kwBLOB:
+        case kwCHARACTER:
+        case kwCSTRING:
+        case kwDATE:
+        case kwDECIMAL:
+        case kwDOUBLE:
+        case kwFLOAT:
+        case kwINTEGER:
+        case kwNATIONAL:
+        case kwNUMERIC:
+        case kwREAL:
+        case kwSMALLINT:
+        case kwTIME:
+        case kwTIMESTAMP:
+        case kwVARCHAR:
+        case kwBIGINT:
+        case kwBOOLEAN: return true;
+        default: return false;
     }
 }
 
 bool TIbParser::IsPrivilege() const {
     switch (Token) {
-        case kwALL: case kwDELETE: case kwEXECUTE: case kwINSERT: case kwREFERENCES: case kwSELECT: case kwUPDATE:
-            return true;
-        default:
-            return false;
+        case kwALL:
+        case kwDELETE:
+        case kwEXECUTE:
+        case kwINSERT:
+        case kwREFERENCES:
+        case kwSELECT:
+        case kwUPDATE: return true;
+        default: return false;
     }
 }
 
@@ -233,9 +248,13 @@ std::string TIbParser::ReadDefaultValue(TFldData* fld) {
     int32_t start = TokenStart;
     bool ok = true;
     switch (Token) {
-        case tkIdent: case tkInteger: case tkFloat: case tkString: case kwNULL: case kwUSER: case kwCURRENT_DATE:
-            NextToken();
-            break;
+        case tkIdent:
+        case tkInteger:
+        case tkFloat:
+        case tkString:
+        case kwNULL:
+        case kwUSER:
+        case kwCURRENT_DATE: NextToken(); break;
         case tkMinus:
         case tkPlus:
             NextToken();
@@ -256,8 +275,7 @@ std::string TIbParser::ReadDefaultValue(TFldData* fld) {
             NextToken();
             if (Token == tkLParen) ReadBalancedText();
             break;
-        default:
-            ok = false;
+        default: ok = false;
     }
     if (!ok) {
         Error("DEFAUT <value> error...");
@@ -307,10 +325,11 @@ void TIbParser::ParseStatement() {
             switch (Token) {
                 case kwDATABASE: ParseDatabase(true); return;
                 case kwTABLE: ParseCreateTable(false); return;
-                case kwGLOBAL:
-                    ParseGlobalTemporary();
-                    return;
-                case kwUNIQUE: case kwASCENDING: case kwDESCENDING: case kwINDEX: ParseCreateIndex(); return;
+                case kwGLOBAL: ParseGlobalTemporary(); return;
+                case kwUNIQUE:
+                case kwASCENDING:
+                case kwDESCENDING:
+                case kwINDEX: ParseCreateIndex(); return;
                 case kwDOMAIN: ParseDomain(); return;
                 case kwEXCEPTION: ParseException(false); return;
                 case kwGENERATOR: ParseGenerator(); return;
@@ -343,18 +362,14 @@ void TIbParser::ParseStatement() {
                     }
                     Error("Unknown CREATE statement.");
                     return;
-                default:
-                    Error("Unknown CREATE-statement");
-                    return;
+                default: Error("Unknown CREATE-statement"); return;
             }
         }
         case kwRECREATE: {
             NextToken();
             switch (Token) {
                 case kwTABLE: ParseCreateTable(false); return;
-                case kwGLOBAL:
-                    ParseGlobalTemporary();
-                    return;
+                case kwGLOBAL: ParseGlobalTemporary(); return;
                 default:
                     if (Token == tkIdent && IsWord("GLOBAL")) {
                         ParseGlobalTemporary();
@@ -374,7 +389,11 @@ void TIbParser::ParseStatement() {
                 case kwTRIGGER: ParseTrigger(true); return;
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
-                case kwDATABASE: case kwGENERATOR: case kwROLE: case kwEXTERNAL: case kwCHARACTER: {
+                case kwDATABASE:
+                case kwGENERATOR:
+                case kwROLE:
+                case kwEXTERNAL:
+                case kwCHARACTER: {
                     TStatementObjectKind kind = Token == kwGENERATOR ? okGenerator : Token == kwROLE ? okRole : okNone;
                     SkipToTerminator();
                     Record(TStatementType::Statement, "", kind, saAlter);
@@ -399,9 +418,7 @@ void TIbParser::ParseStatement() {
                     }
                     Error("Unknown ALTER-statement.");
                     return;
-                default:
-                    Error("Unknown ALTER statement.");
-                    return;
+                default: Error("Unknown ALTER statement."); return;
             }
         }
         case kwDECLARE:
@@ -465,9 +482,7 @@ void TIbParser::ParseStatement() {
             }
             Error("Unknown statement: " + GetTokenName(Token));
             return;
-        default:
-            Error("Missing/unknown: DDL-statement: " + GetTokenName(Token));
-            return;
+        default: Error("Missing/unknown: DDL-statement: " + GetTokenName(Token)); return;
     }
 }
 
@@ -575,8 +590,7 @@ void TIbParser::ParseSet() {
     }
     if (IsWord("TERM")) {
         // The new terminator: the characters up to a blank, the end or the current terminator.
-        while (!eof_ && SkipWhitespace()) {
-        }
+        while (!eof_ && SkipWhitespace()) {}
         std::string term;
         while (!eof_ && CurChar != ' ' && CurChar != '\t' && CurChar != '\r' && CurChar != '\n' &&
                (Terminator.empty() || CurChar != Terminator[0])) {
@@ -695,10 +709,10 @@ std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
 void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (ServerOptions.SQLServerVersion == st_Yaffil_1x && Token == tkIdent) {
         static const std::pair<const char*, uint8_t> map[] = {
-            {"BIGINT", kwBIGINT},     {"REAL", kwREAL},       {"FLOAT", kwFLOAT},     {"NUMERIC", kwNUMERIC},
-            {"NUM", kwNUMERIC},       {"DECIMAL", kwDECIMAL}, {"DEC", kwDECIMAL},     {"BLOB", kwBLOB},
-            {"CHAR", kwCHARACTER},    {"CHARACTER", kwCHARACTER}, {"INT", kwINTEGER}, {"INTEGER", kwINTEGER},
-            {"SMALLINT", kwSMALLINT}, {"CSTRING", kwCSTRING}, {"TIME", kwTIME},       {"DATE", kwDATE},
+            {"BIGINT", kwBIGINT},       {"REAL", kwREAL},           {"FLOAT", kwFLOAT}, {"NUMERIC", kwNUMERIC},
+            {"NUM", kwNUMERIC},         {"DECIMAL", kwDECIMAL},     {"DEC", kwDECIMAL}, {"BLOB", kwBLOB},
+            {"CHAR", kwCHARACTER},      {"CHARACTER", kwCHARACTER}, {"INT", kwINTEGER}, {"INTEGER", kwINTEGER},
+            {"SMALLINT", kwSMALLINT},   {"CSTRING", kwCSTRING},     {"TIME", kwTIME},   {"DATE", kwDATE},
             {"TIMESTAMP", kwTIMESTAMP}, {"NCHAR", kwNATIONAL}};
         for (auto& m : map)
             if (TokenText == m.first) {
@@ -763,19 +777,43 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 NextToken();
             }
             break;
-        case kwSMALLINT: fld->TypeCode = dtSmallInt; NextToken(); break;
-        case kwINTEGER: fld->TypeCode = dtInteger; NextToken(); break;
-        case kwBIGINT: fld->TypeCode = dtBigInt; NextToken(); break;
+        case kwSMALLINT:
+            fld->TypeCode = dtSmallInt;
+            NextToken();
+            break;
+        case kwINTEGER:
+            fld->TypeCode = dtInteger;
+            NextToken();
+            break;
+        case kwBIGINT:
+            fld->TypeCode = dtBigInt;
+            NextToken();
+            break;
         case kwFLOAT:
             fld->TypeCode = dtFloat;
             NextToken();
             if (Token == tkLParen) ReadBalancedText();
             break;
-        case kwREAL: fld->TypeCode = 8; NextToken(); break;
-        case kwDATE: fld->TypeCode = dtDate; NextToken(); break;
-        case kwTIME: fld->TypeCode = dtTime; NextToken(); break;
-        case kwTIMESTAMP: fld->TypeCode = dtTimestamp; NextToken(); break;
-        case kwBOOLEAN: fld->TypeCode = dtBoolean; NextToken(); break;
+        case kwREAL:
+            fld->TypeCode = 8;
+            NextToken();
+            break;
+        case kwDATE:
+            fld->TypeCode = dtDate;
+            NextToken();
+            break;
+        case kwTIME:
+            fld->TypeCode = dtTime;
+            NextToken();
+            break;
+        case kwTIMESTAMP:
+            fld->TypeCode = dtTimestamp;
+            NextToken();
+            break;
+        case kwBOOLEAN:
+            fld->TypeCode = dtBoolean;
+            NextToken();
+            break;
         case kwDOUBLE:
             fld->TypeCode = dtDoublePrecision;
             NextAndExpect(kwPRECISION);
@@ -887,8 +925,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 domainContext_ = save;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (Token == tkLBracket) ParseArrayBounds(fld);
     if (readOptions) ParseColumnOptions(fld, dmn);
@@ -965,9 +1002,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                 fld->Nullable = false;
                 NextToken();
                 continue;
-            case kwNULL:
-                NextToken();
-                continue;
+            case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
                 fld->Collation = Upper(ExpectName());
@@ -1051,8 +1086,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                     continue;
                 }
                 return;
-            default:
-                return;
+            default: return;
         }
     }
 }
@@ -1076,8 +1110,7 @@ void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableN
     NextToken();
     auto ctr = std::make_unique<TCtrData>(Objs);
     ctr->Name = name;
-    if (Token != kwPRIMARY && Token != kwUNIQUE && Token != kwFOREIGN && Token != kwCHECK &&
-        Token != kwREFERENCES) {
+    if (Token != kwPRIMARY && Token != kwUNIQUE && Token != kwFOREIGN && Token != kwCHECK && Token != kwREFERENCES) {
         Error("Missing: PRIMARY... or UNIQUE...");
         return;
     }
@@ -1157,9 +1190,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
             if (Logging()) DoLog("Unique: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okUnique, saCreate);
             break;
-        default:
-            Error("Missing: PRIMARY... or UNIQUE...");
-            return;
+        default: Error("Missing: PRIMARY... or UNIQUE..."); return;
     }
     if (stmtErrors_ > 0) return;
     TCtrData* raw = ctr.get();
@@ -1517,8 +1548,7 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     Expect(kwAS);
     if (stmtErrors_ > 0) return;
     ReadBody(prc);
-    if (stmtErrors_ == 0 && Token == tkTerminator)
-        Record(TStatementType::Procedure, name, okProcedure, action);
+    if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
     EndBodyStatement();
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
@@ -1739,9 +1769,18 @@ void TIbParser::ParseGrant() {
                     NextToken();
                     if (Token == kwPRIVILEGES) NextToken();
                     break;
-                case kwDELETE: gnt->Include(gpDelete); NextToken(); break;
-                case kwEXECUTE: gnt->Include(gpExecute); NextToken(); break;
-                case kwINSERT: gnt->Include(gpInsert); NextToken(); break;
+                case kwDELETE:
+                    gnt->Include(gpDelete);
+                    NextToken();
+                    break;
+                case kwEXECUTE:
+                    gnt->Include(gpExecute);
+                    NextToken();
+                    break;
+                case kwINSERT:
+                    gnt->Include(gpInsert);
+                    NextToken();
+                    break;
                 case kwSELECT:
                     gnt->Include(gpSelect);
                     NextToken();
@@ -1759,9 +1798,7 @@ void TIbParser::ParseGrant() {
                     }
                     break;
                 }
-                default:
-                    Error("Missing: privilege (" + GetTokenName(Token) + ")");
-                    return;
+                default: Error("Missing: privilege (" + GetTokenName(Token) + ")"); return;
             }
             if (Token != tkComma) break;
             NextToken();
@@ -1944,15 +1981,51 @@ void TIbParser::ParseComment() {
         default: break;
     }
     switch (Token) {
-        case kwTABLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTable(n); }); break; }
-        case kwVIEW: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindView(n); }); break; }
-        case kwPROCEDURE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindProcedure(n); }); break; }
-        case kwTRIGGER: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindTrigger(n); }); break; }
-        case kwDOMAIN: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindDomain(n); }); break; }
-        case kwEXCEPTION: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindException(n); }); break; }
-        case kwGENERATOR: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); }); break; }
-        case kwINDEX: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindIndex(n); }); break; }
-        case kwROLE: { auto n = name(); obj = find([&] { return (TDbObj*)Objs->FindRole(n); }); break; }
+        case kwTABLE: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindTable(n); });
+            break;
+        }
+        case kwVIEW: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindView(n); });
+            break;
+        }
+        case kwPROCEDURE: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindProcedure(n); });
+            break;
+        }
+        case kwTRIGGER: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindTrigger(n); });
+            break;
+        }
+        case kwDOMAIN: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindDomain(n); });
+            break;
+        }
+        case kwEXCEPTION: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindException(n); });
+            break;
+        }
+        case kwGENERATOR: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
+            break;
+        }
+        case kwINDEX: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindIndex(n); });
+            break;
+        }
+        case kwROLE: {
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindRole(n); });
+            break;
+        }
         case kwEXTERNAL: {
             kind = okFunction;
             NextAndExpect(kwFUNCTION);
@@ -2027,16 +2100,56 @@ void TIbParser::ParseDescribe() {
         NextToken();
     };
     switch (Token) {
-        case kwDOMAIN: kind = okDomain; readName(); if (Objs) obj = Objs->FindDomain(name); break;
-        case kwEXCEPTION: kind = okException; readName(); if (Objs) obj = Objs->FindException(name); break;
-        case kwFUNCTION: kind = okFunction; readName(); if (Objs) obj = Objs->FindFunction(name); break;
-        case kwGENERATOR: kind = okGenerator; readName(); if (Objs) obj = Objs->FindGenerator(name); break;
-        case kwINDEX: kind = okIndex; readName(); if (Objs) obj = Objs->FindIndex(name); break;
-        case kwPROCEDURE: kind = okProcedure; readName(); if (Objs) obj = Objs->FindProcedure(name); break;
-        case kwROLE: kind = okRole; readName(); if (Objs) obj = Objs->FindRole(name); break;
-        case kwTABLE: kind = okTable; readName(); if (Objs) obj = Objs->FindTable(name); break;
-        case kwTRIGGER: kind = okTrigger; readName(); if (Objs) obj = Objs->FindTrigger(name); break;
-        case kwVIEW: kind = okView; readName(); if (Objs) obj = Objs->FindView(name); break;
+        case kwDOMAIN:
+            kind = okDomain;
+            readName();
+            if (Objs) obj = Objs->FindDomain(name);
+            break;
+        case kwEXCEPTION:
+            kind = okException;
+            readName();
+            if (Objs) obj = Objs->FindException(name);
+            break;
+        case kwFUNCTION:
+            kind = okFunction;
+            readName();
+            if (Objs) obj = Objs->FindFunction(name);
+            break;
+        case kwGENERATOR:
+            kind = okGenerator;
+            readName();
+            if (Objs) obj = Objs->FindGenerator(name);
+            break;
+        case kwINDEX:
+            kind = okIndex;
+            readName();
+            if (Objs) obj = Objs->FindIndex(name);
+            break;
+        case kwPROCEDURE:
+            kind = okProcedure;
+            readName();
+            if (Objs) obj = Objs->FindProcedure(name);
+            break;
+        case kwROLE:
+            kind = okRole;
+            readName();
+            if (Objs) obj = Objs->FindRole(name);
+            break;
+        case kwTABLE:
+            kind = okTable;
+            readName();
+            if (Objs) obj = Objs->FindTable(name);
+            break;
+        case kwTRIGGER:
+            kind = okTrigger;
+            readName();
+            if (Objs) obj = Objs->FindTrigger(name);
+            break;
+        case kwVIEW:
+            kind = okView;
+            readName();
+            if (Objs) obj = Objs->FindView(name);
+            break;
         case kwPARAMETER:
             kind = okParameter;
             readName();
@@ -2105,8 +2218,7 @@ void TIbParser::FinishParse() {
     {
         std::unordered_map<std::string, TCtrData*> keysByName;
         for (auto* c : Objs->Constraints)
-            if (c->ConstraintType == ctPrimaryKey || c->ConstraintType == ctUnique ||
-                c->ConstraintType == ctForeignKey)
+            if (c->ConstraintType == ctPrimaryKey || c->ConstraintType == ctUnique || c->ConstraintType == ctForeignKey)
                 if (!c->Name.empty()) keysByName.emplace(c->Name, c);
         auto indices = Objs->Indices.Items();
         for (auto it = indices.rbegin(); it != indices.rend(); ++it) {

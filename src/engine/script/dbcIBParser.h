@@ -89,8 +89,8 @@ protected:
     // The name in the current token (an identifier), or empty with an error.
     std::string ExpectName();
     // Records the statement that ends at the current token.
-    void Record(TStatementType type, const std::string& name = "", TStatementObjectKind kind = okNone, TStatementAction action = saNone,
-                const std::string& parent = "");
+    void Record(TStatementType type, const std::string& name = "", TStatementObjectKind kind = okNone,
+                TStatementAction action = saNone, const std::string& parent = "");
     // Expects the terminator and reads past it.
     void EndStatement();
     // The next word of the text (after blanks) is word (upper case).

@@ -14,8 +14,7 @@ namespace {
 int32_t BytesPerChar(const std::string& charSet) {
     if (charSet == "UTF8" || charSet == "GB18030") return 4;
     if (charSet == "UNICODE_FSS") return 3;
-    static const char* const twoByte[] = {"SJIS_0208", "EUCJ_0208", "KSC_5601", "BIG_5", "GB_2312", "GBK",
-                                          "CP943C"};
+    static const char* const twoByte[] = {"SJIS_0208", "EUCJ_0208", "KSC_5601", "BIG_5", "GB_2312", "GBK", "CP943C"};
     for (const char* cs : twoByte)
         if (charSet == cs) return 2;
     return 1;

@@ -26,12 +26,20 @@ bool InList(const std::string& w, std::initializer_list<const char*> list) {
 bool IsContextWord(const std::string& w) {
     if (w.size() < 4 || w.size() > 19) return false;
     switch (w[0]) {
-        case 'C': case 'R': case 'T': case 'I': case 'U': case 'D': case 'F': case 'L': case 'S': break;
+        case 'C':
+        case 'R':
+        case 'T':
+        case 'I':
+        case 'U':
+        case 'D':
+        case 'F':
+        case 'L':
+        case 'S': break;
         default: return false;
     }
     return InList(w, {"CURRENT_USER", "CURRENT_ROLE", "CURRENT_CONNECTION", "CURRENT_TRANSACTION", "ROW_COUNT",
-                      "TRANSACTION_ID", "CONNECTION_ID", "ROWS_AFFECTED", "INSERTING", "UPDATING", "DELETING",
-                      "TRUE", "FALSE", "UNKNOWN", "LOCALTIME", "LOCALTIMESTAMP", "SQLSTATE"});
+                      "TRANSACTION_ID", "CONNECTION_ID", "ROWS_AFFECTED", "INSERTING", "UPDATING", "DELETING", "TRUE",
+                      "FALSE", "UNKNOWN", "LOCALTIME", "LOCALTIMESTAMP", "SQLSTATE"});
 }
 
 }  // namespace
@@ -82,9 +90,7 @@ void TIbExParser::Error(const std::string& text) {
             case otTrigger: prefix = "Trigger " + o->Name + ": "; break;
             case otView: prefix = "View " + o->Name + ": "; break;
             case otIndex: prefix = "Index " + o->Name + ": "; break;
-            case otField:
-                prefix = "Field " + static_cast<TFldData*>(o)->TableName + "/" + o->Name + ": ";
-                break;
+            case otField: prefix = "Field " + static_cast<TFldData*>(o)->TableName + "/" + o->Name + ": "; break;
             default:
                 if (o->ObjType >= otPrimaryKey && o->ObjType <= otCheck) prefix = "Check-constraint " + o->Name + ": ";
                 break;
@@ -258,8 +264,8 @@ void TIbExParser::ContextVariable(const std::string& name) {
 bool TIbExParser::IsAliasCandidate() const {
     if (Token != tkIdent) return false;
     if (TokenText.size() < 4 || TokenText.size() > 9) return true;
-    return !InList(TokenText, {"ROWS", "CROSS", "USING", "OFFSET", "FETCH", "WINDOW", "RETURNING", "MATCHING",
-                               "NULLS", "LOCK", "SKIP", "FIRST"});
+    return !InList(TokenText, {"ROWS", "CROSS", "USING", "OFFSET", "FETCH", "WINDOW", "RETURNING", "MATCHING", "NULLS",
+                               "LOCK", "SKIP", "FIRST"});
 }
 
 void TIbExParser::SkipBalanced() {
@@ -1316,8 +1322,10 @@ void TIbExParser::ParseSelectList(bool collectViewColumns) {
             const bool star = text == "*" || (text.size() > 2 && text.compare(text.size() - 2, 2, ".*") == 0);
             if (star) {
                 std::string qualifier = text == "*" ? std::string() : Trim(text.substr(0, text.size() - 2));
-                if (qualifier.size() >= 2 && qualifier.front() == '"') qualifier = qualifier.substr(1, qualifier.size() - 2);
-                else qualifier = UpperCase(qualifier);
+                if (qualifier.size() >= 2 && qualifier.front() == '"')
+                    qualifier = qualifier.substr(1, qualifier.size() - 2);
+                else
+                    qualifier = UpperCase(qualifier);
                 if (!ExpandStar(qualifier, viewColumns_)) viewColumnsIncomplete_ = true;
             } else {
                 viewColumns_.push_back(itemName);
@@ -1406,10 +1414,24 @@ void TIbExParser::SkipCondition() {
             --depth;
         } else if (depth == 0) {
             switch (Token) {
-                case kwJOIN: case kwINNER: case kwOUTER: case kwFULL: case kwNATURAL: case kwWHERE: case kwGROUP:
-                case kwHAVING: case kwPLAN: case kwUNION: case kwORDER: case kwROWS: case kwFOR: case kwWITH:
-                case kwINTO: case tkComma: case tkSemicolon: case kwCROSS:
-                    return;
+                case kwJOIN:
+                case kwINNER:
+                case kwOUTER:
+                case kwFULL:
+                case kwNATURAL:
+                case kwWHERE:
+                case kwGROUP:
+                case kwHAVING:
+                case kwPLAN:
+                case kwUNION:
+                case kwORDER:
+                case kwROWS:
+                case kwFOR:
+                case kwWITH:
+                case kwINTO:
+                case tkComma:
+                case tkSemicolon:
+                case kwCROSS: return;
                 case kwLEFT:
                 case kwRIGHT:
                     if (NextNonBlankChar() != '(') return;
@@ -1601,7 +1623,12 @@ void TIbExParser::ParsePredicate() {
     ParseValue();
     while (stmtErrors_ == 0) {
         switch (Token) {
-            case tkEqual: case tkLess: case tkGreater: case tkLessEqual: case tkGreaterEqual: case tkNotEqual:
+            case tkEqual:
+            case tkLess:
+            case tkGreater:
+            case tkLessEqual:
+            case tkGreaterEqual:
+            case tkNotEqual:
             case tkEqualEqual:
                 NextToken();
                 if (Token == kwANY || Token == kwSOME || Token == kwALL) {
@@ -1692,9 +1719,7 @@ void TIbExParser::ParsePredicate() {
                         NextToken();
                         ParseValue();
                         break;
-                    default:
-                        ParsePredicate();
-                        return;
+                    default: ParsePredicate(); return;
                 }
                 continue;
             }
@@ -1791,8 +1816,8 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
         return;
     }
     if (name == "EXTRACT" || name == "DATEADD" || name == "DATEDIFF" || name == "FIRST_DAY" || name == "LAST_DAY") {
-        static const char* parts[] = {"SECOND", "MINUTE", "HOUR", "DAY", "MONTH", "YEAR", "WEEKDAY", "YEARDAY",
-                                      "MILLISECOND", "WEEK", "QUARTER"};
+        static const char* parts[] = {"SECOND",  "MINUTE",  "HOUR",        "DAY",  "MONTH",  "YEAR",
+                                      "WEEKDAY", "YEARDAY", "MILLISECOND", "WEEK", "QUARTER"};
         std::string w = Token == kwYEAR ? "YEAR" : Token == kwYEARDAY ? "YEARDAY" : Token == tkIdent ? TokenText : "";
         bool isPart = false;
         for (auto* p : parts)
@@ -1850,10 +1875,16 @@ void TIbExParser::ParseFactor() {
     DepthGuard g(this);
     if (!g.ok) return;
     switch (Token) {
-        case tkString: case tkInteger: case tkFloat: case kwNULL: case kwUSER: case kwCURRENT_DATE: case kwGDSCODE:
-        case kwSQLCODE: case kwRDB_DB_KEY: case kwVALUE:
-            NextToken();
-            break;
+        case tkString:
+        case tkInteger:
+        case tkFloat:
+        case kwNULL:
+        case kwUSER:
+        case kwCURRENT_DATE:
+        case kwGDSCODE:
+        case kwSQLCODE:
+        case kwRDB_DB_KEY:
+        case kwVALUE: NextToken(); break;
         case tkIntroducer:
             NextToken();
             if (Token == tkString) NextToken();
@@ -1896,8 +1927,10 @@ void TIbExParser::ParseFactor() {
             break;
         case tkColon:
             NextToken();
-            if (Token == tkIdent || Token >= 30) NextToken();
-            else Expect(tkIdent);
+            if (Token == tkIdent || Token >= 30)
+                NextToken();
+            else
+                Expect(tkIdent);
             if (Token == tkDot) {  // :NEW.x in old scripts
                 NextToken();
                 NextToken();
@@ -1925,8 +1958,16 @@ void TIbExParser::ParseFactor() {
             Expect(tkRParen);
             NextToken();
             break;
-        case kwUPPER: case kwAVG: case kwCOUNT: case kwMAX: case kwMIN: case kwSUM: case kwEXTRACT: case kwLEFT:
-        case kwRIGHT: case kwPOSITION: {
+        case kwUPPER:
+        case kwAVG:
+        case kwCOUNT:
+        case kwMAX:
+        case kwMIN:
+        case kwSUM:
+        case kwEXTRACT:
+        case kwLEFT:
+        case kwRIGHT:
+        case kwPOSITION: {
             std::string fname = GetTokenName(Token);
             NextAndExpect(tkLParen);
             ParseFunctionArgs(fname);

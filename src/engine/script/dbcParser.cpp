@@ -10,7 +10,10 @@ namespace dbc {
 
 namespace {
 
-const std::string kUnknownName = "<?" "?" "?>";
+const std::string kUnknownName =
+    "<?"
+    "?"
+    "?>";
 
 std::string Upper(const std::string& s) {
     std::string r = s;
@@ -44,8 +47,8 @@ struct TIdentTable {
     bool ident[256] = {};
     constexpr TIdentTable() {
         for (int c = 0; c < 256; ++c)
-            ident[c] = c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                       (c >= 'a' && c <= 'z');
+            ident[c] =
+                c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
 };
 constexpr TIdentTable kIdent;
@@ -130,14 +133,14 @@ void TCustomParser::DoError(const std::string& text) {
 }
 
 void TCustomParser::AddStatement(const std::string& sql, TStatementType statementType, const std::string& objectName,
-                                 TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
-                                 TStatement*& statement) {
+                                 TStatementObjectKind objectKind, TStatementAction action,
+                                 const std::string& parentName, TStatement*& statement) {
     if (OnStatement) OnStatement(this, sql, statementType, objectName, objectKind, action, parentName, statement);
 }
 
 void TCustomParser::AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                        TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
-                                        TStatement*& statement) {
+                                        TStatementObjectKind objectKind, TStatementAction action,
+                                        const std::string& parentName, TStatement*& statement) {
     statement = nullptr;
     if (!OnStatement) return;
     std::string sql = TrimText(ReadText(StatementStart, TokenStart - StatementStart));
@@ -294,8 +297,7 @@ void TCustomParser::NextToken() {
         TokenName = GetTokenName(Token);
         return;
     }
-    while (!eof_ && SkipWhitespace()) {
-    }
+    while (!eof_ && SkipWhitespace()) {}
     if (eof_) {
         TokenStart = ReadPos;
         TokenName = GetTokenName(Token);
@@ -330,8 +332,7 @@ void TCustomParser::ReadWord() {
 
 void TCustomParser::ReadParenthesized(std::string& text) {
     text.clear();
-    while (!eof_ && (CurChar == ' ' || CurChar == '\t' || CurChar == '\r' || CurChar == '\n' || CurChar == 0))
-        Step();
+    while (!eof_ && (CurChar == ' ' || CurChar == '\t' || CurChar == '\r' || CurChar == '\n' || CurChar == 0)) Step();
     if (eof_ || CurChar != '(') return;
     int depth = 0;
     while (!eof_) {
@@ -493,12 +494,36 @@ bool TCustomParser::SkipWhitespace() {
 
 void TCustomParser::InitKeywords() {
     ResWords.Clear();
-    static const char* const names[30] = {"<EOF>", "<Ident>", "<Float value>", "<String value>", "<Integer value>",
-                                          "<(>",   "<)>",     "<,>",           "<->",            "<+>",
-                                          "<*>",   "</>",     "<Terminator>",  "<;>",            "<=>",
-                                          "<.>",   "<:>",     "<||>",          "\"<\"",          "\">\"",
-                                          "\"<=\"", "\">=\"", "[<>]",          "<==>",           "<[>",
-                                          "<]>",   "<@>",     "\\",            "%",              "<&>"};
+    static const char* const names[30] = {"<EOF>",
+                                          "<Ident>",
+                                          "<Float value>",
+                                          "<String value>",
+                                          "<Integer value>",
+                                          "<(>",
+                                          "<)>",
+                                          "<,>",
+                                          "<->",
+                                          "<+>",
+                                          "<*>",
+                                          "</>",
+                                          "<Terminator>",
+                                          "<;>",
+                                          "<=>",
+                                          "<.>",
+                                          "<:>",
+                                          "<||>",
+                                          "\"<\"",
+                                          "\">\"",
+                                          "\"<=\"",
+                                          "\">=\"",
+                                          "[<>]",
+                                          "<==>",
+                                          "<[>",
+                                          "<]>",
+                                          "<@>",
+                                          "\\",
+                                          "%",
+                                          "<&>"};
     for (int i = 0; i < 30; ++i) ResWords.Add(names[i], static_cast<uint8_t>(i));
 }
 

@@ -87,10 +87,9 @@ private:
     std::array<std::string, 256> names_;
 };
 
-using TParserStatementEvent =
-    std::function<void(TObject* Sender, const std::string& SQL, TStatementType StatementType,
-                       const std::string& ObjectName, TStatementObjectKind ObjectKind, TStatementAction Action,
-                       const std::string& ParentName, TStatement*& Statement)>;
+using TParserStatementEvent = std::function<void(
+    TObject* Sender, const std::string& SQL, TStatementType StatementType, const std::string& ObjectName,
+    TStatementObjectKind ObjectKind, TStatementAction Action, const std::string& ParentName, TStatement*& Statement)>;
 
 class TCustomParser : public TObject {
 public:
@@ -142,8 +141,8 @@ public:
                               TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
                               TStatement*& statement);
     virtual void AddCurrentStatement(TStatementType statementType, const std::string& objectName,
-                                     TStatementObjectKind objectKind, TStatementAction action, const std::string& parentName,
-                                     TStatement*& statement);
+                                     TStatementObjectKind objectKind, TStatementAction action,
+                                     const std::string& parentName, TStatement*& statement);
     virtual std::string GetTokenName(uint8_t kind) const;
     // Files the object in Objs; returns it, or nil when it was not filed
     // (then it is freed when asked, else left with the caller).

@@ -125,7 +125,9 @@ public:
         return Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" + Table +
                       "' AND RDB$FIELD_NAME = '" + Column + "'") == "1";
     }
-    std::string Names() { return Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)"); }
+    std::string Names() {
+        return Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)");
+    }
 
     // The update folder as "2 - Baixar Arquivos" leaves it.
     void StageUpdate(const std::string& Script) {
@@ -161,11 +163,12 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
     TWorkflow& w = Start();
     ASSERT_TRUE(View.Boxes.empty());
     w.btnAtualizarClick();
-    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message() << "\n" << [&] {
-        std::string l;
-        for (const auto& s : w.LogLines) l += s + "\n";
-        return l;
-    }();
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message() << "\n"
+                                                           << [&] {
+                                                                  std::string l;
+                                                                  for (const auto& s : w.LogLines) l += s + "\n";
+                                                                  return l;
+                                                              }();
 
     // The database: upgraded, the pre-script ran, rows kept, version written.
     EXPECT_EQ(Version(), "2.0.0.0");
@@ -219,8 +222,7 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string restoredName = fb_test::TcpName(Env, restored);
     EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", restoredName), "1.0.0.0");
-    EXPECT_EQ(Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)",
-                     restoredName),
+    EXPECT_EQ(Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)", restoredName),
               "ANA,BRUNO");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OBSOLETA'", restoredName), "1");
     std::error_code ec;
@@ -294,9 +296,9 @@ constexpr std::time_t RunTime = 1765800000;
 struct TStopCase {
     const char* Name;
     std::function<void(InstallUpgradeFb&)> Stage;
-    std::string Message;  // the message line, or its beginning when it ends with "*"
-    bool RunFolder;       // a run folder (with its log) was made
-    std::string FlagAfter = "S";  // "": stopped before the flag was written
+    std::string Message;                   // the message line, or its beginning when it ends with "*"
+    bool RunFolder;                        // a run folder (with its log) was made
+    std::string FlagAfter = "S";           // "": stopped before the flag was written
     std::string Package = "database.zip";  // the archive left in the update folder
     rlim_t FileSizeLimit = 0;              // the largest file this process may write, when set
 };
@@ -340,8 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                   vantiro::texts::UnzipFailed, false},
         TStopCase{"DotDotMember",
                   [](InstallUpgradeFb& t) {
-                      WriteZip(t.dir_ / "update/database.zip",
-                               {{"database.sql", NewScript()}, {"../evil.sql", "x"}});
+                      WriteZip(t.dir_ / "update/database.zip", {{"database.sql", NewScript()}, {"../evil.sql", "x"}});
                   },
                   std::string(vantiro::texts::ArchiveRefused) + "*", false},
         TStopCase{"AbsoluteMember",
@@ -357,8 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(vantiro::texts::ArchiveRefused) + "*", false},
         TStopCase{"LinkMember",
                   [](InstallUpgradeFb& t) {
-                      WriteZip(t.dir_ / "update/database.zip",
-                               {{"database.sql", "../evil.sql", true}});
+                      WriteZip(t.dir_ / "update/database.zip", {{"database.sql", "../evil.sql", true}});
                   },
                   std::string(vantiro::texts::ArchiveRefused) + "*", false},
         // Modules are never installed over a database no package upgraded.
@@ -371,9 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The backup streamed from the server cannot be written, as on a full disk.
         TStopCase{"BackupFailure",
                   [](InstallUpgradeFb& t) {
-                      t.Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2000) DO BEGIN "
-                             "INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (:I, "
-                             "'Cliente ' || :I || ' da loja de exemplo', :I); I = I + 1; END END");
+                      t.Exec(
+                          "EXECUTE BLOCK AS DECLARE I INTEGER = 10; BEGIN WHILE (I < 2000) DO BEGIN "
+                          "INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (:I, "
+                          "'Cliente ' || :I || ' da loja de exemplo', :I); I = I + 1; END END");
                   },
                   vantiro::texts::BackupFailed, true, "S", "database.zip", 16 * 1024},
         TStopCase{"ConnectionFailure", [](InstallUpgradeFb& t) { t.DbPassword = "wrong-password"; },
@@ -407,8 +408,7 @@ TEST_P(InstallArchives, ThePackageIsInstalledOnce) {
     StageUpdate(NewScript());
     fs::remove(dir_ / "update/database.zip");
     WriteZip(dir_ / "update" / c.Archives[0], {{"database.sql", NewScript()}});
-    for (size_t i = 1; i < c.Archives.size(); ++i)
-        WriteZip(dir_ / "update" / c.Archives[i], {{"leia.txt", "manual"}});
+    for (size_t i = 1; i < c.Archives.size(); ++i) WriteZip(dir_ / "update" / c.Archives[i], {{"leia.txt", "manual"}});
     TWorkflow& w = Start();
     w.btnAtualizarClick();
     ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
@@ -514,10 +514,10 @@ TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
 TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
     WriteBytes(dir_ / "database.sql", NewScript());
     const fs::path backups = dir_ / "backups";
-    const auto r = cli_runner::RunAs(Env.User, Env.Password,
-                                     "upgrade --script '" + (dir_ / "database.sql").string() + "' --database '" +
-                                         Db->TcpName + "' --log '" + (dir_ / "up.log").string() + "' --backup '" +
-                                         backups.string() + "'");
+    const auto r =
+        cli_runner::RunAs(Env.User, Env.Password,
+                          "upgrade --script '" + (dir_ / "database.sql").string() + "' --database '" + Db->TcpName +
+                              "' --log '" + (dir_ / "up.log").string() + "' --backup '" + backups.string() + "'");
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(Names(), "ANA,BRUNO");
     EXPECT_TRUE(HasColumn("CLIENTES", "TX_EMAIL"));
@@ -540,17 +540,20 @@ TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
 // The product's own history: a database of the older ERP schema with rows, installed
 // from a package of the newer one.
 TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
-    SCHEMA_FIXTURE_TEXT(older, (schema_fixtures::TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"}));
-    SCHEMA_FIXTURE_TEXT(newer, (schema_fixtures::TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"}));
+    SCHEMA_FIXTURE_TEXT(
+        older, (schema_fixtures::TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"}));
+    SCHEMA_FIXTURE_TEXT(newer, (schema_fixtures::TFixture{
+                                   "erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"}));
     const std::string product =
         "\nCREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(20) NOT NULL);\n"
         "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), TX_SENHA VARCHAR(20));\n";
     const std::string rows = ReadBytes(VANTIRO_TEST_DATA "/erp_rows_fit.sql");
-    fb_script_db::TScriptDb db(Env, "erp_install",
-                               older + product + "COMMIT;\n" + rows +
-                                   "\nINSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('1.0.0.0');\n"
-                                   "INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'SEGREDO');\n"
-                                   "COMMIT;\n");
+    fb_script_db::TScriptDb db(
+        Env, "erp_install",
+        older + product + "COMMIT;\n" + rows +
+            "\nINSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('1.0.0.0');\n"
+            "INSERT INTO SIS_REGISTRO (ID_REGISTRO, TX_USUARIO, TX_SENHA) VALUES (1, 'LOJA', 'SEGREDO');\n"
+            "COMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
     WriteBytes(dir_ / "sistema.ini", "[Empresas]\r\nAtiva=01\r\n[Dados]\r\nDir01=" + db.TcpName + "\r\n");
     WriteZip(dir_ / "update/database.zip",
@@ -587,7 +590,8 @@ TEST_F(InstallUpgradeFb, RunStopsWhenItCannotConnect) {
     vantiro::TUpgradeRun run;
     run.OnMessage = [&](const std::string& m) { messages.push_back(m); };
     run.LogLines = &log;
-    const auto r = run.Run({script.string(), Db->TcpName, Env.User, "wrong-password", (dir_ / "run").string() + "/", true});
+    const auto r =
+        run.Run({script.string(), Db->TcpName, Env.User, "wrong-password", (dir_ / "run").string() + "/", true});
     EXPECT_EQ(r.Outcome, TUpgradeOutcome::uoStopped);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), vantiro::texts::ConnectionFailed);

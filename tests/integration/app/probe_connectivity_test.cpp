@@ -23,8 +23,7 @@ namespace {
 // connects hang until their time-out.
 class TListener {
 public:
-    explicit TListener(int Backlog = 16)
-    {
+    explicit TListener(int Backlog = 16) {
         Fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -35,16 +34,13 @@ public:
         ::getsockname(Fd_, reinterpret_cast<sockaddr*>(&a), &len);
         Port_ = ntohs(a.sin_port);
     }
-    ~TListener()
-    {
-        for (int c : Clients_)
-            ::close(c);
+    ~TListener() {
+        for (int c : Clients_) ::close(c);
         ::close(Fd_);
     }
     unsigned short Port() const { return Port_; }
     // Fills the accept queue with connections nobody accepts.
-    void FillQueue()
-    {
+    void FillQueue() {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,8 +58,7 @@ private:
 
 }  // namespace
 
-TEST(ProbeSplitHostPort, AcceptsHostPortForms)
-{
+TEST(ProbeSplitHostPort, AcceptsHostPortForms) {
     struct TCase {
         const char* Text;
         bool Ok;
@@ -99,8 +94,7 @@ TEST(ProbeSplitHostPort, AcceptsHostPortForms)
     }
 }
 
-TEST(ProbeConnection, SucceedsAgainstAListenerEveryTime)
-{
+TEST(ProbeConnection, SucceedsAgainstAListenerEveryTime) {
     TListener listener;
     // Each probe makes its own connection: one left from an earlier probe
     // (never accepted here) does not make the next one fail.
@@ -111,8 +105,7 @@ TEST(ProbeConnection, SucceedsAgainstAListenerEveryTime)
     }
 }
 
-TEST(ProbeConnection, FailsOnAClosedLoopbackPort)
-{
+TEST(ProbeConnection, FailsOnAClosedLoopbackPort) {
     unsigned short port = net_test::ClosedLoopbackPort();
     std::string error;
     EXPECT_FALSE(ProbeConnection("127.0.0.1", port, 2s, &error));
@@ -120,8 +113,7 @@ TEST(ProbeConnection, FailsOnAClosedLoopbackPort)
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
 }
 
-TEST(ProbeConnection, GivesUpAfterItsTimeOut)
-{
+TEST(ProbeConnection, GivesUpAfterItsTimeOut) {
     TListener listener(0);
     listener.FillQueue();
     std::string error;
@@ -134,8 +126,7 @@ TEST(ProbeConnection, GivesUpAfterItsTimeOut)
     EXPECT_NE(error.find("timed out"), std::string::npos) << error;
 }
 
-TEST(ProbeConnection, ReachesTheHttpTestServer)
-{
+TEST(ProbeConnection, ReachesTheHttpTestServer) {
     NET_NEED_HTTP();
     std::string url = net_test::Env("VANTIRO_TEST_HTTP_URL");  // http://127.0.0.1:PORT
     std::string host;
@@ -144,11 +135,9 @@ TEST(ProbeConnection, ReachesTheHttpTestServer)
     EXPECT_TRUE(ProbeConnection(host, port, 2s));
 }
 
-TEST(LocalIpAddress, IsAnIpAddress)
-{
+TEST(LocalIpAddress, IsAnIpAddress) {
     std::string ip = GetLocalIpAddress();
     ASSERT_FALSE(ip.empty());
     unsigned char buf[sizeof(in6_addr)];
-    EXPECT_TRUE(inet_pton(AF_INET, ip.c_str(), buf) == 1 || inet_pton(AF_INET6, ip.c_str(), buf) == 1)
-        << ip;
+    EXPECT_TRUE(inet_pton(AF_INET, ip.c_str(), buf) == 1 || inet_pton(AF_INET6, ip.c_str(), buf) == 1) << ip;
 }

@@ -20,8 +20,7 @@ namespace {
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NET_NEED_MYSQL();
         Cat = std::make_unique<net_test::TCatalogue>();
         Server = std::make_unique<TUpdateServer>(Cat->Settings());
@@ -33,15 +32,13 @@ protected:
         Password = "SENHA";
     }
 
-    TUpdateCheckResult RunCheck()
-    {
+    TUpdateCheckResult RunCheck() {
         TUpdateCheck check(*Server, Settings);
         check.OnMessage = [this](const std::string& t) { Messages.push_back(t); };
         check.OnAskCredentials = [this](std::string& u, std::string& p) {
             ++DialogShown;
             PromptedWith.emplace_back(u, p);
-            if (Answers.empty())
-                return false;  // "Cancelar"
+            if (Answers.empty()) return false;  // "Cancelar"
             u = Answers.front().first;
             p = Answers.front().second;
             Answers.pop_front();
@@ -65,40 +62,35 @@ protected:
 
 }  // namespace
 
-TEST_F(UpdateCheckTest, ProbeFailureStopsBeforeTheServerIsAsked)
-{
+TEST_F(UpdateCheckTest, ProbeFailureStopsBeforeTheServerIsAsked) {
     Settings.ProbeHost = "127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort());
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coNoConnection);
-    EXPECT_EQ(Messages, (std::vector<std::string>{
-                            "Conectando ao servidor remoto...",
-                            Cp1252("A conexão com o servidor na internet não pode ser realizada.")}));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Conectando ao servidor remoto...",
+                                        Cp1252("A conexão com o servidor na internet não pode ser realizada.")}));
     EXPECT_TRUE(Cat->Accesses().empty());
     EXPECT_FALSE(Server->IsConnected()) << "the update server is not touched";
 }
 
-TEST_F(UpdateCheckTest, FirstLogFailureCountsAsNoConnection)
-{
+TEST_F(UpdateCheckTest, FirstLogFailureCountsAsNoConnection) {
     // The probe answers, but the access log cannot be written.
-    Cat->Admin.Exec("REVOKE INSERT ON `" + Cat->Database + "`.acessos FROM " +
-                    Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1'");
+    Cat->Admin.Exec("REVOKE INSERT ON `" + Cat->Database + "`.acessos FROM " + Cat->Admin.Quote(Cat->UpdaterUser) +
+                    "@'127.0.0.1'");
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coNoConnection);
-    EXPECT_EQ(Messages.back(),
-              Cp1252("A conexão com o servidor na internet não pode ser realizada."));
+    EXPECT_EQ(Messages.back(), Cp1252("A conexão com o servidor na internet não pode ser realizada."));
 }
 
-TEST_F(UpdateCheckTest, MaintenanceStopsAfterTheFirstLogEntry)
-{
+TEST_F(UpdateCheckTest, MaintenanceStopsAfterTheFirstLogEntry) {
     Cat->SetSituation("I");
     Cat->AddVersion("BASE", "database.zip", "9.0", "C", "D");
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coMaintenance);
-    EXPECT_EQ(Messages, (std::vector<std::string>{
-                            "Conectando ao servidor remoto...",
-                            Cp1252("Carregando as configurações..."),
-                            Cp1252("O servidor de atualização está em manutenção no momento, "
-                                   "tente novamente em alguns minutos...")}));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Conectando ao servidor remoto...", Cp1252("Carregando as configurações..."),
+                                        Cp1252("O servidor de atualização está em manutenção no momento, "
+                                               "tente novamente em alguns minutos...")}));
     EXPECT_TRUE(r.Rows.empty());
     EXPECT_EQ(Cat->AccessDescriptions(), std::vector<std::string>{Cp1252("Conexão Realizada")});
     // The check can be repeated once the server is back.
@@ -107,8 +99,7 @@ TEST_F(UpdateCheckTest, MaintenanceStopsAfterTheFirstLogEntry)
     EXPECT_EQ(RunCheck().Outcome, TUpdateCheckOutcome::coNewer);
 }
 
-TEST_F(UpdateCheckTest, RejectedLoginsPromptAgainUntilAccepted)
-{
+TEST_F(UpdateCheckTest, RejectedLoginsPromptAgainUntilAccepted) {
     Password = "ERRADA";
     Answers = {{"CLIENTE", "TAMBEM-ERRADA"}, {"CLIENTE", "SENHA"}};
     Cat->AddVersion("BASE", "database.zip", "2.80.1", "C", "D");
@@ -121,9 +112,9 @@ TEST_F(UpdateCheckTest, RejectedLoginsPromptAgainUntilAccepted)
     EXPECT_EQ(User, "CLIENTE");
     EXPECT_EQ(Password, "SENHA") << "the accepted credentials are kept";
 
-    std::string rejected =
-        Cp1252("Não foi possível conectar ao servidor de atualização. Nome de usuário ou senha "
-               "inválida.");
+    std::string rejected = Cp1252(
+        "Não foi possível conectar ao servidor de atualização. Nome de usuário ou senha "
+        "inválida.");
     EXPECT_EQ(std::count(Messages.begin(), Messages.end(), rejected), 2);
     EXPECT_EQ(std::count(Messages.begin(), Messages.end(), "Conectando ao servidor remoto..."), 3)
         << "each new attempt runs the whole check again";
@@ -134,8 +125,7 @@ TEST_F(UpdateCheckTest, RejectedLoginsPromptAgainUntilAccepted)
     EXPECT_EQ(Cat->AccessDescriptions(), (std::vector<std::string>{ok, bad, ok, bad, ok}));
 }
 
-TEST_F(UpdateCheckTest, CancellingTheDialogEndsTheCheck)
-{
+TEST_F(UpdateCheckTest, CancellingTheDialogEndsTheCheck) {
     Password = "ERRADA";
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coCancelled);
@@ -143,8 +133,7 @@ TEST_F(UpdateCheckTest, CancellingTheDialogEndsTheCheck)
     EXPECT_EQ(Password, "ERRADA");
 }
 
-TEST_F(UpdateCheckTest, ADialogThatFailsEndsWithItsErrorText)
-{
+TEST_F(UpdateCheckTest, ADialogThatFailsEndsWithItsErrorText) {
     Password = "ERRADA";
     TUpdateCheck check(*Server, Settings);
     check.OnAskCredentials = [](std::string&, std::string&) -> bool {
@@ -155,8 +144,7 @@ TEST_F(UpdateCheckTest, ADialogThatFailsEndsWithItsErrorText)
     EXPECT_EQ(r.ErrorText, "local database unreachable");
 }
 
-TEST_F(UpdateCheckTest, NoPasswordReachesTheAccessLogOrTheMessages)
-{
+TEST_F(UpdateCheckTest, NoPasswordReachesTheAccessLogOrTheMessages) {
     Password = "ERRADA-" + net_test::RandomHex(4);
     std::string wrong = Password;
     Answers = {{"CLIENTE", "SENHA"}};
@@ -179,8 +167,7 @@ TEST_F(UpdateCheckTest, NoPasswordReachesTheAccessLogOrTheMessages)
     }
 }
 
-TEST_F(UpdateCheckTest, ACustomerWithoutModulesReceivesTheCommonFiles)
-{
+TEST_F(UpdateCheckTest, ACustomerWithoutModulesReceivesTheCommonFiles) {
     Cat->AddModule("OUTRO", "VENDAS");
     Cat->AddVersion("VENDAS", "Vendas.exe", "1.0");
     Cat->AddVersion("AJUDA", "Ajuda.chm", "1.0", "C", "");
@@ -190,48 +177,41 @@ TEST_F(UpdateCheckTest, ACustomerWithoutModulesReceivesTheCommonFiles)
     EXPECT_EQ(r.Rows[0].FileName, "Ajuda.chm");
     EXPECT_EQ(r.Rows[1].FileName, "database.zip");
     // Ajuda.chm is missing from the program folder: newer.
-    EXPECT_EQ(r.Decisions, (std::vector<TVersionDecision>{TVersionDecision::vdMissing,
-                                                          TVersionDecision::vdCurrent}));
+    EXPECT_EQ(r.Decisions, (std::vector<TVersionDecision>{TVersionDecision::vdMissing, TVersionDecision::vdCurrent}));
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coNewer);
     EXPECT_EQ(Messages.back(), Cp1252("Existem versões mais atuais no servidor, clique BAIXAR "
                                       "ARQUIVOS para continuar."));
 }
 
-TEST_F(UpdateCheckTest, EveryRowIsDecidedAndHostileNamesAreRefused)
-{
+TEST_F(UpdateCheckTest, EveryRowIsDecidedAndHostileNamesAreRefused) {
     Cat->AddModule("CLIENTE", "VENDAS");
-    Cat->AddVersion("VENDAS", "Vendas.chm", "9.9.9.9");                // present, no version info
-    Cat->AddVersion("VENDAS", "../Vendas.exe", "1.0");                 // hostile
-    Cat->AddVersion("BASE", "database.zip", "2.80.10", "C", "D");      // newer database
-    Cat->AddVersion("VENDAS", "Relatorio.exe", "1.0");                 // missing
+    Cat->AddVersion("VENDAS", "Vendas.chm", "9.9.9.9");            // present, no version info
+    Cat->AddVersion("VENDAS", "../Vendas.exe", "1.0");             // hostile
+    Cat->AddVersion("BASE", "database.zip", "2.80.10", "C", "D");  // newer database
+    Cat->AddVersion("VENDAS", "Relatorio.exe", "1.0");             // missing
     net_test::WriteFile(App.Path() / "Vendas.chm", "help");
 
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coNewer);
-    EXPECT_EQ(r.Decisions,
-              (std::vector<TVersionDecision>{TVersionDecision::vdCurrent, TVersionDecision::vdRefused,
-                                             TVersionDecision::vdNewer, TVersionDecision::vdMissing}));
-    EXPECT_NE(std::find(Messages.begin(), Messages.end(), RefusedFileNameMessage("../Vendas.exe")),
-              Messages.end());
+    EXPECT_EQ(r.Decisions, (std::vector<TVersionDecision>{TVersionDecision::vdCurrent, TVersionDecision::vdRefused,
+                                                          TVersionDecision::vdNewer, TVersionDecision::vdMissing}));
+    EXPECT_NE(std::find(Messages.begin(), Messages.end(), RefusedFileNameMessage("../Vendas.exe")), Messages.end());
 }
 
-TEST_F(UpdateCheckTest, AnUpToDateInstallationEnablesNothing)
-{
+TEST_F(UpdateCheckTest, AnUpToDateInstallationEnablesNothing) {
     Cat->AddVersion("BASE", "database.zip", "2.80.1", "C", "D");
     Cat->AddVersion("AJUDA", "Ajuda.chm", "5.0", "C", "");
     net_test::WriteFile(App.Path() / "Ajuda.chm", "help");
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coUpToDate);
     EXPECT_EQ(Messages,
-              (std::vector<std::string>{
-                  "Conectando ao servidor remoto...", Cp1252("Carregando as configurações..."),
-                  "Autenticando o cliente...",
-                  Cp1252("Verificando as atualizações do sistema no servidor..."),
-                  Cp1252("O sistema está atualizado com a última versão disponível.")}));
+              (std::vector<std::string>{"Conectando ao servidor remoto...", Cp1252("Carregando as configurações..."),
+                                        "Autenticando o cliente...",
+                                        Cp1252("Verificando as atualizações do sistema no servidor..."),
+                                        Cp1252("O sistema está atualizado com a última versão disponível.")}));
 }
 
-TEST_F(UpdateCheckTest, AFailingQueryEndsWithTheServersText)
-{
+TEST_F(UpdateCheckTest, AFailingQueryEndsWithTheServersText) {
     Cat->Admin.Exec("DROP TABLE versoes");
     auto r = RunCheck();
     EXPECT_EQ(r.Outcome, TUpdateCheckOutcome::coError);

@@ -13,8 +13,7 @@ using namespace vantiro;
 
 namespace {
 
-void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint16_t C, uint16_t D)
-{
+void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
     petest::VersionResource res;
     res.Major = A;
     res.Minor = B;
@@ -27,8 +26,7 @@ void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint
 
 }  // namespace
 
-TEST(UpdateDecision, EachRowByItsKind)
-{
+TEST(UpdateDecision, EachRowByItsKind) {
     net_test::TScratchDir app("app");
     WriteModule(app.Path() / "Vendas.exe", 2, 80, 8, 0);
     petest::WriteFile((app.Path() / "SemVersao.exe").string(), petest::BuildPE(nullptr));

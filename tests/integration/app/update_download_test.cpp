@@ -23,7 +23,9 @@ namespace {
 // Counts calls of the "process pending messages" hook while alive.
 class TPumpCounter {
 public:
-    TPumpCounter() { Saved_ = dbc::SetProcessMessagesHook([this] { ++Count; }); }
+    TPumpCounter() {
+        Saved_ = dbc::SetProcessMessagesHook([this] { ++Count; });
+    }
     ~TPumpCounter() { dbc::SetProcessMessagesHook(Saved_); }
     int Count = 0;
 
@@ -34,8 +36,7 @@ private:
 struct TRecorder {
     std::vector<TDownloadProgress> Progress;
     std::vector<std::pair<TDownloadStatus, std::string>> Errors;
-    void Attach(THttpDownloader& D)
-    {
+    void Attach(THttpDownloader& D) {
         D.OnProgress = [this](const TDownloadProgress& p) { Progress.push_back(p); };
         D.OnError = [this](TDownloadStatus s, const std::string& d) { Errors.emplace_back(s, d); };
     }
@@ -43,13 +44,11 @@ struct TRecorder {
 
 class DownloadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NET_NEED_HTTP();
         Srv = std::make_unique<net_test::THttpFolder>();
     }
-    TDownloadRequest Request(const std::string& Name, const std::string& Base = {})
-    {
+    TDownloadRequest Request(const std::string& Name, const std::string& Base = {}) {
         TDownloadRequest r;
         r.Url = DownloadUrl(Base.empty() ? Srv->BaseUrl() : Base, Name);
         r.OutputPath = (Out.Path() / Name).string();
@@ -63,60 +62,67 @@ protected:
 
 }  // namespace
 
-TEST(DownloadNames, UpdateExeIsStoredUnderNovoOnlyWhenSpelledExactly)
-{
+TEST(DownloadNames, UpdateExeIsStoredUnderNovoOnlyWhenSpelledExactly) {
     struct TCase {
         const char* Name;
         const char* Stored;
     } cases[] = {
-        {"Update.exe", "Update.exe_novo"},
-        {"update.exe", "update.exe"},
-        {"UPDATE.EXE", "UPDATE.EXE"},
-        {"Update.EXE", "Update.EXE"},
-        {"Update.exe ", "Update.exe "},
-        {"Vendas.exe", "Vendas.exe"},
+        {"Update.exe", "Update.exe_novo"}, {"update.exe", "update.exe"},   {"UPDATE.EXE", "UPDATE.EXE"},
+        {"Update.EXE", "Update.EXE"},      {"Update.exe ", "Update.exe "}, {"Vendas.exe", "Vendas.exe"},
         {"database.zip", "database.zip"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DownloadOutputName(c.Name), c.Stored) << c.Name;
+    for (const auto& c : cases) EXPECT_EQ(DownloadOutputName(c.Name), c.Stored) << c.Name;
 }
 
-TEST(DownloadNames, UrlIsTheBasePlusTheEncodedName)
-{
-    EXPECT_EQ(DownloadUrl("http://h/sistema/update/", "Vendas.exe"),
-              "http://h/sistema/update/Vendas.exe");
+TEST(DownloadNames, UrlIsTheBasePlusTheEncodedName) {
+    EXPECT_EQ(DownloadUrl("http://h/sistema/update/", "Vendas.exe"), "http://h/sistema/update/Vendas.exe");
     EXPECT_EQ(DownloadUrl("http://h/sistema/update", "a b.chm"), "http://h/sistema/update/a%20b.chm");
-    EXPECT_EQ(DownloadUrl("http://h/u/", Cp1252("Relatório#1.exe")),
-              "http://h/u/Relat%F3rio%231.exe");
+    EXPECT_EQ(DownloadUrl("http://h/u/", Cp1252("Relatório#1.exe")), "http://h/u/Relat%F3rio%231.exe");
 }
 
-TEST(DownloadNames, OnlyPlainFileNamesAreAccepted)
-{
-    const char* accepted[] = {"Vendas.exe", "database.zip", "Ajuda do Sistema.chm", "a",
-                              "Update.exe_novo", "..a", "a..b.exe", ".hidden"};
-    for (const char* n : accepted)
-        EXPECT_TRUE(IsPlainFileName(n)) << n;
+TEST(DownloadNames, OnlyPlainFileNamesAreAccepted) {
+    const char* accepted[] = {"Vendas.exe", "database.zip", "Ajuda do Sistema.chm", "a", "Update.exe_novo", "..a",
+                              "a..b.exe",   ".hidden"};
+    for (const char* n : accepted) EXPECT_TRUE(IsPlainFileName(n)) << n;
     const char* refused[] = {
-        "", ".", "..", "../Vendas.exe", "..\\Vendas.exe", "sub/Vendas.exe", "sub\\Vendas.exe",
-        "/etc/passwd", "\\\\server\\share\\x.exe", "C:Vendas.exe", "C:\\Windows\\x.exe",
-        "Vendas.exe:stream", "a\tb.exe", "a\nb", "x*.exe", "x?.exe", "a|b", "a<b", "a>b",
-        "a\"b", "Vendas.exe.", "Vendas.exe ", "CON", "nul.txt", "Com1.exe", "LPT9", "aux",
+        "",
+        ".",
+        "..",
+        "../Vendas.exe",
+        "..\\Vendas.exe",
+        "sub/Vendas.exe",
+        "sub\\Vendas.exe",
+        "/etc/passwd",
+        "\\\\server\\share\\x.exe",
+        "C:Vendas.exe",
+        "C:\\Windows\\x.exe",
+        "Vendas.exe:stream",
+        "a\tb.exe",
+        "a\nb",
+        "x*.exe",
+        "x?.exe",
+        "a|b",
+        "a<b",
+        "a>b",
+        "a\"b",
+        "Vendas.exe.",
+        "Vendas.exe ",
+        "CON",
+        "nul.txt",
+        "Com1.exe",
+        "LPT9",
+        "aux",
     };
-    for (const char* n : refused)
-        EXPECT_FALSE(IsPlainFileName(n)) << n;
+    for (const char* n : refused) EXPECT_FALSE(IsPlainFileName(n)) << n;
     EXPECT_FALSE(IsPlainFileName(std::string("a\0b", 3)));
     EXPECT_FALSE(IsPlainFileName(std::string(256, 'a')));
 }
 
-TEST(DownloadNames, MessageLinesAreTheSystemsTexts)
-{
-    EXPECT_EQ(DownloadingMessage("Vendas.exe", "2.80.10.0"),
-              "Baixando o arquivo Vendas.exe (2.80.10.0) ...");
-    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsError, "x"),
-              "Ocorreu um erro ao baixar o arquivo.");
+TEST(DownloadNames, MessageLinesAreTheSystemsTexts) {
+    EXPECT_EQ(DownloadingMessage("Vendas.exe", "2.80.10.0"), "Baixando o arquivo Vendas.exe (2.80.10.0) ...");
+    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsError, "x"), "Ocorreu um erro ao baixar o arquivo.");
     EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsConnectionLost, "x"), Cp1252("Sem Conexão"));
-    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsHostUnreachable, "x"),
-              Cp1252("Servidor Inacessível"));
+    EXPECT_EQ(DownloadStatusMessage(TDownloadStatus::dsHostUnreachable, "x"), Cp1252("Servidor Inacessível"));
     EXPECT_EQ(std::string(msg::DownloadsDone),
               Cp1252("Os arquivos para atualização foram baixados. Clique ATUALIZAR O SISTEMA "
                      "para iniciar a atualização."));
@@ -128,8 +134,7 @@ TEST(DownloadNames, MessageLinesAreTheSystemsTexts)
                      "um nome de arquivo simples."));
 }
 
-TEST(DownloadHash, Sha256OfKnownContents)
-{
+TEST(DownloadHash, Sha256OfKnownContents) {
     net_test::TScratchDir dir("sha");
     net_test::WriteFile(dir.Path() / "abc", "abc");
     net_test::WriteFile(dir.Path() / "empty", "");
@@ -140,8 +145,7 @@ TEST(DownloadHash, Sha256OfKnownContents)
     EXPECT_EQ(FileSha256((dir.Path() / "missing").string()), "");
 }
 
-TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
-{
+TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress) {
     struct TFile {
         std::string Name;
         std::string Bytes;
@@ -151,8 +155,7 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
         {"medio.bin", net_test::RandomBytes(100 * 1024, 1)},
         {"grande.bin", net_test::RandomBytes(3 * 1024 * 1024 + 17, 2)},
     };
-    for (const auto& f : files)
-        Srv->Put(f.Name, f.Bytes);
+    for (const auto& f : files) Srv->Put(f.Name, f.Bytes);
 
     THttpDownloader d(net_test::TrustingSettings());
     for (const auto& f : files) {
@@ -176,14 +179,12 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress)
         }
     }
     std::vector<std::string> expected;
-    for (const auto& f : files)
-        expected.push_back(f.Name);
+    for (const auto& f : files) expected.push_back(f.Name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(net_test::ListDir(Out.Path()), expected) << "no temporary files remain";
 }
 
-TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits)
-{
+TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits) {
     // 40 KiB, one KiB every 20 ms: the transfer takes most of a second.
     std::string bytes = net_test::RandomBytes(40 * 1024, 3);
     Srv->Put("lento.bin", bytes);
@@ -201,8 +202,7 @@ TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits)
     EXPECT_TRUE(partial) << "progress between 0 and 100 % was reported";
 }
 
-TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
-{
+TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind) {
     std::string bytes = net_test::RandomBytes(200 * 1024, 4);
     Srv->Put("arquivo.bin", bytes);
     std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) + "/x/";
@@ -219,14 +219,14 @@ TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
          "Ocorreu um erro ao baixar o arquivo."},
         {"500 answered", Srv->BaseUrl("_status/500"), "arquivo.bin", TDownloadStatus::dsError,
          "Ocorreu um erro ao baixar o arquivo."},
-        {"connection cut mid-body", Srv->BaseUrl("_cut/100000"), "arquivo.bin",
-         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
-        {"connection cut before the body", Srv->BaseUrl("_cut/0"), "arquivo.bin",
-         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
-        {"stalled mid-body", Srv->BaseUrl("_stall/50000"), "arquivo.bin",
-         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
-        {"no answer at all", Srv->BaseUrl("_slow/5000"), "arquivo.bin",
-         TDownloadStatus::dsConnectionLost, Cp1252("Sem Conexão")},
+        {"connection cut mid-body", Srv->BaseUrl("_cut/100000"), "arquivo.bin", TDownloadStatus::dsConnectionLost,
+         Cp1252("Sem Conexão")},
+        {"connection cut before the body", Srv->BaseUrl("_cut/0"), "arquivo.bin", TDownloadStatus::dsConnectionLost,
+         Cp1252("Sem Conexão")},
+        {"stalled mid-body", Srv->BaseUrl("_stall/50000"), "arquivo.bin", TDownloadStatus::dsConnectionLost,
+         Cp1252("Sem Conexão")},
+        {"no answer at all", Srv->BaseUrl("_slow/5000"), "arquivo.bin", TDownloadStatus::dsConnectionLost,
+         Cp1252("Sem Conexão")},
         {"nothing listening", closed, "arquivo.bin", TDownloadStatus::dsHostUnreachable,
          Cp1252("Servidor Inacessível")},
     };
@@ -247,8 +247,7 @@ TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind)
     }
 }
 
-TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile)
-{
+TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile) {
     // The downloader itself only ever replaces a file with a complete one.
     Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5));
     net_test::WriteFile(Out.Path() / "arquivo.bin", "anterior");
@@ -259,8 +258,7 @@ TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile)
     EXPECT_EQ(net_test::ReadFile(Out.Path() / "arquivo.bin"), "anterior");
 }
 
-TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept)
-{
+TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept) {
     std::string bytes = net_test::RandomBytes(64 * 1024, 6);
     Srv->Put("m.exe", bytes);
     net_test::WriteFile(Out.Path() / "ref", bytes);
@@ -304,8 +302,7 @@ TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept)
     }
 }
 
-TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
-{
+TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     std::string bytes = net_test::RandomBytes(10000, 7);
     Srv->Put("seguro.bin", bytes);
@@ -324,8 +321,7 @@ TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate)
     EXPECT_EQ(net_test::ReadFile(Out.Path() / "seguro.bin"), bytes);
 }
 
-TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
-{
+TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     std::string bytes = net_test::RandomBytes(5000, 10);
     Srv->Put("r.bin", bytes);
@@ -349,8 +345,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp)
     EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
 }
 
-TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError)
-{
+TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError) {
     Srv->Put("a.bin", "abc");
     THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
@@ -370,11 +365,9 @@ namespace {
 class DownloadStepTest : public DownloadTest {
 protected:
     // Rows whose Sha256 is "*" carry the hash of the file served under their name.
-    TDownloadStepResult RunStep(std::vector<TVersionRow> Rows, const std::string& Base = {})
-    {
+    TDownloadStepResult RunStep(std::vector<TVersionRow> Rows, const std::string& Base = {}) {
         for (TVersionRow& r : Rows) {
-            if (r.Sha256 == "*")
-                r.Sha256 = Srv->Sha256(r.FileName);
+            if (r.Sha256 == "*") r.Sha256 = Srv->Sha256(r.FileName);
         }
         TDownloadSettings settings = net_test::TrustingSettings();
         settings.LowSpeedSeconds = 1;
@@ -384,17 +377,14 @@ protected:
         step.OnGauge = [this](int p) { Gauge.push_back(p); };
         step.AllowMissingHash = AllowMissingHash;
         step.OnLogAccess = [this](const std::string& desc) {
-            if (!LogError.empty())
-                throw std::runtime_error(LogError);
+            if (!LogError.empty()) throw std::runtime_error(LogError);
             Logged.push_back(desc);
         };
-        return step.Run(Rows, App.Dir(), UpdateDir(), Base.empty() ? Srv->BaseUrl() : Base,
-                        InstalledVersion);
+        return step.Run(Rows, App.Dir(), UpdateDir(), Base.empty() ? Srv->BaseUrl() : Base, InstalledVersion);
     }
     std::string UpdateDir() const { return (App.Path() / "update").string() + "/"; }
     fs::path UpdatePath() const { return App.Path() / "update"; }
-    bool Saw(const std::string& Message) const
-    {
+    bool Saw(const std::string& Message) const {
         return std::find(Messages.begin(), Messages.end(), Message) != Messages.end();
     }
 
@@ -409,8 +399,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
-{
+TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder) {
     fs::create_directories(UpdatePath());
     Srv->Put("Update.exe", "novo updater");
     Srv->Put("Manual.chm", "manual");
@@ -429,8 +418,7 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
         {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", "*"},
     };
     auto r = RunStep(rows);
-    EXPECT_EQ(net_test::ListDir(UpdatePath()),
-              (std::vector<std::string>{"Manual.chm", "Update.exe_novo"}));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"Manual.chm", "Update.exe_novo"}));
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Update.exe_novo"), "novo updater");
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Manual.chm"), "manual");
     EXPECT_EQ(r.Downloaded(), 2);
@@ -450,16 +438,14 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder)
     EXPECT_TRUE(r.ErrorText.empty());
 }
 
-TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase)
-{
+TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase) {
     Srv->Put("update.exe", "minusculo");
     auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", "*"}});
     EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"update.exe"});
     EXPECT_EQ(r.Downloaded(), 1);
 }
 
-TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
-{
+TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion) {
     Srv->Put("database.zip", "pacote");
     // A file of its name in the program folder does not matter either way.
     net_test::WriteFile(App.Path() / "database.zip", "antigo");
@@ -468,11 +454,8 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
         std::string Server;
         bool Downloaded;
     } cases[] = {
-        {"2.80.1", "2.80.1", false},
-        {"2.80.1", "2.80.1.0", false},
-        {"2.80.2", "2.80.1", false},
-        {"2.80.1", "2.80.10", true},
-        {"", "2.80.10", false},  // nothing read from the database: never newer
+        {"2.80.1", "2.80.1", false}, {"2.80.1", "2.80.1.0", false}, {"2.80.2", "2.80.1", false},
+        {"2.80.1", "2.80.10", true}, {"", "2.80.10", false},  // nothing read from the database: never newer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Installed + " vs " + c.Server);
@@ -485,17 +468,13 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion)
     }
 }
 
-TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes)
-{
+TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes) {
     Srv->Put("Vendas.exe", "vendas");
     Srv->Put("ok.chm", "ok");
     std::vector<TVersionRow> rows = {
-        {"X", "../Vendas.exe", "1.0", "C", "", "*"},
-        {"X", "..", "1.0", "C", "", "*"},
-        {"X", "/tmp/evil.exe", "1.0", "C", "", "*"},
-        {"X", "C:evil.exe", "1.0", "C", "", "*"},
-        {"X", "sub\\evil.exe", "1.0", "C", "", "*"},
-        {"X", "", "1.0", "C", "", "*"},
+        {"X", "../Vendas.exe", "1.0", "C", "", "*"}, {"X", "..", "1.0", "C", "", "*"},
+        {"X", "/tmp/evil.exe", "1.0", "C", "", "*"}, {"X", "C:evil.exe", "1.0", "C", "", "*"},
+        {"X", "sub\\evil.exe", "1.0", "C", "", "*"}, {"X", "", "1.0", "C", "", "*"},
         {"X", "ok.chm", "1.0", "C", "", "*"},
     };
     auto r = RunStep(rows);
@@ -511,16 +490,15 @@ TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes)
     EXPECT_EQ(r.Downloaded(), 1);
 }
 
-TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
-{
+TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile) {
     Srv->Put("b.chm", "bbb");
     Srv->Put("c.chm", net_test::RandomBytes(50000, 8));
     fs::create_directories(UpdatePath());
     net_test::WriteFile(UpdatePath() / "a.chm", "left from an earlier run");
     std::vector<TVersionRow> rows = {
-        {"X", "a.chm", "1.0", "C", "", std::string(64, 'a')},     // 404
-        {"X", "b.chm", "1.0", "C", "", std::string(64, '0')},     // hash mismatch
-        {"X", "c.chm", "1.0", "C", "", "*"},                       // fine
+        {"X", "a.chm", "1.0", "C", "", std::string(64, 'a')},  // 404
+        {"X", "b.chm", "1.0", "C", "", std::string(64, '0')},  // hash mismatch
+        {"X", "c.chm", "1.0", "C", "", "*"},                   // fine
     };
     auto r = RunStep(rows);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsError);
@@ -536,8 +514,7 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile)
     EXPECT_EQ(Logged, std::vector<std::string>{"Arquivos Baixados"});
 }
 
-TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile)
-{
+TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile) {
     Srv->Put("grande.bin", net_test::RandomBytes(500000, 9));
     auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", "*"}}, Srv->BaseUrl("_cut/250000"));
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsConnectionLost);
@@ -545,17 +522,14 @@ TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile)
     EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty());
 }
 
-TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage)
-{
-    std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) +
-                         "/sistema/update/";
+TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage) {
+    std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) + "/sistema/update/";
     auto r = RunStep({{"X", "a.chm", "1.0", "C", "", std::string(64, 'a')}}, closed);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHostUnreachable);
     EXPECT_TRUE(Saw(Cp1252("Servidor Inacessível")));
 }
 
-TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox)
-{
+TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox) {
     Srv->Put("a.chm", "a");
     LogError = "Lost connection to server during query";
     auto r = RunStep({{"X", "a.chm", "1.0", "C", "", "*"}});
@@ -566,20 +540,16 @@ TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox)
 
 // ---- signatures, bounds and stopping --------------------------------------
 
-TEST(DownloadUrls, HttpsInAnyLetterCase)
-{
+TEST(DownloadUrls, HttpsInAnyLetterCase) {
     for (const char* yes : {"https://h/x", "HTTPS://h/x", "Https://h/x", "hTtPs://h"})
         EXPECT_TRUE(IsHttpsUrl(yes)) << yes;
     for (const char* no : {"http://h/x", "https:/h", "https", "", " https://h", "ftps://h"})
         EXPECT_FALSE(IsHttpsUrl(no)) << no;
-    for (const char* yes : {"a.exe.0123456789ab.part", "x.part"})
-        EXPECT_TRUE(IsPartialDownloadName(yes)) << yes;
-    for (const char* no : {".part", "a.part.exe", "part", "a.PART"})
-        EXPECT_FALSE(IsPartialDownloadName(no)) << no;
+    for (const char* yes : {"a.exe.0123456789ab.part", "x.part"}) EXPECT_TRUE(IsPartialDownloadName(yes)) << yes;
+    for (const char* no : {".part", "a.part.exe", "part", "a.PART"}) EXPECT_FALSE(IsPartialDownloadName(no)) << no;
 }
 
-TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept)
-{
+TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept) {
     std::string bytes = net_test::RandomBytes(30000, 11);
     std::string other = net_test::RandomBytes(30000, 12);
     // A key the downloader does not trust.
@@ -600,33 +570,44 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept)
         TDownloadStatus Status;
     } cases[] = {
         {"signed by the test key", [&] { Srv->Put("m.exe", bytes); }, TDownloadStatus::dsOk},
-        {"no signature", [&] {
+        {"no signature",
+         [&] {
              Srv->PutUnsigned("m.exe", bytes);
              fs::remove(Srv->Dir() / "m.exe.sig");
-         }, TDownloadStatus::dsSignatureMissing},
-        {"signature of other contents", [&] {
+         },
+         TDownloadStatus::dsSignatureMissing},
+        {"signature of other contents",
+         [&] {
              Srv->Put("m.exe", other);
              Srv->PutUnsigned("m.exe", bytes);
-         }, TDownloadStatus::dsSignatureInvalid},
-        {"signed for another name", [&] {
+         },
+         TDownloadStatus::dsSignatureInvalid},
+        {"signed for another name",
+         [&] {
              Srv->Put("n.exe", bytes);
              Srv->PutUnsigned("m.exe", bytes);
-             fs::copy_file(Srv->Dir() / "n.exe.sig", Srv->Dir() / "m.exe.sig",
-                           fs::copy_options::overwrite_existing);
-         }, TDownloadStatus::dsSignatureInvalid},
-        {"signed by an untrusted key", [&] {
+             fs::copy_file(Srv->Dir() / "n.exe.sig", Srv->Dir() / "m.exe.sig", fs::copy_options::overwrite_existing);
+         },
+         TDownloadStatus::dsSignatureInvalid},
+        {"signed by an untrusted key",
+         [&] {
              Srv->PutUnsigned("m.exe", bytes);
              net_test::WriteFile(Srv->Dir() / "m.exe.sig", signedBy(stranger, "m.exe"));
-         }, TDownloadStatus::dsSignatureInvalid},
-        {"signature cut short", [&] {
+         },
+         TDownloadStatus::dsSignatureInvalid},
+        {"signature cut short",
+         [&] {
              Srv->Put("m.exe", bytes);
              std::string sig = net_test::ReadFile(Srv->Dir() / "m.exe.sig");
              net_test::WriteFile(Srv->Dir() / "m.exe.sig", sig.substr(0, 63));
-         }, TDownloadStatus::dsSignatureInvalid},
-        {"a huge signature file", [&] {
+         },
+         TDownloadStatus::dsSignatureInvalid},
+        {"a huge signature file",
+         [&] {
              Srv->Put("m.exe", bytes);
              net_test::WriteFile(Srv->Dir() / "m.exe.sig", std::string(100000, 'x'));
-         }, TDownloadStatus::dsSignatureInvalid},
+         },
+         TDownloadStatus::dsSignatureInvalid},
     };
     THttpDownloader d(net_test::TrustingSettings());
     for (const auto& c : cases) {
@@ -655,8 +636,7 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept)
     EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
 }
 
-TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers)
-{
+TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers) {
     std::string bytes = net_test::RandomBytes(40000, 13);
     Srv->Put("b.bin", bytes);
     struct TCase {
@@ -673,12 +653,12 @@ TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers)
          TDownloadStatus::dsConnectionLost},
         {"a steady transfer longer than the overall limit", Srv->BaseUrl("_drip/100"),
          [](TDownloadSettings& s) { s.TimeoutSeconds = 1; }, TDownloadStatus::dsConnectionLost},
-        {"announced larger than the maximum", Srv->BaseUrl(),
-         [](TDownloadSettings& s) { s.MaxFileBytes = 39999; }, TDownloadStatus::dsTooLarge},
+        {"announced larger than the maximum", Srv->BaseUrl(), [](TDownloadSettings& s) { s.MaxFileBytes = 39999; },
+         TDownloadStatus::dsTooLarge},
         {"sent larger than the maximum, without a length", Srv->BaseUrl("_chunked/4096"),
          [](TDownloadSettings& s) { s.MaxFileBytes = 10000; }, TDownloadStatus::dsTooLarge},
-        {"exactly the maximum", Srv->BaseUrl("_chunked/4096"),
-         [](TDownloadSettings& s) { s.MaxFileBytes = 40000; }, TDownloadStatus::dsOk},
+        {"exactly the maximum", Srv->BaseUrl("_chunked/4096"), [](TDownloadSettings& s) { s.MaxFileBytes = 40000; },
+         TDownloadStatus::dsOk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -705,8 +685,7 @@ TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers)
     }
 }
 
-TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing)
-{
+TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing) {
     Srv->Put("s.bin", net_test::RandomBytes(100000, 14));
     THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
@@ -716,8 +695,7 @@ TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing)
     int pumps = 0;
     TPumpCounter pump;
     dbc::SetProcessMessagesHook([&] {
-        if (++pumps == 10)
-            d.Abort();
+        if (++pumps == 10) d.Abort();
     });
     auto started = std::chrono::steady_clock::now();
     auto out = d.Download(Request("s.bin", Srv->BaseUrl("_stall/1000")));
@@ -731,8 +709,7 @@ TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing)
     EXPECT_EQ(d.Download(Request("s.bin")).Status, TDownloadStatus::dsOk);
 }
 
-TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp)
-{
+TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     Srv->Put("r.bin", "redirected");
     std::string http = net_test::Env("VANTIRO_TEST_HTTP_URL");
@@ -748,8 +725,7 @@ TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp)
     EXPECT_TRUE(net_test::ListDir(Out.Path()).empty());
 }
 
-TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas)
-{
+TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA", "VANTIRO_TEST_MYSQL_TLS_CA");
     Srv->Put("c.bin", "certified");
     // The system's store knows the HTTPS server; the private CA is another one.
@@ -762,8 +738,7 @@ TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas)
     EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
 }
 
-TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed)
-{
+TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed) {
     Srv->Put("a.chm", "aaa");
     Srv->Put("b.chm", "bbb");
     std::vector<TVersionRow> rows = {
@@ -772,8 +747,9 @@ TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed)
     };
     auto r = RunStep(rows);
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsHashMissing);
-    EXPECT_TRUE(Saw(Cp1252("O arquivo a.chm foi recusado: o servidor de atualização não "
-                           "informou o seu resumo SHA-256.")));
+    EXPECT_TRUE(
+        Saw(Cp1252("O arquivo a.chm foi recusado: o servidor de atualização não "
+                   "informou o seu resumo SHA-256.")));
     EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"b.chm"});
     EXPECT_EQ(r.Failed(), 1);
 
@@ -785,8 +761,7 @@ TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed)
     EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"a.chm", "b.chm"}));
 }
 
-TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine)
-{
+TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine) {
     Srv->Put("ok.chm", "ok");
     Srv->PutUnsigned("semassinatura.chm", "x");
     Srv->Put("grande.chm", net_test::RandomBytes(5000, 15));
@@ -802,18 +777,19 @@ TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine)
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsSignatureMissing);
     EXPECT_EQ(r.Files[1].Outcome.Status, TDownloadStatus::dsSignatureInvalid);
     EXPECT_EQ(r.Files[2].Outcome.Status, TDownloadStatus::dsHashMissing);
-    EXPECT_TRUE(Saw(Cp1252("O arquivo semassinatura.chm foi descartado: o servidor de "
-                           "atualização não tem a sua assinatura digital.")));
-    EXPECT_TRUE(Saw(Cp1252("O arquivo falsa.chm foi descartado: a assinatura digital não "
-                           "confere.")));
+    EXPECT_TRUE(
+        Saw(Cp1252("O arquivo semassinatura.chm foi descartado: o servidor de "
+                   "atualização não tem a sua assinatura digital.")));
+    EXPECT_TRUE(
+        Saw(Cp1252("O arquivo falsa.chm foi descartado: a assinatura digital não "
+                   "confere.")));
     EXPECT_TRUE(Saw(HashMissingMessage("semhash.chm")));
     EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"ok.chm"});
     EXPECT_EQ(Messages.back(), Cp1252("Não foi possível baixar todos os arquivos (3 com erro). "
                                       "Clique BAIXAR ARQUIVOS para tentar novamente."));
 }
 
-TEST_F(DownloadStepTest, StoppingEndsTheStepWithoutLogOrFinalMessage)
-{
+TEST_F(DownloadStepTest, StoppingEndsTheStepWithoutLogOrFinalMessage) {
     Srv->Put("a.chm", net_test::RandomBytes(100000, 16));
     Srv->Put("b.chm", "b");
     TDownloadSettings settings = net_test::TrustingSettings();
@@ -824,12 +800,11 @@ TEST_F(DownloadStepTest, StoppingEndsTheStepWithoutLogOrFinalMessage)
     int pumps = 0;
     TPumpCounter pump;
     dbc::SetProcessMessagesHook([&] {
-        if (++pumps == 5)
-            d.Abort();  // what closing the window does
+        if (++pumps == 5) d.Abort();  // what closing the window does
     });
-    auto r = step.Run({{"X", "a.chm", "1.0", "C", "", Srv->Sha256("a.chm")},
-                       {"X", "b.chm", "1.0", "C", "", Srv->Sha256("b.chm")}},
-                      App.Dir(), UpdateDir(), Srv->BaseUrl("_stall/1000"), "1.0");
+    auto r = step.Run(
+        {{"X", "a.chm", "1.0", "C", "", Srv->Sha256("a.chm")}, {"X", "b.chm", "1.0", "C", "", Srv->Sha256("b.chm")}},
+        App.Dir(), UpdateDir(), Srv->BaseUrl("_stall/1000"), "1.0");
     EXPECT_TRUE(r.Aborted);
     ASSERT_EQ(r.Files.size(), 1u) << "the next file is not started";
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsAborted);

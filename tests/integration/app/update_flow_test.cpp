@@ -16,8 +16,7 @@ using net_test::Cp1252;
 
 namespace {
 
-petest::Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
-{
+petest::Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
     petest::VersionResource res;
     res.Major = A;
     res.Minor = B;
@@ -28,15 +27,11 @@ petest::Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D)
     return petest::BuildPE(res);
 }
 
-std::string AsString(const petest::Bytes& B)
-{
-    return std::string(B.begin(), B.end());
-}
+std::string AsString(const petest::Bytes& B) { return std::string(B.begin(), B.end()); }
 
 }  // namespace
 
-TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog)
-{
+TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog) {
     NET_NEED_MYSQL();
     NET_NEED_HTTP();
     net_test::TCatalogue cat;
@@ -94,8 +89,7 @@ TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog)
     EXPECT_EQ(net_test::ReadFile(app.Path() / "update" / "Update.exe_novo"), updaterNew);
     EXPECT_EQ(messages.back(), msg::DownloadsDone);
 
-    EXPECT_EQ(cat.AccessDescriptions(),
-              (std::vector<std::string>{Cp1252("Conexão Realizada"), "Arquivos Baixados"}));
+    EXPECT_EQ(cat.AccessDescriptions(), (std::vector<std::string>{Cp1252("Conexão Realizada"), "Arquivos Baixados"}));
     for (const auto& row : cat.Accesses()) {
         EXPECT_EQ(row[0], "LOJA1");
         for (const auto& cell : row) {

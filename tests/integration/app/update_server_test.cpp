@@ -15,8 +15,7 @@ namespace {
 
 class UpdateServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NET_NEED_MYSQL();
         Cat = std::make_unique<net_test::TCatalogue>();
         Server = std::make_unique<TUpdateServer>(Cat->Settings());
@@ -27,8 +26,7 @@ protected:
 
 }  // namespace
 
-TEST_F(UpdateServerTest, OpensOnFirstUseAndKeepsTheConnection)
-{
+TEST_F(UpdateServerTest, OpensOnFirstUseAndKeepsTheConnection) {
     EXPECT_FALSE(Server->IsConnected());
     EXPECT_FALSE(Server->IsInMaintenance());
     EXPECT_TRUE(Server->IsConnected());
@@ -43,8 +41,7 @@ TEST_F(UpdateServerTest, OpensOnFirstUseAndKeepsTheConnection)
         << "one connection for every query";
 }
 
-TEST_F(UpdateServerTest, ReopensAConnectionTheServerDropped)
-{
+TEST_F(UpdateServerTest, ReopensAConnectionTheServerDropped) {
     Cat->AddCustomer("ANA", "SENHA1");
     ASSERT_TRUE(Server->Login("ANA", "SENHA1"));
     auto ids = Cat->Admin.Query("SELECT id FROM information_schema.processlist WHERE user = " +
@@ -54,8 +51,7 @@ TEST_F(UpdateServerTest, ReopensAConnectionTheServerDropped)
     EXPECT_TRUE(Server->Login("ANA", "SENHA1"));
 }
 
-TEST_F(UpdateServerTest, ReadsTheMaintenanceFlagOfTheFirstRow)
-{
+TEST_F(UpdateServerTest, ReadsTheMaintenanceFlagOfTheFirstRow) {
     struct TCase {
         std::optional<std::string> Situation;
         bool Maintenance;
@@ -74,8 +70,7 @@ TEST_F(UpdateServerTest, ReadsTheMaintenanceFlagOfTheFirstRow)
     EXPECT_FALSE(Server->IsInMaintenance());
 }
 
-TEST_F(UpdateServerTest, LoginNeedsUserAndPasswordExactly)
-{
+TEST_F(UpdateServerTest, LoginNeedsUserAndPasswordExactly) {
     Cat->AddCustomer("CLIENTE1", "SEGREDO");
     Cat->AddCustomer(Cp1252("JOÃO"), Cp1252("SENHAÇ"));
     struct TCase {
@@ -83,24 +78,17 @@ TEST_F(UpdateServerTest, LoginNeedsUserAndPasswordExactly)
         std::string Password;
         bool Accepted;
     } cases[] = {
-        {"CLIENTE1", "SEGREDO", true},
-        {"CLIENTE1", "segredo", false},  // the password compares byte for byte
-        {"CLIENTE1", "SEGRED", false},
-        {"CLIENTE1", "", false},
-        {"CLIENTE2", "SEGREDO", false},
-        {"CLIENTE1", "' OR '1'='1", false},
-        {"' OR '1'='1' -- ", "x", false},
-        {Cp1252("JOÃO"), Cp1252("SENHAÇ"), true},
+        {"CLIENTE1", "SEGREDO", true},      {"CLIENTE1", "segredo", false},  // the password compares byte for byte
+        {"CLIENTE1", "SEGRED", false},      {"CLIENTE1", "", false},          {"CLIENTE2", "SEGREDO", false},
+        {"CLIENTE1", "' OR '1'='1", false}, {"' OR '1'='1' -- ", "x", false}, {Cp1252("JOÃO"), Cp1252("SENHAÇ"), true},
         {Cp1252("JOÃO"), "SENHA", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Server->Login(c.User, c.Password), c.Accepted) << c.User << " / " << c.Password;
 }
 
-TEST_F(UpdateServerTest, WritesAccessRowsByteForByte)
-{
-    TAccessLogRow row{"CLIENTE1", "Update 2.80.8.0", Cp1252("Autenticação Inválida"), "10.1.2.3",
-                      "ESTACAO01"};
+TEST_F(UpdateServerTest, WritesAccessRowsByteForByte) {
+    TAccessLogRow row{"CLIENTE1", "Update 2.80.8.0", Cp1252("Autenticação Inválida"), "10.1.2.3", "ESTACAO01"};
     Server->InsertAccess(row);
     LogAccess(*Server, "CLIENTE1", "2.80.8.0", access::Connected);
     auto rows = Cat->Accesses();
@@ -118,8 +106,7 @@ TEST_F(UpdateServerTest, WritesAccessRowsByteForByte)
     EXPECT_FALSE(rows[1][4].value_or("").empty());
 }
 
-TEST_F(UpdateServerTest, VersionsOfTheCustomersModulesAndTheCommonFiles)
-{
+TEST_F(UpdateServerTest, VersionsOfTheCustomersModulesAndTheCommonFiles) {
     Cat->AddCustomer("ANA", "1");
     Cat->AddCustomer("BIA", "2");
     Cat->AddModule("ANA", "VENDAS");
@@ -159,8 +146,7 @@ TEST_F(UpdateServerTest, VersionsOfTheCustomersModulesAndTheCommonFiles)
     EXPECT_TRUE(Server->QueryVersions("X') OR ('1'='1").size() == 2u);
 }
 
-TEST_F(UpdateServerTest, ACatalogueWithoutTheHashColumnIsReadOnlyWhenAllowed)
-{
+TEST_F(UpdateServerTest, ACatalogueWithoutTheHashColumnIsReadOnlyWhenAllowed) {
     Cat->AddVersion("BASE", "database.zip", "2.80.1", "C", "D", std::string(64, 'b'));
     Cat->Admin.Exec("ALTER TABLE versoes DROP COLUMN tx_sha256");
     try {
@@ -178,21 +164,20 @@ TEST_F(UpdateServerTest, ACatalogueWithoutTheHashColumnIsReadOnlyWhenAllowed)
     EXPECT_EQ(rows[0].Sha256, "");
 }
 
-TEST_F(UpdateServerTest, TheUpdaterCannotReadCustomersButLogsInThroughTheRoutine)
-{
+TEST_F(UpdateServerTest, TheUpdaterCannotReadCustomersButLogsInThroughTheRoutine) {
     Cat->AddCustomer("ANA", "SENHA1");
     Cat->AddCustomer("BIA", "SENHA1");
-    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword,
-                             Cat->Database);
-    for (const char* sql : {"SELECT * FROM clientes", "SELECT tx_senha_hash FROM clientes",
-                            "SELECT COUNT(*) FROM clientes", "SELECT fn_hash_senha('a', 'b', 1)",
-                            "CALL sp_definir_senha_cliente('ANA', 'x')"}) {
+    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword, Cat->Database);
+    for (const char* sql :
+         {"SELECT * FROM clientes", "SELECT tx_senha_hash FROM clientes", "SELECT COUNT(*) FROM clientes",
+          "SELECT fn_hash_senha('a', 'b', 1)", "CALL sp_definir_senha_cliente('ANA', 'x')"}) {
         std::string err;
         EXPECT_NE(updater.TryExec(sql, &err), 0u) << sql << " should be refused";
     }
     auto answer = [&](const std::string& User, const std::string& Password) {
-        return updater.Query("SELECT fn_autenticar_cliente(" + updater.Quote(User) + ", " +
-                             updater.Quote(Password) + ")")[0][0].value_or("NULL");
+        return updater
+            .Query("SELECT fn_autenticar_cliente(" + updater.Quote(User) + ", " + updater.Quote(Password) + ")")[0][0]
+            .value_or("NULL");
     };
     EXPECT_EQ(answer("ANA", "SENHA1"), "1");
     EXPECT_EQ(answer("ANA", "senha1"), "0");
@@ -203,8 +188,9 @@ TEST_F(UpdateServerTest, TheUpdaterCannotReadCustomersButLogsInThroughTheRoutine
     EXPECT_FALSE(Server->Login("ANA", "SENHA2"));
 
     // Stored as salted hashes: no plain password, and two equal passwords differ.
-    auto rows = Cat->Admin.Query("SELECT tx_senha, tx_senha_sal, tx_senha_hash, "
-                                 "nr_senha_iteracoes FROM clientes ORDER BY tx_cliente");
+    auto rows = Cat->Admin.Query(
+        "SELECT tx_senha, tx_senha_sal, tx_senha_hash, "
+        "nr_senha_iteracoes FROM clientes ORDER BY tx_cliente");
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& r : rows) {
         EXPECT_FALSE(r[0].has_value());
@@ -216,12 +202,11 @@ TEST_F(UpdateServerTest, TheUpdaterCannotReadCustomersButLogsInThroughTheRoutine
     EXPECT_NE(rows[0][2], rows[1][2]);
 }
 
-TEST_F(UpdateServerTest, ReloadingTheSchemaMovesAnOldCatalogueOver)
-{
+TEST_F(UpdateServerTest, ReloadingTheSchemaMovesAnOldCatalogueOver) {
     // A catalogue as the earlier schema left it: plain passwords, readable by the updater.
     Cat->Admin.Exec("INSERT INTO clientes (tx_cliente, tx_senha) VALUES ('VELHO', 'Antiga#1')");
-    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " +
-                    Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1'");
+    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " + Cat->Admin.Quote(Cat->UpdaterUser) +
+                    "@'127.0.0.1'");
     auto legacySettings = Cat->Settings();
     legacySettings.LegacyLogin = true;
     TUpdateServer legacy(legacySettings);
@@ -235,20 +220,18 @@ TEST_F(UpdateServerTest, ReloadingTheSchemaMovesAnOldCatalogueOver)
     TUpdateServer current(Cat->Settings());
     EXPECT_TRUE(current.Login("VELHO", "Antiga#1"));
     EXPECT_FALSE(current.Login("VELHO", "antiga#1"));
-    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword,
-                             Cat->Database);
+    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword, Cat->Database);
     EXPECT_NE(updater.TryExec("SELECT * FROM clientes"), 0u) << "the old right is revoked";
     // Loading once more changes nothing.
     Cat->LoadSchema();
     EXPECT_EQ(Cat->Admin.Query("SELECT tx_senha, tx_senha_hash FROM clientes"), rows);
 }
 
-TEST_F(UpdateServerTest, AServerWithoutTheRoutineNeedsTheLegacySetting)
-{
+TEST_F(UpdateServerTest, AServerWithoutTheRoutineNeedsTheLegacySetting) {
     Cat->Admin.Exec("DROP FUNCTION fn_autenticar_cliente");
     Cat->Admin.Exec("INSERT INTO clientes (tx_cliente, tx_senha) VALUES ('VELHO', 'Antiga#1')");
-    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " +
-                    Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1'");
+    Cat->Admin.Exec("GRANT SELECT ON `" + Cat->Database + "`.clientes TO " + Cat->Admin.Quote(Cat->UpdaterUser) +
+                    "@'127.0.0.1'");
     EXPECT_THROW(Server->Login("VELHO", "Antiga#1"), EUpdateServerError);
     auto settings = Cat->Settings();
     settings.LegacyLogin = true;
@@ -257,10 +240,8 @@ TEST_F(UpdateServerTest, AServerWithoutTheRoutineNeedsTheLegacySetting)
     EXPECT_FALSE(legacy.Login("VELHO", "x"));
 }
 
-TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheLog)
-{
-    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword,
-                             Cat->Database);
+TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheLog) {
+    net_test::TMysql updater(Cat->Host, Cat->Port, Cat->UpdaterUser, Cat->UpdaterPassword, Cat->Database);
     const char* allowed[] = {
         "SELECT * FROM configuracao",
         "SELECT fn_autenticar_cliente('A', 'B')",
@@ -295,8 +276,7 @@ TEST_F(UpdateServerTest, TheUpdaterAccountMayOnlyReadTheCatalogueAndAppendToTheL
     }
 }
 
-TEST_F(UpdateServerTest, ErrorsNeverCarryThePassword)
-{
+TEST_F(UpdateServerTest, ErrorsNeverCarryThePassword) {
     auto settings = Cat->Settings();
     settings.Password = "Wrong-" + net_test::RandomHex(8);
     TUpdateServer wrong(settings);
@@ -323,8 +303,7 @@ TEST_F(UpdateServerTest, ErrorsNeverCarryThePassword)
     }
 }
 
-TEST_F(UpdateServerTest, TlsIsOnByDefaultAndTheCertificateVerified)
-{
+TEST_F(UpdateServerTest, TlsIsOnByDefaultAndTheCertificateVerified) {
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA");
     // The account refuses connections without TLS.
     Cat->Admin.Exec("ALTER USER " + Cat->Admin.Quote(Cat->UpdaterUser) + "@'127.0.0.1' REQUIRE SSL");
@@ -355,8 +334,7 @@ TEST_F(UpdateServerTest, TlsIsOnByDefaultAndTheCertificateVerified)
     EXPECT_TRUE(verified.IsConnected());
 }
 
-TEST_F(UpdateServerTest, APrivateCaIsTrustedBesideTheSystemsCas)
-{
+TEST_F(UpdateServerTest, APrivateCaIsTrustedBesideTheSystemsCas) {
     NET_NEED_ENV("VANTIRO_TEST_MYSQL_TLS_CA", "VANTIRO_TEST_HTTPS_CA");
     // The system's store knows the server's certificate; the private CA is another
     // one. Both must count.

@@ -31,13 +31,15 @@ protected:
         ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
         c.Exec(std::string("CREATE TABLE SIS_VERSAO (CD_VERSAO ") + VersionType + " NOT NULL)");
         if (WithRegistro)
-            c.Exec("CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), "
-                   "TX_SENHA VARCHAR(20))");
+            c.Exec(
+                "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO VARCHAR(20), "
+                "TX_SENHA VARCHAR(20))");
     }
     // Attachments to the test database other than the one asking.
     int OtherAttachments() {
-        return std::stoi(Scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
-                                "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
+        return std::stoi(
+            Scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                   "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"));
     }
 };
 
@@ -174,12 +176,11 @@ TEST_P(WorkflowStartupFbFailure, StatusBarSaysNoConnectionAndNoBoxIsShown) {
     EXPECT_NE(ReadBytes(dir_ / "sistema.ini").find("Situa\xE7\xE3o=N"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WorkflowStartupFbFailure,
-    ::testing::Values(TFailureCase{"NoTables", false, false, false, ""},
-                      TFailureCase{"NoRegistroTable", true, false, false, "2.80.8.0"},
-                      TFailureCase{"WrongPassword", true, true, true, ""}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WorkflowStartupFbFailure,
+                         ::testing::Values(TFailureCase{"NoTables", false, false, false, ""},
+                                           TFailureCase{"NoRegistroTable", true, false, false, "2.80.8.0"},
+                                           TFailureCase{"WrongPassword", true, true, true, ""}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // After a rejected login the dialog edits the stored row; "Cancelar" ends the program
 // and leaves the row as it was.
@@ -198,8 +199,7 @@ TEST_F(WorkflowStartupFb, RepromptEditsTheCurrentRow) {
     EXPECT_EQ(w.CustomerUser, "NOVO");
     EXPECT_EQ(w.CustomerPassword, "SENHA2");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SIS_REGISTRO"), "1");
-    EXPECT_EQ(Scalar("SELECT ID_REGISTRO || ':' || TX_USUARIO || ':' || TX_SENHA FROM SIS_REGISTRO"),
-              "5:NOVO:SENHA2");
+    EXPECT_EQ(Scalar("SELECT ID_REGISTRO || ':' || TX_USUARIO || ':' || TX_SENHA FROM SIS_REGISTRO"), "5:NOVO:SENHA2");
     EXPECT_FALSE(w.LocalDatabase().Connected());
     EXPECT_EQ(OtherAttachments(), 0);
 
@@ -207,8 +207,7 @@ TEST_F(WorkflowStartupFb, RepromptEditsTheCurrentRow) {
     EXPECT_FALSE(w.EditCustomerCredentials());
     EXPECT_TRUE(w.Halted());
     EXPECT_EQ(View.TerminatedNow, 1);
-    EXPECT_EQ(Scalar("SELECT ID_REGISTRO || ':' || TX_USUARIO || ':' || TX_SENHA FROM SIS_REGISTRO"),
-              "5:NOVO:SENHA2");
+    EXPECT_EQ(Scalar("SELECT ID_REGISTRO || ':' || TX_USUARIO || ':' || TX_SENHA FROM SIS_REGISTRO"), "5:NOVO:SENHA2");
     EXPECT_EQ(w.CustomerUser, "NOVO");
     EXPECT_EQ(OtherAttachments(), 0);
 }

@@ -25,14 +25,12 @@ const std::string UnreachableDb = "127.0.0.1/1:/dados/vantiro.fdb";
 
 class WorkflowUnreachable : public ::testing::Test {
 protected:
-    void TearDown() override {
-        workflow_.reset();
-    }
+    void TearDown() override { workflow_.reset(); }
     TWorkflow& Start(const std::string& Ini) {
         test_support::WriteBytes(dir_ / "sistema.ini", Ini);
         auto noEnv = [](const std::string&) { return std::optional<std::string>(); };
-        workflow_ = std::make_unique<TWorkflow>(View, dir_.string() + "/",
-                                                vantiro::TDeploymentSettings::Load("", noEnv));
+        workflow_ =
+            std::make_unique<TWorkflow>(View, dir_.string() + "/", vantiro::TDeploymentSettings::Load("", noEnv));
         workflow_->SetDiagnostics(&Engine);
         workflow_->InitialState();
         workflow_->FormCreate();
@@ -47,8 +45,10 @@ protected:
 };
 
 TEST_F(WorkflowUnreachable, ActiveCompanySelectsItsDatabaseKey) {
-    TWorkflow& w = Start("[Empresas]\r\nAtiva=02\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/empresa01.fdb\r\n"
-                         "Dir02=" + UnreachableDb + "\r\n");
+    TWorkflow& w = Start(
+        "[Empresas]\r\nAtiva=02\r\n[Dados]\r\nDir01=127.0.0.1/1:/dados/empresa01.fdb\r\n"
+        "Dir02=" +
+        UnreachableDb + "\r\n");
     EXPECT_EQ(w.DatabasePath, UnreachableDb);
     EXPECT_EQ(View.Status, vantiro::texts::StatusNoConnection + UnreachableDb);
     EXPECT_TRUE(View.Boxes.empty());

@@ -37,14 +37,15 @@ TEST(ExtractDatabaseCli, WritesTheCreationScriptOfALiveDatabase) {
         c.Conn.SetConnected(true);
         ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
         c.Exec("CREATE DOMAIN D_CODE AS VARCHAR(10) NOT NULL");
-        c.Exec("CREATE TABLE ITEMS (CODE D_CODE, PRICE NUMERIC(15,2) DEFAULT 0, CONSTRAINT PK_ITEMS PRIMARY KEY (CODE))");
+        c.Exec(
+            "CREATE TABLE ITEMS (CODE D_CODE, PRICE NUMERIC(15,2) DEFAULT 0, CONSTRAINT PK_ITEMS PRIMARY KEY (CODE))");
         c.Exec("CREATE VIEW V_ITEMS AS SELECT CODE FROM ITEMS");
     }
     TRun r = Extract(env, db.TcpName, env.Password);
     EXPECT_EQ(r.Exit, 0) << r.Err;
     for (const char* part : {"CREATE DOMAIN D_CODE AS VARCHAR(10) NOT NULL;", "CREATE TABLE ITEMS(CODE D_CODE",
-                             "PRICE NUMERIC(15,2) DEFAULT 0", "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (CODE);",
-                             "CREATE VIEW V_ITEMS"})
+                             "PRICE NUMERIC(15,2) DEFAULT 0",
+                             "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (CODE);", "CREATE VIEW V_ITEMS"})
         EXPECT_NE(r.Out.find(part), std::string::npos) << part << "\n" << r.Out;
     EXPECT_EQ(r.Out.find(env.Password), std::string::npos);
 }

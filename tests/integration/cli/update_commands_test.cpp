@@ -84,29 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TCheckCase{"UpToDate",
                    [](UpdateCommands& t) {
-                       t.Catalogue->Admin.Exec("UPDATE `" + t.Catalogue->Database +
-                                               "`.versoes SET tx_versao = '2.80.8.0' WHERE tx_arquivo <> 'Estoque.exe'");
+                       t.Catalogue->Admin.Exec(
+                           "UPDATE `" + t.Catalogue->Database +
+                           "`.versoes SET tx_versao = '2.80.8.0' WHERE tx_arquivo <> 'Estoque.exe'");
                    },
                    0, "O sistema está atualizado com a última versão disponível.", ""},
         TCheckCase{"Maintenance", [](UpdateCommands& t) { t.Catalogue->SetSituation("I"); }, 1,
-                   "O servidor de atualização está em manutenção no momento, tente novamente em alguns minutos...",
-                   ""},
-        TCheckCase{"NoConnection",
-                   [](UpdateCommands& t) {
-                       t.Vars["VANTIRO_PROBE_PORT"] = std::to_string(net_test::ClosedLoopbackPort());
-                   },
-                   1, "A conexão com o servidor na internet não pode ser realizada.", ""},
+                   "O servidor de atualização está em manutenção no momento, tente novamente em alguns minutos...", ""},
+        TCheckCase{
+            "NoConnection",
+            [](UpdateCommands& t) { t.Vars["VANTIRO_PROBE_PORT"] = std::to_string(net_test::ClosedLoopbackPort()); }, 1,
+            "A conexão com o servidor na internet não pode ser realizada.", ""},
         TCheckCase{"RejectedLoginNeedsTheDialog",
                    [](UpdateCommands& t) { t.StoreCredentials(workflow_update_test::CustomerUser, "ERRADA"); }, 2,
                    "Não foi possível conectar ao servidor de atualização. Nome de usuário ou senha inválida.",
                    "credentials dialog"},
-        TCheckCase{"EmptyRegistroNeedsTheDialog", [](UpdateCommands& t) { t.ExecFb("DELETE FROM SIS_REGISTRO"); },
-                   2, "", "credentials dialog"},
-        TCheckCase{"ServerError",
-                   [](UpdateCommands& t) {
-                       t.Catalogue->Admin.Exec("DROP TABLE `" + t.Catalogue->Database + "`.versoes");
-                   },
-                   1, "Verificando as atualizações do sistema no servidor...", "versoes"}),
+        TCheckCase{"EmptyRegistroNeedsTheDialog", [](UpdateCommands& t) { t.ExecFb("DELETE FROM SIS_REGISTRO"); }, 2,
+                   "", "credentials dialog"},
+        TCheckCase{
+            "ServerError",
+            [](UpdateCommands& t) { t.Catalogue->Admin.Exec("DROP TABLE `" + t.Catalogue->Database + "`.versoes"); }, 1,
+            "Verificando as atualizações do sistema no servidor...", "versoes"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(UpdateCommands, CheckListsTheNewerFiles) {

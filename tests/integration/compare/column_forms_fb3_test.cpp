@@ -13,19 +13,22 @@ struct TypeCase {
     const char* from;
     const char* to;
     const char* values;  // rows of (ID, N, Z)
-    bool throughCopy;     // the temporary-column group, not ALTER ... TYPE
+    bool throughCopy;    // the temporary-column group, not ALTER ... TYPE
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Schema(const std::string& type, const std::string& extra = "") {
     return "CREATE TABLE LOG_T (K INTEGER);\n"
-           "CREATE TABLE T (ID INTEGER NOT NULL, N " + type + ", Z INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID));\n"
+           "CREATE TABLE T (ID INTEGER NOT NULL, N " +
+           type +
+           ", Z INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID));\n"
            "SET TERM ^ ;\n"
            "CREATE TRIGGER T_BU FOR T BEFORE UPDATE AS BEGIN INSERT INTO LOG_T (K) VALUES (1); END^\n"
            "SET TERM ; ^\n"
            "GRANT UPDATE (N) ON T TO VANTIRO_CLERK;\n"
-           "COMMENT ON COLUMN T.N IS 'nome do item';\n" + extra;
+           "COMMENT ON COLUMN T.N IS 'nome do item';\n" +
+           extra;
 }
 
 std::string Inserts(const std::string& values) {

@@ -91,7 +91,9 @@ struct TRunResult {
 inline TRunResult RunList(fb_test::TFbConn& conn, dbc::TCustomSQLExec& list) {
     TRunResult r;
     std::vector<int32_t> failedGroups;
-    auto failed = [&](int32_t g) { return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end(); };
+    auto failed = [&](int32_t g) {
+        return g != 0 && std::find(failedGroups.begin(), failedGroups.end(), g) != failedGroups.end();
+    };
     for (int i = 0; i < list.Count(); ++i) {
         const dbc::TStatement* st = list.Statements(i);
         if (!Runs(st)) continue;

@@ -54,12 +54,14 @@ TEST(ConstraintsFb3, ForeignKeyRuleTakesEffect) {
     FB_NEED_SERVER(env);
     const char* master = "CREATE TABLE M (ID INTEGER NOT NULL, CONSTRAINT PK_M PRIMARY KEY (ID));\n";
     cmpfb::TDb db(env, "cmp_ctr_rule",
-                  std::string(master) + KINDS_ROWS "INSERT INTO M VALUES (10);\nINSERT INTO M VALUES (20);\n"
-                                                   "ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (A) REFERENCES M (ID);");
+                  std::string(master) + KINDS_ROWS
+                      "INSERT INTO M VALUES (10);\nINSERT INTO M VALUES (20);\n"
+                      "ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (A) REFERENCES M (ID);");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(db, std::string("SET SQL DIALECT 3;\n") + master + KINDS_TBL
-                                "ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (A) REFERENCES M (ID) ON DELETE CASCADE;"))
+    ASSERT_TRUE(cmp.Run(
+        db, std::string("SET SQL DIALECT 3;\n") + master +
+                KINDS_TBL "ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (A) REFERENCES M (ID) ON DELETE CASCADE;"))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text();

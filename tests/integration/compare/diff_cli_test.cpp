@@ -23,8 +23,7 @@ using cli_runner::TCli;
 
 std::string WriteScript(const std::string& name, const std::string& text) { return cli_runner::WriteTemp(name, text); }
 
-TCli Diff(const fb_test::TFbEnv& env, const std::string& script, const std::string& db,
-          const std::string& extra = "") {
+TCli Diff(const fb_test::TFbEnv& env, const std::string& script, const std::string& db, const std::string& extra = "") {
     return cli_runner::RunAs(env.User, env.Password, "diff --script '" + script + "' --database '" + db + "' " + extra);
 }
 
@@ -44,9 +43,10 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     cmpfb::TDb db(env, "cli_diff", kDatabase);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string before = db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE");
-    const std::string script = WriteScript(
-        "diff_want", "SET SQL DIALECT 3;\nCREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(20), CIDADE "
-                     "VARCHAR(60), UF CHAR(2));\nCREATE TABLE NOVA (X INTEGER);\n");
+    const std::string script =
+        WriteScript("diff_want",
+                    "SET SQL DIALECT 3;\nCREATE TABLE CLIENTE (ID INTEGER NOT NULL, NOME VARCHAR(20), CIDADE "
+                    "VARCHAR(60), UF CHAR(2));\nCREATE TABLE NOVA (X INTEGER);\n");
     const test_support::TTempFolder folder("diff_result");
     const std::string out = folder.File("diff_result.sql");
     TCli r = Diff(env, script, db.Db->TcpName, "-o '" + out + "'");
@@ -57,8 +57,8 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
          {"CREATE TABLE NOVA(X INTEGER);", "ALTER TABLE CLIENTE ADD UF CHAR(2);",
           "ALTER TABLE CLIENTE ALTER COLUMN CIDADE TYPE VARCHAR(60);", "ALTER TABLE CLIENTE ADD IBCTEMP VARCHAR(20);",
           "UPDATE CLIENTE SET IBCTEMP = CAST(NOME AS VARCHAR(20));", "/* Data check: CLIENTE.NOME changes from",
-          "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;",
-          "DROP TABLE SOBRA;", "ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"})
+          "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;", "DROP TABLE SOBRA;",
+          "ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
@@ -86,8 +86,8 @@ TEST(DiffCli, NoDifferenceGivesOnlyTheHeader) {
     FB_NEED_SERVER(env);
     cmpfb::TDb db(env, "cli_diff_same", "CREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
-    const std::string script =
-        WriteScript("diff_same", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');\n");
+    const std::string script = WriteScript(
+        "diff_same", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, N VARCHAR(40) DEFAULT 'x');\n");
     TCli r = Diff(env, script, db.Db->TcpName);
     EXPECT_EQ(r.Exit, 0) << r.Err;
     for (const char* word : {"ALTER ", "CREATE ", "DROP ", "UPDATE "})

@@ -12,8 +12,7 @@ namespace {
 using kindsfb::KindCase;
 
 const KindCase kCases[] = {
-    {"CreatedAndDropped",
-     "CREATE DOMAIN D_GONE AS INTEGER;\nCREATE DOMAIN D_KEEP AS VARCHAR(5);\n" KINDS_ROWS,
+    {"CreatedAndDropped", "CREATE DOMAIN D_GONE AS INTEGER;\nCREATE DOMAIN D_KEEP AS VARCHAR(5);\n" KINDS_ROWS,
      "CREATE DOMAIN D_KEEP AS VARCHAR(5);\nCREATE DOMAIN D_NEW AS NUMERIC(9,2) DEFAULT 0 NOT NULL CHECK (VALUE >= 0);\n"
      "COMMENT ON DOMAIN D_NEW IS 'valor';\n" KINDS_TBL,
      "SELECT ID, A, N FROM T ORDER BY ID"},
@@ -31,13 +30,15 @@ const KindCase kCases[] = {
     {"ShrinkThatFits",
      "CREATE DOMAIN DID AS INTEGER;\nCREATE DOMAIN DNOME AS VARCHAR(40) DEFAULT 'sem nome';\n"
      "COMMENT ON DOMAIN DNOME IS 'nome';\n"
-     "CREATE TABLE T (ID DID NOT NULL, NOME DNOME NOT NULL, APELIDO DNOME, Z INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID));\n"
+     "CREATE TABLE T (ID DID NOT NULL, NOME DNOME NOT NULL, APELIDO DNOME, Z INTEGER, CONSTRAINT PK_T PRIMARY KEY "
+     "(ID));\n"
      "CREATE INDEX T_NOME ON T (NOME);\nCREATE TABLE U (X INTEGER, Y DNOME);\nCOMMENT ON COLUMN T.APELIDO IS 'ap';\n"
      "INSERT INTO T VALUES (1, 'Ana', 'aninha', 10);\nINSERT INTO T VALUES (2, 'Bruno', NULL, NULL);\n"
      "INSERT INTO U VALUES (1, 'curto');\nINSERT INTO U VALUES (2, NULL);\n",
      "CREATE DOMAIN DID AS SMALLINT;\nCREATE DOMAIN DNOME AS VARCHAR(10) DEFAULT 'sem nome';\n"
      "COMMENT ON DOMAIN DNOME IS 'nome';\n"
-     "CREATE TABLE T (ID DID NOT NULL, NOME DNOME NOT NULL, APELIDO DNOME, Z INTEGER, CONSTRAINT PK_T PRIMARY KEY (ID));\n"
+     "CREATE TABLE T (ID DID NOT NULL, NOME DNOME NOT NULL, APELIDO DNOME, Z INTEGER, CONSTRAINT PK_T PRIMARY KEY "
+     "(ID));\n"
      "CREATE INDEX T_NOME ON T (NOME);\nCREATE TABLE U (X INTEGER, Y DNOME);\nCOMMENT ON COLUMN T.APELIDO IS 'ap';\n",
      "SELECT ID, NOME, APELIDO, Z FROM T ORDER BY ID"},
 };
@@ -103,9 +104,10 @@ TEST(DomainsFb3, ShrinkWhoseDataDoesNotFitChangesNothing) {
         "CREATE TABLE T (ID INTEGER NOT NULL, NOME DNOME NOT NULL, Z INTEGER);\nCREATE TABLE U (Y DNOME);\n";
     cmpfb::TDb db(env, "cmp_dmn_nofit", database);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
-    const std::string columns = "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), RDB$FIELD_POSITION, "
-                                "TRIM(RDB$FIELD_SOURCE), COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
-                                "WHERE RDB$RELATION_NAME IN ('T', 'U') ORDER BY 1, 3";
+    const std::string columns =
+        "SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME), RDB$FIELD_POSITION, "
+        "TRIM(RDB$FIELD_SOURCE), COALESCE(RDB$NULL_FLAG, 0) FROM RDB$RELATION_FIELDS "
+        "WHERE RDB$RELATION_NAME IN ('T', 'U') ORDER BY 1, 3";
     const std::string before = db.Rows(columns);
     const std::string rows = "SELECT ID, NOME, Z FROM T ORDER BY ID";
     const std::string rowsBefore = db.Rows(rows) + db.Rows("SELECT Y FROM U");
@@ -141,8 +143,9 @@ TEST(DomainsFb3, ShrinkWithoutConversionIsRefusedByTheServer) {
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
     cmp.Comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = false;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n"
-                            "CREATE TABLE T (ID INTEGER, NOME DNOME);\n"))
+    ASSERT_TRUE(cmp.Run(db,
+                        "SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n"
+                        "CREATE TABLE T (ID INTEGER, NOME DNOME);\n"))
         << cmp.ReadError;
     EXPECT_EQ(cmptest_join(cmp.Changes()), cmptest_join({"ALTER DOMAIN DNOME TYPE VARCHAR(10)"}));
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
@@ -208,9 +211,10 @@ TEST(DomainsFb3, ShrinkEmptiesProceduresAndTriggersThatUseTheDomain) {
     EXPECT_EQ(db.Scalar("SELECT RDB$CHARACTER_LENGTH FROM RDB$FIELDS WHERE RDB$FIELD_NAME = 'DNOME'"), "10");
     EXPECT_EQ(db.Rows("SELECT ID, N FROM T ORDER BY ID"), "1|um\n2|<null>\n");
     // The emptied procedure holds the new type itself, no domain.
-    EXPECT_EQ(db.Rows("SELECT TRIM(RDB$PARAMETER_NAME), IIF(RDB$FIELD_SOURCE STARTING WITH 'RDB$', 'own', "
-                      "TRIM(RDB$FIELD_SOURCE)) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'P' ORDER BY 1"),
-              "A|own\nR|own\n");
+    EXPECT_EQ(
+        db.Rows("SELECT TRIM(RDB$PARAMETER_NAME), IIF(RDB$FIELD_SOURCE STARTING WITH 'RDB$', 'own', "
+                "TRIM(RDB$FIELD_SOURCE)) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = 'P' ORDER BY 1"),
+        "A|own\nR|own\n");
 
     // The bodies the procedure and trigger phases give back compile.
     for (dbc::TPrcData* p : comparer.MasterObjs()->Procedures) {

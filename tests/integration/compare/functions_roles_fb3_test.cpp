@@ -8,16 +8,18 @@ namespace {
 
 using kindsfb::KindCase;
 
-#define FR_OBJS                                                                                          \
-    KINDS_ROWS "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                                 \
-               "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                                   \
-               "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n"  \
-               "SET TERM ; ^\nCREATE ROLE R;\n"
-#define FR_OBJS_TBL                                                                                      \
-    KINDS_TBL "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                                  \
-              "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                                    \
-              "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n"   \
-              "SET TERM ; ^\nCREATE ROLE R;\n"
+#define FR_OBJS                                                                                \
+    KINDS_ROWS                                                                                 \
+        "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
+        "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
+        "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
+        "SET TERM ; ^\nCREATE ROLE R;\n"
+#define FR_OBJS_TBL                                                                            \
+    KINDS_TBL                                                                                  \
+        "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
+        "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
+        "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
+        "SET TERM ; ^\nCREATE ROLE R;\n"
 
 const KindCase kCases[] = {
     {"RolesCreatedDroppedDescribed",
@@ -66,8 +68,9 @@ TEST(FunctionsRolesFb3, PrivilegesHeldAfterTheUpgrade) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     cmpfb::TDb db(env, "cmp_rol_state",
-                  FR_OBJS "GRANT UPDATE ON T TO U4;\nGRANT UPDATE (A) ON T TO U4;\n"
-                          "GRANT EXECUTE ON PROCEDURE P TO U5 WITH GRANT OPTION;\nGRANT R TO U6;");
+                  FR_OBJS
+                  "GRANT UPDATE ON T TO U4;\nGRANT UPDATE (A) ON T TO U4;\n"
+                  "GRANT EXECUTE ON PROCEDURE P TO U5 WITH GRANT OPTION;\nGRANT R TO U6;");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
     ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" FR_OBJS_TBL "GRANT UPDATE (A) ON T TO U4;\n"
@@ -98,17 +101,17 @@ bool UdfLibraryLoads(const fb_test::TFbEnv& env) {
 
 // Skips the test (fails it with VANTIRO_REQUIRE_SERVERS=1) when the server
 // does not load ib_udf.
-#define NEED_UDF_LIBRARY(env)                                                                          \
-    do {                                                                                               \
-        if (!UdfLibraryLoads(env)) {                                                                   \
-            if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")                                        \
+#define NEED_UDF_LIBRARY(env)                                                                                \
+    do {                                                                                                     \
+        if (!UdfLibraryLoads(env)) {                                                                         \
+            if (fb_test::Env("VANTIRO_REQUIRE_SERVERS") == "1")                                              \
                 FAIL() << "the test server does not load ib_udf: start it with scripts/servers/firebird.sh"; \
-            GTEST_SKIP() << "the test server does not load ib_udf (UdfAccess)";                       \
-        }                                                                                              \
+            GTEST_SKIP() << "the test server does not load ib_udf (UdfAccess)";                              \
+        }                                                                                                    \
     } while (0)
 
-#define UDF_USERS                                                                                        \
-    "CREATE TABLE C (ID INTEGER NOT NULL, S VARCHAR(20), L COMPUTED BY (STRLEN(S)));\n"                  \
+#define UDF_USERS                                                                       \
+    "CREATE TABLE C (ID INTEGER NOT NULL, S VARCHAR(20), L COMPUTED BY (STRLEN(S)));\n" \
     "INSERT INTO C (ID, S) VALUES (1, 'um');\nINSERT INTO C (ID, S) VALUES (2, 'quatro');\n"
 
 // A changed function whose user is a computed column: the column is dropped
@@ -117,15 +120,14 @@ TEST(FunctionsRolesFb3, ComputedColumnOfAChangedFunction) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     NEED_UDF_LIBRARY(env);
-    kindsfb::RunAndConverge(
-        {"ComputedColumn",
-         "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
-         "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" UDF_USERS,
-         "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(32767) RETURNS INTEGER BY VALUE "
-         "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
-         "CREATE TABLE C (ID INTEGER NOT NULL, S VARCHAR(20), L COMPUTED BY (STRLEN(S)));\n",
-         "SELECT ID, S, L FROM C ORDER BY ID"},
-        "cmp_fnc_calc");
+    kindsfb::RunAndConverge({"ComputedColumn",
+                             "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
+                             "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" UDF_USERS,
+                             "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(32767) RETURNS INTEGER BY VALUE "
+                             "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
+                             "CREATE TABLE C (ID INTEGER NOT NULL, S VARCHAR(20), L COMPUTED BY (STRLEN(S)));\n",
+                             "SELECT ID, S, L FROM C ORDER BY ID"},
+                            "cmp_fnc_calc");
 }
 
 // Every kind of user of a changed function: the statements that empty,
@@ -135,19 +137,21 @@ TEST(FunctionsRolesFb3, UsersOfAChangedFunctionClearedOnTheServer) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     NEED_UDF_LIBRARY(env);
-    const std::string users =
-        UDF_USERS
+    const std::string users = UDF_USERS
         "CREATE VIEW V (ID, L) AS SELECT ID, STRLEN(S) FROM C;\n"
         "SET TERM ^ ;\nCREATE PROCEDURE P (X VARCHAR(20)) RETURNS (Y INTEGER) AS BEGIN Y = STRLEN(X); SUSPEND; END^\n"
         "CREATE TRIGGER C_BI FOR C ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.S = NEW.S || STRLEN(NEW.S); END^\n"
         "SET TERM ; ^\n";
     cmpfb::TDb db(env, "cmp_fnc_users",
                   "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
-                  "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" + users);
+                  "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" +
+                      users);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\nDECLARE EXTERNAL FUNCTION STRLEN CSTRING(32767) RETURNS INTEGER "
-                            "BY VALUE ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" + users))
+    ASSERT_TRUE(cmp.Run(db,
+                        "SET SQL DIALECT 3;\nDECLARE EXTERNAL FUNCTION STRLEN CSTRING(32767) RETURNS INTEGER "
+                        "BY VALUE ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n" +
+                            users))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text() << cmptest_join(cmp.Changes());

@@ -44,7 +44,8 @@ TEST(IndicesFb3, ServerStateAfterTheUpgrade) {
     cmpfb::TDb db(env, "cmp_idx_state", KINDS_ROWS "CREATE INDEX IX_A ON T (A);");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" KINDS_TBL "CREATE DESC INDEX IX_A ON T (A);\nALTER INDEX IX_A INACTIVE;"))
+    ASSERT_TRUE(
+        cmp.Run(db, "SET SQL DIALECT 3;\n" KINDS_TBL "CREATE DESC INDEX IX_A ON T (A);\nALTER INDEX IX_A INACTIVE;"))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text();

@@ -22,9 +22,9 @@ struct KindCase {
 inline void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 // A table with rows for the cases, and its definition without them.
-#define KINDS_ROWS                                                                          \
-    "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, N VARCHAR(20));\n"                     \
-    "INSERT INTO T VALUES (1, 10, 'um');\nINSERT INTO T VALUES (2, 20, 'dois');\n"          \
+#define KINDS_ROWS                                                                 \
+    "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, N VARCHAR(20));\n"            \
+    "INSERT INTO T VALUES (1, 10, 'um');\nINSERT INTO T VALUES (2, 20, 'dois');\n" \
     "INSERT INTO T VALUES (3, 10, 'tres');\n"
 #define KINDS_TBL "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, N VARCHAR(20));\n"
 

@@ -14,16 +14,22 @@ using kindsfb::KindCase;
 #define TERM_END "SET TERM ; ^\n"
 #define ROWS_T "SELECT ID, A, N FROM T ORDER BY ID"
 #define P_SUM(body) "CREATE PROCEDURE P (X INTEGER) RETURNS (Y BIGINT) AS BEGIN " body " SUSPEND; END^\n"
-#define Q_CALLS(args) "CREATE PROCEDURE Q RETURNS (R BIGINT) AS BEGIN SELECT Y FROM P(" args ") INTO :R; SUSPEND; END^\n"
-#define E_CALLS(args)                                                                                 \
-    "CREATE PROCEDURE E (K INTEGER) AS DECLARE R BIGINT; BEGIN SELECT Y FROM P(" args ") INTO :R; " \
+#define Q_CALLS(args) \
+    "CREATE PROCEDURE Q RETURNS (R BIGINT) AS BEGIN SELECT Y FROM P(" args ") INTO :R; SUSPEND; END^\n"
+#define E_CALLS(args)                                                                 \
+    "CREATE PROCEDURE E (K INTEGER) AS DECLARE R BIGINT; BEGIN SELECT Y FROM P(" args \
+    ") INTO :R; "                                                                     \
     "UPDATE T SET A = A WHERE ID = :K; END^\n"
-#define PA_PB(type)                                                                                                   \
-    "CREATE PROCEDURE PA (N " type ") RETURNS (S BIGINT) AS BEGIN SUSPEND; END^\n"                                      \
-    "CREATE PROCEDURE PB (N " type ") RETURNS (S BIGINT) AS BEGIN SUSPEND; END^\n"                                      \
-    "ALTER PROCEDURE PA (N " type ") RETURNS (S BIGINT) AS BEGIN S = 0; IF (N > 0) THEN SELECT S + 1 FROM PB(:N - 1) " \
-    "INTO :S; SUSPEND; END^\n"                                                                                       \
-    "ALTER PROCEDURE PB (N " type ") RETURNS (S BIGINT) AS BEGIN S = 0; IF (N > 0) THEN SELECT S + 1 FROM PA(:N - 1) " \
+#define PA_PB(type)                                                                      \
+    "CREATE PROCEDURE PA (N " type                                                       \
+    ") RETURNS (S BIGINT) AS BEGIN SUSPEND; END^\n"                                      \
+    "CREATE PROCEDURE PB (N " type                                                       \
+    ") RETURNS (S BIGINT) AS BEGIN SUSPEND; END^\n"                                      \
+    "ALTER PROCEDURE PA (N " type                                                        \
+    ") RETURNS (S BIGINT) AS BEGIN S = 0; IF (N > 0) THEN SELECT S + 1 FROM PB(:N - 1) " \
+    "INTO :S; SUSPEND; END^\n"                                                           \
+    "ALTER PROCEDURE PB (N " type                                                        \
+    ") RETURNS (S BIGINT) AS BEGIN S = 0; IF (N > 0) THEN SELECT S + 1 FROM PA(:N - 1) " \
     "INTO :S; SUSPEND; END^\n"
 
 const KindCase kCases[] = {
@@ -41,7 +47,7 @@ const KindCase kCases[] = {
      KINDS_TBL TERM
      "CREATE PROCEDURE P (X INTEGER, Z INTEGER) RETURNS (Y BIGINT) AS BEGIN SELECT SUM(A) + :X * :Z FROM T INTO :Y; "
      "SUSPEND; END^\n" Q_CALLS("1, 100") E_CALLS("2, 3") TERM_END "COMMENT ON PARAMETER P.X IS 'x';\n"
-     "COMMENT ON PARAMETER P.Z IS 'z';\n",
+                                                                  "COMMENT ON PARAMETER P.Z IS 'z';\n",
      ROWS_T},
     {"OutputTypeChangedWhileCalled",
      KINDS_ROWS TERM "CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END^\n" Q_CALLS("1")
@@ -50,15 +56,15 @@ const KindCase kCases[] = {
          TERM_END,
      ROWS_T},
     {"DroppedProcedures",
-     KINDS_ROWS TERM "CREATE PROCEDURE OLD_P RETURNS (C INTEGER) AS BEGIN SELECT COUNT(*) FROM T INTO :C; SUSPEND; END^\n"
+     KINDS_ROWS TERM
+     "CREATE PROCEDURE OLD_P RETURNS (C INTEGER) AS BEGIN SELECT COUNT(*) FROM T INTO :C; SUSPEND; END^\n"
      "CREATE PROCEDURE OLD_Q AS DECLARE C INTEGER; BEGIN SELECT C FROM OLD_P INTO :C; END^\n"
      "CREATE PROCEDURE OLD_STUB AS BEGIN EXIT; END^\n"
      "CREATE PROCEDURE KEEP RETURNS (C INTEGER) AS BEGIN C = 1; SUSPEND; END^\n" TERM_END,
      KINDS_TBL TERM "CREATE PROCEDURE KEEP RETURNS (C INTEGER) AS BEGIN C = 1; SUSPEND; END^\n" TERM_END, ROWS_T},
     {"MutuallyCallingChangeTheirParameters", KINDS_ROWS TERM PA_PB("INTEGER") TERM_END,
      KINDS_TBL TERM PA_PB("BIGINT") TERM_END, ROWS_T},
-    {"ColumnWidenedUnderAProcedure",
-     KINDS_ROWS TERM P_SUM("SELECT SUM(A) FROM T INTO :Y;") TERM_END,
+    {"ColumnWidenedUnderAProcedure", KINDS_ROWS TERM P_SUM("SELECT SUM(A) FROM T INTO :Y;") TERM_END,
      "CREATE TABLE T (ID INTEGER NOT NULL, A BIGINT, N VARCHAR(20));\n" TERM P_SUM("SELECT SUM(A) FROM T INTO :Y;")
          TERM_END,
      ROWS_T},
@@ -80,10 +86,11 @@ TEST(ProceduresFb3, BodiesRunAfterTheUpgrade) {
                   KINDS_ROWS TERM P_SUM("SELECT SUM(A) FROM T INTO :Y;") Q_CALLS("1") PA_PB("INTEGER") TERM_END);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" KINDS_TBL TERM
-                            "CREATE PROCEDURE P (X INTEGER, Z INTEGER) RETURNS (Y BIGINT) AS BEGIN SELECT SUM(A) + :X * "
-                            ":Z FROM T INTO :Y; SUSPEND; END^\n" Q_CALLS("1, 100") PA_PB("BIGINT") TERM_END
-                            "COMMENT ON PARAMETER P.Z IS 'fator';\n"))
+    ASSERT_TRUE(cmp.Run(db,
+                        "SET SQL DIALECT 3;\n" KINDS_TBL TERM
+                        "CREATE PROCEDURE P (X INTEGER, Z INTEGER) RETURNS (Y BIGINT) AS BEGIN SELECT SUM(A) + :X * "
+                        ":Z FROM T INTO :Y; SUSPEND; END^\n" Q_CALLS("1, 100") PA_PB("BIGINT") TERM_END
+                        "COMMENT ON PARAMETER P.Z IS 'fator';\n"))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text();
@@ -103,9 +110,11 @@ TEST(ProceduresFb3, ViewSelectingFromChangedOutputs) {
     const std::string older = KINDS_ROWS TERM
         "CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER, W INTEGER) AS BEGIN FOR SELECT A, ID FROM T WHERE ID >= "
         ":X INTO :Y, :W DO SUSPEND; END^\n" TERM_END "CREATE VIEW V (Y) AS SELECT Y FROM P(2);\n";
-    const std::string newer = "SET SQL DIALECT 3;\n" KINDS_TBL TERM
+    const std::string newer =
+        "SET SQL DIALECT 3;\n" KINDS_TBL TERM
         "CREATE PROCEDURE P (X INTEGER) RETURNS (Y BIGINT) AS BEGIN FOR SELECT A FROM T WHERE ID >= :X INTO :Y DO "
-        "SUSPEND; END^\n" TERM_END "CREATE VIEW V (Y) AS SELECT Y FROM P(2);\n"
+        "SUSPEND; END^\n" TERM_END
+        "CREATE VIEW V (Y) AS SELECT Y FROM P(2);\n"
         "CREATE VIEW V_NEW (Y) AS SELECT Y FROM P(1);\n";
     cmpfb::TDb db(env, "cmp_prc_view", older);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
@@ -133,8 +142,7 @@ TEST(ProceduresFb3, TriggerCallingAChangedProcedure) {
         std::snprintf(buf, sizeof buf, trigger, args);
         return std::string(buf);
     };
-    cmpfb::TDb db(env, "cmp_prc_trg",
-                  KINDS_ROWS TERM P_SUM("Y = :X;") + withTrigger("NEW.A") + TERM_END);
+    cmpfb::TDb db(env, "cmp_prc_trg", KINDS_ROWS TERM P_SUM("Y = :X;") + withTrigger("NEW.A") + TERM_END);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     const std::string newer = "SET SQL DIALECT 3;\n" KINDS_TBL TERM
                               "CREATE PROCEDURE P (X INTEGER, Z INTEGER) RETURNS (Y BIGINT) AS BEGIN Y = :X + :Z; "

@@ -23,7 +23,8 @@ const FormCase kForms[] = {
     {"NotNullDropped", dbc::st_FireBird_3x,
      "CREATE TABLE T (ID INTEGER, N INTEGER NOT NULL);\nINSERT INTO T VALUES (1, 5);",
      "CREATE TABLE T (ID INTEGER, N INTEGER);", "SELECT ID, N FROM T"},
-    {"DefaultSet", dbc::st_FireBird_3x, "CREATE TABLE T (ID INTEGER, N VARCHAR(5) DEFAULT 'a');\nINSERT INTO T VALUES (1, 'x');",
+    {"DefaultSet", dbc::st_FireBird_3x,
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(5) DEFAULT 'a');\nINSERT INTO T VALUES (1, 'x');",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(5) DEFAULT 'b');", "SELECT ID, N FROM T"},
     {"DefaultDroppedFb2", dbc::st_FireBird_2x,
      "CREATE TABLE T (ID INTEGER, N INTEGER DEFAULT 3);\nINSERT INTO T VALUES (1, 5);",
@@ -106,8 +107,9 @@ TEST(TableForm, DatabaseCharacterSet) {
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
     cmp.Comparer.IBServerOptions().IBCompareOptions.DbCharsetCompare = true;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\nSET NAMES ISO8859_1;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET "
-                            "ISO8859_1;\nCREATE TABLE T (ID INTEGER);"))
+    ASSERT_TRUE(cmp.Run(db,
+                        "SET SQL DIALECT 3;\nSET NAMES ISO8859_1;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET "
+                        "ISO8859_1;\nCREATE TABLE T (ID INTEGER);"))
         << cmp.ReadError;
     ASSERT_EQ(cmptest_join(cmp.Changes()), cmptest_join({"ALTER DATABASE SET DEFAULT CHARACTER SET ISO8859_1"}));
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());

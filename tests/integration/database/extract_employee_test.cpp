@@ -110,7 +110,8 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
         ASSERT_EQ(dt->Fields.Count(), t->Fields.Count()) << t->Name;
         for (int i = 0; i < t->Fields.Count(); ++i) {
             EXPECT_EQ(dt->Fields[i]->Name, t->Fields[i]->Name) << t->Name;
-            EXPECT_EQ(dt->Fields[i]->GetTypeText(), t->Fields[i]->GetTypeText()) << t->Name << "." << t->Fields[i]->Name;
+            EXPECT_EQ(dt->Fields[i]->GetTypeText(), t->Fields[i]->GetTypeText())
+                << t->Name << "." << t->Fields[i]->Name;
             EXPECT_EQ(dt->Fields[i]->Nullable, t->Fields[i]->Nullable) << t->Name << "." << t->Fields[i]->Name;
             EXPECT_EQ(dt->Fields[i]->Default, t->Fields[i]->Default) << t->Name << "." << t->Fields[i]->Name;
         }

@@ -22,15 +22,16 @@ TEST(ExtractPrerequisites, EachMissingPropertyIsOneMessageAndNothingIsRead) {
         TRun r;
         r.Extract.SetDBCConnection(nullptr);
         EXPECT_FALSE(r.Extract.ExtractDatabase());
-        EXPECT_THAT(r.Errors, ::testing::ElementsAre("TIBDBExtract.ExtractDatabase(): Connection property not assigned."));
+        EXPECT_THAT(r.Errors,
+                    ::testing::ElementsAre("TIBDBExtract.ExtractDatabase(): Connection property not assigned."));
         EXPECT_EQ(r.Extract.Messages.Count(), 1u);
     }
     {
         TRun r;
         TDBCCustomConnection base;  // ConnectionType 0
         EXPECT_FALSE(r.Run(base));
-        EXPECT_THAT(r.Errors,
-                    ::testing::ElementsAre("TIBDBExtract.ExtractDatabase(): ConnectionType in Connection not specified."));
+        EXPECT_THAT(r.Errors, ::testing::ElementsAre(
+                                  "TIBDBExtract.ExtractDatabase(): ConnectionType in Connection not specified."));
     }
     {
         TRun r;
@@ -65,9 +66,9 @@ protected:
 struct BadCase {
     const char* name;
     bool useRealDb;
-    const char* dbSuffix;   // appended to the test folder when not the real one
-    const char* host;       // "" = the test server
-    const char* password;   // "" = the real one
+    const char* dbSuffix;  // appended to the test folder when not the real one
+    const char* host;      // "" = the test server
+    const char* password;  // "" = the real one
 };
 
 TEST_F(ExtractFailure, AttachmentsThatFailReportOnce) {

@@ -17,9 +17,9 @@
 using namespace dbc;
 using fb_test::TFbConn;
 using fb_test::TFbTestDb;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::Contains;
 
 namespace {
 
@@ -142,14 +142,13 @@ TEST_P(FbBackupFailureTest, IsReportedWithTheServerMessage) {
     EXPECT_THAT(b.ErrorText(), Not(HasSubstr(b.Password)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FbBackupFailureTest,
-                         ::testing::Values(FailureCase{"NoFolder", "no/such/folder/x.fbk"},
-                                           FailureCase{"Unwritable", "x.fbk"},
-                                           FailureCase{"WrongPassword", "user name and password are not defined"},
-                                           FailureCase{"MissingDatabase", "no_such_database.fdb"},
-                                           FailureCase{"ServerDown", "Unable to complete network request"},
-                                           FailureCase{"NoBackupFile",
-                                                       "TFBBackupService(Backup): property BackupFile not assigned."}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FbBackupFailureTest,
+    ::testing::Values(FailureCase{"NoFolder", "no/such/folder/x.fbk"}, FailureCase{"Unwritable", "x.fbk"},
+                      FailureCase{"WrongPassword", "user name and password are not defined"},
+                      FailureCase{"MissingDatabase", "no_such_database.fdb"},
+                      FailureCase{"ServerDown", "Unable to complete network request"},
+                      FailureCase{"NoBackupFile", "TFBBackupService(Backup): property BackupFile not assigned."}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -94,8 +94,8 @@ TEST_F(FbConnectionTest, AttachesOverTcpAndReadsTheCharacteristicsRecord) {
     c.Conn.SetConnected(false);
     EXPECT_FALSE(c.Conn.GetConnected());
     c.Conn.SetConnected(false);  // already closed: no events
-    EXPECT_EQ(events, (std::vector<std::string>{"before-connect", "after-connect", "before-disconnect",
-                                                "after-disconnect"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"before-connect", "after-connect", "before-disconnect", "after-disconnect"}));
 }
 
 TEST_F(FbConnectionTest, CharacteristicsFollowTheDatabase) {
@@ -103,8 +103,8 @@ TEST_F(FbConnectionTest, CharacteristicsFollowTheDatabase) {
     ASSERT_TRUE(db.Created) << db.CreateError;
     // Forced writes off, sweep interval 0, read-only: set by gfix as an operator would.
     for (const char* action : {"-write async", "-housekeeping 0", "-mode read_only"}) {
-        std::string cmd = "ISC_USER='" + env.User + "' ISC_PASSWORD='" + env.Password + "' gfix " + action + " '" +
-                          db.TcpName + "'";
+        std::string cmd =
+            "ISC_USER='" + env.User + "' ISC_PASSWORD='" + env.Password + "' gfix " + action + " '" + db.TcpName + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << action;
     }
 

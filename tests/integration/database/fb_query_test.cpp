@@ -320,7 +320,9 @@ TEST_F(FbQueryTest, MovingThroughRows) {
 
 TEST_F(FbQueryTest, EndingTheTransactionMidwayIsAnErrorNotAShortResult) {
     c->Exec("create table R2 (N integer)");
-    c->Exec("execute block as declare i integer = 1; begin while (i <= 3) do begin insert into R2 values (:i); i = i + 1; end end");
+    c->Exec(
+        "execute block as declare i integer = 1; begin while (i <= 3) do begin insert into R2 values (:i); i = i + 1; "
+        "end end");
     auto q = Query("select N from R2 order by N");
     q->Open();
     ASSERT_FALSE(q->GetEof());
@@ -336,8 +338,7 @@ TEST_F(FbQueryTest, EndingTheTransactionMidwayIsAnErrorNotAShortResult) {
 }
 
 TEST_F(FbQueryTest, ExecuteProcedureReturnsItsValues) {
-    c->Exec(
-        "create procedure ADDER (A integer, B integer) returns (S integer) as begin S = :A + :B; end");
+    c->Exec("create procedure ADDER (A integer, B integer) returns (S integer) as begin S = :A + :B; end");
     auto q = Query("execute procedure ADDER :A, :B");
     q->FindParam("A")->SetAsInteger(40);
     q->FindParam("B")->SetAsInteger(2);

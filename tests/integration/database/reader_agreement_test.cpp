@@ -69,9 +69,8 @@ TEST_P(ReaderAgreement, ScriptAndDatabaseGiveTheSameSchema) {
 // The creation script written from either reading creates, on the server,
 // the schema the fixture creates.
 TEST_P(ReaderAgreement, CreationScriptsCreateTheSameSchema) {
-    const std::string charset = database.Objs().IBServerOptions.DBCharSet().empty()
-                                    ? "NONE"
-                                    : database.Objs().IBServerOptions.DBCharSet();
+    const std::string charset =
+        database.Objs().IBServerOptions.DBCharSet().empty() ? "NONE" : database.Objs().IBServerOptions.DBCharSet();
     const std::string expected = ServerSchema(env, db->TcpName, charset);
     ASSERT_FALSE(expected.empty());
     struct {

@@ -342,7 +342,8 @@ TEST_F(SchemaDumpTest, EachChangeShowsAsLinesNamingTheObject) {
         {"a privilege", {"grant insert on ORDERS to USER MARIA"}, {"privilege MARIA (user) I on relation ORDERS"}},
         {"a revoked privilege", {"revoke update (NOTE) on ITEMS from role CLERK"}, {"privilege CLERK (role) U"}},
         {"a column description", {"comment on column ITEMS.QTY is 'Quantidade'"}, {"column ITEMS.QTY: description"}},
-        {"a parameter description", {"comment on parameter ORDER_TOTAL.FACTOR is null"},
+        {"a parameter description",
+         {"comment on parameter ORDER_TOTAL.FACTOR is null"},
          {"parameter ORDER_TOTAL input 1 FACTOR: description"}},
         {"a generator",
          {"create sequence SEQ_EXTRA"},
@@ -375,10 +376,9 @@ TEST_F(SchemaDumpTest, EachChangeShowsAsLinesNamingTheObject) {
 }
 
 TEST_F(SchemaDumpTest, CharacterSetsAndGeneratorValuesOnlyWhenAsked) {
-    auto a = Make("dump_cs_a", {"create table T (S varchar(10) character set WIN1252, N integer)",
-                                "create sequence G"});
-    auto b = Make("dump_cs_b", {"create table T (S varchar(10) character set UTF8, N integer)",
-                                "create sequence G"});
+    auto a =
+        Make("dump_cs_a", {"create table T (S varchar(10) character set WIN1252, N integer)", "create sequence G"});
+    auto b = Make("dump_cs_b", {"create table T (S varchar(10) character set UTF8, N integer)", "create sequence G"});
     ASSERT_TRUE(a && b);
     b->Conn.Scalar("select gen_id(G, 7) from rdb$database");
 

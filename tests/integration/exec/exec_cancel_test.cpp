@@ -16,7 +16,7 @@ namespace {
 
 struct CancelCase {
     const char* name;
-    int stopAt;          // the progress value (index of the statement just run) that asks to stop; -1: none
+    int stopAt;  // the progress value (index of the statement just run) that asks to stop; -1: none
     bool cancelled;
     std::string tables;  // the tables of the list that exist afterwards
 };

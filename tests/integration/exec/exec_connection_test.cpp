@@ -25,10 +25,10 @@ TEST(ExecConnection, SetNamesChangesTheNextConnectsCharacterSet) {
     fb_test::TFbTestDb db(env, "exec_names");  // default character set WIN1252
     ASSERT_TRUE(db.Created) << db.CreateError;
     struct Case {
-        const char* names;       // "" for no SET NAMES
-        bool reconnect;          // RECONNECT on an open connection instead of CONNECT
-        const char* asked;       // character set of the first attachment
-        int attaches;            // 2 when the database's own character set differs
+        const char* names;  // "" for no SET NAMES
+        bool reconnect;     // RECONNECT on an open connection instead of CONNECT
+        const char* asked;  // character set of the first attachment
+        int attaches;       // 2 when the database's own character set differs
     } cases[] = {
         {"UTF8", false, "UTF8", 2},
         {"WIN1252", false, "WIN1252", 1},
@@ -165,11 +165,11 @@ TEST(ExecConnection, DatabaseAndDDLTriggersDoNotFire) {
     FB_NEED_SERVER(env);
     fb_test::TFbTestDb db(env, "exec_triggers");
     ASSERT_TRUE(db.Created) << db.CreateError;
-    exec_test::Setup(env, db.TcpName,
-                     {"CREATE TABLE CONN_LOG (N INTEGER)", "CREATE TABLE T (ID INTEGER)",
-                      "CREATE EXCEPTION E_NO_DDL 'DDL refused'",
-                      "CREATE TRIGGER ON_CONN ACTIVE ON CONNECT AS BEGIN INSERT INTO CONN_LOG VALUES (1); END",
-                      "CREATE TRIGGER NO_DDL ACTIVE BEFORE ANY DDL STATEMENT AS BEGIN EXCEPTION E_NO_DDL; END"});
+    exec_test::Setup(
+        env, db.TcpName,
+        {"CREATE TABLE CONN_LOG (N INTEGER)", "CREATE TABLE T (ID INTEGER)", "CREATE EXCEPTION E_NO_DDL 'DDL refused'",
+         "CREATE TRIGGER ON_CONN ACTIVE ON CONNECT AS BEGIN INSERT INTO CONN_LOG VALUES (1); END",
+         "CREATE TRIGGER NO_DDL ACTIVE BEFORE ANY DDL STATEMENT AS BEGIN EXCEPTION E_NO_DDL; END"});
     if (HasFatalFailure()) return;
     const std::string connLog = "SELECT COUNT(*) FROM CONN_LOG";
     {

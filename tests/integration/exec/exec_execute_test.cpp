@@ -39,11 +39,11 @@ struct ExecuteCase {
     bool result;
     int errors;
     int skipped;
-    bool unchanged;              // the table, its rows and its trigger exactly as before
-    std::vector<Check> checks;   // further readings afterwards
+    bool unchanged;                     // the table, its rows and its trigger exactly as before
+    std::vector<Check> checks;          // further readings afterwards
     std::vector<std::string> logLines;  // lines the log holds, in this order
-    int breaks;                  // "< Break on Error! >" lines
-    bool header = true;          // the list starts with the CONNECT of the database
+    int breaks;                         // "< Break on Error! >" lines
+    bool header = true;                 // the list starts with the CONNECT of the database
 };
 
 const std::vector<std::string> kSchema = {
@@ -94,8 +94,8 @@ std::vector<S> concat(std::vector<S> a, const std::vector<S>& b) {
 
 const S kCreateA{TStatementType::Statement, "CREATE TABLE A (X INTEGER)", 0, false, "A", okTable, saCreate};
 const S kCreateB{TStatementType::Statement, "CREATE TABLE B (X INTEGER)", 0, false, "B", okTable, saCreate};
-const S kRefused{TStatementType::Statement, "ALTER TABLE T ALTER ID TYPE SMALLINT", 0, false, "ID", okColumn,
-                 saAlter, "T"};
+const S kRefused{
+    TStatementType::Statement, "ALTER TABLE T ALTER ID TYPE SMALLINT", 0, false, "ID", okColumn, saAlter, "T"};
 const char* const kTablesAB =
     "SELECT LIST(TRIM(RDB$RELATION_NAME), ',') FROM (SELECT RDB$RELATION_NAME FROM RDB$RELATIONS "
     "WHERE RDB$RELATION_NAME IN ('A', 'B', 'AFTER_GROUP') ORDER BY 1)";
@@ -104,20 +104,28 @@ const char* const kTmpColumns =
 const char* const kNameType =
     "SELECT RF.RDB$FIELD_POSITION, F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F "
     "ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'T' AND RF.RDB$FIELD_NAME = 'NAME'";
-const S kAfterGroup{TStatementType::Statement, "CREATE TABLE AFTER_GROUP (X INTEGER)", 0, false, "AFTER_GROUP",
-                    okTable, saCreate};
+const S kAfterGroup{
+    TStatementType::Statement, "CREATE TABLE AFTER_GROUP (X INTEGER)", 0, false, "AFTER_GROUP", okTable, saCreate};
 
 const ExecuteCase kCases[] = {
     {"FailingStatementInTheMiddle",
      {kCreateA, kRefused, kCreateB},
-     false, false, 1, 0, true,
+     false,
+     false,
+     1,
+     0,
+     true,
      {{kTablesAB, "A,B\n"}},
      {"Updating target database...", "< Exec SQL >: A: create", "< Exec SQL >: T (ID): alter",
       "< Exec SQL >: B: create", "< Script executed: 1 errors... >"},
      0},
     {"FailingStatementInTheMiddleWithBreakOnError",
      {kCreateA, kRefused, kCreateB},
-     true, false, 1, 0, true,
+     true,
+     false,
+     1,
+     0,
+     true,
      {{kTablesAB, "A\n"}},
      {"< Exec SQL >: A: create", "< Exec SQL >: T (ID): alter", "< Break on Error! >",
       "< Script executed: 1 errors... >"},
@@ -128,14 +136,22 @@ const ExecuteCase kCases[] = {
       {TStatementType::SqlDialect, "SET SQL DIALECT 3", 0, false, "3"},
       {TStatementType::Commit, "COMMIT WORK;", 0, false, "COMMIT WORK", okNone, saCommit},
       {TStatementType::CharSet, "SET NAMES WIN1252", 0, false, "WIN1252"}},
-     false, true, 0, 0, true,
+     false,
+     true,
+     0,
+     0,
+     true,
      {},
      {"Updating target database...", "< Script executed succesfully! >"},
      0,
      false},
     {"GuardedGroupWhoseCopyFails",
      concat(narrowName(3, 1), {kAfterGroup}),
-     false, false, 1, 5, true,
+     false,
+     false,
+     1,
+     5,
+     true,
      {{kTablesAB, "AFTER_GROUP\n"}, {kTmpColumns, "0\n"}},
      {"< Exec SQL >: ALTER TABLE T ADD TMP$NAME VARCHAR(3)", "< Exec SQL >: ALTER TRIGGER TU INACTIVE",
       "< Exec SQL >: UPDATE T SET TMP$NAME = CAST(NAME AS VARCHAR(3))",
@@ -144,34 +160,44 @@ const ExecuteCase kCases[] = {
       "< Skipping statement >: T (NAME): alter (its group failed at: UPDATE T SET TMP$NAME = CAST(NAME AS "
       "VARCHAR(3)))",
       "< Undo >: ALTER TRIGGER TU ACTIVE", "< Exec SQL >: ALTER TRIGGER TU ACTIVE",
-      "< Undo >: ALTER TABLE T DROP TMP$NAME",
-      "< Exec SQL >: AFTER_GROUP: create", "< Statements skipped: 5 >", "< Script executed: 1 errors... >"},
+      "< Undo >: ALTER TABLE T DROP TMP$NAME", "< Exec SQL >: AFTER_GROUP: create", "< Statements skipped: 5 >",
+      "< Script executed: 1 errors... >"},
      0},
     {"GuardedGroupThatSucceedsSkipsItsUndo",
      narrowName(20, 1),
-     false, true, 0, 0, false,
+     false,
+     true,
+     0,
+     0,
+     false,
      {{kTmpColumns, "0\n"},
       {kNameType, "1|20\n"},
       {"SELECT ID, NAME FROM T ORDER BY ID", "1|um\n2|<null>\n3|tres longo\n"},
       {"SELECT COUNT(*) FROM TU_LOG", "0\n"},
       {"SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TU'", "0\n"},
-      {"SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'NAME'",
-       "1\n"}},
+      {"SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'T' AND RDB$FIELD_NAME = 'NAME'", "1\n"}},
      {"< Exec SQL >: ALTER TABLE T ALTER NAME POSITION 2", "< Exec SQL >: GRANT UPDATE (NAME) ON T TO PUBLIC",
       "< Script executed succesfully! >"},
      0},
     {"GuardedGroupFailsWithBreakOnErrorStillUndoes",
      concat(narrowName(3, 1), {kAfterGroup}),
-     true, false, 1, 0, true,
+     true,
+     false,
+     1,
+     0,
+     true,
      {{kTablesAB, "<null>\n"}, {kTmpColumns, "0\n"}},
      {"< Exec SQL >: UPDATE T SET TMP$NAME = CAST(NAME AS VARCHAR(3))", "< Break on Error! >",
-      "< Undo >: ALTER TRIGGER TU ACTIVE", "< Undo >: ALTER TABLE T DROP TMP$NAME",
-      "< Script executed: 1 errors... >"},
+      "< Undo >: ALTER TRIGGER TU ACTIVE", "< Undo >: ALTER TABLE T DROP TMP$NAME", "< Script executed: 1 errors... >"},
      1},
     {"RunGoesOnWithTheNextGroup",
      concat(narrowName(3, 1), {{TStatementType::Statement, "ALTER TABLE T ADD EXTRA INTEGER", 2},
                                {TStatementType::Statement, "ALTER TABLE T DROP EXTRA", 2, true}}),
-     false, false, 1, 5, false,
+     false,
+     false,
+     1,
+     5,
+     false,
      {{kTmpColumns, "0\n"},
       {kNameType, "1|10\n"},
       {"SELECT ID, NAME, EXTRA FROM T ORDER BY ID", "1|um|<null>\n2|<null>|<null>\n3|tres longo|<null>\n"}},
@@ -182,7 +208,11 @@ const ExecuteCase kCases[] = {
       {TStatementType::Statement, "ALTER TABLE T ADD TMP$NAME VARCHAR(3)", 1},
       {TStatementType::Statement, "UPDATE T SET TMP$NAME = NAME", 1},
       {TStatementType::Statement, "ALTER TABLE T DROP NAME", 1}},
-     false, false, 1, 1, true,
+     false,
+     false,
+     1,
+     1,
+     true,
      {{kTmpColumns, "0\n"}},
      {"< Exec SQL >: UPDATE T SET TMP$NAME = NAME", "< Undo >: ALTER TABLE T DROP TMP$NAME",
       "< Skipping statement >: ALTER TABLE T DROP NAME (its group failed at: UPDATE T SET TMP$NAME = NAME)"},

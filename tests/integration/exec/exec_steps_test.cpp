@@ -86,8 +86,8 @@ TEST_F(ExecSteps, DescriptionsAreCommentOnUnderFirebird3) {
     exec_test::TRun run(env, db->TcpName);
     Connect(run);
     for (const auto& c : kDescriptions) {
-        auto* st = run.Add("-- written by the comparer", TStatementType::Description, c.name, c.kind, saDescription,
-                           c.parent);
+        auto* st =
+            run.Add("-- written by the comparer", TStatementType::Description, c.name, c.kind, saDescription, c.parent);
         st->Description = std::string("Descri\xe7\xe3o de ") + (*c.name ? c.name : "banco") + " (it's)";
     }
     // An empty description removes the old one.
@@ -120,8 +120,7 @@ TEST_F(ExecSteps, DescriptionsOfOlderServersWriteTheSystemTables) {
     const size_t n = std::size(kDescriptions);
     ASSERT_EQ(run.Errors.size(), n + 1) << run.AllErrors();
     for (size_t i = 0; i < n; ++i)
-        EXPECT_NE(run.Errors[i].find("operation is not allowed for system table"), std::string::npos)
-            << run.Errors[i];
+        EXPECT_NE(run.Errors[i].find("operation is not allowed for system table"), std::string::npos) << run.Errors[i];
     EXPECT_EQ(run.Errors[n], "No description statement for object kind 21.");
     EXPECT_EQ(Rows(env, db->TcpName, kDescriptions[0].read), "antigo\n");
 }
@@ -241,8 +240,8 @@ TEST_F(ExecSteps, ExecuteStatementRunsOneStatementAndMarksIt) {
 
 TEST_F(ExecSteps, ScriptLoadedFromAFileAndRun) {
     FB_NEED_SERVER(env);
-    Create("exec_script", {"CREATE TABLE CLIENTES (ID INTEGER NOT NULL, NOME VARCHAR(40))",
-                           "INSERT INTO CLIENTES VALUES (1, 'Ana')"});
+    Create("exec_script",
+           {"CREATE TABLE CLIENTES (ID INTEGER NOT NULL, NOME VARCHAR(40))", "INSERT INTO CLIENTES VALUES (1, 'Ana')"});
     if (HasFatalFailure()) return;
     namespace fs = std::filesystem;
     const test_support::TTempFolder folder("vantiro_exec");
@@ -251,7 +250,9 @@ TEST_F(ExecSteps, ScriptLoadedFromAFileAndRun) {
         std::ofstream f(file, std::ios::binary);
         f << "SET SQL DIALECT 3;\n"
              "SET NAMES WIN1252;\n"
-             "CONNECT '" << db->TcpName << "' USER '" << env.User << "' PASSWORD '" << env.Password << "';\n"
+             "CONNECT '"
+          << db->TcpName << "' USER '" << env.User << "' PASSWORD '" << env.Password
+          << "';\n"
              "ALTER TABLE CLIENTES ADD CIDADE VARCHAR(30) DEFAULT 'Recife';\n"
              "SET TERM ^ ;\n"
              "CREATE TRIGGER CLIENTES_BI FOR CLIENTES ACTIVE BEFORE INSERT AS\n"
@@ -274,8 +275,7 @@ TEST_F(ExecSteps, ScriptLoadedFromAFileAndRun) {
     EXPECT_TRUE(run.Exec.Execute()) << run.AllErrors() << run.AllLog();
     EXPECT_EQ(Rows(env, db->TcpName, "SELECT ID, NOME, CIDADE FROM V_CLIENTES ORDER BY ID"),
               "1|Ana|<null>\n2|BIA|Recife\n");
-    EXPECT_EQ(Rows(env, db->TcpName,
-                   "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CLIENTES'"),
+    EXPECT_EQ(Rows(env, db->TcpName, "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CLIENTES'"),
               "Cadastro de clientes\n");
     EXPECT_EQ(Rows(env, db->TcpName,
                    "SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CLIENTES' AND "

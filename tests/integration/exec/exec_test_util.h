@@ -64,8 +64,7 @@ struct TRun {
 
     dbc::TStatement* Add(const std::string& sql, dbc::TStatementType type = dbc::TStatementType::Statement,
                          const std::string& name = "", dbc::TStatementObjectKind kind = dbc::okNone,
-                         dbc::TStatementAction action = dbc::saNone,
-                         const std::string& parent = "") {
+                         dbc::TStatementAction action = dbc::saNone, const std::string& parent = "") {
         return Exec.AddStatement(sql, type, name, kind, action, parent);
     }
     int CountLog(const std::string& line) const {

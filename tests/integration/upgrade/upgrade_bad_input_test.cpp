@@ -15,8 +15,8 @@ namespace {
 TEST(UpgradeBadInput, UnreadableOrUnparsableScriptRunsNothing) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    fb_script_db::TScriptDb db(env, "upg_bad",
-                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\nINSERT INTO A VALUES (1);\nCOMMIT;\n");
+    fb_script_db::TScriptDb db(
+        env, "upg_bad", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\nINSERT INTO A VALUES (1);\nCOMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
     const std::string missing = convergence::TempFile("upg_missing", ".sql");
     const std::string broken =
@@ -64,12 +64,14 @@ TEST(UpgradeBadInput, UnreachableDatabaseRunsNothing) {
 TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    fb_script_db::TScriptDb db(env, "upg_refused", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"
-                                                   "INSERT INTO A VALUES (1);\nCOMMIT;\n");
+    fb_script_db::TScriptDb db(env, "upg_refused",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"
+                               "INSERT INTO A VALUES (1);\nCOMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
-    const std::string script = convergence::WriteTemp(
-        "upg_refused", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, Z INTEGER NOT NULL);\n"
-                       "CREATE TABLE B (X INTEGER);\n");
+    const std::string script =
+        convergence::WriteTemp("upg_refused",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, Z INTEGER NOT NULL);\n"
+                               "CREATE TABLE B (X INTEGER);\n");
     const std::string log = convergence::TempFile("upg_refused", ".log");
     const auto r = convergence::RunCli(
         env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
@@ -88,8 +90,9 @@ TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
 TEST(UpgradeDryRun, WritesTheScriptAndRunsNothing) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    fb_script_db::TScriptDb db(env, "upg_dry", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40));\n"
-                                               "INSERT INTO A VALUES (1, 'um');\nCOMMIT;\n");
+    fb_script_db::TScriptDb db(env, "upg_dry",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40));\n"
+                               "INSERT INTO A VALUES (1, 'um');\nCOMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
     const std::string script =
         convergence::WriteTemp("upg_dry", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(20), M DATE);\n");
@@ -115,14 +118,16 @@ namespace {
 TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
-    fb_script_db::TScriptDb db(env, "upg_lost",
-                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40));\n"
-                               "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                               "  WHILE (I < 400000) DO BEGIN INSERT INTO A VALUES (:I, 'nome ' || :I); I = I + 1; END\n"
-                               "END^\nSET TERM ;^\nCOMMIT;\n");
+    fb_script_db::TScriptDb db(
+        env, "upg_lost",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(40));\n"
+        "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+        "  WHILE (I < 400000) DO BEGIN INSERT INTO A VALUES (:I, 'nome ' || :I); I = I + 1; END\n"
+        "END^\nSET TERM ;^\nCOMMIT;\n");
     ASSERT_TRUE(db.Created) << db.Output;
     const std::string script = convergence::WriteTemp(
-        "upg_lost", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(20));\nCREATE TABLE B (X INTEGER);\n");
+        "upg_lost",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(20));\nCREATE TABLE B (X INTEGER);\n");
     const std::string log = convergence::TempFile("upg_lost", ".log");
 
     std::atomic<bool> stop{false}, cut{false};
@@ -132,12 +137,14 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
         while (!stop && !cut) {
             // A transaction per look: the monitoring tables are a snapshot of it.
             c.Conn.StartTransaction();
-            const std::string running = c.Scalar("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
-                         "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE'");
+            const std::string running = c.Scalar(
+                "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
+                "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE'");
             c.Conn.Commit();
             if (running != "0") {
-                c.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                       "MON$SYSTEM_FLAG = 0");
+                c.Exec(
+                    "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                    "MON$SYSTEM_FLAG = 0");
                 cut = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

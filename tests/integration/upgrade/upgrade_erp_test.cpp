@@ -62,8 +62,8 @@ TEST(UpgradeErp, RowsThatCannotFitAreNamedFailAndLoseNothing) {
     // Without --check: every failure reported, exit 1, the kept rows as they
     // were (or cast where a change went through).
     const std::string log = convergence::TempFile("erp_nofit", ".log");
-    const auto run =
-        convergence::RunCli(env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    const auto run = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
     EXPECT_EQ(run.Exit, 1) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("Upgrade failed: "), std::string::npos) << run.Out;
     const std::string logText = convergence::Slurp(log);

@@ -14,8 +14,9 @@ TEST(UpgradeOutput, ProgressOnATerminalOnlyAndNoPasswordAnywhere) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "files");
-        fb_script_db::TScriptDb db(env, "upg_out", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40));\n"
-                                                   "INSERT INTO A VALUES (1, 'um');\nCOMMIT;\n");
+        fb_script_db::TScriptDb db(env, "upg_out",
+                                   "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(40));\n"
+                                   "INSERT INTO A VALUES (1, 'um');\nCOMMIT;\n");
         ASSERT_TRUE(db.Created) << db.Output;
         const std::string script = convergence::WriteTemp(
             "upg_out", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER, N VARCHAR(20), M DATE);\n");

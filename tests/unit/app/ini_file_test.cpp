@@ -77,15 +77,13 @@ TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseWindows1252LettersIncluded) {
         {"atualiza\xE7\xE3o", "ULTIMA", "2.80.8.0"},
         {"IMPRESS\xC3O", "porta", "LPT1"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ini.ReadString(c.Section, c.Key, "?"), c.Value) << c.Section << "/" << c.Key;
+    for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.Section, c.Key, "?"), c.Value) << c.Section << "/" << c.Key;
     EXPECT_EQ(ini.ReadString("Atualizacao", "Situacao", "default"), "default");
     EXPECT_EQ(ini.ReadString("Empresas", "Dir02", "default"), "default");
     EXPECT_TRUE(ini.SectionExists("impress\xE3o"));
     EXPECT_TRUE(ini.ValueExists("dados", "DIR01"));
     EXPECT_FALSE(ini.ValueExists("dados", "Dir03"));
-    EXPECT_EQ(ini.ReadSections(),
-              (std::vector<std::string>{"Empresas", "DADOS", "Atualiza\xE7\xE3o", "Impress\xE3o"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Empresas", "DADOS", "Atualiza\xE7\xE3o", "Impress\xE3o"}));
     EXPECT_EQ(ini.ReadSection("Dados"), (std::vector<std::string>{"Dir01", "dir02"}));
 }
 
@@ -151,32 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LF file keeps LF", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
         TextCase{"LF file, new key", "[A]\nx=1\n\n[B]\n", "a", "k", "v", "[A]\nx=1\nk=v\n\n[B]\n"},
         TextCase{"no line break at the end", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v\r\n"},
-        TextCase{"no line break, new section", "[A]\r\nx=1", "B", "k", "v",
-                 "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
-        TextCase{"empty section gets the key after its header", "[A]\r\n\r\n[B]\r\ny=2\r\n", "A", "k",
-                 "v", "[A]\r\nk=v\r\n\r\n[B]\r\ny=2\r\n"},
-        TextCase{"first of duplicate keys", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "9",
-                 "[A]\r\nk=9\r\nk=2\r\n"},
-        TextCase{"key found in a repeated section", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A",
-                 "y", "5", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=5\r\n"},
-        TextCase{"new key goes to the first of repeated sections",
-                 "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A", "z", "5",
+        TextCase{"no line break, new section", "[A]\r\nx=1", "B", "k", "v", "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+        TextCase{"empty section gets the key after its header", "[A]\r\n\r\n[B]\r\ny=2\r\n", "A", "k", "v",
+                 "[A]\r\nk=v\r\n\r\n[B]\r\ny=2\r\n"},
+        TextCase{"first of duplicate keys", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "9", "[A]\r\nk=9\r\nk=2\r\n"},
+        TextCase{"key found in a repeated section", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A", "y", "5",
+                 "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=5\r\n"},
+        TextCase{"new key goes to the first of repeated sections", "[A]\r\nx=1\r\n[B]\r\n[A]\r\ny=2\r\n", "A", "z", "5",
                  "[A]\r\nx=1\r\nz=5\r\n[B]\r\n[A]\r\ny=2\r\n"},
-        TextCase{"key of the same name in another section untouched", "[B]\r\nk=1\r\n[A]\r\nk=2\r\n",
-                 "A", "k", "3", "[B]\r\nk=1\r\n[A]\r\nk=3\r\n"},
-        TextCase{"commented key is no key", "[A]\r\n;k=1\r\n", "A", "k", "2",
-                 "[A]\r\nk=2\r\n;k=1\r\n"},
-        TextCase{"indented header and key", "  [ A ]  \r\n  k =1\r\n", "a", "k", "2",
-                 "  [ A ]  \r\n  k =2\r\n"},
+        TextCase{"key of the same name in another section untouched", "[B]\r\nk=1\r\n[A]\r\nk=2\r\n", "A", "k", "3",
+                 "[B]\r\nk=1\r\n[A]\r\nk=3\r\n"},
+        TextCase{"commented key is no key", "[A]\r\n;k=1\r\n", "A", "k", "2", "[A]\r\nk=2\r\n;k=1\r\n"},
+        TextCase{"indented header and key", "  [ A ]  \r\n  k =1\r\n", "a", "k", "2", "  [ A ]  \r\n  k =2\r\n"},
         TextCase{"empty value", "[A]\r\nk=\r\n", "A", "k", "S", "[A]\r\nk=S\r\n"},
         TextCase{"writes an empty value", "[A]\r\nk=S\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
         TextCase{"value with = and ;", "[A]\r\nk=1\r\n", "A", "k", "a=b;c", "[A]\r\nk=a=b;c\r\n"},
         TextCase{"UTF-8 signature stays first", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "2",
                  "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
-        TextCase{"key before any section", "k=1\r\n[A]\r\nk=2\r\n", "", "k", "3",
-                 "k=3\r\n[A]\r\nk=2\r\n"},
-        TextCase{"new key before any section", "[A]\r\nk=2\r\n", "", "k", "3",
-                 "k=3\r\n[A]\r\nk=2\r\n"}));
+        TextCase{"key before any section", "k=1\r\n[A]\r\nk=2\r\n", "", "k", "3", "k=3\r\n[A]\r\nk=2\r\n"},
+        TextCase{"new key before any section", "[A]\r\nk=2\r\n", "", "k", "3", "k=3\r\n[A]\r\nk=2\r\n"}));
 
 TEST(IniFileReadTest, FirstOfDuplicateKeysAndRepeatedSectionsMerged) {
     TempFolder dir;
@@ -266,7 +257,9 @@ TEST(IniFileSafeWriteTest, AWriteKilledHalfWayLeavesTheOldFileWhole) {
     // The child may write files of 64 KiB at most: the kernel kills it (SIGXFSZ) in
     // the middle of writing the new contents.
     int status = InChild([&] {
-        struct rlimit lim{65536, 65536};
+        struct rlimit lim {
+            65536, 65536
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         TIniFile(f).WriteString("Atualiza\xE7\xE3o", "Grande", big);
     });
@@ -277,7 +270,9 @@ TEST(IniFileSafeWriteTest, AWriteKilledHalfWayLeavesTheOldFileWhole) {
     // Where the failure is reported instead of killing, it raises and cleans up.
     status = InChild([&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{65536, 65536};
+        struct rlimit lim {
+            65536, 65536
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         try {
             TIniFile(f).WriteString("Atualiza\xE7\xE3o", "Grande", big);

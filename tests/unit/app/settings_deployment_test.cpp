@@ -40,7 +40,8 @@ struct FakeEnv {
 };
 
 // A settings file as the installer leaves it: readable by its owner alone.
-void WriteBytes(const std::string& Path, const std::string& Bytes, fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write) {
+void WriteBytes(const std::string& Path, const std::string& Bytes,
+                fs::perms Mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
     fs::permissions(Path, Mode);
 }
@@ -52,8 +53,7 @@ std::string Joined(const std::vector<std::string>& Lines) {
 }
 
 bool IsNumeric(const TSettingDef& D) {
-    return std::string(D.Default).find_first_not_of("0123456789") == std::string::npos &&
-           *D.Default;
+    return std::string(D.Default).find_first_not_of("0123456789") == std::string::npos && *D.Default;
 }
 
 class DeploymentSettingsTest : public ::testing::Test {
@@ -156,8 +156,7 @@ TEST_F(DeploymentSettingsTest, TypedViews) {
 
     // A full base address wins over the host and always ends in "/".
     env.Vars["VANTIRO_DOWNLOAD_BASE_URL"] = "http://127.0.0.1:8000/sistema/update";
-    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DownloadBaseUrl(),
-              "http://127.0.0.1:8000/sistema/update/");
+    EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DownloadBaseUrl(), "http://127.0.0.1:8000/sistema/update/");
     // An empty variable overrides too: the password is then empty.
     env.Vars["VANTIRO_DB_PASSWORD"] = "";
     EXPECT_EQ(TDeploymentSettings::Load(file, env.Lookup()).DbaPassword(), "");
@@ -245,14 +244,11 @@ TEST_F(DeploymentSettingsTest, AFileWithPasswordsReadableByOthersIsRefused) {
         bool Refused;
     } cases[] = {
         {"password, owner only", "[Database]\r\nPassword=fb-secret\r\n", owner, false},
-        {"password, group may read", "[Database]\r\nPassword=fb-secret\r\n",
-         owner | P::group_read, true},
+        {"password, group may read", "[Database]\r\nPassword=fb-secret\r\n", owner | P::group_read, true},
         {"password, anyone may read", "[UpdateServer]\r\nPassword=my-secret\r\n",
          owner | P::group_read | P::others_read, true},
-        {"empty password, anyone may read", "[UpdateServer]\r\nPassword=\r\nHost=h\r\n",
-         owner | P::others_read, false},
-        {"no password, anyone may read", "[UpdateServer]\r\nHost=h\r\n",
-         owner | P::group_read | P::others_read, false},
+        {"empty password, anyone may read", "[UpdateServer]\r\nPassword=\r\nHost=h\r\n", owner | P::others_read, false},
+        {"no password, anyone may read", "[UpdateServer]\r\nHost=h\r\n", owner | P::group_read | P::others_read, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -288,9 +284,8 @@ TEST_F(DeploymentSettingsTest, BadNumbersFallBackToTheDefaultWithANote) {
     const struct {
         const char* Var;
         const char* Value;
-    } bad[] = {{"VANTIRO_UPDATE_PORT", "70000"}, {"VANTIRO_UPDATE_PORT", "0"},
-               {"VANTIRO_UPDATE_PORT", "33o6"},  {"VANTIRO_UPDATE_PORT", ""},
-               {"VANTIRO_UPDATE_PORT", "-1"},    {"VANTIRO_UPDATE_PORT", "99999999999"}};
+    } bad[] = {{"VANTIRO_UPDATE_PORT", "70000"}, {"VANTIRO_UPDATE_PORT", "0"},  {"VANTIRO_UPDATE_PORT", "33o6"},
+               {"VANTIRO_UPDATE_PORT", ""},      {"VANTIRO_UPDATE_PORT", "-1"}, {"VANTIRO_UPDATE_PORT", "99999999999"}};
     for (const auto& b : bad) {
         env.Vars = {{b.Var, b.Value}};
         auto s = TDeploymentSettings::Load("", env.Lookup());
@@ -311,19 +306,15 @@ TEST_F(DeploymentSettingsTest, DescribeNeverShowsAPassword) {
     EXPECT_EQ(text.find("Firebird#Pass1"), std::string::npos) << text;
     EXPECT_EQ(text.find("Mysql#Pass2"), std::string::npos) << text;
     EXPECT_NE(text.find("Database.Password = <set> (file)"), std::string::npos) << text;
-    EXPECT_NE(text.find("UpdateServer.Password = <set> (environment VANTIRO_UPDATE_PASSWORD)"),
-              std::string::npos)
+    EXPECT_NE(text.find("UpdateServer.Password = <set> (environment VANTIRO_UPDATE_PASSWORD)"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("UpdateServer.User = upd (environment VANTIRO_UPDATE_USER)"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("UpdateServer.User = upd (environment VANTIRO_UPDATE_USER)"), std::string::npos) << text;
     EXPECT_NE(text.find("Database.User = SYSDBA (default)"), std::string::npos) << text;
     EXPECT_NE(text.find("settings file: " + file), std::string::npos) << text;
 
     env.Vars.clear();
     auto none = TDeploymentSettings::Load("", env.Lookup());
-    EXPECT_NE(Joined(none.Describe()).find("Database.Password = <empty> (default)"),
-              std::string::npos);
+    EXPECT_NE(Joined(none.Describe()).find("Database.Password = <empty> (default)"), std::string::npos);
 }
 
 TEST_F(DeploymentSettingsTest, SettingsFileBesideTheExecutableUnlessNamed) {

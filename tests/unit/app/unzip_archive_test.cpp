@@ -57,18 +57,22 @@ std::string Kb(std::size_t N, char Fill = 'x') { return std::string(N * 1000, Fi
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnzipSpace,
-    ::testing::Values(
-        TSpaceCase{"MemberLargerThanTheSpaceLeft", {{"database.sql", Kb(10)}}, 9999,
-                   "database.sql: larger than the space left"},
-        // The uncompressed size counts, not the few bytes the zeros take in the archive.
-        TSpaceCase{"CompressedMemberLargerThanTheSpaceLeft",
-                   {{"leia.txt", "x"}, {"database.sql", Kb(1000, '\0')}}, 100000,
-                   "database.sql: larger than the space left"},
-        TSpaceCase{"MembersTogetherLargerThanTheSpaceLeft",
-                   {{"database.sql", Kb(6)}, {"dados/extra.sql", Kb(6)}}, 10000,
-                   "the members are larger than the space left"},
-        TSpaceCase{"MembersThatFitExactly", {{"database.sql", Kb(6)}, {"dados/extra.sql", Kb(4)}}, 10000, ""},
-        TSpaceCase{"SpaceMeasuredOnTheFolder", {{"database.sql", Kb(10)}}, std::nullopt, ""}),
+    ::testing::Values(TSpaceCase{"MemberLargerThanTheSpaceLeft",
+                                 {{"database.sql", Kb(10)}},
+                                 9999,
+                                 "database.sql: larger than the space left"},
+                      // The uncompressed size counts, not the few bytes the zeros take in the archive.
+                      TSpaceCase{"CompressedMemberLargerThanTheSpaceLeft",
+                                 {{"leia.txt", "x"}, {"database.sql", Kb(1000, '\0')}},
+                                 100000,
+                                 "database.sql: larger than the space left"},
+                      TSpaceCase{"MembersTogetherLargerThanTheSpaceLeft",
+                                 {{"database.sql", Kb(6)}, {"dados/extra.sql", Kb(6)}},
+                                 10000,
+                                 "the members are larger than the space left"},
+                      TSpaceCase{
+                          "MembersThatFitExactly", {{"database.sql", Kb(6)}, {"dados/extra.sql", Kb(4)}}, 10000, ""},
+                      TSpaceCase{"SpaceMeasuredOnTheFolder", {{"database.sql", Kb(10)}}, std::nullopt, ""}),
     [](const ::testing::TestParamInfo<TSpaceCase>& i) { return std::string(i.param.Name); });
 
 // A member whose data is longer or shorter than the size its headers declare is

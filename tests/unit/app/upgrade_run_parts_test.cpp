@@ -21,11 +21,17 @@ TEST(PreScript, BlockAfterTheFirstLineUpToTheClosingLine) {
         bool Present, Closed;
         std::string Text;
     } cases[] = {
-        {"update", {"", "/*", "-- UPDATE T SET A = 1;", "*/", "CREATE TABLE T (A INTEGER);"}, true, true,
+        {"update",
+         {"", "/*", "-- UPDATE T SET A = 1;", "*/", "CREATE TABLE T (A INTEGER);"},
+         true,
+         true,
          "\r\nUPDATE T SET A = 1;\r\n"},
         {"first line", {"/*", "-- UPDATE T SET A = 1;", "*/"}, false, false, ""},
         {"no block", {"SET SQL DIALECT 3;", "CREATE TABLE T (A INTEGER);"}, false, false, ""},
-        {"indented closing line is not the end", {"x", "/*", "-- A;", " */", "-- B;"}, true, false,
+        {"indented closing line is not the end",
+         {"x", "/*", "-- A;", " */", "-- B;"},
+         true,
+         false,
          "\r\nA;\r\n\r\nB;\r\n"},
         {"at most 100 characters", {"x", "/*", longLine, "*/"}, true, true, "\r\n" + std::string(100, 'x') + "\r\n"},
         {"short lines give empty lines", {"x", "/*", "--", "*/"}, true, true, "\r\n\r\n"},
@@ -40,8 +46,9 @@ TEST(PreScript, BlockAfterTheFirstLineUpToTheClosingLine) {
 }
 
 TEST(PreScript, VersionStatementIsTheLastLineThatIsNotBlank) {
-    EXPECT_EQ(vantiro::VersionStatement({"CREATE TABLE T (A INTEGER);", "INSERT INTO SIS_VERSAO VALUES ('2');", "", "  "}),
-              "INSERT INTO SIS_VERSAO VALUES ('2');");
+    EXPECT_EQ(
+        vantiro::VersionStatement({"CREATE TABLE T (A INTEGER);", "INSERT INTO SIS_VERSAO VALUES ('2');", "", "  "}),
+        "INSERT INTO SIS_VERSAO VALUES ('2');");
     EXPECT_EQ(vantiro::VersionStatement({}), "");
 }
 

@@ -39,8 +39,7 @@ std::string ReadText(const std::string& Path) {
 }
 
 // What a child process does with the file while the test looks at it.
-enum class Hold { OpenForWriting, OpenForReadWrite, OpenForReading, Flock, SharedFlock, FcntlWriteLock,
-                  FcntlReadLock };
+enum class Hold { OpenForWriting, OpenForReadWrite, OpenForReading, Flock, SharedFlock, FcntlWriteLock, FcntlReadLock };
 
 // A child process that holds a file in one way until the object is destroyed.
 class Holder {
@@ -55,18 +54,10 @@ public:
             int fd = -1;
             bool ok = false;
             switch (How) {
-                case Hold::OpenForWriting:
-                    ok = (fd = ::open(Path.c_str(), O_WRONLY)) >= 0;
-                    break;
-                case Hold::OpenForReadWrite:
-                    ok = (fd = ::open(Path.c_str(), O_RDWR)) >= 0;
-                    break;
-                case Hold::OpenForReading:
-                    ok = (fd = ::open(Path.c_str(), O_RDONLY)) >= 0;
-                    break;
-                case Hold::Flock:
-                    ok = (fd = ::open(Path.c_str(), O_RDONLY)) >= 0 && ::flock(fd, LOCK_EX) == 0;
-                    break;
+                case Hold::OpenForWriting: ok = (fd = ::open(Path.c_str(), O_WRONLY)) >= 0; break;
+                case Hold::OpenForReadWrite: ok = (fd = ::open(Path.c_str(), O_RDWR)) >= 0; break;
+                case Hold::OpenForReading: ok = (fd = ::open(Path.c_str(), O_RDONLY)) >= 0; break;
+                case Hold::Flock: ok = (fd = ::open(Path.c_str(), O_RDONLY)) >= 0 && ::flock(fd, LOCK_EX) == 0; break;
                 case Hold::SharedFlock:
                     ok = (fd = ::open(Path.c_str(), O_RDONLY)) >= 0 && ::flock(fd, LOCK_SH) == 0;
                     break;
@@ -133,16 +124,15 @@ TEST_P(IsFileInUseTest, FileHeldByAnotherProcess) {
     EXPECT_FALSE(IsFileInUse(f)) << c.What << ": free again once the process let go";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, IsFileInUseTest,
-    ::testing::Values(InUseCase{"open for writing", Hold::OpenForWriting, true},
-                      InUseCase{"open for reading and writing", Hold::OpenForReadWrite, true},
-                      InUseCase{"exclusive flock", Hold::Flock, true},
-                      InUseCase{"shared flock", Hold::SharedFlock, true},
-                      InUseCase{"fcntl write lock on one byte", Hold::FcntlWriteLock, true},
-                      InUseCase{"fcntl read lock on one byte", Hold::FcntlReadLock, true},
-                      InUseCase{"open for reading only", Hold::OpenForReading, false}),
-    [](const auto& Info) { return std::to_string(Info.index); });
+INSTANTIATE_TEST_SUITE_P(Holders, IsFileInUseTest,
+                         ::testing::Values(InUseCase{"open for writing", Hold::OpenForWriting, true},
+                                           InUseCase{"open for reading and writing", Hold::OpenForReadWrite, true},
+                                           InUseCase{"exclusive flock", Hold::Flock, true},
+                                           InUseCase{"shared flock", Hold::SharedFlock, true},
+                                           InUseCase{"fcntl write lock on one byte", Hold::FcntlWriteLock, true},
+                                           InUseCase{"fcntl read lock on one byte", Hold::FcntlReadLock, true},
+                                           InUseCase{"open for reading only", Hold::OpenForReading, false}),
+                         [](const auto& Info) { return std::to_string(Info.index); });
 
 class IsFileInUseLocalTest : public ::testing::Test {
 protected:
@@ -234,8 +224,7 @@ TEST_F(CopyFileToTest, FailuresRaiseWithTheFileNameAndTheSystemMessage) {
         CopyFileTo(dir.File("missing.bin"), dir.File("out.bin"));
         ADD_FAILURE() << "no error for a missing source";
     } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + dir.File("missing.bin") + "\""),
-                  std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + dir.File("missing.bin") + "\""), std::string::npos)
             << e.what();
         EXPECT_EQ(e.code().value(), ENOENT);
     }

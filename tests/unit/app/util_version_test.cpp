@@ -115,7 +115,9 @@ TEST(PEVersionReaderTest, ReadsAnExecutableMadeByAResourceCompiler) {
     TAppVerInfo pt(exe, PtBR);
     EXPECT_TRUE(pt.FromDefaultLanguage());
     EXPECT_EQ(pt.CompanyName(), "Vantiro Sistemas");
-    EXPECT_EQ(pt.FileDescription(), "M\xF3" "dulo de Vendas");
+    EXPECT_EQ(pt.FileDescription(),
+              "M\xF3"
+              "dulo de Vendas");
     EXPECT_EQ(pt.FileVersion(), "2.80.8.0");
     EXPECT_EQ(pt.LegalCopyright(), "\xA9 Vantiro");
     EXPECT_EQ(pt.OriginalFilename(), "Vendas.exe");
@@ -162,9 +164,8 @@ TEST(PEVersionReaderTest, CorruptBytesNeverReadOutsideTheImage) {
     // Every byte of the headers, the resource tree and the version block overwritten
     // with values that make sizes and offsets absurd, in a built image and in linker
     // output. Under the sanitizers any read outside the image fails the run.
-    const petest::Bytes images[] = {
-        petest::BuildPE(Module(2, 80, 8, 0)),
-        ReadAll(std::string(VANTIRO_TEST_DATA) + "/util_vendas_ptbr.exe")};
+    const petest::Bytes images[] = {petest::BuildPE(Module(2, 80, 8, 0)),
+                                    ReadAll(std::string(VANTIRO_TEST_DATA) + "/util_vendas_ptbr.exe")};
     for (const petest::Bytes& image : images) {
         ASSERT_FALSE(image.empty());
         for (size_t i = 0; i < image.size(); ++i) {
@@ -194,9 +195,7 @@ TEST(PEVersionReaderTest, BlockWithZeroLengthChildStops) {
 
 TEST(PEVersionReaderTest, StringsBecomeWindows1252) {
     petest::VersionResource s = Module(1, 0, 0, 0);
-    s.Tables = {{u"041604E4",
-                 {{u"Comments", u"Vers\u00e3o \u20ac \u201cx\u201d \u65e5\U0001F600"},
-                  {u"Empty", u""}}}};
+    s.Tables = {{u"041604E4", {{u"Comments", u"Vers\u00e3o \u20ac \u201cx\u201d \u65e5\U0001F600"}, {u"Empty", u""}}}};
     auto info = ParsePEVersionInfo(petest::BuildPE(s));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->QueryString(PtBR, 1252, "Comments"), "Vers\xE3o \x80 \x93x\x94 ??");
@@ -209,8 +208,7 @@ TEST(PEVersionReaderTest, StringsBecomeWindows1252) {
 TEST(PEVersionReaderTest, TranslationTableAndTableKeys) {
     petest::VersionResource s = Module(1, 0, 0, 0);
     s.Translations = {{EnUS, 1200}, {PtBR, 1252}};
-    s.Tables = {Table(u"040904b0", u"A", u"1"), Table(u"041604E4", u"B", u"2"),
-                Table(u"bogus", u"C", u"3")};
+    s.Tables = {Table(u"040904b0", u"A", u"1"), Table(u"041604E4", u"B", u"2"), Table(u"bogus", u"C", u"3")};
     auto info = ParsePEVersionInfo(petest::BuildPE(s));
     ASSERT_TRUE(info);
     ASSERT_EQ(info->Translations.size(), 2u);
@@ -250,7 +248,9 @@ TEST_P(AppVerInfoLanguageTest, ChoosesTheStringTable) {
     EXPECT_EQ(v.FromDefaultLanguage(), c.FromDefault);
     if (*c.Company) {
         EXPECT_EQ(v.FileVersion(), "2.80.8.0");
-        EXPECT_EQ(v.FileDescription(), "M\xF3" "dulo de Vendas");
+        EXPECT_EQ(v.FileDescription(),
+                  "M\xF3"
+                  "dulo de Vendas");
         EXPECT_EQ(v.LegalCopyright(), "\xA9 Vantiro");
         EXPECT_EQ(v.OriginalFilename(), "Vendas.exe");
         EXPECT_EQ(v.Comments(), "Vers\xE3o de teste");
@@ -262,22 +262,34 @@ TEST_P(AppVerInfoLanguageTest, ChoosesTheStringTable) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, AppVerInfoLanguageTest,
     ::testing::Values(
-        LanguageCase{"default language table", PtBR, {{PtBR, 1252}},
-                     {Table(u"041604E4", u"pt", u"2.80.8.0")}, "pt", true},
-        LanguageCase{"default table preferred to the first translation", PtBR,
+        LanguageCase{
+            "default language table", PtBR, {{PtBR, 1252}}, {Table(u"041604E4", u"pt", u"2.80.8.0")}, "pt", true},
+        LanguageCase{"default table preferred to the first translation",
+                     PtBR,
                      {{EnUS, 1252}, {PtBR, 1252}},
                      {Table(u"040904E4", u"en", u"2.80.8.0"), Table(u"041604e4", u"pt", u"2.80.8.0")},
-                     "pt", true},
-        LanguageCase{"other system language: first translation", EnUS, {{PtBR, 1252}},
-                     {Table(u"041604E4", u"pt", u"2.80.8.0")}, "pt", false},
-        LanguageCase{"default language with another code page: first translation", PtBR,
+                     "pt",
+                     true},
+        LanguageCase{"other system language: first translation",
+                     EnUS,
+                     {{PtBR, 1252}},
+                     {Table(u"041604E4", u"pt", u"2.80.8.0")},
+                     "pt",
+                     false},
+        LanguageCase{"default language with another code page: first translation",
+                     PtBR,
                      {{PtBR, 1200}, {EnUS, 1252}},
                      {Table(u"040904E4", u"en", u"2.80.8.0"), Table(u"041604B0", u"uni", u"2.80.8.0")},
-                     "uni", false},
-        LanguageCase{"translation names no table: first table", EnUS, {{0x0C0A, 1252}},
-                     {Table(u"080904b0", u"gb", u"2.80.8.0")}, "gb", false},
-        LanguageCase{"no translation table: first table", EnUS, {},
-                     {Table(u"041604E4", u"pt", u"2.80.8.0")}, "pt", false},
+                     "uni",
+                     false},
+        LanguageCase{"translation names no table: first table",
+                     EnUS,
+                     {{0x0C0A, 1252}},
+                     {Table(u"080904b0", u"gb", u"2.80.8.0")},
+                     "gb",
+                     false},
+        LanguageCase{
+            "no translation table: first table", EnUS, {}, {Table(u"041604E4", u"pt", u"2.80.8.0")}, "pt", false},
         LanguageCase{"no string table at all", PtBR, {{PtBR, 1252}}, {}, "", false}),
     [](const auto& Info) {
         std::string n = Info.param.What;
@@ -288,8 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppVerInfoTest, StringMissingFromTheChosenTableStaysEmpty) {
     petest::VersionResource s = Module(1, 0, 0, 0);
-    s.Tables = {{u"041604E4", {{u"FileVersion", u"1.0.0.0"}}},
-                Table(u"040904E4", u"en", u"9.9.9.9")};
+    s.Tables = {{u"041604E4", {{u"FileVersion", u"1.0.0.0"}}}, Table(u"040904E4", u"en", u"9.9.9.9")};
     auto info = ParsePEVersionInfo(petest::BuildPE(s));
     ASSERT_TRUE(info);
     TAppVerInfo v(*info, PtBR);
@@ -304,8 +315,8 @@ TEST(AppVerInfoTest, FileWithoutVersionInformationGivesEmptyValues) {
     std::string f = dir.File("plain.exe");
     petest::WriteFile(f, petest::BuildPE(nullptr));
     for (const TAppVerInfo& v : {TAppVerInfo(f, PtBR), TAppVerInfo(dir.File("none.exe"), PtBR)}) {
-        EXPECT_EQ(v.CompanyName() + v.FileDescription() + v.FileVersion() + v.LegalCopyright() +
-                      v.OriginalFilename() + v.Comments(),
+        EXPECT_EQ(v.CompanyName() + v.FileDescription() + v.FileVersion() + v.LegalCopyright() + v.OriginalFilename() +
+                      v.Comments(),
                   "");
     }
 }
@@ -313,9 +324,8 @@ TEST(AppVerInfoTest, FileWithoutVersionInformationGivesEmptyValues) {
 TEST(AppVerInfoTest, OwnVersionComesFromTheBuild) {
     TAppVerInfo v;
     EXPECT_EQ(v.FileVersion(), std::string(VANTIRO_VERSION) + ".0");
-    EXPECT_EQ(v.FileVersion(), std::to_string(VANTIRO_VERSION_MAJOR) + "." +
-                                   std::to_string(VANTIRO_VERSION_MINOR) + "." +
-                                   std::to_string(VANTIRO_VERSION_PATCH) + ".0");
+    EXPECT_EQ(v.FileVersion(), std::to_string(VANTIRO_VERSION_MAJOR) + "." + std::to_string(VANTIRO_VERSION_MINOR) +
+                                   "." + std::to_string(VANTIRO_VERSION_PATCH) + ".0");
     EXPECT_EQ(v.CompanyName(), "Vantiro");
     EXPECT_EQ(v.OriginalFilename(), fs::path(GetExecutableFileName()).filename().string());
     EXPECT_FALSE(v.OriginalFilename().empty());
@@ -325,10 +335,9 @@ TEST(SystemLanguageTest, LocaleNamesMapToWindowsLanguageIds) {
     const struct {
         const char* Locale;
         uint16_t Id;
-    } cases[] = {{"pt_BR.UTF-8", 0x0416}, {"pt_BR", 0x0416},      {"pt_PT.ISO-8859-1", 0x0816},
-                 {"en_US.UTF-8", 0x0409}, {"en_GB", 0x0809},      {"de_DE@euro", 0x0407},
-                 {"de_LU.UTF-8", 0x0407}, {"es_MX", 0x080A},      {"C", 0x0409},
-                 {"POSIX", 0x0409},       {"C.UTF-8", 0x0409},    {"", 0x0409},
+    } cases[] = {{"pt_BR.UTF-8", 0x0416}, {"pt_BR", 0x0416},      {"pt_PT.ISO-8859-1", 0x0816}, {"en_US.UTF-8", 0x0409},
+                 {"en_GB", 0x0809},       {"de_DE@euro", 0x0407}, {"de_LU.UTF-8", 0x0407},      {"es_MX", 0x080A},
+                 {"C", 0x0409},           {"POSIX", 0x0409},      {"C.UTF-8", 0x0409},          {"", 0x0409},
                  {"xx_YY", 0x0409}};
     for (const auto& c : cases) EXPECT_EQ(LanguageIdFromLocaleName(c.Locale), c.Id) << c.Locale;
 }

@@ -27,8 +27,7 @@ TEST(RunWhilePumping, TheWindowKeepsProcessingWhileTheWorkRuns) {
     EXPECT_GE(pumps, 3);
 
     // The work's own error reaches the caller.
-    EXPECT_THROW(vantiro::RunWhilePumping([]() -> int { throw std::runtime_error("no route"); }),
-                 std::runtime_error);
+    EXPECT_THROW(vantiro::RunWhilePumping([]() -> int { throw std::runtime_error("no route"); }), std::runtime_error);
     // A handler that raises while the work runs: the work still ends first.
     bool finished = false;
     dbc::SetProcessMessagesHook([] { throw std::logic_error("handler"); });

@@ -36,9 +36,7 @@ vantiro::TDeploymentSettings NoSettings() {
 
 class WorkflowStartup : public ::testing::Test {
 protected:
-    void SetUp() override {
-        AppDir = dir_.string() + "/";
-    }
+    void SetUp() override { AppDir = dir_.string() + "/"; }
 
     TWorkflow& Make() {
         workflow_ = std::make_unique<TWorkflow>(View, AppDir, NoSettings());
@@ -216,13 +214,14 @@ TEST_P(WorkflowFlag, CloseSairAndLiberarWriteN) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkflowFlag,
-    ::testing::Values(
-        TFlagCase{"KeyMissing", "[Empresas]\r\nAtiva=01\r\n",
-                  "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
-        TFlagCase{"FlagS", "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=S\r\n",
-                  "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
-        TFlagCase{"OtherCaseAndKeys", "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=S\r\n[Dados]\r\nDir01=x:y\r\n",
-                  "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=N\r\n[Dados]\r\nDir01=x:y\r\n"}),
+    ::testing::Values(TFlagCase{"KeyMissing", "[Empresas]\r\nAtiva=01\r\n",
+                                "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
+                      TFlagCase{"FlagS",
+                                "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=S\r\n",
+                                "[Empresas]\r\nAtiva=01\r\n[" + SectionAtualizacao + "]\r\n" + KeySituacao + "=N\r\n"},
+                      TFlagCase{"OtherCaseAndKeys",
+                                "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=S\r\n[Dados]\r\nDir01=x:y\r\n",
+                                "[ATUALIZA\xC7\xC3O]\r\nOutra=1\r\nSITUA\xC7\xC3O=N\r\n[Dados]\r\nDir01=x:y\r\n"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WorkflowStartup, SairClosesTheWindowThroughItsCloseHandler) {
@@ -268,9 +267,9 @@ TEST_F(WorkflowStartup, CheckWithoutConnectionStopsOnTheMessageLine) {
     TWorkflow& w = Start();
     View.Events.clear();
     w.Execute(TWorkflowCommand::btnVerificar);
-    const std::vector<std::string> expected = {
-        "enable:btnVerificar=0", std::string("message:") + vantiro::msg::Connecting,
-        std::string("message:") + vantiro::msg::NoConnection};
+    const std::vector<std::string> expected = {"enable:btnVerificar=0",
+                                               std::string("message:") + vantiro::msg::Connecting,
+                                               std::string("message:") + vantiro::msg::NoConnection};
     EXPECT_EQ(View.Events, expected);
     EXPECT_EQ(w.LastCheck.Outcome, vantiro::TUpdateCheckOutcome::coNoConnection);
     EXPECT_FALSE(w.UpdateServer().IsConnected());

@@ -22,8 +22,7 @@ struct TTextCase {
 
 const TTextCase Texts[] = {
     {"MainCaption", vantiro::texts::MainCaption, "Update"},
-    {"InitialMessage", vantiro::texts::InitialMessage,
-     "Para iniciar clique no botão VERIFICAR ATUALIZAÇÕES."},
+    {"InitialMessage", vantiro::texts::InitialMessage, "Para iniciar clique no botão VERIFICAR ATUALIZAÇÕES."},
     {"BtnVerificar", vantiro::texts::BtnVerificar, "1 - Verificar Atualizações"},
     {"BtnBaixar", vantiro::texts::BtnBaixar, "2 - Baixar Arquivos"},
     {"BtnAtualizar", vantiro::texts::BtnAtualizar, "3 - Atualizar o Sistema"},

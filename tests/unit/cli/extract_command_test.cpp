@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(ExtractCommand, WritesTheCreationScriptOfSeveralFiles) {
-    auto a = Write("a.sql", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(15) [5]);\n");
+    auto a =
+        Write("a.sql", "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY, L VARCHAR(15) [5]);\n");
     auto b = Write("b.sql", "CREATE VIEW V AS SELECT ID FROM A;\n");
     Result r = Run("extract --script '" + a + "' '" + b + "'");
     EXPECT_EQ(r.status, 0) << r.err;

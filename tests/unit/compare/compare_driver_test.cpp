@@ -91,8 +91,7 @@ TEST(Driver, TheGrantPhaseNeedsAGrantKindOtherThanObjectGrants) {
     EXPECT_EQ(Joined(c.Body()), "");
     c.comparer.CompareObjects.Include(dbc::coRoleGrant);
     c.Compare();
-    EXPECT_EQ(Joined(c.Body()),
-              Joined({"/* Create(Add) Crant */", "GRANT SELECT ON CLIENTE TO VIEW V_CLIENTE", "--"}));
+    EXPECT_EQ(Joined(c.Body()), Joined({"/* Create(Add) Crant */", "GRANT SELECT ON CLIENTE TO VIEW V_CLIENTE", "--"}));
 }
 
 TEST(Driver, WithCheckOptionInAnotherLetterCaseIsNoChange) {
@@ -227,8 +226,9 @@ TEST(Driver, ExtractAndCompareWithItsOwnExtractors) {
     EXPECT_EQ(target.structure.Objs->IBServerOptions.SQLServerVersion, dbc::st_FireBird_3x);
     std::vector<std::string> all;
     for (int i = 0; i < c.SQLExec()->Count(); ++i) all.push_back(cmptest::Show(c.SQLExec()->Statements(i)));
-    EXPECT_EQ(Joined(all), Joined({"SET SQL DIALECT 3", "SET AUTODDL ON", "ALTER TABLE T ADD B INTEGER",
-                                   "ALTER TABLE T ALTER COLUMN A POSITION 1", "ALTER TABLE T ALTER COLUMN B POSITION 2"}));
+    EXPECT_EQ(Joined(all),
+              Joined({"SET SQL DIALECT 3", "SET AUTODDL ON", "ALTER TABLE T ADD B INTEGER",
+                      "ALTER TABLE T ALTER COLUMN A POSITION 1", "ALTER TABLE T ALTER COLUMN B POSITION 2"}));
 
     master.text = cmptest::kDialect3 + "CREATE TABLE T (A INTEGER,;";
     EXPECT_FALSE(c.ExtractAndCompare());

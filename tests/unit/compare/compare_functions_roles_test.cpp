@@ -11,40 +11,52 @@ using dbc::st_FireBird_3x;
 
 using Case = cmptest::KindCase;
 
-#define UDF_ABS                                                                                   \
-    "DECLARE EXTERNAL FUNCTION ABS_ DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "        \
+#define UDF_ABS                                                                          \
+    "DECLARE EXTERNAL FUNCTION ABS_ DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE " \
     "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
-#define UDF_ABS_TEXT                                                                            \
+#define UDF_ABS_TEXT                                                                              \
     "DECLARE EXTERNAL FUNCTION ABS_\r\nDOUBLE PRECISION\r\nRETURNS DOUBLE PRECISION BY VALUE\r\n" \
     "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf'"
-#define UDF_ABS2                                                                                  \
-    "DECLARE EXTERNAL FUNCTION ABS_ DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "        \
+#define UDF_ABS2                                                                         \
+    "DECLARE EXTERNAL FUNCTION ABS_ DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE " \
     "ENTRY_POINT 'IB_UDF_fabs' MODULE_NAME 'ib_udf';\n"
-#define UDF_ABS2_TEXT                                                                           \
+#define UDF_ABS2_TEXT                                                                             \
     "DECLARE EXTERNAL FUNCTION ABS_\r\nDOUBLE PRECISION\r\nRETURNS DOUBLE PRECISION BY VALUE\r\n" \
     "ENTRY_POINT 'IB_UDF_fabs' MODULE_NAME 'ib_udf'"
-#define UDF_LEN                                                                                   \
-    "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "                   \
+#define UDF_LEN                                                               \
+    "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE " \
     "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
 #define TBL "CREATE TABLE T (A INTEGER, B INTEGER);\n"
 
 const Case kFunctionCases[] = {
-    {"Fb2NewFunctionBeforeTheTables", st_FireBird_2x, "",
+    {"Fb2NewFunctionBeforeTheTables",
+     st_FireBird_2x,
+     "",
      UDF_ABS "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'valor absoluto';\n" TBL,
      {"/* Declare UDF */", UDF_ABS_TEXT,
       "UPDATE RDB$FUNCTIONS SET RDB$DESCRIPTION = \r\n'valor absoluto'\r\nWHERE RDB$FUNCTION_NAME = 'ABS_'", "--",
       "/* Create Table... */", "CREATE TABLE T(A INTEGER,\r\nB INTEGER)", "--", "--"}},
-    {"Fb3NewFunctionWithDescription", st_FireBird_3x, "",
+    {"Fb3NewFunctionWithDescription",
+     st_FireBird_3x,
+     "",
      UDF_LEN "COMMENT ON EXTERNAL FUNCTION STRLEN IS 'tamanho';",
      {"/* Declare UDF */",
       "DECLARE EXTERNAL FUNCTION STRLEN\r\nCSTRING(255)\r\nRETURNS INTEGER BY VALUE\r\n"
       "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf'",
       "COMMENT ON EXTERNAL FUNCTION STRLEN IS\r\n'tamanho'", "--"}},
-    {"Fb2FunctionOnlyInTheDatabase", st_FireBird_2x, UDF_ABS UDF_LEN, UDF_LEN,
+    {"Fb2FunctionOnlyInTheDatabase",
+     st_FireBird_2x,
+     UDF_ABS UDF_LEN,
+     UDF_LEN,
      {"/* Drop UDF */", "DROP EXTERNAL FUNCTION ABS_", "--"}},
-    {"Fb3EntryPointChanged", st_FireBird_3x, UDF_ABS, UDF_ABS2,
+    {"Fb3EntryPointChanged",
+     st_FireBird_3x,
+     UDF_ABS,
+     UDF_ABS2,
      {"/* Alter UDF(Drop/Declare) */", "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT, "--"}},
-    {"Fb2ModuleNameDiffersOnlyInLetterCase", st_FireBird_2x, UDF_LEN,
+    {"Fb2ModuleNameDiffersOnlyInLetterCase",
+     st_FireBird_2x,
+     UDF_LEN,
      "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
      "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'IB_UDF';",
      {"/* Alter UDF(Drop/Declare) */", "DROP EXTERNAL FUNCTION STRLEN",
@@ -52,17 +64,22 @@ const Case kFunctionCases[] = {
       "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'IB_UDF'",
       "--"}},
     // The drop takes the description along: it is written again.
-    {"Fb3ChangedFunctionKeepsItsDescription", st_FireBird_3x,
-     UDF_ABS "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'abs';", UDF_ABS2 "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'abs';",
+    {"Fb3ChangedFunctionKeepsItsDescription",
+     st_FireBird_3x,
+     UDF_ABS "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'abs';",
+     UDF_ABS2 "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'abs';",
      {"/* Alter UDF(Drop/Declare) */", "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT,
       "COMMENT ON EXTERNAL FUNCTION ABS_ IS\r\n'abs'", "--"}},
-    {"Fb2OnlyTheDescriptionChanged", st_FireBird_2x, UDF_ABS,
+    {"Fb2OnlyTheDescriptionChanged",
+     st_FireBird_2x,
+     UDF_ABS,
      UDF_ABS "COMMENT ON EXTERNAL FUNCTION ABS_ IS 'novo';",
      {"UPDATE RDB$FUNCTIONS SET RDB$DESCRIPTION = \r\n'novo'\r\nWHERE RDB$FUNCTION_NAME = 'ABS_'", "--"}},
     {"Fb3EqualFunctions", st_FireBird_3x, UDF_ABS UDF_LEN, UDF_LEN UDF_ABS, {}},
     // A computed column that uses the function is dropped before it and
     // added again by the table phases.
-    {"Fb3ChangedFunctionOfAComputedColumn", st_FireBird_3x,
+    {"Fb3ChangedFunctionOfAComputedColumn",
+     st_FireBird_3x,
      UDF_ABS "CREATE TABLE C (A DOUBLE PRECISION, B COMPUTED BY (ABS_(A)));",
      UDF_ABS2 "CREATE TABLE C (A DOUBLE PRECISION, B COMPUTED BY (ABS_(A)));",
      {"/* Alter UDF(Drop/Declare) */", "/* drop calc-field for UDF alter */", "ALTER TABLE C DROP B",
@@ -96,8 +113,7 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
         {"procedure",
          "SET TERM ^;\nCREATE PROCEDURE P (X DOUBLE PRECISION) RETURNS (Y DOUBLE PRECISION) AS\n"
          "BEGIN Y = ABS_(X); SUSPEND; END^\nSET TERM ;^\n",
-         {"/* Alter UDF(Drop/Declare) */",
-          "/* Empty dependent procedure body before Function Alter (Drop/Create) */",
+         {"/* Alter UDF(Drop/Declare) */", "/* Empty dependent procedure body before Function Alter (Drop/Create) */",
           "ALTER PROCEDURE P(X DOUBLE PRECISION)\r\n RETURNS(Y DOUBLE PRECISION)\r\n AS\r\n BEGIN SUSPEND; END",
           "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT}},
         {"trigger",
@@ -106,7 +122,8 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
          {"/* Alter UDF(Drop/Declare) */", "/* Empty dependent trigger body before Function Alter (Drop/Create) */",
           "ALTER TRIGGER T_BI\r\n AS Declare variable I integer;\r\nBEGIN I = 0; END", "DROP EXTERNAL FUNCTION ABS_",
           UDF_ABS2_TEXT}},
-        {"view", "CREATE VIEW V (X) AS SELECT ABS_(A) FROM T;\n",
+        {"view",
+         "CREATE VIEW V (X) AS SELECT ABS_(A) FROM T;\n",
          {"/* Alter UDF(Drop/Declare) */", "/* drop view for UDF alter */", "DROP VIEW V",
           "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT}},
     };
@@ -124,7 +141,9 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
                            : std::string(u.name) == "trigger" ? "ALTER TRIGGER T_BI"
                                                               : "CREATE VIEW V";
         EXPECT_NE(std::find_if(declared, body.end(),
-                               [&](const std::string& s) { return s.rfind(back, 0) == 0 && s.find("ABS_") != std::string::npos; }),
+                               [&](const std::string& s) {
+                                   return s.rfind(back, 0) == 0 && s.find("ABS_") != std::string::npos;
+                               }),
                   body.end())
             << cmptest::Joined(body);
         dbc::TObjs* m = c.master.structure.Objs;
@@ -151,19 +170,33 @@ TEST(Functions, UsersOfAChangedFunctionAreClearedFirst) {
 #define ROLES "CREATE ROLE R_READ;\nCREATE ROLE R_WRITE;\n"
 
 const Case kRoleCases[] = {
-    {"Fb2NewRoleWithDescription", st_FireBird_2x, "", "CREATE ROLE R_READ;\nCOMMENT ON ROLE R_READ IS 'Leitura';",
+    {"Fb2NewRoleWithDescription",
+     st_FireBird_2x,
+     "",
+     "CREATE ROLE R_READ;\nCOMMENT ON ROLE R_READ IS 'Leitura';",
      {"/* Create Role */", "CREATE ROLE R_READ",
       "UPDATE RDB$ROLES SET RDB$DESCRIPTION = \r\n'Leitura'\r\nWHERE RDB$ROLE_NAME = 'R_READ'", "--"}},
-    {"Fb3NewRoleWithDescription", st_FireBird_3x, "", "CREATE ROLE R_READ;\nCOMMENT ON ROLE R_READ IS 'Leitura';",
+    {"Fb3NewRoleWithDescription",
+     st_FireBird_3x,
+     "",
+     "CREATE ROLE R_READ;\nCOMMENT ON ROLE R_READ IS 'Leitura';",
      {"/* Create Role */", "CREATE ROLE R_READ", "COMMENT ON ROLE R_READ IS\r\n'Leitura'", "--"}},
-    {"Fb2RoleOnlyInTheDatabase", st_FireBird_2x, ROLES, "CREATE ROLE R_READ;",
+    {"Fb2RoleOnlyInTheDatabase",
+     st_FireBird_2x,
+     ROLES,
+     "CREATE ROLE R_READ;",
      {"/* Drop Role */", "DROP ROLE R_WRITE", "--"}},
-    {"Fb3RoleDescriptionChanged", st_FireBird_3x, ROLES "COMMENT ON ROLE R_WRITE IS 'a';",
-     ROLES "COMMENT ON ROLE R_WRITE IS 'b';", {"COMMENT ON ROLE R_WRITE IS\r\n'b'", "--"}},
+    {"Fb3RoleDescriptionChanged",
+     st_FireBird_3x,
+     ROLES "COMMENT ON ROLE R_WRITE IS 'a';",
+     ROLES "COMMENT ON ROLE R_WRITE IS 'b';",
+     {"COMMENT ON ROLE R_WRITE IS\r\n'b'", "--"}},
     {"Fb3EqualRoles", st_FireBird_3x, ROLES, ROLES, {}},
     // A new role before the grants that use it; a dropped one after its
     // memberships are revoked.
-    {"Fb3RoleReplacedWithItsMembership", st_FireBird_3x, "CREATE ROLE R_OLD;\nGRANT R_OLD TO U1;",
+    {"Fb3RoleReplacedWithItsMembership",
+     st_FireBird_3x,
+     "CREATE ROLE R_OLD;\nGRANT R_OLD TO U1;",
      "CREATE ROLE R_NEW;\nGRANT R_NEW TO U1;",
      {"/* Create Role */", "CREATE ROLE R_NEW", "--", "/* DROP: -- GRANT R_OLD TO U1 */", "REVOKE R_OLD FROM U1",
       "/* Create(Add) Crant */", "GRANT R_NEW TO U1", "--", "/* Drop Role */", "DROP ROLE R_OLD", "--"}},
@@ -177,76 +210,108 @@ INSTANTIATE_TEST_SUITE_P(Compare, Roles, ::testing::ValuesIn(kRoleCases), cmptes
 
 // ----------------------------------------------------------------- grants
 
-#define OBJS                                                                                        \
-    "CREATE TABLE T (A INTEGER, B INTEGER);\nCREATE VIEW V AS SELECT A, B FROM T;\n"                \
+#define OBJS                                                                         \
+    "CREATE TABLE T (A INTEGER, B INTEGER);\nCREATE VIEW V AS SELECT A, B FROM T;\n" \
     "SET TERM ^;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nSET TERM ;^\nCREATE ROLE R;\n"
 
 #define TRG "SET TERM ^;\nCREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN END^\nSET TERM ;^\n"
 
 const Case kGrantCases[] = {
-    {"Fb2MergedGrant", st_FireBird_2x, OBJS "GRANT SELECT ON T TO U1;",
+    {"Fb2MergedGrant",
+     st_FireBird_2x,
+     OBJS "GRANT SELECT ON T TO U1;",
      OBJS "GRANT SELECT ON T TO U1;\nGRANT INSERT ON T TO U1;",
      {"/* DROP: -- GRANT SELECT ON T TO U1 */", "REVOKE SELECT ON T FROM U1", "/* Create(Add) Crant */",
       "GRANT INSERT, SELECT ON T TO U1", "--"}},
-    {"Fb2AllFiveOnATableIsAll", st_FireBird_2x, OBJS,
+    {"Fb2AllFiveOnATableIsAll",
+     st_FireBird_2x,
+     OBJS,
      OBJS "GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON T TO U1;\n"
           "GRANT SELECT, INSERT, UPDATE, DELETE, REFERENCES ON V TO U1;",
      {"/* Create(Add) Crant */", "GRANT ALL ON T TO U1", "GRANT DELETE, INSERT, SELECT, UPDATE, REFERENCES ON V TO U1",
       "--"}},
-    {"Fb3MergedListRevokedAsAll", st_FireBird_3x, OBJS "GRANT ALL ON T TO U1;\nGRANT DELETE, SELECT ON V TO U1;",
+    {"Fb3MergedListRevokedAsAll",
+     st_FireBird_3x,
+     OBJS "GRANT ALL ON T TO U1;\nGRANT DELETE, SELECT ON V TO U1;",
      OBJS,
      {"/* DROP: -- GRANT ALL ON T TO U1 */", "REVOKE ALL ON T FROM U1",
       "/* DROP: -- GRANT DELETE, SELECT ON V TO U1 */", "REVOKE DELETE, SELECT ON V FROM U1"}},
-    {"Fb2RevokedGrant", st_FireBird_2x, OBJS "GRANT SELECT ON T TO U1;\nGRANT SELECT ON T TO U2;",
-     OBJS "GRANT SELECT ON T TO U2;", {"/* DROP: -- GRANT SELECT ON T TO U1 */", "REVOKE SELECT ON T FROM U1"}},
-    {"Fb2ExecuteWithGrantOptionRevoked", st_FireBird_2x, OBJS "GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION;",
+    {"Fb2RevokedGrant",
+     st_FireBird_2x,
+     OBJS "GRANT SELECT ON T TO U1;\nGRANT SELECT ON T TO U2;",
+     OBJS "GRANT SELECT ON T TO U2;",
+     {"/* DROP: -- GRANT SELECT ON T TO U1 */", "REVOKE SELECT ON T FROM U1"}},
+    {"Fb2ExecuteWithGrantOptionRevoked",
+     st_FireBird_2x,
+     OBJS "GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION;",
      OBJS,
      {"/* DROP: -- GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION */",
       "REVOKE GRANT OPTION FOR EXECUTE ON PROCEDURE P FROM U1"}},
     // Firebird 3: the privilege goes with its option; what is still wanted
     // is granted again.
-    {"Fb3GrantOptionRemoved", st_FireBird_3x, OBJS "GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION;",
+    {"Fb3GrantOptionRemoved",
+     st_FireBird_3x,
+     OBJS "GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION;",
      OBJS "GRANT EXECUTE ON PROCEDURE P TO U1;",
      {"/* DROP: -- GRANT EXECUTE ON PROCEDURE P TO U1 WITH GRANT OPTION */", "REVOKE EXECUTE ON PROCEDURE P FROM U1",
       "/* Create(Add) Crant */", "GRANT EXECUTE ON PROCEDURE P TO U1", "--"}},
-    {"Fb2ColumnsOnAViewToAProcedure", st_FireBird_2x, OBJS,
+    {"Fb2ColumnsOnAViewToAProcedure",
+     st_FireBird_2x,
+     OBJS,
      OBJS "GRANT SELECT, UPDATE (A, B) ON V TO PROCEDURE P;",
-     {"/* Create(Add) Crant */", "GRANT SELECT ON V TO PROCEDURE P", "GRANT UPDATE (A, B) ON V TO PROCEDURE P",
-      "--"}},
-    {"Fb2ColumnGrantNarrowed", st_FireBird_2x, OBJS "GRANT UPDATE (A, B) ON T TO U1;",
+     {"/* Create(Add) Crant */", "GRANT SELECT ON V TO PROCEDURE P", "GRANT UPDATE (A, B) ON V TO PROCEDURE P", "--"}},
+    {"Fb2ColumnGrantNarrowed",
+     st_FireBird_2x,
+     OBJS "GRANT UPDATE (A, B) ON T TO U1;",
      OBJS "GRANT UPDATE (A) ON T TO U1;",
      {"/* DROP: -- GRANT UPDATE (A, B) ON T TO U1 */", "REVOKE UPDATE ON T FROM U1", "/* Create(Add) Crant */",
       "GRANT UPDATE (A) ON T TO U1", "--"}},
-    {"Fb3ColumnGrantNarrowed", st_FireBird_3x, OBJS "GRANT UPDATE (A, B) ON T TO U1;",
+    {"Fb3ColumnGrantNarrowed",
+     st_FireBird_3x,
+     OBJS "GRANT UPDATE (A, B) ON T TO U1;",
      OBJS "GRANT UPDATE (A) ON T TO U1;",
      {"/* DROP: -- GRANT UPDATE (A, B) ON T TO U1 */", "REVOKE UPDATE (A, B) ON T FROM U1", "/* Create(Add) Crant */",
       "GRANT UPDATE (A) ON T TO U1", "--"}},
     // A REVOKE without columns also takes the column rows of a kept grant
     // (always before Firebird 3, which names the columns of a column grant).
-    {"Fb2ColumnGrantRevokedBesideTheTableGrant", st_FireBird_2x,
-     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;", OBJS "GRANT UPDATE ON T TO U1;",
+    {"Fb2ColumnGrantRevokedBesideTheTableGrant",
+     st_FireBird_2x,
+     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;",
+     OBJS "GRANT UPDATE ON T TO U1;",
      {"/* DROP: -- GRANT UPDATE (A) ON T TO U1 */", "REVOKE UPDATE ON T FROM U1", "/* Create(Add) Crant */",
       "GRANT UPDATE ON T TO U1", "--"}},
-    {"Fb3ColumnGrantRevokedBesideTheTableGrant", st_FireBird_3x,
-     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;", OBJS "GRANT UPDATE ON T TO U1;",
+    {"Fb3ColumnGrantRevokedBesideTheTableGrant",
+     st_FireBird_3x,
+     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;",
+     OBJS "GRANT UPDATE ON T TO U1;",
      {"/* DROP: -- GRANT UPDATE (A) ON T TO U1 */", "REVOKE UPDATE (A) ON T FROM U1"}},
-    {"Fb3TableGrantRevokedBesideTheColumnGrant", st_FireBird_3x,
-     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;", OBJS "GRANT UPDATE (A) ON T TO U1;",
+    {"Fb3TableGrantRevokedBesideTheColumnGrant",
+     st_FireBird_3x,
+     OBJS "GRANT UPDATE ON T TO U1;\nGRANT UPDATE (A) ON T TO U1;",
+     OBJS "GRANT UPDATE (A) ON T TO U1;",
      {"/* DROP: -- GRANT UPDATE ON T TO U1 */", "REVOKE UPDATE ON T FROM U1", "/* Create(Add) Crant */",
       "GRANT UPDATE (A) ON T TO U1", "--"}},
-    {"Fb3ColumnListsOfEachPrivilege", st_FireBird_3x, OBJS,
+    {"Fb3ColumnListsOfEachPrivilege",
+     st_FireBird_3x,
+     OBJS,
      OBJS "GRANT UPDATE (A), REFERENCES (B), SELECT ON T TO U1;",
      {"/* Create(Add) Crant */", "GRANT REFERENCES (B) ON T TO U1", "GRANT SELECT ON T TO U1",
       "GRANT UPDATE (A) ON T TO U1", "--"}},
-    {"Fb3AdminOptionAdded", st_FireBird_3x, OBJS "GRANT R TO U1;", OBJS "GRANT R TO U1 WITH ADMIN OPTION;",
-     {"/* DROP: -- GRANT R TO U1 */", "REVOKE R FROM U1", "/* Create(Add) Crant */",
-      "GRANT R TO U1 WITH ADMIN OPTION", "--"}},
-    {"Fb3GranteesOfEveryKind", st_FireBird_3x, OBJS TRG,
+    {"Fb3AdminOptionAdded",
+     st_FireBird_3x,
+     OBJS "GRANT R TO U1;",
+     OBJS "GRANT R TO U1 WITH ADMIN OPTION;",
+     {"/* DROP: -- GRANT R TO U1 */", "REVOKE R FROM U1", "/* Create(Add) Crant */", "GRANT R TO U1 WITH ADMIN OPTION",
+      "--"}},
+    {"Fb3GranteesOfEveryKind",
+     st_FireBird_3x,
+     OBJS TRG,
      OBJS TRG "GRANT SELECT ON T TO VIEW V;\nGRANT INSERT ON T TO TRIGGER T_BI;\nGRANT SELECT ON V TO R;\n"
-          "GRANT SELECT ON T TO PUBLIC WITH GRANT OPTION;\nGRANT EXECUTE ON PROCEDURE P TO PROCEDURE P;",
+              "GRANT SELECT ON T TO PUBLIC WITH GRANT OPTION;\nGRANT EXECUTE ON PROCEDURE P TO PROCEDURE P;",
      {"/* Create(Add) Crant */", "GRANT EXECUTE ON PROCEDURE P TO PROCEDURE P", "GRANT INSERT ON T TO TRIGGER T_BI",
       "GRANT SELECT ON T TO PUBLIC WITH GRANT OPTION", "GRANT SELECT ON T TO VIEW V", "GRANT SELECT ON V TO R", "--"}},
-    {"Fb3EqualGrants", st_FireBird_3x,
+    {"Fb3EqualGrants",
+     st_FireBird_3x,
      OBJS "GRANT SELECT, INSERT ON T TO U1;\nGRANT UPDATE (B, A) ON T TO U1;\nGRANT R TO U1 WITH ADMIN OPTION;",
      OBJS "GRANT UPDATE (A) ON T TO U1;\nGRANT INSERT ON T TO U1;\nGRANT R TO U1 WITH ADMIN OPTION;\n"
           "GRANT UPDATE (B) ON T TO U1;\nGRANT SELECT ON T TO U1;",
@@ -273,8 +338,9 @@ TEST(Grants, KindsLeftOutOfTheComparisonAreNotTouched) {
 // granted again, and not revoked before.
 TEST(Grants, GrantsOfAViewDroppedForAChangedFunctionAreGrantedAgain) {
     cmptest::Comparison c(st_FireBird_3x);
-    const std::string objs = TBL "CREATE VIEW V (X) AS SELECT ABS_(A) FROM T;\nGRANT SELECT ON V TO U1;\n"
-                                 "GRANT SELECT ON T TO VIEW V;\nGRANT SELECT ON T TO U2;\n";
+    const std::string objs = TBL
+        "CREATE VIEW V (X) AS SELECT ABS_(A) FROM T;\nGRANT SELECT ON V TO U1;\n"
+        "GRANT SELECT ON T TO VIEW V;\nGRANT SELECT ON T TO U2;\n";
     ASSERT_TRUE(c.Run(UDF_ABS + objs, UDF_ABS2 + objs));
     const auto body = c.Body();
     EXPECT_EQ(cmptest::Joined(Slice(body, "/* Create(Add) Crant */")),

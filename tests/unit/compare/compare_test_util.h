@@ -32,8 +32,7 @@ struct Comparison {
     dbc::TDBComparer comparer;
     std::vector<std::string> errors;
 
-    explicit Comparison(dbc::TIBSQLServerVersionType version = dbc::st_FireBird_2x)
-        : master(version), target(version) {
+    explicit Comparison(dbc::TIBSQLServerVersionType version = dbc::st_FireBird_2x) : master(version), target(version) {
         comparer.Name = "DBComparer";
         comparer.DatabaseType = dbc::dbInterBase;
         comparer.IBServerOptions().SQLServerVersion = version;

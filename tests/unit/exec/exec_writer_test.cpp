@@ -29,8 +29,7 @@ const std::string kTrigger1 = "CREATE TRIGGER T1 FOR A\r\nACTIVE BEFORE INSERT A
 const std::string kTrigger2 = "CREATE TRIGGER T2 FOR A\r\nACTIVE AFTER INSERT AS\r\nBEGIN\r\nEND";
 const std::vector<std::string> kTrigger1Lines = {"CREATE TRIGGER T1 FOR A", "ACTIVE BEFORE INSERT AS", "BEGIN",
                                                  "  NEW.X = 1;", "END"};
-const std::vector<std::string> kTrigger2Lines = {"CREATE TRIGGER T2 FOR A", "ACTIVE AFTER INSERT AS", "BEGIN",
-                                                 "END"};
+const std::vector<std::string> kTrigger2Lines = {"CREATE TRIGGER T2 FOR A", "ACTIVE AFTER INSERT AS", "BEGIN", "END"};
 
 std::vector<std::string> cat(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> r;
@@ -119,9 +118,8 @@ const WriterCase kWriterCases[] = {
       {TStatementType::Statement, "UPDATE USUARIOS SET PASSWORD = 'novo'", okTable, saUpdate},
       {TStatementType::Statement, "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20)", okColumn, saCreate}},
      false,
-     {"ALTER  USER", "GESTOR PASSWORD '********';", "",
-      "create or alter user X password '********' firstname 'x';", "", "UPDATE USUARIOS SET PASSWORD = 'novo';", "",
-      "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20);", ""}},
+     {"ALTER  USER", "GESTOR PASSWORD '********';", "", "create or alter user X password '********' firstname 'x';", "",
+      "UPDATE USUARIOS SET PASSWORD = 'novo';", "", "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20);", ""}},
     {"CommentOfALineBreakIsOneEmptyLine",
      {{TStatementType::Statement, "DROP TABLE A", okTable, saDrop},
       {TStatementType::Comment, "\r\n"},
@@ -141,11 +139,9 @@ TEST_P(Writer, WritesTheExpectedLines) {
     TIBSQLExec exec;
     exec.IBServerOptions.IBCompareOptions.GenerateCOMMIT = c.generateCommit;
     for (const auto& s : c.statements) {
-        TStatement* st = s.type == TStatementType::Comment
-                             ? exec.AddComment(s.text)
-                             : s.type == TStatementType::Commit
-                                   ? (exec.AddCommit(), exec.Statements(exec.Count() - 1))
-                                   : exec.AddStatement(s.text, s.type, "", s.kind, s.action);
+        TStatement* st = s.type == TStatementType::Comment  ? exec.AddComment(s.text)
+                         : s.type == TStatementType::Commit ? (exec.AddCommit(), exec.Statements(exec.Count() - 1))
+                                                            : exec.AddStatement(s.text, s.type, "", s.kind, s.action);
         ASSERT_NE(st, nullptr);
         st->Executed = s.executed;
         st->Undo = s.undo;
@@ -195,8 +191,8 @@ TEST(WriterMasks, ConnectPasswordMaskedOnlyInTheScript) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(MaskConnectPassword(c.text), c.written);
         TIBSQLExec exec;
-        auto* st = exec.AddStatement(c.text, std::string(c.text).rfind("CREATE", 0) == 0 ? TStatementType::CreateDb
-                                                                                          : TStatementType::Connect);
+        auto* st = exec.AddStatement(
+            c.text, std::string(c.text).rfind("CREATE", 0) == 0 ? TStatementType::CreateDb : TStatementType::Connect);
         TStringList lines;
         exec.WriteScript(lines, false);
         ASSERT_EQ(lines.size(), 2u);

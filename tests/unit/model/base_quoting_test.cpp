@@ -33,18 +33,18 @@ TEST(Quoting, ReservedWordsByServerVersion) {
         const char* quoted;  // one letter per version in ordinal order: Q or .
     } rows[] = {
         //               4 5 6 F1 Y F15 7 F2 75 F3
-        {"SELECT", "QQQQQQQQQQ"},        {"ACTION", ".QQQQQQ.Q."},     {"ROLE", ".QQQQQQ.Q."},
-        {"TYPE", "..QQ.QQ.Q."},          {"COLUMN", "..QQ.QQQQQ"},     {"TIME", "..QQQQQQQQ"},
-        {"YEAR", "..QQQQQQQQ"},          {"RECREATE", "...Q.Q.QQQ"},   {"BIGINT", ".....Q.QQQ"},
-        {"SAVEPOINT", ".....QQQQQ"},     {"CASE", "....QQQQQQ"},       {"RELEASE", ".....QQQQQ"},
-        {"CLOSE", ".......QQQ"},         {"ROWS", "......QQQQ"},       {"DESCRIPTOR", "...Q....Q."},
-        {"BOOLEAN", "......Q.QQ"},       {"CACHE", "QQQQQQQ.Q."},      {"DAY", "..QQ.QQQ.Q"},
-        {"RESTRICT", ".QQQ.QQ..."},      {"BASE_NAME", "QQQQ.QQ..."},  {"TRANSACTION", "QQQQ.QQQ.Q"},
-        {"FIRST", "...Q......"},         {"CURRENT_USER", "...Q.Q.Q.Q"}, {"ROW_COUNT", ".....Q.Q.Q"},
-        {"COALESCE", "......Q..."},      {"TRIM", ".......Q.Q"},       {"CUSTOMER", ".........."},
-        {"TRUE", "......Q..Q"},          {"UNKNOWN", "......Q..Q"},    {"GLOBAL", "......Q.QQ"},
-        {"RETURN", ".........Q"},        {"OVER", ".........Q"},       {"RDB$RECORD_VERSION", ".........Q"},
-        {"REGR_SLOPE", ".........Q"},    {"INSERTING", ".........Q"},  {"SQLSTATE", ".........Q"},
+        {"SELECT", "QQQQQQQQQQ"},     {"ACTION", ".QQQQQQ.Q."},       {"ROLE", ".QQQQQQ.Q."},
+        {"TYPE", "..QQ.QQ.Q."},       {"COLUMN", "..QQ.QQQQQ"},       {"TIME", "..QQQQQQQQ"},
+        {"YEAR", "..QQQQQQQQ"},       {"RECREATE", "...Q.Q.QQQ"},     {"BIGINT", ".....Q.QQQ"},
+        {"SAVEPOINT", ".....QQQQQ"},  {"CASE", "....QQQQQQ"},         {"RELEASE", ".....QQQQQ"},
+        {"CLOSE", ".......QQQ"},      {"ROWS", "......QQQQ"},         {"DESCRIPTOR", "...Q....Q."},
+        {"BOOLEAN", "......Q.QQ"},    {"CACHE", "QQQQQQQ.Q."},        {"DAY", "..QQ.QQQ.Q"},
+        {"RESTRICT", ".QQQ.QQ..."},   {"BASE_NAME", "QQQQ.QQ..."},    {"TRANSACTION", "QQQQ.QQQ.Q"},
+        {"FIRST", "...Q......"},      {"CURRENT_USER", "...Q.Q.Q.Q"}, {"ROW_COUNT", ".....Q.Q.Q"},
+        {"COALESCE", "......Q..."},   {"TRIM", ".......Q.Q"},         {"CUSTOMER", ".........."},
+        {"TRUE", "......Q..Q"},       {"UNKNOWN", "......Q..Q"},      {"GLOBAL", "......Q.QQ"},
+        {"RETURN", ".........Q"},     {"OVER", ".........Q"},         {"RDB$RECORD_VERSION", ".........Q"},
+        {"REGR_SLOPE", ".........Q"}, {"INSERTING", ".........Q"},    {"SQLSTATE", ".........Q"},
     };
     for (const auto& r : rows) {
         for (int v = 0; v < IBSQLServerVersionCount; ++v) {

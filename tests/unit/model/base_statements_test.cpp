@@ -50,8 +50,7 @@ TEST_F(Statements, AddKeepsOrderAndTerminators) {
 }
 
 TEST_F(Statements, LinesAndLineCount) {
-    auto* st = list.AddStatement("CREATE TABLE T (\r\n  A INTEGER)", TStatementType::Statement, "T", okTable,
-                                 saCreate);
+    auto* st = list.AddStatement("CREATE TABLE T (\r\n  A INTEGER)", TStatementType::Statement, "T", okTable, saCreate);
     EXPECT_EQ(st->LineCount, 2);
     EXPECT_EQ(st->Lines, (TStringList{"CREATE TABLE T (", "  A INTEGER)"}));
     EXPECT_EQ(st->ObjectName, "T");
@@ -128,11 +127,11 @@ TEST_F(Statements, DeleteAndClear) {
 
 TEST_F(Statements, LoadFromFileReadsAnyLineBreak) {
     const test_support::TTempFolder folder("stmt_load");
-    const std::string path = folder.Write("stmt_load.sql", "CREATE TABLE A (X INTEGER);\r\nCOMMIT;\nSELECT 1\rFROM RDB$DATABASE;");
+    const std::string path =
+        folder.Write("stmt_load.sql", "CREATE TABLE A (X INTEGER);\r\nCOMMIT;\nSELECT 1\rFROM RDB$DATABASE;");
     list.LoadFromFile(path);
     EXPECT_EQ(list.ScriptFileName, path);
-    EXPECT_EQ(list.loaded,
-              (TStringList{"CREATE TABLE A (X INTEGER);", "COMMIT;", "SELECT 1", "FROM RDB$DATABASE;"}));
+    EXPECT_EQ(list.loaded, (TStringList{"CREATE TABLE A (X INTEGER);", "COMMIT;", "SELECT 1", "FROM RDB$DATABASE;"}));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -182,7 +181,9 @@ TEST(StatementsEvents, EventsReachTheirHandlers) {
     TCustomSQLExec list;
     std::vector<std::string> seen;
     list.OnLogNextLine = [&](TObject* s, const std::string& t) { seen.push_back("log:" + t); };
-    list.OnProgressUpdate = [&](TObject*, int v, int m) { seen.push_back(std::to_string(v) + "/" + std::to_string(m)); };
+    list.OnProgressUpdate = [&](TObject*, int v, int m) {
+        seen.push_back(std::to_string(v) + "/" + std::to_string(m));
+    };
     list.OnBeforeStatementExecute = [&](TObject*, int i) { seen.push_back("before:" + std::to_string(i)); };
     list.OnAfterStatementExecute = [&](TObject*, int i) { seen.push_back("after:" + std::to_string(i)); };
     list.DoLogNextLine("x");

@@ -15,9 +15,9 @@ TEST(Types, CompareSetWords) {
 }
 
 TEST(Types, StatementTypeNames) {
-    const char* expected[] = {"Connect", "ReConnect", "CreateDb", "Set",       "BlobFile",    "Commit", "Statement",
-                              "Comment", "Procedure", "Trigger",  "SetNames",  "CharSet",     "SqlDialect",
-                              "Description", "Select", "Insert",   "Update",   "Delete",      "Package"};
+    const char* expected[] = {"Connect", "ReConnect", "CreateDb", "Set",      "BlobFile", "Commit",     "Statement",
+                              "Comment", "Procedure", "Trigger",  "SetNames", "CharSet",  "SqlDialect", "Description",
+                              "Select",  "Insert",    "Update",   "Delete",   "Package"};
     for (int i = 0; i < StatementTypeCount; ++i)
         EXPECT_STREQ(StatementTypeName(static_cast<TStatementType>(i)), expected[i]) << i;
     EXPECT_EQ(static_cast<int>(TStatementType::Procedure), 8);

@@ -52,7 +52,7 @@ TEST(KindsRecords, InitialValues) {
 }
 
 TEST(KindsRecords, ConstraintTypeSetsKindCode) {
-    const std::pair<uint8_t, int32_t> map[] = {{ctPrimaryKey, 113}, {ctUnique, 115}, {ctForeignKey, 114},
+    const std::pair<uint8_t, int32_t> map[] = {{ctPrimaryKey, 113}, {ctUnique, 115},  {ctForeignKey, 114},
                                                {ctCheck, 116},      {ctDefault, 119}, {ctReference, 122}};
     for (auto& [type, code] : map) {
         TCtrData c(nullptr);
@@ -80,11 +80,16 @@ TEST(KindsRecords, GeneratorSetters) {
 }
 
 TEST(KindsRecords, TriggerTypeTexts) {
-    const std::pair<int, const char*> types[] = {
-        {1, "BEFORE INSERT"},  {2, "AFTER INSERT"},          {3, "BEFORE UPDATE"},
-        {4, "AFTER UPDATE"},   {5, "BEFORE DELETE"},         {6, "AFTER DELETE"},
-        {17, "BEFORE INSERT OR UPDATE"}, {28, "AFTER UPDATE OR DELETE"},
-        {113, "BEFORE INSERT OR UPDATE OR DELETE"}, {114, "AFTER INSERT OR UPDATE OR DELETE"}};
+    const std::pair<int, const char*> types[] = {{1, "BEFORE INSERT"},
+                                                 {2, "AFTER INSERT"},
+                                                 {3, "BEFORE UPDATE"},
+                                                 {4, "AFTER UPDATE"},
+                                                 {5, "BEFORE DELETE"},
+                                                 {6, "AFTER DELETE"},
+                                                 {17, "BEFORE INSERT OR UPDATE"},
+                                                 {28, "AFTER UPDATE OR DELETE"},
+                                                 {113, "BEFORE INSERT OR UPDATE OR DELETE"},
+                                                 {114, "AFTER INSERT OR UPDATE OR DELETE"}};
     for (auto& [type, text] : types) {
         TTrgData t(nullptr);
         t.TriggerType = type;
@@ -104,7 +109,8 @@ TEST_F(KindTexts, TriggerProcedureView) {
     TTrgData* t = AddTrigger(o, "ORDERS_BI", "orders", 1, "AS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND");
     t->Position = 5;
     EXPECT_EQ(t->GetCreateSQL(),
-              "CREATE TRIGGER ORDERS_BI FOR \"orders\"\r\nACTIVE BEFORE INSERT POSITION 5 \r\nAS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND");
+              "CREATE TRIGGER ORDERS_BI FOR \"orders\"\r\nACTIVE BEFORE INSERT POSITION 5 \r\nAS\r\nBEGIN\r\n  NEW.ID "
+              "= 1;\r\nEND");
     EXPECT_EQ(t->GetAlterSQL(), "ALTER TRIGGER ORDERS_BI\r\nAS\r\nBEGIN\r\n  NEW.ID = 1;\r\nEND");
     EXPECT_EQ(t->GetDropSQL(), "DROP TRIGGER ORDERS_BI");
     t->Active = false;
@@ -128,7 +134,8 @@ TEST_F(KindTexts, TriggerProcedureView) {
               "ALTER PROCEDURE GET_ORDER(ID INTEGER,\r\nKIND CHAR)\r\n RETURNS(TOTAL NUMERIC(15))\r\n AS\r\nBEGIN\r\n  "
               "SUSPEND;\r\nEND");
     EXPECT_EQ(p->GetStubAlterSQL(),
-              "ALTER PROCEDURE GET_ORDER(ID INTEGER,\r\nKIND CHAR)\r\n RETURNS(TOTAL NUMERIC(15))\r\n AS\r\n BEGIN EXIT; END");
+              "ALTER PROCEDURE GET_ORDER(ID INTEGER,\r\nKIND CHAR)\r\n RETURNS(TOTAL NUMERIC(15))\r\n AS\r\n BEGIN "
+              "EXIT; END");
     EXPECT_EQ(p->GetDropSQL(), "DROP PROCEDURE GET_ORDER");
     p->IsFunction = true;
     EXPECT_EQ(p->GetDropSQL(), "DROP FUNCTION GET_ORDER");
@@ -152,10 +159,12 @@ TEST_F(KindTexts, Constraints) {
     };
     auto pk = make("PK_ORDER_ITEMS", ctPrimaryKey);
     pk->Columns = {"ORDER_ID", "item"};
-    EXPECT_EQ(pk->GetCreateSQL(), "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")");
+    EXPECT_EQ(pk->GetCreateSQL(),
+              "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")");
     pk->IndexName = "IX_PK";
     pk->IndexDescending = true;
-    EXPECT_EQ(pk->GetConstraintClause(), "CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")\r\nUSING DESC INDEX IX_PK");
+    EXPECT_EQ(pk->GetConstraintClause(),
+              "CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")\r\nUSING DESC INDEX IX_PK");
     EXPECT_EQ(pk->GetDropSQL(), "ALTER TABLE ORDER_ITEMS DROP CONSTRAINT PK_ORDER_ITEMS");
     EXPECT_EQ(pk->GetKey(), "PK_ORDER_ITEMS");
 
@@ -165,8 +174,9 @@ TEST_F(KindTexts, Constraints) {
     fk->RefColumns = {"ID"};
     fk->OnDelete = faCascade;
     fk->OnUpdate = faSetNull;
-    EXPECT_EQ(fk->GetCreateSQL(), "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT FK_ITEMS_ORDERS FOREIGN KEY (ORDER_ID) "
-                                  "REFERENCES ORDERS (ID) ON UPDATE SET NULL ON DELETE CASCADE");
+    EXPECT_EQ(fk->GetCreateSQL(),
+              "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT FK_ITEMS_ORDERS FOREIGN KEY (ORDER_ID) "
+              "REFERENCES ORDERS (ID) ON UPDATE SET NULL ON DELETE CASCADE");
     o.Role = roTarget;
     o.IBServerOptions.DatabaseOptions.ODSMajorVersion = 8;  // InterBase 4: no actions
     EXPECT_EQ(fk->GetConstraintClause(), "CONSTRAINT FK_ITEMS_ORDERS FOREIGN KEY (ORDER_ID) REFERENCES ORDERS (ID)");

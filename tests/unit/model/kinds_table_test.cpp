@@ -13,10 +13,10 @@ using namespace modeltest;
 namespace {
 
 TEST(KindsTable, EveryKindCodeHasItsRecord) {
-    const TObjType all[] = {otDomain,    otTable,     otField,      otView,    otIndex,     otProcedure,
-                            otTrigger,   otGenerator, otException,  otFunction, otRole,     otGrant,
-                            otDependency, otPrimaryKey, otForeignKey, otUnique, otCheck,    otRule,
-                            otDefault,   otCtrDefault, otPackage,   otConstraint, otReference, otUnknown};
+    const TObjType all[] = {otDomain,     otTable,      otField,      otView,       otIndex,     otProcedure,
+                            otTrigger,    otGenerator,  otException,  otFunction,   otRole,      otGrant,
+                            otDependency, otPrimaryKey, otForeignKey, otUnique,     otCheck,     otRule,
+                            otDefault,    otCtrDefault, otPackage,    otConstraint, otReference, otUnknown};
     for (TObjType t : all) {
         SCOPED_TRACE(KindCode(t));
         EXPECT_EQ(KindOf(t).Type, t);
@@ -62,8 +62,7 @@ TEST(KindsTable, EachKindIsFiledInItsListAndFoundThere) {
          coGenerator},
         {"exception", Make<TExcData>(), [](TObjs& o) -> TObjListBase& { return o.Exceptions; }, okException,
          coException},
-        {"function", Make<TUdfData>(), [](TObjs& o) -> TObjListBase& { return o.Functions; }, okFunction,
-         coFunction},
+        {"function", Make<TUdfData>(), [](TObjs& o) -> TObjListBase& { return o.Functions; }, okFunction, coFunction},
         {"role", Make<TRolData>(), [](TObjs& o) -> TObjListBase& { return o.Roles; }, okRole, coRole},
         {"grant", Make<TGntData>(), [](TObjs& o) -> TObjListBase& { return o.Grants; }, okGrant, coGrant},
         {"rule", Make<TRulData>(), [](TObjs& o) -> TObjListBase& { return o.Rules; }, okRule, coRule},
@@ -77,12 +76,11 @@ TEST(KindsTable, EachKindIsFiledInItsListAndFoundThere) {
          coDescription},
         {"constraint", Make<TCtrData>(), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okForeignKey,
          coForeignKey},
-        {"primary key", Constraint(ctPrimaryKey), [](TObjs& o) -> TObjListBase& { return o.Constraints; },
-         okPrimaryKey, coPrimaryKey},
-        {"foreign key", Constraint(ctForeignKey), [](TObjs& o) -> TObjListBase& { return o.Constraints; },
-         okForeignKey, coForeignKey},
-        {"unique", Constraint(ctUnique), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okUnique,
-         coUnique},
+        {"primary key", Constraint(ctPrimaryKey), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okPrimaryKey,
+         coPrimaryKey},
+        {"foreign key", Constraint(ctForeignKey), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okForeignKey,
+         coForeignKey},
+        {"unique", Constraint(ctUnique), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okUnique, coUnique},
         {"check", Constraint(ctCheck), [](TObjs& o) -> TObjListBase& { return o.Constraints; }, okCheck, coCheck},
         {"default constraint", Constraint(ctDefault), [](TObjs& o) -> TObjListBase& { return o.Constraints; },
          okDefaultConstraint, coCtrDefault},

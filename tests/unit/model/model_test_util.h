@@ -33,8 +33,7 @@ public:
                 r.push_back("-- " + s->Text());
             else
                 r.push_back(std::to_string(StatementKindCode(s->ObjectKind)) + "/" +
-                            std::to_string(StatementActionCode(s->Action)) + " " + s->ObjectName +
-                            ": " + s->Text());
+                            std::to_string(StatementActionCode(s->Action)) + " " + s->ObjectName + ": " + s->Text());
         }
         return r;
     }
@@ -81,8 +80,8 @@ inline TPrcData* AddProcedure(TCustomObjs& objs, const std::string& name, const 
     return static_cast<TPrcData*>(objs.AddObject(std::move(p)));
 }
 
-inline TTrgData* AddTrigger(TCustomObjs& objs, const std::string& name, const std::string& relation,
-                            int32_t type, const std::string& body) {
+inline TTrgData* AddTrigger(TCustomObjs& objs, const std::string& name, const std::string& relation, int32_t type,
+                            const std::string& body) {
     auto v = std::make_unique<TTrgData>(&objs);
     v->Name = name;
     v->TriggerType = type;

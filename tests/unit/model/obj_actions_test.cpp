@@ -39,8 +39,8 @@ const ActionCase kCases[] = {
          Dep(AddTrigger(p.T(), "A_AI", "A", 1, "AS BEGIN INSERT INTO LOG VALUES (1); END"), log);
          log->DoDrop();
      },
-     {"2/4 P_LOG: ALTER PROCEDURE P_LOG AS\r\n BEGIN EXIT; END",
-      "3/4 A_AI: ALTER TRIGGER A_AI\r\n" + kTrgStub, "1/3 LOG: DROP TABLE LOG"}},
+     {"2/4 P_LOG: ALTER PROCEDURE P_LOG AS\r\n BEGIN EXIT; END", "3/4 A_AI: ALTER TRIGGER A_AI\r\n" + kTrgStub,
+      "1/3 LOG: DROP TABLE LOG"}},
     {"ViewReachedTwiceDroppedOnce",
      [](ComparePair& p) {
          TTblData* a = AddTable(p.T(), "A", {{"ID", dtInteger}});
@@ -255,7 +255,8 @@ TEST(ObjActions, CreatedTriggerRemembersItsBodyAndDescriptionsFollowCreation) {
     auto s = p.exec.Summary();
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[1], "2/1 P: CREATE PROCEDURE P(X INTEGER)\r\n RETURNS(Y INTEGER)\r\n AS\r\nBEGIN END");
-    EXPECT_EQ(s[2], "2/11 P: UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n'Does it'\r\nWHERE RDB$PROCEDURE_NAME = 'P'");
+    EXPECT_EQ(s[2],
+              "2/11 P: UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n'Does it'\r\nWHERE RDB$PROCEDURE_NAME = 'P'");
     EXPECT_EQ(p.exec.Statements(3)->ObjectKind, okParameter);
     EXPECT_EQ(p.exec.Statements(3)->ParentName, "P");
     EXPECT_EQ(p.exec.Statements(3)->Description, "the x");

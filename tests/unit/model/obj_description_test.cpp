@@ -55,17 +55,17 @@ const DescCase kDescCases[] = {
      "UPDATE RDB$GENERATORS SET RDB$DESCRIPTION = \r\n" + D + "\r\nWHERE RDB$GENERATOR_NAME = 'G'",
      "DESCRIBE GENERATOR G\r\n" + D, "COMMENT ON GENERATOR G IS\r\n" + D},
     {"role", [](TObjs& o) { return Add<TRolData>(o, "R"); },
-     "UPDATE RDB$ROLES SET RDB$DESCRIPTION = \r\n" + D + "\r\nWHERE RDB$ROLE_NAME = 'R'",
-     "DESCRIBE ROLE R\r\n" + D, "COMMENT ON ROLE R IS\r\n" + D},
+     "UPDATE RDB$ROLES SET RDB$DESCRIPTION = \r\n" + D + "\r\nWHERE RDB$ROLE_NAME = 'R'", "DESCRIBE ROLE R\r\n" + D,
+     "COMMENT ON ROLE R IS\r\n" + D},
     {"table column",
-     [](TObjs& o) { return AddTable(o, "Order Lines", {{"QTY", dtInteger}})->Fields.Find("QTY"); },
+     [](TObjs& o) {
+         return AddTable(o, "Order Lines", {{"QTY", dtInteger}})->Fields.Find("QTY");
+     },
      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n" + D +
          "\r\nWHERE RDB$RELATION_NAME = 'Order Lines' AND RDB$FIELD_NAME = 'QTY'",
      "DESCRIBE FIELD QTY TABLE \"Order Lines\"\r\n" + D, "COMMENT ON COLUMN \"Order Lines\".QTY IS\r\n" + D},
     {"view column",
-     [](TObjs& o) {
-         return AddColumn(AddView(o, "V", "SELECT 1 FROM RDB$DATABASE")->Columns, &o, "c1", dtInteger);
-     },
+     [](TObjs& o) { return AddColumn(AddView(o, "V", "SELECT 1 FROM RDB$DATABASE")->Columns, &o, "c1", dtInteger); },
      "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n" + D +
          "\r\nWHERE RDB$RELATION_NAME = 'V' AND RDB$FIELD_NAME = 'c1'",
      "DESCRIBE FIELD \"c1\" VIEW V\r\n" + D, "COMMENT ON COLUMN V.\"c1\" IS\r\n" + D},
@@ -124,9 +124,11 @@ TEST(ObjDescription, QuotingFollowsDialectAndServerVersion) {
     TDBStructure s;
     SetupIB(*s.Objs);
     TTblData* t = AddTable(*s.Objs, "T");
-    const std::pair<const char*, const char*> names[] = {
-        {"CUSTOMER_ID", "CUSTOMER_ID"}, {"customer", "\"customer\""}, {"A B", "\"A B\""},
-        {"ORDER", "\"ORDER\""}, {"", ""}};
+    const std::pair<const char*, const char*> names[] = {{"CUSTOMER_ID", "CUSTOMER_ID"},
+                                                         {"customer", "\"customer\""},
+                                                         {"A B", "\"A B\""},
+                                                         {"ORDER", "\"ORDER\""},
+                                                         {"", ""}};
     for (auto& [in, out] : names) EXPECT_EQ(t->QuoteName(in), out) << in;
     s.Objs->IBServerOptions.SetSQLDialect(1);
     EXPECT_EQ(t->QuoteName("customer"), "customer");
@@ -148,8 +150,8 @@ TEST(ObjDescription, AddDescriptionStatement) {
         TDbObj* obj;
         TStatementObjectKind kind;
         const char* parent;
-    } cases[] = {{v, okView, ""}, {vc, okColumn, "V"}, {pp, okParameter, "P"}, {g, okGenerator, ""},
-                 {&loose, okNone, ""}};
+    } cases[] = {
+        {v, okView, ""}, {vc, okColumn, "V"}, {pp, okParameter, "P"}, {g, okGenerator, ""}, {&loose, okNone, ""}};
     for (auto& c : cases) {
         c.obj->Description = "about " + c.obj->Name;
         TStatement* st = exec.AddDescription(c.obj);

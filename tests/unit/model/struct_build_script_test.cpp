@@ -1,7 +1,6 @@
 // The creation script of a whole structure.
 #include <gtest/gtest.h>
 
-
 #include "model_test_util.h"
 #include "temp_folder.h"
 
@@ -127,7 +126,8 @@ void BuildSample(TObjs& o) {
 
     AddTrigger(o, "ORDERS_BI", "ORDERS", 1,
                "AS\r\nBEGIN\r\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_ORDERS_ID, 1);\r\nEND");
-    AddTrigger(o, "CUSTOMER_BU", "CUSTOMER", 3, "AS\r\nBEGIN\r\n  IF (NEW.CREDIT < 0) THEN EXCEPTION E_NO_CREDIT;\r\nEND");
+    AddTrigger(o, "CUSTOMER_BU", "CUSTOMER", 3,
+               "AS\r\nBEGIN\r\n  IF (NEW.CREDIT < 0) THEN EXCEPTION E_NO_CREDIT;\r\nEND");
 }
 
 TEST(StructBuildScript, WholeStructure) {

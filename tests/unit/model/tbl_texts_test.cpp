@@ -23,31 +23,113 @@ const TypeCase kTypeCases[] = {
     {"SMALLINT", [](TFldData& f) { f.TypeCode = dtSmallInt; }},
     {"DOUBLE PRECISION", [](TFldData& f) { f.TypeCode = dtDoublePrecision; }},
     {"BOOLEAN", [](TFldData& f) { f.TypeCode = dtBoolean; }},
-    {"VARCHAR(40)", [](TFldData& f) { f.TypeCode = dtVarChar; f.CharLength = 40; }},
-    {"CHAR", [](TFldData& f) { f.TypeCode = dtChar; f.CharLength = 1; }},
-    {"CHAR(2)", [](TFldData& f) { f.TypeCode = dtChar; f.CharLength = 2; }},
-    {"CSTRING(10)", [](TFldData& f) { f.TypeCode = dtCString; f.CharLength = 10; }},
-    {"VARCHAR(MAX)", [](TFldData& f) { f.TypeCode = dtVarChar; f.CharLength = -1; }},
-    {"NUMERIC(15,2)", [](TFldData& f) { f.TypeCode = dtNumeric; f.Precision = 15; f.Scale = 2; }},
-    {"NUMERIC(15)", [](TFldData& f) { f.TypeCode = dtNumeric; f.Precision = 15; }},
-    {"NUMERIC", [](TFldData& f) { f.TypeCode = dtNumeric; f.Scale = 2; }},
-    {"DECIMAL(9,3)", [](TFldData& f) { f.TypeCode = dtDecimal; f.Precision = 9; f.Scale = 3; }},
+    {"VARCHAR(40)",
+     [](TFldData& f) {
+         f.TypeCode = dtVarChar;
+         f.CharLength = 40;
+     }},
+    {"CHAR",
+     [](TFldData& f) {
+         f.TypeCode = dtChar;
+         f.CharLength = 1;
+     }},
+    {"CHAR(2)",
+     [](TFldData& f) {
+         f.TypeCode = dtChar;
+         f.CharLength = 2;
+     }},
+    {"CSTRING(10)",
+     [](TFldData& f) {
+         f.TypeCode = dtCString;
+         f.CharLength = 10;
+     }},
+    {"VARCHAR(MAX)",
+     [](TFldData& f) {
+         f.TypeCode = dtVarChar;
+         f.CharLength = -1;
+     }},
+    {"NUMERIC(15,2)",
+     [](TFldData& f) {
+         f.TypeCode = dtNumeric;
+         f.Precision = 15;
+         f.Scale = 2;
+     }},
+    {"NUMERIC(15)",
+     [](TFldData& f) {
+         f.TypeCode = dtNumeric;
+         f.Precision = 15;
+     }},
+    {"NUMERIC",
+     [](TFldData& f) {
+         f.TypeCode = dtNumeric;
+         f.Scale = 2;
+     }},
+    {"DECIMAL(9,3)",
+     [](TFldData& f) {
+         f.TypeCode = dtDecimal;
+         f.Precision = 9;
+         f.Scale = 3;
+     }},
     {"BLOB", [](TFldData& f) { f.TypeCode = dtBlob; }},
-    {"BLOB SUB_TYPE 1 SEGMENT SIZE 80", [](TFldData& f) { f.TypeCode = dtBlob; f.SubType = 1; f.SegmentLength = 80; }},
-    {"BLOB SEGMENT SIZE 4096", [](TFldData& f) { f.TypeCode = dtBlob; f.SegmentLength = 4096; }},
-    {"INTEGER [1:10, 0:5]", [](TFldData& f) { f.TypeCode = dtInteger; f.Dimensions = {{1, 10}, {0, 5}}; }},
-    {"INTEGER [1:4]", [](TFldData& f) { f.TypeCode = dtInteger; f.Dimensions = {{1, 4}}; }},
-    {"VARCHAR(15) [1:5]", [](TFldData& f) { f.TypeCode = dtVarChar; f.CharLength = 15; f.Dimensions = {{1, 5}}; }},
+    {"BLOB SUB_TYPE 1 SEGMENT SIZE 80",
+     [](TFldData& f) {
+         f.TypeCode = dtBlob;
+         f.SubType = 1;
+         f.SegmentLength = 80;
+     }},
+    {"BLOB SEGMENT SIZE 4096",
+     [](TFldData& f) {
+         f.TypeCode = dtBlob;
+         f.SegmentLength = 4096;
+     }},
+    {"INTEGER [1:10, 0:5]",
+     [](TFldData& f) {
+         f.TypeCode = dtInteger;
+         f.Dimensions = {{1, 10}, {0, 5}};
+     }},
+    {"INTEGER [1:4]",
+     [](TFldData& f) {
+         f.TypeCode = dtInteger;
+         f.Dimensions = {{1, 4}};
+     }},
+    {"VARCHAR(15) [1:5]",
+     [](TFldData& f) {
+         f.TypeCode = dtVarChar;
+         f.CharLength = 15;
+         f.Dimensions = {{1, 5}};
+     }},
     {"NUMERIC(15,2) [0:3, 1:2]",
-     [](TFldData& f) { f.TypeCode = dtNumeric; f.Precision = 15; f.Scale = 2; f.Dimensions = {{0, 3}, {1, 2}}; }},
+     [](TFldData& f) {
+         f.TypeCode = dtNumeric;
+         f.Precision = 15;
+         f.Scale = 2;
+         f.Dimensions = {{0, 3}, {1, 2}};
+     }},
     {"TIMESTAMP", [](TFldData& f) { f.TypeCode = dtTimestamp; }},
     {"DATE", [](TFldData& f) { f.TypeCode = dtTimestamp; }, 1},
     {"DATE", [](TFldData& f) { f.TypeCode = dtTime; }, 1},
     {"DATE", [](TFldData& f) { f.TypeCode = dtDate; }, 1},
-    {"D_AMOUNT", [](TFldData& f) { f.TypeCode = dtDomain; f.DomainName = "D_AMOUNT"; }},
-    {"\"d_amount\"", [](TFldData& f) { f.TypeCode = dtDomain; f.DomainName = "d_amount"; }},
-    {"COMPUTED BY (QTY * PRICE)", [](TFldData& f) { f.TypeCode = dtInteger; f.Source = "(QTY * PRICE)"; }},
-    {"PARAMETER 2", [](TFldData& f) { f.TypeCode = dtInteger; f.ReturnParameter = 2; f.Source = "(X)"; }},
+    {"D_AMOUNT",
+     [](TFldData& f) {
+         f.TypeCode = dtDomain;
+         f.DomainName = "D_AMOUNT";
+     }},
+    {"\"d_amount\"",
+     [](TFldData& f) {
+         f.TypeCode = dtDomain;
+         f.DomainName = "d_amount";
+     }},
+    {"COMPUTED BY (QTY * PRICE)",
+     [](TFldData& f) {
+         f.TypeCode = dtInteger;
+         f.Source = "(QTY * PRICE)";
+     }},
+    {"PARAMETER 2",
+     [](TFldData& f) {
+         f.TypeCode = dtInteger;
+         f.ReturnParameter = 2;
+         f.Source = "(X)";
+     }},
     {"? DataType", [](TFldData& f) { f.TypeCode = 200; }},
     {"? DataType", [](TFldData& f) { f.TypeCode = 0; }},
 };
@@ -63,10 +145,9 @@ TEST(TblTexts, TypeTexts) {
 }
 
 TEST(TblTexts, TypeNameTable) {
-    const std::pair<int, const char*> names[] = {{0, "? DataType"}, {1, "INTEGER"},   {13, "VARCHAR"},
-                                                 {19, "TIMESTAMP"}, {35, "BLOB"},      {47, "SMALLINT"},
-                                                 {48, "QUAD"},      {62, "ENUM"},      {86, "BOOLEAN"},
-                                                 {87, "? DataType"}, {-1, "? DataType"}};
+    const std::pair<int, const char*> names[] = {
+        {0, "? DataType"}, {1, "INTEGER"}, {13, "VARCHAR"}, {19, "TIMESTAMP"},  {35, "BLOB"},      {47, "SMALLINT"},
+        {48, "QUAD"},      {62, "ENUM"},   {86, "BOOLEAN"}, {87, "? DataType"}, {-1, "? DataType"}};
     for (auto& [code, name] : names) EXPECT_STREQ(DataTypeName(code), name) << code;
 }
 
@@ -88,7 +169,8 @@ struct DefCase {
 
 const DefCase kDefCases[] = {
     {"plain", [](TObjs&, TFldData& f) { f.TypeCode = dtInteger; }, "INTEGER"},
-    {"full", [](TObjs& o, TFldData& f) {
+    {"full",
+     [](TObjs& o, TFldData& f) {
          o.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
          f.TypeCode = dtVarChar;
          f.CharLength = 40;
@@ -99,70 +181,81 @@ const DefCase kDefCases[] = {
          f.Check = "(VALUE <> '')";
      },
      "VARCHAR(40) CHARACTER SET WIN1252 DEFAULT 'x' NOT NULL CHECK(VALUE <> '') COLLATE PXW_INTL"},
-    {"charset of the database", [](TObjs& o, TFldData& f) {
+    {"charset of the database",
+     [](TObjs& o, TFldData& f) {
          o.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
          f.TypeCode = dtVarChar;
          f.CharLength = 10;
          f.CharSet = "WIN1252";
      },
      "VARCHAR(10)"},
-    {"other charset", [](TObjs& o, TFldData& f) {
+    {"other charset",
+     [](TObjs& o, TFldData& f) {
          o.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
          f.TypeCode = dtVarChar;
          f.CharLength = 10;
          f.CharSet = "UTF8";
      },
      "VARCHAR(10) CHARACTER SET UTF8"},
-    {"charsets not compared", [](TObjs&, TFldData& f) {
+    {"charsets not compared",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtVarChar;
          f.CharLength = 10;
          f.CharSet = "UTF8";
          f.Collation = "UNICODE";
      },
      "VARCHAR(10)"},
-    {"double-quoted default", [](TObjs&, TFldData& f) {
+    {"double-quoted default",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtVarChar;
          f.CharLength = 5;
          f.Default = "\"it's\"";
      },
      "VARCHAR(5) DEFAULT 'it''s'"},
-    {"domain default equal", [](TObjs&, TFldData& f) {
+    {"domain default equal",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtDomain;
          f.DomainName = "D_QTY";
          f.Default = "0";
      },
      "D_QTY"},
-    {"domain default differs", [](TObjs&, TFldData& f) {
+    {"domain default differs",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtDomain;
          f.DomainName = "D_QTY";
          f.Default = "1";
          f.Nullable = false;
      },
      "D_QTY DEFAULT 1 NOT NULL"},
-    {"unknown domain", [](TObjs&, TFldData& f) {
+    {"unknown domain",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtDomain;
          f.DomainName = "D_NONE";
          f.Default = "0";
      },
      "D_NONE DEFAULT 0"},
-    {"by descriptor", [](TObjs&, TFldData& f) {
+    {"by descriptor",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtInteger;
          f.ByDescriptor = true;
      },
      "INTEGER BY DESCRIPTOR"},
-    {"by value", [](TObjs&, TFldData& f) {
+    {"by value",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtDoublePrecision;
          f.ByValue = true;
      },
      "DOUBLE PRECISION BY VALUE"},
-    {"returned parameter", [](TObjs&, TFldData& f) {
+    {"returned parameter",
+     [](TObjs&, TFldData& f) {
          f.TypeCode = dtInteger;
          f.ReturnParameter = 1;
          f.Nullable = false;
          f.ByValue = true;
      },
      "PARAMETER 1"},
-    {"computed keeps its charset out", [](TObjs& o, TFldData& f) {
+    {"computed keeps its charset out",
+     [](TObjs& o, TFldData& f) {
          o.IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
          f.TypeCode = dtVarChar;
          f.CharSet = "UTF8";
@@ -324,10 +417,10 @@ TEST(TblTexts, TypeCodesOfServerTypes) {
     TDBStructure s;
     SetupIB(*s.Objs);
     TFldData f(s.Objs);
-    const std::pair<int, uint8_t> codes[] = {{7, dtSmallInt}, {8, dtInteger},  {9, dtQuad},    {10, dtFloat},
-                                             {12, dtDate},    {13, dtTime},    {14, dtChar},   {16, dtBigInt},
-                                             {17, dtBoolean}, {27, dtDoublePrecision}, {35, dtTimestamp},
-                                             {37, dtVarChar}, {40, dtCString}, {261, dtBlob},  {11, dtUnknown}};
+    const std::pair<int, uint8_t> codes[] = {
+        {7, dtSmallInt},   {8, dtInteger},  {9, dtQuad},     {10, dtFloat},   {12, dtDate},
+        {13, dtTime},      {14, dtChar},    {16, dtBigInt},  {17, dtBoolean}, {27, dtDoublePrecision},
+        {35, dtTimestamp}, {37, dtVarChar}, {40, dtCString}, {261, dtBlob},   {11, dtUnknown}};
     for (auto& [server, code] : codes) EXPECT_EQ(f.TypeCodeOf(server), code) << server;
     s.Objs->IBServerOptions.SetSQLDialect(1);
     EXPECT_EQ(f.TypeCodeOf(35), dtDate);

@@ -76,18 +76,26 @@ INSTANTIATE_TEST_SUITE_P(
         DepCase{"view_alias", "CREATE VIEW V1 AS SELECT A.X FROM T A;", otView, "V1", {{otTable, "T", "X"}}},
         DepCase{"view_plain", "CREATE VIEW V2 AS SELECT X FROM T;", otView, "V2", {{otTable, "T", "X"}}},
         DepCase{"view_join",
-                "CREATE VIEW V3 (A, B) AS SELECT T.C, U.Y FROM T JOIN U ON U.T_ID = T.ID WHERE T.X > 0;", otView,
-                "V3", {{otTable, "T", "C"}, {otTable, "U", "Y"}, {otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
+                "CREATE VIEW V3 (A, B) AS SELECT T.C, U.Y FROM T JOIN U ON U.T_ID = T.ID WHERE T.X > 0;",
+                otView,
+                "V3",
+                {{otTable, "T", "C"}, {otTable, "U", "Y"}, {otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
         DepCase{"view_over_view",
-                "CREATE VIEW V4 AS SELECT X, C FROM T;\r\nCREATE VIEW V5 AS SELECT V.C FROM V4 V;", otView, "V5",
+                "CREATE VIEW V4 AS SELECT X, C FROM T;\r\nCREATE VIEW V5 AS SELECT V.C FROM V4 V;",
+                otView,
+                "V5",
                 {{otView, "V4", "C"}}},
         DepCase{"view_subquery_outer_ref",
-                "CREATE VIEW V6 AS SELECT T.ID, (SELECT MAX(Y) FROM U WHERE U.T_ID = T.ID) AS M FROM T;", otView,
-                "V6", {{otTable, "U", "Y"}, {otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
+                "CREATE VIEW V6 AS SELECT T.ID, (SELECT MAX(Y) FROM U WHERE U.T_ID = T.ID) AS M FROM T;",
+                otView,
+                "V6",
+                {{otTable, "U", "Y"}, {otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
         DepCase{"trigger_new_and_gen",
                 "SET TERM ^ ;\r\nCREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN IF (NEW.ID IS NULL) THEN "
                 "NEW.ID = GEN_ID(G_ID, 1); NEW.C = 'x'; END^\r\nSET TERM ; ^",
-                otTrigger, "TR", {{otTable, "T", "ID"}, {otTable, "T", "C"}, {otGenerator, "G_ID", ""}}},
+                otTrigger,
+                "TR",
+                {{otTable, "T", "ID"}, {otTable, "T", "C"}, {otGenerator, "G_ID", ""}}},
         DepCase{"procedure_statements",
                 "SET TERM ^ ;\r\nCREATE PROCEDURE Q AS DECLARE VARIABLE V INTEGER; BEGIN "
                 "SELECT MAX(X) FROM T INTO :V; EXECUTE PROCEDURE P :V RETURNING_VALUES :V; "
@@ -95,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "DELETE FROM T WHERE ID = 0; IF (V IS NULL) THEN EXCEPTION E_BAD; "
                 "FOR SELECT R FROM P(1) INTO :V DO V = V + 1; "
                 "V = NEXT VALUE FOR G_ID; END^\r\nSET TERM ; ^",
-                otProcedure, "Q",
+                otProcedure,
+                "Q",
                 {{otTable, "T", "X"},
                  {otProcedure, "P", ""},
                  {otTable, "U", "Y"},
@@ -104,30 +113,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {otException, "E_BAD", ""},
                  {otGenerator, "G_ID", ""}}},
         DepCase{"plan_index",
-                "CREATE VIEW V7 AS SELECT Y FROM U PLAN (U INDEX (IX_U));", otView, "V7", {{otIndex, "IX_U", ""}}},
-        DepCase{"check_constraint", "ALTER TABLE U ADD CONSTRAINT CK_U CHECK (Y > T_ID);", otCheck, "CK_U",
+                "CREATE VIEW V7 AS SELECT Y FROM U PLAN (U INDEX (IX_U));",
+                otView,
+                "V7",
+                {{otIndex, "IX_U", ""}}},
+        DepCase{"check_constraint",
+                "ALTER TABLE U ADD CONSTRAINT CK_U CHECK (Y > T_ID);",
+                otCheck,
+                "CK_U",
                 {{otTable, "U", "Y"}, {otTable, "U", "T_ID"}}},
         // Firebird 2.5 and 3 syntax real scripts use
         DepCase{"create_or_alter_and_returning",
                 "SET TERM ^ ;\r\nCREATE OR ALTER PROCEDURE Q2 RETURNS (N INTEGER) AS BEGIN "
                 "INSERT INTO U (ID, Y) VALUES (GEN_ID(G_ID, 1), 2) RETURNING ID INTO :N; "
                 "UPDATE OR INSERT INTO T (ID, X) VALUES (1, 2) MATCHING (ID); END^\r\nSET TERM ; ^",
-                otProcedure, "Q2", {{otTable, "U", "Y"}, {otTable, "T", "X"}, {otGenerator, "G_ID", ""}}},
+                otProcedure,
+                "Q2",
+                {{otTable, "U", "Y"}, {otTable, "T", "X"}, {otGenerator, "G_ID", ""}}},
         DepCase{"window_functions_and_case",
                 "CREATE VIEW V8 AS SELECT ID, ROW_NUMBER() OVER (PARTITION BY X ORDER BY C DESC NULLS LAST) AS RN, "
                 "CASE WHEN X > 0 THEN 'p' ELSE 'n' END AS S, COALESCE(C, '') || 'x' AS CC, "
                 "EXTRACT(YEAR FROM CURRENT_DATE) AS YY, CAST(X AS VARCHAR(10)) AS XS FROM T;",
-                otView, "V8", {{otTable, "T", "X"}, {otTable, "T", "C"}, {otTable, "T", "ID"}}},
+                otView,
+                "V8",
+                {{otTable, "T", "X"}, {otTable, "T", "C"}, {otTable, "T", "ID"}}},
         DepCase{"cte_and_derived_table",
                 "CREATE VIEW V9 AS WITH W AS (SELECT T_ID FROM U) SELECT D.ID FROM (SELECT ID FROM T) D "
                 "LEFT JOIN W ON W.T_ID = D.ID;",
-                otView, "V9", {{otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
+                otView,
+                "V9",
+                {{otTable, "U", "T_ID"}, {otTable, "T", "ID"}}},
         DepCase{"boolean_identity_recreate_execute_statement",
                 "RECREATE TABLE B1 (ID INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, F BOOLEAN);\r\n"
                 "SET TERM ^ ;\r\nCREATE TRIGGER TB FOR B1 ACTIVE BEFORE INSERT POSITION 0 AS "
                 "DECLARE S VARCHAR(100); BEGIN NEW.F = TRUE; S = 'x'; EXECUTE STATEMENT S; "
                 "IN AUTONOMOUS TRANSACTION DO INSERT INTO U (ID) VALUES (1); END^\r\nSET TERM ; ^",
-                otTrigger, "TB", {{otTable, "B1", "F"}, {otTable, "U", "ID"}}}),
+                otTrigger,
+                "TB",
+                {{otTable, "B1", "F"}, {otTable, "U", "ID"}}}),
     [](const testing::TestParamInfo<DepCase>& i) { return std::string(i.param.name); });
 
 TEST(ExParser, UnknownGeneratorAddsNothing) {
@@ -238,7 +261,8 @@ TEST(ExParser, DeepNestingIsAnErrorNotACrash) {
     std::string expr;
     for (int i = 0; i < 100000; ++i) expr += "(";
     Reader r;
-    EXPECT_FALSE(r.Read(std::string(kSchema) + "CREATE VIEW V AS SELECT " + expr + " FROM T;\r\nCREATE TABLE Z (A INTEGER);"));
+    EXPECT_FALSE(
+        r.Read(std::string(kSchema) + "CREATE VIEW V AS SELECT " + expr + " FROM T;\r\nCREATE TABLE Z (A INTEGER);"));
     EXPECT_NE(r.FirstError().find("Nesting too deep"), std::string::npos) << r.FirstError();
     EXPECT_NE(r.objs().FindTable("Z"), nullptr) << "reading goes on after the statement";
 }

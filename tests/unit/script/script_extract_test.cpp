@@ -55,8 +55,9 @@ struct FileExtract {
 
 TEST_F(TempDir, TwoFilesFillOneStructureInOrder) {
     auto a = Write("first part.sql", "CREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY);\n");
-    auto b = Write("b.sql", "CREATE TABLE B (A_ID INTEGER);\rALTER TABLE B ADD CONSTRAINT FK_B FOREIGN KEY (A_ID) "
-                            "REFERENCES A (ID);\r\n");
+    auto b = Write("b.sql",
+                   "CREATE TABLE B (A_ID INTEGER);\rALTER TABLE B ADD CONSTRAINT FK_B FOREIGN KEY (A_ID) "
+                   "REFERENCES A (ID);\r\n");
     FileExtract f;
     f.extract.SetScriptFileName("\"" + a + "\" \"" + b + "\"");
     ASSERT_TRUE(f.extract.ExtractDatabase()) << (f.errors.empty() ? "" : f.errors[0]);
@@ -236,8 +237,7 @@ TEST(RealScripts, Corpus) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Reader r(st_FireBird_2x);
         EXPECT_TRUE(r.Read(text)) << entry.path() << ": " << r.FirstError();
-        EXPECT_GT(r.objs().Tables.Count() + r.objs().Views.Count() + r.objs().Procedures.Count(), 0)
-            << entry.path();
+        EXPECT_GT(r.objs().Tables.Count() + r.objs().Views.Count() + r.objs().Procedures.Count(), 0) << entry.path();
     }
     EXPECT_GT(files, 0);
 }

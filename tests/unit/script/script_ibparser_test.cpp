@@ -41,15 +41,15 @@ INSTANTIATE_TEST_SUITE_P(Events, TriggerTypes,
 
 TEST(IbParser, TableColumnsConstraintsAndDomains) {
     Reader r;
-    ASSERT_TRUE(r.Read(
-        "SET SQL DIALECT 3;\r\n"
-        "CREATE DOMAIN D_ID AS INTEGER NOT NULL;\r\n"
-        "CREATE DOMAIN D_NAME AS VARCHAR(30) CHARACTER SET WIN1252 DEFAULT 'x' CHECK (VALUE <> '');\r\n"
-        "CREATE TABLE A (ID D_ID, NAME D_NAME DEFAULT 'x', PRICE NUMERIC(15,2) DEFAULT -1,\r\n"
-        "  MEMO BLOB SUB_TYPE TEXT SEGMENT SIZE 100, \"Mixed\" CHAR(2),\r\n"
-        "  CONSTRAINT PK_A PRIMARY KEY (ID));\r\n"
-        "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, A_ID INTEGER REFERENCES A (ID) ON DELETE CASCADE,\r\n"
-        "  CONSTRAINT CK_B CHECK (A_ID > 0));\r\n"))
+    ASSERT_TRUE(
+        r.Read("SET SQL DIALECT 3;\r\n"
+               "CREATE DOMAIN D_ID AS INTEGER NOT NULL;\r\n"
+               "CREATE DOMAIN D_NAME AS VARCHAR(30) CHARACTER SET WIN1252 DEFAULT 'x' CHECK (VALUE <> '');\r\n"
+               "CREATE TABLE A (ID D_ID, NAME D_NAME DEFAULT 'x', PRICE NUMERIC(15,2) DEFAULT -1,\r\n"
+               "  MEMO BLOB SUB_TYPE TEXT SEGMENT SIZE 100, \"Mixed\" CHAR(2),\r\n"
+               "  CONSTRAINT PK_A PRIMARY KEY (ID));\r\n"
+               "CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, A_ID INTEGER REFERENCES A (ID) ON DELETE CASCADE,\r\n"
+               "  CONSTRAINT CK_B CHECK (A_ID > 0));\r\n"))
         << r.FirstError();
     auto* a = r.objs().FindTable("A");
     ASSERT_NE(a, nullptr);
@@ -92,8 +92,9 @@ TEST(IbParser, TableColumnsConstraintsAndDomains) {
 
 TEST(IbParser, ArrayColumnsKeepTheirBounds) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE TABLE T (A VARCHAR(15) [5], B INTEGER [0:3, -1:1], C CHAR(2) [4] CHARACTER SET "
-                       "WIN1252, D INTEGER);"))
+    ASSERT_TRUE(
+        r.Read("CREATE TABLE T (A VARCHAR(15) [5], B INTEGER [0:3, -1:1], C CHAR(2) [4] CHARACTER SET "
+               "WIN1252, D INTEGER);"))
         << r.FirstError();
     auto* t = r.objs().FindTable("T");
     ASSERT_NE(t, nullptr);
@@ -112,9 +113,10 @@ TEST(IbParser, ArrayColumnsKeepTheirBounds) {
 
 TEST(IbParser, ProcedureBodyWithSemicolonsNeedsNoSetTerm) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS\r\n"
-                       "DECLARE VARIABLE Z INTEGER;\r\nBEGIN Z = X; Y = Z; SUSPEND; END;\r\n"
-                       "CREATE TABLE AFTER_IT (A INTEGER);"))
+    ASSERT_TRUE(
+        r.Read("CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS\r\n"
+               "DECLARE VARIABLE Z INTEGER;\r\nBEGIN Z = X; Y = Z; SUSPEND; END;\r\n"
+               "CREATE TABLE AFTER_IT (A INTEGER);"))
         << r.FirstError();
     auto* p = r.objs().FindProcedure("P");
     ASSERT_NE(p, nullptr);
@@ -126,8 +128,9 @@ TEST(IbParser, ProcedureBodyWithSemicolonsNeedsNoSetTerm) {
 
 TEST(IbParser, AlterProcedureReplacesParametersAndBody) {
     Reader r;
-    ASSERT_TRUE(r.Read("SET TERM ^ ;\r\nCREATE PROCEDURE P (A INTEGER) AS BEGIN EXIT; END^\r\n"
-                       "ALTER PROCEDURE P (B INTEGER, C INTEGER) AS BEGIN SUSPEND; END^\r\nSET TERM ; ^"))
+    ASSERT_TRUE(
+        r.Read("SET TERM ^ ;\r\nCREATE PROCEDURE P (A INTEGER) AS BEGIN EXIT; END^\r\n"
+               "ALTER PROCEDURE P (B INTEGER, C INTEGER) AS BEGIN SUSPEND; END^\r\nSET TERM ; ^"))
         << r.FirstError();
     auto* p = r.objs().FindProcedure("P");
     ASSERT_NE(p, nullptr);
@@ -139,9 +142,10 @@ TEST(IbParser, AlterProcedureReplacesParametersAndBody) {
 
 TEST(IbParser, GrantsMergeAcrossStatements) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE TABLE T (A INTEGER);\r\nCREATE ROLE R;\r\n"
-                       "GRANT SELECT, INSERT ON T TO U;\r\nGRANT UPDATE ON T TO U;\r\nGRANT DELETE ON T TO R;\r\n"
-                       "GRANT R TO U2 WITH ADMIN OPTION;"))
+    ASSERT_TRUE(
+        r.Read("CREATE TABLE T (A INTEGER);\r\nCREATE ROLE R;\r\n"
+               "GRANT SELECT, INSERT ON T TO U;\r\nGRANT UPDATE ON T TO U;\r\nGRANT DELETE ON T TO R;\r\n"
+               "GRANT R TO U2 WITH ADMIN OPTION;"))
         << r.FirstError();
     int toU = 0;
     for (auto* g : r.objs().Grants) {
@@ -165,9 +169,10 @@ TEST(IbParser, GrantsMergeAcrossStatements) {
 
 TEST(IbParser, IndexRepeatingAConstraintIsRemoved) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE TABLE T (A INTEGER NOT NULL, B INTEGER);\r\n"
-                       "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A);\r\n"
-                       "CREATE INDEX PK_T ON T (A);\r\nCREATE DESCENDING INDEX IX_B ON T (B);"))
+    ASSERT_TRUE(
+        r.Read("CREATE TABLE T (A INTEGER NOT NULL, B INTEGER);\r\n"
+               "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A);\r\n"
+               "CREATE INDEX PK_T ON T (A);\r\nCREATE DESCENDING INDEX IX_B ON T (B);"))
         << r.FirstError();
     EXPECT_EQ(r.objs().FindIndex("PK_T"), nullptr);
     ASSERT_NE(r.objs().FindIndex("IX_B"), nullptr);
@@ -181,8 +186,9 @@ TEST(IbParser, IndexRepeatingAConstraintIsRemoved) {
 
 TEST(IbParser, SecondPrimaryKeyBecomesUniqueWithWarnings) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE TABLE T (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A));\r\n"
-                       "ALTER TABLE T ADD CONSTRAINT PK2 PRIMARY KEY (B);"))
+    ASSERT_TRUE(
+        r.Read("CREATE TABLE T (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A));\r\n"
+               "ALTER TABLE T ADD CONSTRAINT PK2 PRIMARY KEY (B);"))
         << r.FirstError();
     EXPECT_EQ(r.objs().FindConstraint("PK2")->ConstraintType, ctUnique);
     bool warned = false;
@@ -204,7 +210,8 @@ TEST(IbParser, StatementEventRecordsEachStatement) {
     TIbExParser p;
     std::vector<Recorded> rec;
     p.OnStatement = [&](TObject*, const std::string& sql, TStatementType t, const std::string& name,
-                        TStatementObjectKind kind, TStatementAction action, const std::string& parent, TStatement*& st) {
+                        TStatementObjectKind kind, TStatementAction action, const std::string& parent,
+                        TStatement*& st) {
         rec.push_back({t, name, kind, action, parent, sql});
         st = nullptr;
     };
@@ -282,8 +289,9 @@ TEST(IbParser, QuotedNamesKeepCaseAfterDialect3) {
 
 TEST(IbParser, ViewUsersOfADomainColumnDependOnTheDomain) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE DOMAIN D AS INTEGER;\r\nCREATE TABLE T (A D, B INTEGER);\r\n"
-                       "CREATE VIEW V AS SELECT A, B FROM T;"))
+    ASSERT_TRUE(
+        r.Read("CREATE DOMAIN D AS INTEGER;\r\nCREATE TABLE T (A D, B INTEGER);\r\n"
+               "CREATE VIEW V AS SELECT A, B FROM T;"))
         << r.FirstError();
     auto* v = r.objs().FindView("V");
     auto* d = r.objs().FindDomain("D");
@@ -293,8 +301,9 @@ TEST(IbParser, ViewUsersOfADomainColumnDependOnTheDomain) {
 
 TEST(IbParser, CommentsAndDescribeSetDescriptions) {
     Reader r;
-    ASSERT_TRUE(r.Read("CREATE TABLE T (A INTEGER);\r\nCOMMENT ON TABLE T IS 'It''s';\r\n"
-                       "COMMENT ON COLUMN T.A IS 'col';\r\nDESCRIBE FIELD A TABLE T 'again';"))
+    ASSERT_TRUE(
+        r.Read("CREATE TABLE T (A INTEGER);\r\nCOMMENT ON TABLE T IS 'It''s';\r\n"
+               "COMMENT ON COLUMN T.A IS 'col';\r\nDESCRIBE FIELD A TABLE T 'again';"))
         << r.FirstError();
     EXPECT_EQ(r.objs().FindTable("T")->Description, "It's");
     EXPECT_EQ(r.objs().FindTableColumn("T", "A")->Description, "again");

@@ -50,22 +50,22 @@ TEST_P(TokenKinds, ReadsTheKinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TokenKinds,
-    testing::Values(
-        KindCase{"a < = b", {tkIdent, tkLessEqual, tkIdent}},
-        KindCase{"a <> b != c", {tkIdent, tkNotEqual, tkIdent, tkNotEqual, tkIdent}},
-        KindCase{"a >= b > c < d == e = f", {tkIdent, tkGreaterEqual, tkIdent, tkGreater, tkIdent, tkLess, tkIdent,
-                                              tkEqualEqual, tkIdent, tkEqual, tkIdent}},
-        KindCase{"( ) , * + - / : . @ [ ] \\ % &",
-                 {tkLParen, tkRParen, tkComma, tkStar, tkPlus, tkMinus, tkSlash, tkColon, tkDot, tkAt, tkLBracket,
-                  tkRBracket, tkBackslash, tkPercent, tkAmpersand}},
-        KindCase{"a || b", {tkIdent, tkConcat, tkIdent}},
-        KindCase{"12 12.5 .5 1E3 2.5e-3", {tkInteger, tkFloat, tkFloat, tkFloat, tkFloat}},
-        KindCase{"x; y", {tkIdent, tkTerminator, tkIdent}},
-        KindCase{"_WIN1252 'x'", {tkIntroducer, tkString}},
-        KindCase{"CREATE TABLE T", {kwCREATE, kwTABLE, tkIdent}},
-        KindCase{"a /* c ; */ b -- d ;\r\nc", {tkIdent, tkIdent, tkIdent}},
-        KindCase{"a -- comment on the last line", {tkIdent}},
-        KindCase{"int integer", {kwINTEGER, kwINTEGER}}));
+    testing::Values(KindCase{"a < = b", {tkIdent, tkLessEqual, tkIdent}},
+                    KindCase{"a <> b != c", {tkIdent, tkNotEqual, tkIdent, tkNotEqual, tkIdent}},
+                    KindCase{"a >= b > c < d == e = f",
+                             {tkIdent, tkGreaterEqual, tkIdent, tkGreater, tkIdent, tkLess, tkIdent, tkEqualEqual,
+                              tkIdent, tkEqual, tkIdent}},
+                    KindCase{"( ) , * + - / : . @ [ ] \\ % &",
+                             {tkLParen, tkRParen, tkComma, tkStar, tkPlus, tkMinus, tkSlash, tkColon, tkDot, tkAt,
+                              tkLBracket, tkRBracket, tkBackslash, tkPercent, tkAmpersand}},
+                    KindCase{"a || b", {tkIdent, tkConcat, tkIdent}},
+                    KindCase{"12 12.5 .5 1E3 2.5e-3", {tkInteger, tkFloat, tkFloat, tkFloat, tkFloat}},
+                    KindCase{"x; y", {tkIdent, tkTerminator, tkIdent}},
+                    KindCase{"_WIN1252 'x'", {tkIntroducer, tkString}},
+                    KindCase{"CREATE TABLE T", {kwCREATE, kwTABLE, tkIdent}},
+                    KindCase{"a /* c ; */ b -- d ;\r\nc", {tkIdent, tkIdent, tkIdent}},
+                    KindCase{"a -- comment on the last line", {tkIdent}},
+                    KindCase{"int integer", {kwINTEGER, kwINTEGER}}));
 
 TEST(Tokenizer, StringsDoubleTheirQuoteAndEndAtTheEnd) {
     TIbParser p;
@@ -98,8 +98,7 @@ TEST(Tokenizer, DoubleQuotesAreStringsInDialect1AndNamesInDialect3) {
 
 TEST(Tokenizer, TerminatorFollowsSetTerm) {
     TIbParser p;
-    EXPECT_EQ(Kinds(p, "; ^"), (std::vector<uint8_t>{tkTerminator}))
-        << "^ is no token of its own";
+    EXPECT_EQ(Kinds(p, "; ^"), (std::vector<uint8_t>{tkTerminator})) << "^ is no token of its own";
     p.SetTerminator("^");
     EXPECT_EQ(Kinds(p, "; ^"), (std::vector<uint8_t>{tkSemicolon, tkTerminator}));
     p.SetTerminator("!!");
@@ -130,7 +129,10 @@ TEST(Tokenizer, TokenNamesAndExpectMessages) {
     EXPECT_EQ(p.GetTokenName(tkIdent), "<Ident>");
     EXPECT_EQ(p.GetTokenName(kwINTEGER), "INTEGER");
     EXPECT_EQ(p.GetTokenName(kwCHARACTER), "CHARACTER");
-    EXPECT_EQ(p.GetTokenName(tkIntroducer), "<?" "?" "?>");
+    EXPECT_EQ(p.GetTokenName(tkIntroducer),
+              "<?"
+              "?"
+              "?>");
     p.OnError = [](TObject*, const std::string&) {};
     p.ScriptName = "s.sql";
     p.LoadText("abc 12");
