@@ -306,7 +306,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     // After the rename: Firebird 3 keeps the column name of a NOT NULL
     // constraint as it was when the constraint was made.
     if (!x.C->Nullable && !x.C->Identity) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
-    auto* T2 = dynamic_cast<TTblData*>(x.T->Counterpart);
+    auto* T2 = As<TTblData>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
     if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
     for (const auto& [sql, grant] : ColumnGrantTexts(x.C2->Objs, x.T->Name, x.C2->Name)) add(sql, okGrant, grant);
@@ -626,8 +626,8 @@ void AlterIBColumnOld(TCtx& x) {
 
 std::string DescribeDependant(const TDbObj* obj) {
     if (!obj) return "";
-    if (auto* f = dynamic_cast<const TFldData*>(obj)) return "computed column " + f->TableName + "(" + f->Name + ")";
-    if (auto* k = dynamic_cast<const TCtrData*>(obj)) {
+    if (auto* f = As<TFldData>(obj)) return "computed column " + f->TableName + "(" + f->Name + ")";
+    if (auto* k = As<TCtrData>(obj)) {
         const char* kind = k->ConstraintType == ctPrimaryKey ? "primary key "
                            : k->ConstraintType == ctUnique   ? "unique constraint "
                            : k->ConstraintType == ctCheck    ? "check constraint "

@@ -58,7 +58,7 @@ void CollectColumn(TDBComparer& c, TFldData* col, std::vector<std::string>& r) {
 
 // The table column a dependency record of the domain stands for, if any.
 TFldData* ColumnOf(TDBComparer& c, const TDependObj* d) {
-    auto* col = dynamic_cast<TFldData*>(d->Target);
+    auto* col = As<TFldData>(d->Target);
     if (!col && d->Target && d->Target->ObjType == otTable && !d->FieldName.empty())
         col = c.TargetObjs()->FindTableColumn(d->Target->Name, d->FieldName);
     return col && col->ParentTable() ? col : nullptr;
@@ -524,7 +524,7 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
     std::vector<std::string> blocked;
     for (TFldData* f : ColumnsUsing(c, x.T->Name))
         for (TDependObj* d : f->Dependents) {
-            auto* k = dynamic_cast<TCtrData*>(d->Target);
+            auto* k = As<TCtrData>(d->Target);
             if (!k || !k->GetExists() || k->ConstraintType == ctCheck || k->ConstraintType == ctNotNull ||
                 k->ConstraintType == ctDefault || std::find(keys.begin(), keys.end(), k) != keys.end())
                 continue;
@@ -541,7 +541,7 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
     };
     for (TFldData* f : ColumnsUsing(c, x.T->Name)) {
         for (TDependObj* d : f->Dependents)
-            if (auto* g = dynamic_cast<TFldData*>(d->Target); g && g->ParentTable()) add(g);
+            if (auto* g = As<TFldData>(d->Target); g && g->ParentTable()) add(g);
         // A computed column written before the column it reads has no record.
         for (TFldData* g : f->ParentTable()->Fields)
             if (g->IsComputed() && Mentions(g->Source, f->Name)) add(g);
@@ -665,7 +665,7 @@ void AlterDomains(TDBComparer& c) {
     TCustomSQLExec* exec = c.SQLExec();
     const bool descriptions = c.CompareObjects.Contains(coDescription);
     for (TDmnData* M : c.MasterObjs()->Domains) {
-        auto* T = dynamic_cast<TDmnData*>(M->Counterpart);
+        auto* T = As<TDmnData>(M->Counterpart);
         if (!T) continue;
         // A replaced domain got its description inside the change.
         const bool replaced = IsDomainDialect(c) && AlterIBDomain(c, M, T);
@@ -680,7 +680,7 @@ void DropDomains(TDBComparer& c) {
     for (TDmnData* D : t->Domains) {
         if (D->Counterpart || !D->GetExists()) continue;
         for (TDependObj* d : D->Dependents)
-            if (auto* v = dynamic_cast<TViwData*>(d->Target); v && m->FindView(v->Name)) v->SetRecreate(true);
+            if (auto* v = As<TViwData>(d->Target); v && m->FindView(v->Name)) v->SetRecreate(true);
     }
     bool any = false;
     for (TDmnData* D : t->Domains) {
@@ -692,7 +692,7 @@ void DropDomains(TDBComparer& c) {
     for (TViwData* v : t->Views) {
         if (!v->Recreate) continue;
         v->DoDrop();
-        if (auto* mv = dynamic_cast<TViwData*>(v->Counterpart)) {
+        if (auto* mv = As<TViwData>(v->Counterpart)) {
             mv->DoCreate();
             v->CurrentSQL = mv->CurrentSQL;
             mv->Recreate = false;

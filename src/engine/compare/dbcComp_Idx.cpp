@@ -49,7 +49,7 @@ void AlterIndices(TDBComparer& c) {
         any = true;
     };
     for (TIdxData* I : c.MasterObjs()->Indices) {
-        auto* I2 = dynamic_cast<TIdxData*>(I->Counterpart);
+        auto* I2 = As<TIdxData>(I->Counterpart);
         // A pair without a target index was created by CreateIndices already.
         if (!I2 || !I2->GetExists()) continue;
         bool recreated = false;

@@ -6,7 +6,7 @@ namespace dbc {
 
 namespace {
 
-TPrcData* TwinOf(const TPrcData* p) { return dynamic_cast<TPrcData*>(p->Counterpart); }
+TPrcData* TwinOf(const TPrcData* p) { return As<TPrcData>(p->Counterpart); }
 
 void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
     c.SQLExec()->AddComment(o->FormatComment(text));
@@ -52,17 +52,17 @@ void EmptyCallers(TDBComparer& c, TPrcData* T) {
     for (int i = 0; i < T->Dependents.Count(); ++i) {
         TDependObj* d = T->Dependents[i];
         if (!d->Active || !d->Target) continue;
-        if (auto* P = dynamic_cast<TPrcData*>(d->Target)) {
+        if (auto* P = As<TPrcData>(d->Target)) {
             if (P->GetExists() && !P->HasStubBody()) {
                 Comment(c, T, " Empty " + P->Name + " for " + T->Name + "(param list change) ");
                 P->EmptyProcedureBody(true);
             }
             d->Active = false;
-        } else if (auto* G = dynamic_cast<TTrgData*>(d->Target)) {
+        } else if (auto* G = As<TTrgData>(d->Target)) {
             G->EmptyTriggerBody();
             G->CurrentSQL = G->GetCreateSQL();
             d->Active = false;
-        } else if (auto* V = dynamic_cast<TViwData*>(d->Target); V && c.Fb3() && c.CompareObjects.Contains(coView)) {
+        } else if (auto* V = As<TViwData>(d->Target); V && c.Fb3() && c.CompareObjects.Contains(coView)) {
             if (V->GetExists()) {
                 Comment(c, T, "Alter view (drop): " + V->Name + " for procedure: " + T->Name);
                 V->DoDrop();
@@ -120,7 +120,7 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
         TDbObj* u = d->Target;
         if (u->ObjType == otView || u->ObjType == otTable) {
             if (!u->GetExists()) u->DoCreate();
-        } else if (auto* D = dynamic_cast<TPrcData*>(u); D && D != M) {
+        } else if (auto* D = As<TPrcData>(u); D && D != M) {
             TPrcData* DT = t->FindProcedure(D->Name);
             if (DT && DT->GetExists() && ParamsPending(D, DT)) {
                 exec->AddStatement(D->GetAlterSQL(), TStatementType::Procedure, D->Name, okProcedure, saAlter);

@@ -10,7 +10,7 @@ namespace dbc {
 
 namespace {
 
-TTblData* TwinOf(TTblData* t) { return dynamic_cast<TTblData*>(t->Counterpart); }
+TTblData* TwinOf(TTblData* t) { return As<TTblData>(t->Counterpart); }
 
 // A column typed by a domain that neither side defines.
 bool DomainMissing(TDBComparer& c, const TFldData* f) {
@@ -64,14 +64,14 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
         if (!d->Active || !t || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
         if (t->ObjType == otProcedure && c.RecreatesDependant(t)) continue;
         bool own = false;
-        if (auto* k = dynamic_cast<TCtrData*>(t))
+        if (auto* k = As<TCtrData>(t))
             own = k->TableName == t2->Name;
-        else if (auto* f = dynamic_cast<TFldData*>(t)) {
+        else if (auto* f = As<TFldData>(t)) {
             if (f->Parent == t2 && !f->IsComputed()) continue;
             own = f->Parent == t2;
-        } else if (auto* g = dynamic_cast<TTrgData*>(t))
+        } else if (auto* g = As<TTrgData>(t))
             own = g->RelationName == t2->Name;
-        else if (auto* i = dynamic_cast<TIdxData*>(t))
+        else if (auto* i = As<TIdxData>(t))
             own = i->TableName == t2->Name;
         if (own && !withOwn) continue;
         // A drop of the table takes along what the phases create again; a
@@ -85,10 +85,10 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
             for (TDependObj* d : f->Dependents) {
                 TDbObj* t = d->Target;
                 if (!d->Active || !t || t == f || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
-                if (auto* g = dynamic_cast<TTrgData*>(t); g && g->RelationName == t2->Name) continue;
-                if (auto* k = dynamic_cast<TCtrData*>(t); k && k->TableName == t2->Name) continue;
-                if (auto* i = dynamic_cast<TIdxData*>(t); i && i->TableName == t2->Name) continue;
-                if (auto* x = dynamic_cast<TFldData*>(t); x && x->Parent == t2) continue;
+                if (auto* g = As<TTrgData>(t); g && g->RelationName == t2->Name) continue;
+                if (auto* k = As<TCtrData>(t); k && k->TableName == t2->Name) continue;
+                if (auto* i = As<TIdxData>(t); i && i->TableName == t2->Name) continue;
+                if (auto* x = As<TFldData>(t); x && x->Parent == t2) continue;
                 if (c.RecreatesDependant(t)) continue;
                 AddTo(r, DescribeDependant(t));
             }
@@ -247,7 +247,7 @@ void DropColumnsAndTables(TDBComparer& c) {
     TCustomSQLExec* exec = c.SQLExec();
     bool any = false;
     for (TTblData* T2 : c.TargetObjs()->Tables) {
-        auto* T = dynamic_cast<TTblData*>(T2->Counterpart);
+        auto* T = As<TTblData>(T2->Counterpart);
         if (!T || T->Fields.Empty() || Recreated(c, T)) continue;
         std::vector<TFldData*> gone;
         for (TFldData* C2 : T2->Fields)

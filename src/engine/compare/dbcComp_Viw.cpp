@@ -41,7 +41,7 @@ void AlterViews(TDBComparer& c) {
     const bool descriptions = c.CompareObjects.Contains(coDescription);
     bool any = false;
     for (TViwData* V : c.MasterObjs()->Views) {
-        auto* V2 = dynamic_cast<TViwData*>(V->Counterpart);
+        auto* V2 = As<TViwData>(V->Counterpart);
         if (!V2) continue;
         if (V->CurrentSQL != V2->CurrentSQL || V->Recreate) {
             if (!any) exec->AddComment(V->FormatComment("Alter View (Drop, Create)..."));

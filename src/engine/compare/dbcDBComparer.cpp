@@ -142,7 +142,7 @@ void TDBComparer::AddUnsupported(const std::string& what) { unsupported_.push_ba
 
 bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
     if (!obj) return false;
-    if (auto* k = dynamic_cast<const TCtrData*>(obj)) {
+    if (auto* k = As<TCtrData>(obj)) {
         // A dropped key takes the foreign keys that reference it along.
         if (k->ConstraintType == ctPrimaryKey || k->ConstraintType == ctUnique)
             return ConstraintCompared(*this, k) && CompareObjects.Contains(coForeignKey);
@@ -170,7 +170,7 @@ bool TDBComparer::RecreatesView(const TViwData* v, int depth) const {
         for (TDependObj* d : list) {
             const TDbObj* t = d->Target;
             if (!d->Active || !t || t == v || t == owner || !t->GetExists() || t->ObjType == otGrant) continue;
-            if (auto* g = dynamic_cast<const TTrgData*>(t); g && g->RelationName == v->Name) continue;
+            if (auto* g = As<TTrgData>(t); g && g->RelationName == v->Name) continue;
             const bool again = t->ObjType == otView ? RecreatesView(static_cast<const TViwData*>(t), depth + 1)
                                                     : RecreatesDependant(t);
             if (!again) return false;
@@ -194,7 +194,7 @@ const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string&
                     std::string table;
                     if (d->Target->ObjType == otTable)
                         table = d->Target->Name;
-                    else if (auto* f = dynamic_cast<TFldData*>(d->Target); f && f->ParentTable())
+                    else if (auto* f = As<TFldData>(d->Target); f && f->ParentTable())
                         table = f->TableName;
                     else
                         continue;
@@ -359,7 +359,7 @@ void TDBComparer::MatchObjects() {
     MatchList(m->Operators, t->Operators);
     MatchList(m->OperatorClasses, t->OperatorClasses);
     for (TTblData* tb : m->Tables)
-        if (auto* c = dynamic_cast<TTblData*>(tb->Counterpart))
+        if (auto* c = As<TTblData>(tb->Counterpart))
             MatchColumns(tb->Fields, c->Fields);
         else
             for (TFldData* f : tb->Fields) f->Counterpart = nullptr;
@@ -367,7 +367,7 @@ void TDBComparer::MatchObjects() {
         if (!tb->Counterpart)
             for (TFldData* f : tb->Fields) f->Counterpart = nullptr;
     for (TViwData* v : m->Views)
-        if (auto* c = dynamic_cast<TViwData*>(v->Counterpart)) MatchColumns(v->Columns, c->Columns);
+        if (auto* c = As<TViwData>(v->Counterpart)) MatchColumns(v->Columns, c->Columns);
 }
 
 void TDBComparer::InitExists() {
@@ -401,7 +401,7 @@ void TDBComparer::PrepareComparison(bool forExtract) {
     TObjs* t = TargetObjs();
     if (m->DatabaseType() == dbInterBase && t->DatabaseType() == dbInterBase) {
         for (TViwData* v : m->Views) {
-            auto* v2 = dynamic_cast<TViwData*>(v->Counterpart);
+            auto* v2 = As<TViwData>(v->Counterpart);
             if (!v2) continue;
             std::string a, b;
             if (EndsWithCheckOption(v->Source, a) && EndsWithCheckOption(v2->Source, b) && a != b)

@@ -222,12 +222,12 @@ void TDbObj::CreateDependencies() {
             continue;
         }
         // 1. a whole table
-        if (auto* tbl = dynamic_cast<TTblData*>(t); tbl && d->FieldName.empty()) {
+        if (auto* tbl = t->AsTable(); tbl && d->FieldName.empty()) {
             if (self_fld && self_fld->IsComputed()) {
                 const bool saved = tbl->WithoutComputed;
                 tbl->SetWithoutComputed(true);
                 for (TDependObj* cd : Dependencies) {
-                    auto* other = cd->Active ? dynamic_cast<TFldData*>(cd->Target) : nullptr;
+                    auto* other = cd->Active && cd->Target ? cd->Target->AsField() : nullptr;
                     if (other && other->IsComputed() && other->Parent == tbl) tbl->SetWithoutComputed(false);
                 }
                 tbl->DoCreate();
@@ -242,7 +242,7 @@ void TDbObj::CreateDependencies() {
         }
         // 2. already there
         if (t->GetExists()) continue;
-        auto* tfld = dynamic_cast<TFldData*>(t);
+        auto* tfld = t->AsField();
         // 3. a column of a table
         if (tfld && tfld->ParentTable()) {
             if (!tfld->GetExists()) tfld->DoCreate();
@@ -260,7 +260,7 @@ void TDbObj::CreateDependencies() {
             continue;
         }
         // 6. a procedure: created as a stub when the target does not have it
-        if (auto* prc = dynamic_cast<TPrcData*>(t)) {
+        if (auto* prc = t->AsProcedure()) {
             TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr;
             if (target && target->Procedures.Contains(prc->Name)) continue;
             prc->AddStatement(prc->GetStubCreateSQL(), TStatementType::Procedure, prc->Name, okProcedure,
@@ -360,16 +360,15 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
     (void)objs;
     if (!obj || !dependOn) return;
     if (!fieldName.empty()) {
-        if (auto* tbl = dynamic_cast<TTblData*>(dependOn)) {
+        if (auto* tbl = dependOn->AsTable()) {
             if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(obj, f, line, column, "");
             return;
         }
-        if (auto* viw = dynamic_cast<TViwData*>(dependOn)) {
+        if (auto* viw = dependOn->AsView()) {
             if (TFldData* f = viw->Columns.Find(fieldName)) RegisterPair(obj, f, line, column, "");
             return;
         }
-        if (auto* tbl = dynamic_cast<TTblData*>(obj);
-            tbl && (dependOn->ObjType == otDomain || dynamic_cast<TCtrData*>(dependOn))) {
+        if (auto* tbl = obj->AsTable(); tbl && (dependOn->ObjType == otDomain || dependOn->AsConstraint())) {
             RegisterPair(obj, dependOn, line, column, "");
             if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(f, dependOn, line, column, "");
             return;

@@ -237,6 +237,16 @@ public:
 
     // The record of this object's kind code and class.
     const TKindInfo& Kind() const;
+    // The object as its class, or nil; As<T> below is the form to call.
+    virtual TTblData* AsTable() { return nullptr; }
+    virtual TFldData* AsField() { return nullptr; }
+    virtual TViwData* AsView() { return nullptr; }
+    virtual TPrcData* AsProcedure() { return nullptr; }
+    virtual TCtrData* AsConstraint() { return nullptr; }
+    virtual TTrgData* AsTrigger() { return nullptr; }
+    virtual TIdxData* AsIndex() { return nullptr; }
+    virtual TPblData* AsPublication() { return nullptr; }
+    virtual TDmnData* AsDomain() { return nullptr; }
     // Hooks of DoCreate and DoDrop; the base versions fit most kinds.
     // Statement type of the create statement.
     virtual TStatementType CreateStatementType() const { return TStatementType::Statement; }
@@ -308,6 +318,50 @@ private:
     static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName);
     std::string filedKey_;
 };
+
+// o as the class T of its kind, or nil when o is nil or of another class.
+template <class T>
+T* As(TDbObj* o);
+template <class T>
+const T* As(const TDbObj* o) {
+    return As<T>(const_cast<TDbObj*>(o));
+}
+template <>
+inline TTblData* As<TTblData>(TDbObj* o) {
+    return o ? o->AsTable() : nullptr;
+}
+template <>
+inline TFldData* As<TFldData>(TDbObj* o) {
+    return o ? o->AsField() : nullptr;
+}
+template <>
+inline TViwData* As<TViwData>(TDbObj* o) {
+    return o ? o->AsView() : nullptr;
+}
+template <>
+inline TPrcData* As<TPrcData>(TDbObj* o) {
+    return o ? o->AsProcedure() : nullptr;
+}
+template <>
+inline TCtrData* As<TCtrData>(TDbObj* o) {
+    return o ? o->AsConstraint() : nullptr;
+}
+template <>
+inline TTrgData* As<TTrgData>(TDbObj* o) {
+    return o ? o->AsTrigger() : nullptr;
+}
+template <>
+inline TIdxData* As<TIdxData>(TDbObj* o) {
+    return o ? o->AsIndex() : nullptr;
+}
+template <>
+inline TPblData* As<TPblData>(TDbObj* o) {
+    return o ? o->AsPublication() : nullptr;
+}
+template <>
+inline TDmnData* As<TDmnData>(TDbObj* o) {
+    return o ? o->AsDomain() : nullptr;
+}
 
 class TDependObj : public TDbObj {
 public:

@@ -356,15 +356,15 @@ void TFldData::DropDependents() {
         TDependObj* d = Dependents[i];
         if (!d->Active || !d->Target) continue;
         TDbObj* t = d->Target;
-        if (auto* prc = dynamic_cast<TPrcData*>(t); prc && prc->Source != prc->GetStubBody()) {
+        if (auto* prc = As<TPrcData>(t); prc && prc->Source != prc->GetStubBody()) {
             AddComment(FormatComment("Empty " + prc->Name + " for drop " + self));
             prc->EmptyProcedureBody(true);
             d->Active = false;
-        } else if (auto* fld = dynamic_cast<TFldData*>(t); fld && fld->IsComputed()) {
+        } else if (auto* fld = As<TFldData>(t); fld && fld->IsComputed()) {
             AddComment(FormatComment("Drop " + fld->TableName + "(" + fld->Name + ") for drop " + self));
             fld->DoDrop();
             d->Active = false;
-        } else if (t->ObjType == otIndex || dynamic_cast<TCtrData*>(t) || dynamic_cast<TPblData*>(t)) {
+        } else if (t->ObjType == otIndex || As<TCtrData>(t) || As<TPblData>(t)) {
             t->DoDrop();
             d->Active = false;
         }
@@ -539,12 +539,12 @@ std::string TTblData::GetTableText() const {
 
 void TTblData::SetPositionsChanged(bool value) {
     PositionsChanged = value;
-    if (auto* c = dynamic_cast<TTblData*>(Counterpart)) c->PositionsChanged = value;
+    if (auto* c = As<TTblData>(Counterpart)) c->PositionsChanged = value;
 }
 
 void TTblData::MarkViewsForRecreate() {
     for (TDependObj* d : Dependents)
-        if (auto* v = dynamic_cast<TViwData*>(d->Target)) v->SetRecreate(true);
+        if (auto* v = As<TViwData>(d->Target)) v->SetRecreate(true);
 }
 
 bool TTblData::GetExists() const { return TDbObj::GetExists(); }
@@ -605,12 +605,12 @@ void TTblData::DropDependents() {
         }
         if (!d->Active || !d->Target) continue;
         TDbObj* t = d->Target;
-        if (dynamic_cast<TCtrData*>(t)) {
+        if (As<TCtrData>(t)) {
             t->DoDrop();
             d->Active = false;
-        } else if (auto* f = dynamic_cast<TFldData*>(t); f && f->IsComputed()) {
+        } else if (auto* f = As<TFldData>(t); f && f->IsComputed()) {
             f->DoDrop();
-        } else if (dynamic_cast<TPblData*>(t)) {
+        } else if (As<TPblData>(t)) {
             t->DoDrop();
             d->Active = false;
         }

@@ -55,6 +55,7 @@ class TFldData : public TDbObj {
 public:
     explicit TFldData(TCustomObjs* objs);
     std::string ClassName() const override { return "TFldData"; }
+    TFldData* AsField() override { return this; }
 
     std::string Default;
     uint8_t TypeCode = dtUnknown;
@@ -199,6 +200,7 @@ public:
     explicit TTblData(TCustomObjs* objs);
     ~TTblData() override;
     std::string ClassName() const override { return "TTblData"; }
+    TTblData* AsTable() override { return this; }
 
     bool WithoutComputed = false;
     bool PositionsChanged = false;
@@ -231,6 +233,7 @@ class TDmnData : public TDbObj {
 public:
     explicit TDmnData(TCustomObjs* objs);
     std::string ClassName() const override { return "TDmnData"; }
+    TDmnData* AsDomain() override { return this; }
 
     std::unique_ptr<TFldData> Definition;  // owned, never nil
 
@@ -262,6 +265,7 @@ class TCtrData : public TDbObj {
 public:
     explicit TCtrData(TCustomObjs* objs);
     std::string ClassName() const override { return "TCtrData"; }
+    TCtrData* AsConstraint() override { return this; }
 
     uint8_t ConstraintType = ctForeignKey;
     TTableSpace TableSpace;
@@ -298,6 +302,7 @@ class TIdxData : public TDbObj {
 public:
     explicit TIdxData(TCustomObjs* objs);
     std::string ClassName() const override { return "TIdxData"; }
+    TIdxData* AsIndex() override { return this; }
 
     TTableSpace TableSpace;
     bool Unique = false;
@@ -329,6 +334,7 @@ class TViwData : public TDbObj {
 public:
     explicit TViwData(TCustomObjs* objs);
     std::string ClassName() const override { return "TViwData"; }
+    TViwData* AsView() override { return this; }
 
     bool Recreate = false;
     TFieldList Columns{this};
@@ -350,6 +356,7 @@ class TTrgData : public TDbObj {
 public:
     explicit TTrgData(TCustomObjs* objs);
     std::string ClassName() const override { return "TTrgData"; }
+    TTrgData* AsTrigger() override { return this; }
 
     std::string RelationName;
     TDbObj* Relation = nullptr;  // not owned
@@ -394,6 +401,7 @@ class TPrcData : public TDbObj {
 public:
     explicit TPrcData(TCustomObjs* objs);
     std::string ClassName() const override { return "TPrcData"; }
+    TPrcData* AsProcedure() override { return this; }
 
     bool NeedsBody = false;
     TFieldList InputParams{this};
@@ -570,6 +578,7 @@ class TPblData : public TDbObj {
 public:
     explicit TPblData(TCustomObjs* objs) : TDbObj(objs) {}
     std::string ClassName() const override { return "TPblData"; }
+    TPblData* AsPublication() override { return this; }
 };
 class TOprData : public TDbObj {
 public:

@@ -148,7 +148,7 @@ void TCtrData::DropDependents() {
     if (ConstraintType != ctPrimaryKey && ConstraintType != ctUnique) return;
     AddConnectIB(this);
     for (int i = 0; i < Dependents.Count(); ++i) {
-        auto* fk = dynamic_cast<TCtrData*>(Dependents[i]->Target);
+        auto* fk = As<TCtrData>(Dependents[i]->Target);
         if (fk && fk->ConstraintType == ctForeignKey) fk->DoDrop();
     }
 }
@@ -227,7 +227,7 @@ TViwData::TViwData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otView; }
 
 void TViwData::SetRecreate(bool value) {
     Recreate = value;
-    if (auto* c = dynamic_cast<TViwData*>(Counterpart); c && c->Recreate != value) c->Recreate = value;
+    if (auto* c = As<TViwData>(Counterpart); c && c->Recreate != value) c->Recreate = value;
 }
 
 std::string TViwData::GetCreateSQL() const {
@@ -288,10 +288,10 @@ void TViwData::DropDependents() {
             continue;
         }
         if (!d->Active || !d->Target) continue;
-        if (auto* t = dynamic_cast<TTrgData*>(d->Target)) {
+        if (auto* t = As<TTrgData>(d->Target)) {
             t->EmptyTriggerBody();
             d->Active = false;
-        } else if (auto* p = dynamic_cast<TPrcData*>(d->Target)) {
+        } else if (auto* p = As<TPrcData>(d->Target)) {
             p->EmptyProcedureBody(true);
             d->Active = false;
         }
@@ -304,10 +304,10 @@ void TViwData::DropDependents() {
             TDependObj* d = f->Dependents[i];
             TDbObj* t = d->Target;
             if (!d->Active || !t || t == this || t == f || !t->GetExists()) continue;
-            if (auto* g = dynamic_cast<TTrgData*>(t)) {
+            if (auto* g = As<TTrgData>(t)) {
                 if (g->RelationName == Name) continue;
                 g->EmptyTriggerBody();
-            } else if (auto* p = dynamic_cast<TPrcData*>(t)) {
+            } else if (auto* p = As<TPrcData>(t)) {
                 p->EmptyProcedureBody(true);
             } else if (t->ObjType == otView) {
                 t->DoDrop();
@@ -346,7 +346,7 @@ void CreateUsedViews(TDbObj* obj, const std::string& forWhat) {
     TCustomObjs* target = TargetOf(obj);
     for (int i = 0; i < obj->Dependencies.Count(); ++i) {
         TDependObj* d = obj->Dependencies[i];
-        auto* v = dynamic_cast<TViwData*>(d->Target);
+        auto* v = As<TViwData>(d->Target);
         if (!v) continue;
         if (!v->GetExists()) {
             if (TCustomSQLExec* exec = obj->GetSQLExec())
@@ -378,7 +378,7 @@ void TViwData::CreateDependencies() {
     TCustomObjs* target = TargetOf(this);
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
-        auto* tbl = dynamic_cast<TTblData*>(d->Target);
+        auto* tbl = As<TTblData>(d->Target);
         if (!tbl || d->FieldName.empty()) continue;
         TFldData* mc = tbl->Fields.Find(d->FieldName);
         TFldData* tc = target ? target->FindTableColumn(tbl->Name, d->FieldName) : nullptr;
@@ -420,7 +420,7 @@ void TTrgData::SetRelationName(const std::string& value) {
 
 void TTrgData::SetNeedsBody(bool value) {
     NeedsBody = value;
-    if (auto* c = dynamic_cast<TTrgData*>(Counterpart)) c->NeedsBody = value;
+    if (auto* c = As<TTrgData>(Counterpart)) c->NeedsBody = value;
 }
 
 std::string TTrgData::GetTriggerTypeText() const {
@@ -491,7 +491,7 @@ void TTrgData::DropDependents() {
     if (TViwData* v = target ? target->FindView(RelationName) : nullptr) {
         for (int i = 0; i < v->Dependents.Count(); ++i) {
             TDependObj* d = v->Dependents[i];
-            auto* t = dynamic_cast<TTrgData*>(d->Target);
+            auto* t = As<TTrgData>(d->Target);
             if (!d->Active || !t || t->Name == Name || !t->GetExists() || t->Source == t->GetStubBody()) continue;
             t->EmptyTriggerBody();
             d->Active = false;
@@ -506,7 +506,7 @@ TPrcData::TPrcData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otProcedure; }
 
 void TPrcData::SetNeedsBody(bool value) {
     NeedsBody = value;
-    if (auto* c = dynamic_cast<TPrcData*>(Counterpart)) c->NeedsBody = value;
+    if (auto* c = As<TPrcData>(Counterpart)) c->NeedsBody = value;
 }
 
 std::string TPrcData::GetParamsText() const {
@@ -547,7 +547,7 @@ bool TPrcData::HasStubBody() const {
 }
 
 const TPrcData* TPrcData::ScriptShape() const {
-    auto* m = dynamic_cast<const TPrcData*>(Counterpart);
+    auto* m = As<TPrcData>(Counterpart);
     if (!m || !Objs || Objs->Role != roTarget) return this;
     const std::string params = m->GetParamsText();
     if (params == GetParamsText()) return this;
@@ -619,10 +619,10 @@ void TPrcData::DropDependents() {
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
         if (!d->Active || !d->Target) continue;
-        if (auto* f = dynamic_cast<TFldData*>(d->Target); f && f->IsComputed()) {
+        if (auto* f = As<TFldData>(d->Target); f && f->IsComputed()) {
             f->DoDrop();
             d->Active = false;
-        } else if (auto* t = dynamic_cast<TTblData*>(d->Target); t && !d->FieldName.empty()) {
+        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName.empty()) {
             TTblData* same = Objs ? Objs->FindTable(t->Name) : t;
             if (TFldData* c = same ? same->Fields.Find(d->FieldName) : nullptr; c && c->IsComputed()) c->DoDrop();
             d->Active = false;
@@ -711,7 +711,7 @@ void TUdfData::DropDependents() {
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
         if (!d->Target) continue;
-        if (auto* f = dynamic_cast<TFldData*>(d->Target)) {
+        if (auto* f = As<TFldData>(d->Target)) {
             if (TViwData* v = target ? target->FindView(f->TableName) : nullptr) {
                 v->DoDrop();
                 d->Active = false;
@@ -719,7 +719,7 @@ void TUdfData::DropDependents() {
                 f->DoDrop();
                 d->Active = false;
             }
-        } else if (auto* t = dynamic_cast<TTblData*>(d->Target); t && !d->FieldName.empty()) {
+        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName.empty()) {
             TFldData* c = target ? target->FindTableColumn(t->Name, d->FieldName) : nullptr;
             if (c && c->IsComputed() && c->GetExists()) c->DoDrop();
             d->Active = false;
@@ -732,7 +732,7 @@ void TUdfData::AfterDrop() {
     TCustomObjs* master = MasterOf(this);
     if (!master) return;
     for (int i = 0; i < Dependents.Count(); ++i) {
-        auto* f = dynamic_cast<TFldData*>(Dependents[i]->Target);
+        auto* f = As<TFldData>(Dependents[i]->Target);
         if (!f) continue;
         if (TViwData* v = master->FindView(f->TableName); v && !v->GetExists()) {
             v->DoCreate();

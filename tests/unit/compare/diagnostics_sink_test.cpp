@@ -110,7 +110,9 @@ TEST_P(ErrorsReachTheSink, OnceWithItsSenderTheEventAndTheListStillFilled) {
         EXPECT_EQ(d.Level, mlError);
         // The event gets the parser's first error with its position appended.
         EXPECT_EQ(d.Text, c.text);
-        if (sender) EXPECT_EQ(d.Sender, sender);
+        if (sender) {
+            EXPECT_EQ(d.Sender, sender);
+        }
         EXPECT_NE(d.Sender, nullptr);
         // Only a message no event took is one a window shows in a box: the
         // parser's event (and so its box) is for its first error only.

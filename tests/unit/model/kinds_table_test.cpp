@@ -24,7 +24,7 @@ TEST(KindsTable, EveryKindCodeHasItsRecord) {
     // Each record's class names its own kind code once (otUnknown aside).
     for (const TKindInfo& a : Kinds())
         for (const TKindInfo& b : Kinds()) {
-            if (&a != &b && a.Type != otUnknown) EXPECT_FALSE(a.Type == b.Type) << a.Class << " " << b.Class;
+            EXPECT_FALSE(&a != &b && a.Type != otUnknown && a.Type == b.Type) << a.Class << " " << b.Class;
         }
 }
 
