@@ -101,8 +101,11 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
             Comment(c, T, "Empty: " + T->Name);
             T->EmptyProcedureBody(true);
         }
-        // The procedures that call T are emptied, whatever changed.
+        // The procedures that call T are emptied; Firebird 3 alters a body in
+        // place while its parameter list stays.
+        const bool inPlace = c.Fb3() && M->GetParamsText() == T->GetParamsText();
         for (TDependObj* d : T->Dependents) {
+            if (inPlace) break;
             if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
             TPrcData* pm = m->FindProcedure(d->Name);
             TPrcData* pt = t->FindProcedure(d->Name);
