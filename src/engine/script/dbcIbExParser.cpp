@@ -552,9 +552,9 @@ void TIbExParser::ParsePsqlStatement() {
     DepthGuard g(this);
     if (!g.ok) return;
     if (Token == tkIdent && IsWord("RETURN") && CurrentObject && CurrentObject->ObjType == otFunction) {
-        // RETURN <value>; of a function
+        // RETURN <value>; of a function (a boolean one may be a condition)
         NextToken();
-        ParseValue();
+        ParseCondition();
         ExpectSemicolon();
         return;
     }
