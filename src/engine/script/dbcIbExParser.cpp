@@ -422,8 +422,8 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     }
     if (Trim(obj->Source).empty()) return;
     bool supported = obj->ObjType == otProcedure || obj->ObjType == otFunction || obj->ObjType == otTrigger ||
-                     obj->ObjType == otView ||
-                     obj->ObjType == otIndex || obj->ObjType == otField || obj->ObjType == otCheck;
+                     obj->ObjType == otView || obj->ObjType == otIndex || obj->ObjType == otField ||
+                     obj->ObjType == otCheck;
     if (!supported) {
         Error("Body parsing for DB-Obj: (" + obj->ClassName() + ") not implemented.");
         return;

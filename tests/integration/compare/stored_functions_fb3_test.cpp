@@ -13,18 +13,19 @@ using kindsfb::KindCase;
 #define ROWS_T "SELECT ID, A, N FROM T ORDER BY ID"
 #define F_DOUBLE(body) "CREATE FUNCTION F (X INTEGER, K INTEGER = 2) RETURNS INTEGER AS BEGIN " body " END^\n"
 // Every kind of caller of F.
-#define USERS_OF_F                                                                                          \
-    "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n" TERM                                               \
-    "CREATE PROCEDURE P RETURNS (S BIGINT) AS BEGIN SELECT SUM(F(A)) FROM T INTO :S; SUSPEND; END^\n"       \
+#define USERS_OF_F                                                                                       \
+    "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n" TERM                                            \
+    "CREATE PROCEDURE P RETURNS (S BIGINT) AS BEGIN SELECT SUM(F(A)) FROM T INTO :S; SUSPEND; END^\n"    \
     "CREATE TRIGGER TG FOR T ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.N = F(NEW.A); END^\n" TERM_END \
     "ALTER TABLE T ADD CONSTRAINT CK_T CHECK (F(A) < 1000);\n"
 #define T_COMPUTED "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, N VARCHAR(20), C COMPUTED BY (F(A)));\n"
-#define MUTUAL(even, odd)                                                                                          \
-    "CREATE FUNCTION IS_EVEN (N INTEGER) RETURNS BOOLEAN AS BEGIN RETURN NULL; END^\n"                            \
-    "CREATE FUNCTION IS_ODD (N INTEGER) RETURNS BOOLEAN AS BEGIN RETURN NULL; END^\n"                             \
-    "ALTER FUNCTION IS_EVEN (N INTEGER) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN " even                    \
-    "; RETURN IS_ODD(N - 1); END^\n"                                                                             \
-    "ALTER FUNCTION IS_ODD (N INTEGER) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN " odd "; RETURN IS_EVEN(N " \
+#define MUTUAL(even, odd)                                                                      \
+    "CREATE FUNCTION IS_EVEN (N INTEGER) RETURNS BOOLEAN AS BEGIN RETURN NULL; END^\n"         \
+    "CREATE FUNCTION IS_ODD (N INTEGER) RETURNS BOOLEAN AS BEGIN RETURN NULL; END^\n"          \
+    "ALTER FUNCTION IS_EVEN (N INTEGER) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN " even \
+    "; RETURN IS_ODD(N - 1); END^\n"                                                           \
+    "ALTER FUNCTION IS_ODD (N INTEGER) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN " odd   \
+    "; RETURN IS_EVEN(N "                                                                      \
     "- 1); END^\n"
 
 const KindCase kCases[] = {
@@ -37,32 +38,31 @@ const KindCase kCases[] = {
      TERM F_DOUBLE("RETURN X * K + 1;") TERM_END T_COMPUTED USERS_OF_F, ROWS_T},
     {"ReturnTypeChangedUnderItsCallers",
      KINDS_ROWS TERM F_DOUBLE("RETURN X * K;") TERM_END USERS_OF_F "ALTER TABLE T ADD C COMPUTED BY (F(A));\n",
-     TERM "CREATE FUNCTION F (X INTEGER, K INTEGER = 2) RETURNS BIGINT AS BEGIN RETURN X * K * 1000000000; END^\n"
-     TERM_END T_COMPUTED "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n" TERM
+     TERM
+     "CREATE FUNCTION F (X INTEGER, K INTEGER = 2) RETURNS BIGINT AS BEGIN RETURN X * K * 1000000000; END^\n" TERM_END
+         T_COMPUTED "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n" TERM
      "CREATE PROCEDURE P RETURNS (S BIGINT) AS BEGIN SELECT SUM(F(A)) FROM T INTO :S; SUSPEND; END^\n"
      "CREATE TRIGGER TG FOR T ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.N = F(NEW.A); END^\n" TERM_END,
      ROWS_T},
     {"ParameterAddedWhileCalled", KINDS_ROWS TERM F_DOUBLE("RETURN X * K;") TERM_END USERS_OF_F,
-     KINDS_TBL TERM
-     "CREATE FUNCTION F (X INTEGER, K INTEGER = 2, J INTEGER = 0) RETURNS INTEGER AS BEGIN RETURN X * K + J; END^\n"
-     TERM_END USERS_OF_F,
+     KINDS_TBL TERM "CREATE FUNCTION F (X INTEGER, K INTEGER = 2, J INTEGER = 0) RETURNS INTEGER AS BEGIN RETURN X * K "
+                    "+ J; END^\n" TERM_END USERS_OF_F,
      ROWS_T},
     {"DroppedWithItsCallersChangedAway",
-     KINDS_ROWS TERM F_DOUBLE("RETURN X * K;")
-     "CREATE FUNCTION G (X INTEGER) RETURNS INTEGER AS BEGIN RETURN F(X) + 1; END^\n" TERM_END
-     "ALTER TABLE T ADD C COMPUTED BY (F(A));\n" USERS_OF_F,
+     KINDS_ROWS TERM F_DOUBLE(
+         "RETURN X * K;") "CREATE FUNCTION G (X INTEGER) RETURNS INTEGER AS BEGIN RETURN F(X) + 1; END^\n" TERM_END
+                          "ALTER TABLE T ADD C COMPUTED BY (F(A));\n" USERS_OF_F,
      KINDS_TBL "CREATE VIEW V (ID, D) AS SELECT ID, A * 2 FROM T;\n" TERM
-     "CREATE PROCEDURE P RETURNS (S BIGINT) AS BEGIN SELECT SUM(A) FROM T INTO :S; SUSPEND; END^\n"
-     "CREATE FUNCTION G (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n" TERM_END,
+               "CREATE PROCEDURE P RETURNS (S BIGINT) AS BEGIN SELECT SUM(A) FROM T INTO :S; SUSPEND; END^\n"
+               "CREATE FUNCTION G (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n" TERM_END,
      ROWS_T},
     {"MutualRecursionBothChanged", KINDS_ROWS TERM MUTUAL("TRUE", "FALSE") TERM_END,
      KINDS_TBL TERM MUTUAL("1 = 1", "1 = 0") TERM_END, ROWS_T},
     {"MutualRecursionSignatureChanged", KINDS_ROWS TERM MUTUAL("TRUE", "FALSE") TERM_END,
-     KINDS_TBL TERM
-     "CREATE FUNCTION IS_EVEN (N BIGINT) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN TRUE; "
-     "RETURN IS_ODD(N - 1); END^\n"
-     "CREATE FUNCTION IS_ODD (N BIGINT) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN FALSE; "
-     "RETURN IS_EVEN(N - 1); END^\n" TERM_END,
+     KINDS_TBL TERM "CREATE FUNCTION IS_EVEN (N BIGINT) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN TRUE; "
+                    "RETURN IS_ODD(N - 1); END^\n"
+                    "CREATE FUNCTION IS_ODD (N BIGINT) RETURNS BOOLEAN AS BEGIN IF (N = 0) THEN RETURN FALSE; "
+                    "RETURN IS_EVEN(N - 1); END^\n" TERM_END,
      ROWS_T},
 };
 
@@ -90,7 +90,8 @@ TEST(StoredFunctionsFb3, ViewRunsAfterReturnTypeChange) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     cmpfb::TDb db(env, "cmp_sfn_view",
-                  KINDS_ROWS TERM F_DOUBLE("RETURN X * K;") TERM_END "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n");
+                  KINDS_ROWS TERM F_DOUBLE("RETURN X * K;") TERM_END
+                  "CREATE VIEW V (ID, D) AS SELECT ID, F(A) FROM T;\n");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     Upgrade(db, "SET SQL DIALECT 3;\n" KINDS_TBL TERM
                 "CREATE FUNCTION F (X INTEGER, K INTEGER = 2) RETURNS VARCHAR(30) AS BEGIN RETURN 'n' || (X * K); "
@@ -117,8 +118,8 @@ TEST(StoredFunctionsFb3, CallersRunTheNewBodies) {
 
     // The body alone changes: the view, procedure and trigger stay as they are.
     cmpfb::TComparison cmp;
-    const std::string changed = "SET SQL DIALECT 3;\n" TERM F_DOUBLE("RETURN X * K + 1;")
-        MUTUAL("TRUE", "FALSE") TERM_END T_COMPUTED USERS_OF_F "COMMENT ON PARAMETER F.K IS 'fator';\n";
+    const std::string changed = "SET SQL DIALECT 3;\n" TERM F_DOUBLE("RETURN X * K + 1;") MUTUAL("TRUE", "FALSE")
+        TERM_END T_COMPUTED USERS_OF_F "COMMENT ON PARAMETER F.K IS 'fator';\n";
     ASSERT_TRUE(cmp.Run(db, changed)) << cmp.ReadError;
     for (const std::string& s : cmp.Changes()) {
         EXPECT_EQ(s.find("VIEW"), std::string::npos) << s;
@@ -181,7 +182,7 @@ TEST(StoredFunctionsFb3, EngineFormsReachTheModuleLoader) {
             ADD_FAILURE() << "created without a module: " << sql;
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find("UDR module not loaded"), std::string::npos) << sql << "\n"
-                                                                                                 << e.what();
+                                                                                              << e.what();
         }
     }
 }

@@ -16,11 +16,12 @@ using Case = cmptest::KindCase;
 #define F_BIG "CREATE FUNCTION F (A INTEGER) RETURNS BIGINT AS BEGIN RETURN A + 2; END^\n"
 #define V_USES "CREATE VIEW V (X) AS SELECT F(1) FROM RDB$DATABASE;\n"
 #define P_USES(tail) "CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN R = F(1)" tail "; SUSPEND; END^\n"
-#define MUTUAL(even)                                                                                         \
-    "CREATE FUNCTION FA (N INTEGER) RETURNS INTEGER AS BEGIN RETURN NULL; END^\n"                           \
-    "CREATE FUNCTION FB (N INTEGER) RETURNS INTEGER AS BEGIN RETURN NULL; END^\n"                           \
-    "ALTER FUNCTION FA (N INTEGER) RETURNS INTEGER AS BEGIN IF (N = 0) THEN RETURN " even "; RETURN FB(N - 1); " \
-    "END^\n"                                                                                                 \
+#define MUTUAL(even)                                                                      \
+    "CREATE FUNCTION FA (N INTEGER) RETURNS INTEGER AS BEGIN RETURN NULL; END^\n"         \
+    "CREATE FUNCTION FB (N INTEGER) RETURNS INTEGER AS BEGIN RETURN NULL; END^\n"         \
+    "ALTER FUNCTION FA (N INTEGER) RETURNS INTEGER AS BEGIN IF (N = 0) THEN RETURN " even \
+    "; RETURN FB(N - 1); "                                                                \
+    "END^\n"                                                                              \
     "ALTER FUNCTION FB (N INTEGER) RETURNS INTEGER AS BEGIN IF (N = 0) THEN RETURN 0; RETURN FA(N - 1); END^\n"
 
 // Texts of the generated statements.
@@ -57,8 +58,7 @@ const Case kCases[] = {
      TERM F_OLD "SET TERM ;^\n" V_USES,
      {"/* Create Function... */", "CREATE " HEAD_F STUB("INTEGER"), "--", "/* Create Views... */",
       "/* Create view: V (ViwData.CreateDependDef) */", "CREATE VIEW V(\r\nX)\r\n AS \r\nSELECT F(1) FROM RDB$DATABASE",
-      "--", "/* Alter Function... */",
-      "ALTER " HEAD_F "BEGIN RETURN A + 1; END", "--"}},
+      "--", "/* Alter Function... */", "ALTER " HEAD_F "BEGIN RETURN A + 1; END", "--"}},
     // The body alone changes: altered in place, its callers untouched.
     {"BodyChangedUnderCallers",
      st_FireBird_3x,
@@ -98,15 +98,15 @@ const Case kCases[] = {
      st_FireBird_3x,
      TERM MUTUAL("1"),
      TERM MUTUAL("2"),
-     {"/* Alter Function... */",
-      "CREATE OR ALTER " HEAD_FA "BEGIN IF (N = 0) THEN RETURN 2; RETURN FB(N - 1); END", "--"}},
+     {"/* Alter Function... */", "CREATE OR ALTER " HEAD_FA "BEGIN IF (N = 0) THEN RETURN 2; RETURN FB(N - 1); END",
+      "--"}},
     // External engine routines: written in full, changed in place.
     {"NewEngineFunction",
      st_FireBird_3x,
      "",
      "CREATE FUNCTION X (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!x' ENGINE UDR;\n",
-     {"/* Create Function... */",
-      "CREATE FUNCTION X(A INTEGER)\r\nRETURNS INTEGER\r\nEXTERNAL NAME 'lib!x' ENGINE UDR", "--"}},
+     {"/* Create Function... */", "CREATE FUNCTION X(A INTEGER)\r\nRETURNS INTEGER\r\nEXTERNAL NAME 'lib!x' ENGINE UDR",
+      "--"}},
     {"EngineEntryChanged",
      st_FireBird_3x,
      "CREATE FUNCTION X (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!x' ENGINE UDR;\n",

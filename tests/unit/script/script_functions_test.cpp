@@ -64,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                  TUdfForm::Psql, false,
                  "CREATE FUNCTION F(A INTEGER,\r\nB VARCHAR(5) = 'ab',\r\nC INTEGER = 2)\r\n"
                  "RETURNS NUMERIC(18,2)\r\nAS\r\nDECLARE VARIABLE V INTEGER;\r\nBEGIN V = A * C; RETURN V || B; END"},
-        FormCase{"Recreate",
-                 TERM "RECREATE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN F(A - 1); END^\r\n",
+        FormCase{"Recreate", TERM "RECREATE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN F(A - 1); END^\r\n",
                  TUdfForm::Psql, false,
                  "CREATE FUNCTION F(A INTEGER)\r\nRETURNS INTEGER\r\nAS\r\nBEGIN RETURN F(A - 1); END"},
         FormCase{"StubThenAlter",
@@ -73,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "ALTER FUNCTION F (A INTEGER, B INTEGER) RETURNS BIGINT AS BEGIN RETURN A + B; END^\r\n",
                  TUdfForm::Psql, false,
                  "CREATE FUNCTION F(A INTEGER,\r\nB INTEGER)\r\nRETURNS BIGINT\r\nAS\r\nBEGIN RETURN A + B; END"},
-        FormCase{"Engine",
-                 "CREATE FUNCTION F (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'udrlib!f' ENGINE UDR;\r\n",
+        FormCase{"Engine", "CREATE FUNCTION F (A INTEGER) RETURNS INTEGER EXTERNAL NAME 'udrlib!f' ENGINE UDR;\r\n",
                  TUdfForm::Engine, false,
                  "CREATE FUNCTION F(A INTEGER)\r\nRETURNS INTEGER\r\nEXTERNAL NAME 'udrlib!f' ENGINE UDR"},
         FormCase{"EngineWithBody",
@@ -154,20 +152,19 @@ TEST_P(FunctionCalls, AreDependencies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Script, FunctionCalls,
-    testing::Values(
-        CallCase{"View", "CREATE VIEW V AS SELECT F(X) AS Y FROM T;\r\n", otView, "V"},
-        CallCase{"Procedure",
-                 TERM "CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN R = F(1); SUSPEND; END^\r\n", otProcedure,
-                 "P"},
-        CallCase{"Trigger",
-                 TERM "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.X = F(NEW.ID); END^\r\n", otTrigger,
-                 "TR"},
-        CallCase{"Function",
-                 TERM "CREATE FUNCTION G (A INTEGER) RETURNS INTEGER AS\r\nDECLARE R INTEGER;\r\n"
-                      "BEGIN R = F(A); IF (R > 10) THEN RETURN R; RETURN G(R); END^\r\n",
-                 otFunction, "G"},
-        CallCase{"Check", "ALTER TABLE T ADD CONSTRAINT CK_T CHECK (F(X) < 100);\r\n", otCheck, "CK_T"},
-        CallCase{"ComputedColumn", "CREATE TABLE T2 (A INTEGER, B COMPUTED BY (F(A)));\r\n", otField, "B"}),
+    testing::Values(CallCase{"View", "CREATE VIEW V AS SELECT F(X) AS Y FROM T;\r\n", otView, "V"},
+                    CallCase{"Procedure",
+                             TERM "CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN R = F(1); SUSPEND; END^\r\n",
+                             otProcedure, "P"},
+                    CallCase{"Trigger",
+                             TERM "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.X = F(NEW.ID); END^\r\n",
+                             otTrigger, "TR"},
+                    CallCase{"Function",
+                             TERM "CREATE FUNCTION G (A INTEGER) RETURNS INTEGER AS\r\nDECLARE R INTEGER;\r\n"
+                                  "BEGIN R = F(A); IF (R > 10) THEN RETURN R; RETURN G(R); END^\r\n",
+                             otFunction, "G"},
+                    CallCase{"Check", "ALTER TABLE T ADD CONSTRAINT CK_T CHECK (F(X) < 100);\r\n", otCheck, "CK_T"},
+                    CallCase{"ComputedColumn", "CREATE TABLE T2 (A INTEGER, B COMPUTED BY (F(A)));\r\n", otField, "B"}),
     [](const testing::TestParamInfo<CallCase>& i) { return std::string(i.param.name); });
 
 TEST(ScriptFunctions, BodyErrorNamesTheFunction) {
