@@ -156,6 +156,27 @@ TEST(StoredFunctionsFb3, RefusedBodyNamesTheFunction) {
     EXPECT_EQ(db.Scalar("SELECT GOOD(1) FROM RDB$DATABASE"), "2");
 }
 
+// Firebird 3 takes a procedure's new parameter list while a function calls
+// it and the function then fails when it runs: the function is emptied first
+// and gets its body again.
+TEST(StoredFunctionsFb3, FunctionCallingAProcedureWithNewParameters) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const char* g =
+        "CREATE FUNCTION G (A INTEGER) RETURNS BIGINT AS DECLARE R BIGINT; BEGIN SELECT Y FROM P(:A) INTO :R; "
+        "RETURN R; END^\n";
+    cmpfb::TDb db(env, "cmp_sfn_prc",
+                  std::string(KINDS_ROWS TERM
+                              "CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END^\n") +
+                      g + TERM_END);
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    Upgrade(db, std::string("SET SQL DIALECT 3;\n" KINDS_TBL TERM
+                            "CREATE PROCEDURE P (X INTEGER, Z INTEGER = 5) RETURNS (Y BIGINT) AS BEGIN Y = X + Z; "
+                            "SUSPEND; END^\n") +
+                    g + TERM_END);
+    EXPECT_EQ(db.Scalar("SELECT G(1) FROM RDB$DATABASE"), "6");
+}
+
 // An external engine's routine cannot be created here (no UDR module is
 // installed): the server takes the statements' syntax and stops at loading
 // the module.
