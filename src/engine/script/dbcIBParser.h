@@ -76,6 +76,9 @@ public:
     void ParseView(bool createOrAlter = false);
     void ParseExternalFunction();
     void ParseGrant();
+    enum class TFb3GrantHead { None, Read, Skipped };
+    TFb3GrantHead ParseFb3GrantHead(TGntData& gnt);
+    int32_t GrantObjectKind() const;
     void ParseDrop();
     void ParseRevoke();
     void ParseAlterDomain();
