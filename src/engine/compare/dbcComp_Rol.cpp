@@ -74,7 +74,9 @@ struct TDropped {
         const TStatementObjectKind k = DroppedKind(type);
         return k != okNone && Objects.count({k, name});
     }
-    bool ObjectGone(const TGntData* g) const { return Gone(g->ObjectType, g->ObjectName) || Gone(g->GranteeType, g->Grantee); }
+    bool ObjectGone(const TGntData* g) const {
+        return Gone(g->ObjectType, g->ObjectName) || Gone(g->GranteeType, g->Grantee);
+    }
     bool Touches(const TGntData* g) const {
         if (ObjectGone(g)) return true;
         for (const auto& f : g->FieldNames)

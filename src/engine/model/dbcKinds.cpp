@@ -782,12 +782,10 @@ std::string TGntData::GranteeText() const {
 namespace {
 
 constexpr TDdlGrantClass kDdlClasses[] = {
-    {20, "SQL$DATABASE", "DATABASE"},      {21, "SQL$TABLES", "TABLE"},
-    {22, "SQL$VIEWS", "VIEW"},             {23, "SQL$PROCEDURES", "PROCEDURE"},
-    {24, "SQL$FUNCTIONS", "FUNCTION"},     {25, "SQL$PACKAGES", "PACKAGE"},
-    {26, "SQL$GENERATORS", "SEQUENCE"},    {27, "SQL$DOMAINS", "DOMAIN"},
-    {28, "SQL$EXCEPTIONS", "EXCEPTION"},   {29, "SQL$ROLES", "ROLE"},
-    {30, "SQL$CHARSETS", "CHARACTER SET"}, {31, "SQL$COLLATIONS", "COLLATION"},
+    {20, "SQL$DATABASE", "DATABASE"},    {21, "SQL$TABLES", "TABLE"},           {22, "SQL$VIEWS", "VIEW"},
+    {23, "SQL$PROCEDURES", "PROCEDURE"}, {24, "SQL$FUNCTIONS", "FUNCTION"},     {25, "SQL$PACKAGES", "PACKAGE"},
+    {26, "SQL$GENERATORS", "SEQUENCE"},  {27, "SQL$DOMAINS", "DOMAIN"},         {28, "SQL$EXCEPTIONS", "EXCEPTION"},
+    {29, "SQL$ROLES", "ROLE"},           {30, "SQL$CHARSETS", "CHARACTER SET"}, {31, "SQL$COLLATIONS", "COLLATION"},
     {32, "SQL$FILTERS", "FILTER"},
 };
 

@@ -9,18 +9,18 @@ namespace {
 
 using kindsfb::KindCase;
 
-#define GR_OBJS                                                                                \
-    "CREATE GENERATOR G;\nCREATE EXCEPTION E 'e';\nCREATE VIEW V AS SELECT ID, A FROM T;\n"    \
-    "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                                   \
-    "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n"     \
+#define GR_OBJS                                                                             \
+    "CREATE GENERATOR G;\nCREATE EXCEPTION E 'e';\nCREATE VIEW V AS SELECT ID, A FROM T;\n" \
+    "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                                \
+    "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n"  \
     "SET TERM ; ^\nCREATE ROLE R;\n"
-#define GR_UDF                                                           \
-    "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER "     \
+#define GR_UDF                                                       \
+    "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER " \
     "BY VALUE ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
 // A PSQL function and a package, made on the database side only: the script
 // reader does not read them, and the database reader leaves them out.
 #define GR_ROUTINES                                                                              \
-    "SET TERM ^ ;\nCREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n" \
+    "SET TERM ^ ;\nCREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n"  \
     "CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END^\n"                            \
     "CREATE PACKAGE BODY PK AS BEGIN FUNCTION ONE RETURNS INTEGER AS BEGIN RETURN 1; END END^\n" \
     "SET TERM ; ^\n"
@@ -35,11 +35,11 @@ const KindCase kCases[] = {
      GR_ROWS},
     {"GranteesOfEveryKind",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO PROCEDURE P;\nGRANT SELECT ON T TO F;\n",
-     KINDS_TBL GR_OBJS GR_UDF
-     "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
-     "GRANT USAGE ON EXCEPTION E TO ROLE R;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, INSERT ON T TO PACKAGE PK;\n"
-     "GRANT USAGE ON SEQUENCE G TO FUNCTION F;\nGRANT EXECUTE ON PROCEDURE P TO PACKAGE PK;\n"
-     "GRANT SELECT ON T TO FUNCTION STRLEN;\n",
+     KINDS_TBL GR_OBJS GR_UDF "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
+                              "GRANT USAGE ON EXCEPTION E TO ROLE R;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, "
+                              "INSERT ON T TO PACKAGE PK;\n"
+                              "GRANT USAGE ON SEQUENCE G TO FUNCTION F;\nGRANT EXECUTE ON PROCEDURE P TO PACKAGE PK;\n"
+                              "GRANT SELECT ON T TO FUNCTION STRLEN;\n",
      GR_ROWS},
     {"ExecuteOnFunctionsAndPackages",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U1;\n"
@@ -94,22 +94,23 @@ TEST(GrantsFb3, PrivilegesHeldAfterTheUpgrade) {
                   "GRANT ALTER ANY TABLE TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U2;\n");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS
-                            "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
-                            "GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION;\nGRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
-                            "GRANT USAGE ON EXCEPTION E TO FUNCTION F;\nGRANT ALTER DATABASE TO ROLE R;\n"))
+    ASSERT_TRUE(cmp.Run(
+        db, "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
+            "GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION;\nGRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
+            "GRANT USAGE ON EXCEPTION E TO FUNCTION F;\nGRANT ALTER DATABASE TO ROLE R;\n"))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text();
-    EXPECT_EQ(db.Rows("SELECT TRIM(RDB$USER), RDB$USER_TYPE, TRIM(RDB$PRIVILEGE), RDB$GRANT_OPTION, TRIM(RDB$RELATION_NAME), "
-                      "RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES WHERE RDB$USER IN ('U1', 'U2', 'F', 'PK', 'R') "
-                      "ORDER BY 1, 5, 3"),
-              "F|15|G|0|E|7\n"
-              "PK|18|X|0|F|15\n"
-              "R|13|L|0|SQL$DATABASE|20\n"
-              "U1|8|G|0|G|14\n"
-              "U1|8|C|0|SQL$TABLES|21\n"
-              "U1|8|O|1|SQL$TABLES|21\n");
+    EXPECT_EQ(
+        db.Rows("SELECT TRIM(RDB$USER), RDB$USER_TYPE, TRIM(RDB$PRIVILEGE), RDB$GRANT_OPTION, TRIM(RDB$RELATION_NAME), "
+                "RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES WHERE RDB$USER IN ('U1', 'U2', 'F', 'PK', 'R') "
+                "ORDER BY 1, 5, 3"),
+        "F|15|G|0|E|7\n"
+        "PK|18|X|0|F|15\n"
+        "R|13|L|0|SQL$DATABASE|20\n"
+        "U1|8|G|0|G|14\n"
+        "U1|8|C|0|SQL$TABLES|21\n"
+        "U1|8|O|1|SQL$TABLES|21\n");
 }
 
 }  // namespace

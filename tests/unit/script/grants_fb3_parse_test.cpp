@@ -31,7 +31,9 @@ const GrantCase kGrants[] = {
     {"UsageOnSequenceAndGenerator",
      "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT USAGE ON GENERATOR G2 TO U1 WITH GRANT OPTION;",
      {"14|8|0|GRANT USAGE ON SEQUENCE G TO U1", "14|8|1|GRANT USAGE ON SEQUENCE G2 TO U1 WITH GRANT OPTION"}},
-    {"UsageOnException", "GRANT USAGE ON EXCEPTION E TO PROCEDURE P;", {"7|5|0|GRANT USAGE ON EXCEPTION E TO PROCEDURE P"}},
+    {"UsageOnException",
+     "GRANT USAGE ON EXCEPTION E TO PROCEDURE P;",
+     {"7|5|0|GRANT USAGE ON EXCEPTION E TO PROCEDURE P"}},
     {"ExecuteOnFunctionAndPackage",
      "GRANT EXECUTE ON FUNCTION F TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U1, ROLE R;",
      {"15|8|0|GRANT EXECUTE ON FUNCTION F TO U1", "18|13|0|GRANT EXECUTE ON PACKAGE PK TO R",
@@ -47,9 +49,8 @@ const GrantCase kGrants[] = {
      "GRANT CREATE SEQUENCE TO U2;\nGRANT CREATE DOMAIN TO U1;\nGRANT ALTER ANY EXCEPTION TO U1;\n"
      "GRANT DROP ANY ROLE TO U1;\nGRANT CREATE CHARACTER SET TO U1;\nGRANT ALTER ANY COLLATION TO U1;\n"
      "GRANT DROP ANY FILTER TO U1;\nGRANT ALTER DATABASE TO U1;\nGRANT DROP DATABASE TO U1;",
-     {"20|8|0|GRANT ALTER DATABASE TO U1", "29|8|0|GRANT DROP ANY ROLE TO U1",
-      "23|8|0|GRANT DROP ANY PROCEDURE TO U1", "22|8|0|GRANT ALTER ANY VIEW TO U1",
-      "21|8|0|GRANT CREATE TABLE TO U1", "24|8|0|GRANT CREATE FUNCTION TO U1",
+     {"20|8|0|GRANT ALTER DATABASE TO U1", "29|8|0|GRANT DROP ANY ROLE TO U1", "23|8|0|GRANT DROP ANY PROCEDURE TO U1",
+      "22|8|0|GRANT ALTER ANY VIEW TO U1", "21|8|0|GRANT CREATE TABLE TO U1", "24|8|0|GRANT CREATE FUNCTION TO U1",
       "25|8|0|GRANT ALTER ANY PACKAGE TO U1", "26|8|0|GRANT DROP ANY SEQUENCE TO U1",
       "26|8|0|GRANT CREATE SEQUENCE TO U2", "27|8|0|GRANT CREATE DOMAIN TO U1",
       "28|8|0|GRANT ALTER ANY EXCEPTION TO U1", "30|8|0|GRANT CREATE CHARACTER SET TO U1",
@@ -63,7 +64,8 @@ const GrantCase kGrants[] = {
       "21|15|0|GRANT CREATE TABLE TO FUNCTION F", "21|5|0|GRANT CREATE TABLE TO PROCEDURE P",
       "21|8|1|GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION"}},
     // A server-wide privilege is no part of the schema.
-    {"CreateDatabasePassedOver", "GRANT CREATE DATABASE TO USER U1;\nGRANT CREATE VIEW TO U1;",
+    {"CreateDatabasePassedOver",
+     "GRANT CREATE DATABASE TO USER U1;\nGRANT CREATE VIEW TO U1;",
      {"22|8|0|GRANT CREATE VIEW TO U1"}},
     {"RoleNamedUsage", "CREATE ROLE USAGE;\nGRANT USAGE TO U1;", {"13|8|0|GRANT USAGE TO U1"}},
 };
@@ -87,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fb3GrantParse, ::testing::ValuesIn(kGrants),
 // Grant kinds from the grantee words; a function or package grantee is an object's grant.
 TEST(Fb3GrantParse, GranteeWordsGiveTheGrantKind) {
     Reader r(st_FireBird_3x);
-    ASSERT_TRUE(r.Read("SET SQL DIALECT 3;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT ON T TO PACKAGE PK;\n"
-                       "GRANT CREATE TABLE TO USER U1;\nGRANT USAGE ON SEQUENCE G TO PUBLIC;"))
+    ASSERT_TRUE(
+        r.Read("SET SQL DIALECT 3;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT ON T TO PACKAGE PK;\n"
+               "GRANT CREATE TABLE TO USER U1;\nGRANT USAGE ON SEQUENCE G TO PUBLIC;"))
         << r.FirstError();
     for (TGntData* g : r.objs().Grants) {
         SCOPED_TRACE(g->GetCreateSQL());
-        EXPECT_EQ(g->GrantKind, g->GranteeType == gtFunction || g->GranteeType == gtPackage ? coObjGrant
-                                                                                              : coUserGrant);
+        EXPECT_EQ(g->GrantKind, g->GranteeType == gtFunction || g->GranteeType == gtPackage ? coObjGrant : coUserGrant);
     }
     EXPECT_EQ(r.objs().Grants.Count(), 4);
 }
@@ -131,16 +133,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Fb3GrantParseBad, ::testing::ValuesIn(kBad),
 // a dropped object takes its grants along.
 TEST(Fb3GrantParse, GrantsLinkToTheirObjects) {
     Reader r(st_FireBird_3x);
-    ASSERT_TRUE(r.Read("SET SQL DIALECT 3;\nCREATE GENERATOR G;\nCREATE EXCEPTION E 'e';\n"
-                       "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
-                       "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
-                       "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT USAGE ON EXCEPTION E TO U1;\n"
-                       "GRANT EXECUTE ON FUNCTION STRLEN TO U1;\nGRANT CREATE TABLE TO U1;"))
+    ASSERT_TRUE(
+        r.Read("SET SQL DIALECT 3;\nCREATE GENERATOR G;\nCREATE EXCEPTION E 'e';\n"
+               "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER BY VALUE "
+               "ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
+               "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT USAGE ON EXCEPTION E TO U1;\n"
+               "GRANT EXECUTE ON FUNCTION STRLEN TO U1;\nGRANT CREATE TABLE TO U1;"))
         << r.FirstError();
     TObjs& o = r.objs();
-    std::map<std::string, const TDbObj*> on = {{"G", o.FindGenerator("G")},
-                                               {"E", o.Find(otException, "E")},
-                                               {"STRLEN", o.Find(otFunction, "STRLEN")}};
+    std::map<std::string, const TDbObj*> on = {
+        {"G", o.FindGenerator("G")}, {"E", o.Find(otException, "E")}, {"STRLEN", o.Find(otFunction, "STRLEN")}};
     for (TGntData* g : o.Grants) {
         SCOPED_TRACE(g->GetCreateSQL());
         if (g->ObjectType == 21)
