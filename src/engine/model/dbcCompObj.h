@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -542,7 +541,6 @@ struct TDdlGrantClass {
     const char* Relation;  // RDB$RELATION_NAME
     const char* Word;      // as GRANT names it
 };
-std::span<const TDdlGrantClass> DdlGrantClasses();
 // The class of an object type, or nil when the type is no DDL class.
 const TDdlGrantClass* DdlGrantClassOf(int32_t code);
 

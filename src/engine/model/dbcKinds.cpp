@@ -823,8 +823,6 @@ const char* ObjectWord(int32_t type) {
 
 }  // namespace
 
-std::span<const TDdlGrantClass> DdlGrantClasses() { return kDdlClasses; }
-
 const TDdlGrantClass* DdlGrantClassOf(int32_t code) {
     for (const TDdlGrantClass& c : kDdlClasses)
         if (c.Code == code) return &c;
