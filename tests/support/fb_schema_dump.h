@@ -598,7 +598,9 @@ private:
             [&](const TRow& r) {
                 const int64_t ot = r.Int("OT");
                 const std::string rel = r.Name("REL");
-                if (!userObjects_.count({ot, rel})) return;
+                // DDL privileges name a class of objects ("SQL$TABLES", type 20 to 32)
+                const bool ddl = ot >= 20 && ot <= 32 && rel.rfind("SQL$", 0) == 0;
+                if (!ddl && !userObjects_.count({ot, rel})) return;
                 std::string obj = r.Name("U") + " (" + ObjectTypeName(r.Int("UT")) + ") " + r.Name("P") + " on " +
                                   ObjectTypeName(ot) + " " + rel;
                 if (!r.Null("F")) obj += "." + r.Name("F");

@@ -36,10 +36,20 @@ bool RevokeTakes(const TDBComparer& c, const TGntData* r, const TGntData* k) {
     return !k->FieldNames.empty() && Overlap(r->FieldNames, k->FieldNames);
 }
 
+// The statement kind of a grant's object or grantee type: tables and views
+// share one (a grant of type 0 may name a view); okNone for users, roles and
+// the DDL classes.
+TStatementObjectKind DroppedKind(int32_t type) {
+    if (type == gtRole) return okNone;
+    const TKindInfo* k = KindOfSystemCode(type);
+    if (!k) return okNone;
+    return k->StatementKind == okView ? okTable : k->StatementKind;
+}
+
 // What the statements so far dropped: the server drops the privileges on and
 // of a dropped object, and those of a dropped column.
 struct TDropped {
-    std::set<std::string> Objects;
+    std::set<std::pair<TStatementObjectKind, std::string>> Objects;
     std::set<std::pair<std::string, std::string>> Columns;  // table, column
 
     explicit TDropped(TCustomSQLExec* exec) {
@@ -48,19 +58,24 @@ struct TDropped {
             if (st->Action != saDrop || st->Undo) continue;
             switch (st->ObjectKind) {
                 case okTable:
-                case okView:
+                case okView: Objects.insert({okTable, st->ObjectName}); break;
                 case okProcedure:
-                case okTrigger: Objects.insert(st->ObjectName); break;
+                case okTrigger:
+                case okFunction:
+                case okException:
+                case okGenerator:
+                case okPackage: Objects.insert({st->ObjectKind, st->ObjectName}); break;
                 case okColumn: Columns.insert({st->ParentName, st->ObjectName}); break;
                 default: break;
             }
         }
     }
+    bool Gone(int32_t type, const std::string& name) const {
+        const TStatementObjectKind k = DroppedKind(type);
+        return k != okNone && Objects.count({k, name});
+    }
     bool ObjectGone(const TGntData* g) const {
-        if (g->ObjectType != gtRole && Objects.count(g->ObjectName)) return true;
-        const bool objectGrantee =
-            g->GranteeType == gtView || g->GranteeType == gtTrigger || g->GranteeType == gtProcedure;
-        return objectGrantee && Objects.count(g->Grantee);
+        return Gone(g->ObjectType, g->ObjectName) || Gone(g->GranteeType, g->Grantee);
     }
     bool Touches(const TGntData* g) const {
         if (ObjectGone(g)) return true;

@@ -1442,6 +1442,43 @@ void TIBDBExtract::ReadRoles() {
 
 // ------------------------------------------------------------------- grants
 
+// The union members of the rights only Firebird 3 grants: USAGE on
+// generators and exceptions, EXECUTE on functions and packages (given to
+// others than the owner), and the DDL privileges on the "SQL$..." classes.
+std::string TIBDBExtract::Fb3GrantMembers(const std::string& head, const std::string& ibe) {
+    struct TOwned {
+        const char* table;
+        const char* nameColumn;
+        int type;
+        const char* privilege;
+        const char* extra;
+    };
+    static const TOwned owned[] = {
+        {"RDB$GENERATORS", "RDB$GENERATOR_NAME", 14, "G", ""},
+        {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", 7, "G", ""},
+        {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", 15, "X", "  OBJ.RDB$PACKAGE_NAME IS NULL AND \r\n"},
+        {"RDB$PACKAGES", "RDB$PACKAGE_NAME", 18, "X", ""},
+    };
+    std::string sql;
+    for (const TOwned& t : owned)
+        sql += " UNION\r\n" + head + " FROM RDB$USER_PRIVILEGES PRV, " + t.table +
+               " OBJ\r\n"
+               " WHERE\r\n"
+               "  PRV.RDB$OBJECT_TYPE = " +
+               std::to_string(t.type) + " AND \r\n  PRV.RDB$RELATION_NAME = OBJ." + t.nameColumn +
+               " AND \r\n  PRV.RDB$PRIVILEGE = '" + t.privilege + "' AND \r\n" + t.extra +
+               "  (OBJ.RDB$SYSTEM_FLAG = 0 OR OBJ.RDB$SYSTEM_FLAG IS NULL) AND \r\n"
+               "  OBJ.RDB$OWNER_NAME <> PRV.RDB$USER \r\n" +
+               ibe;
+    sql += " UNION\r\n" + head +
+           " FROM RDB$USER_PRIVILEGES PRV\r\n"
+           " WHERE\r\n"
+           "  PRV.RDB$OBJECT_TYPE BETWEEN 20 AND 32 AND \r\n"
+           "  PRV.RDB$RELATION_NAME STARTING WITH 'SQL$' AND \r\n"
+           "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') \r\n";
+    return sql;
+}
+
 void TIBDBExtract::ReadGrants() {
     TCustomObjs* o = objs();
     const std::string head =
@@ -1482,7 +1519,7 @@ void TIBDBExtract::ReadGrants() {
                 "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND \r\n"
                 "  PRV.RDB$PRIVILEGE = 'X' AND \r\n"
                 "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER \r\n" +
-                ibe + " ORDER BY  9, 1, 6, 4",
+                ibe + (HasPackages ? Fb3GrantMembers(head, ibe) : std::string()) + " ORDER BY  9, 1, 6, 4",
             rows);
 
     auto privilegeOf = [](const std::string& letter) -> uint64_t {
@@ -1492,6 +1529,10 @@ void TIBDBExtract::ReadGrants() {
         if (letter == "D") return PrivilegeBit(gpDelete);
         if (letter == "X") return PrivilegeBit(gpExecute);
         if (letter == "R") return PrivilegeBit(gpReferences);
+        if (letter == "G") return PrivilegeBit(gpUsage);
+        if (letter == "C") return PrivilegeBit(gpCreate);
+        if (letter == "L") return PrivilegeBit(gpAlter);
+        if (letter == "O") return PrivilegeBit(gpDrop);
         return 0;
     };
     std::unique_ptr<TGntData> g;
@@ -1510,7 +1551,9 @@ void TIBDBExtract::ReadGrants() {
         const int32_t option = r.Int("RDB$GRANT_OPTION") != 0 ? 1 : 0;
         const std::string field = r.Trimmed("RDB$FIELD_NAME");
         const uint64_t priv = privilegeOf(r.Trimmed("RDB$PRIVILEGE"));
-        const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option;
+        // DDL privileges are granted one a statement: their rows never fold
+        const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option &&
+                          !DdlGrantClassOf(r.Int("RDB$OBJECT_TYPE"));
         if (same && field.empty() && g->FieldNames.empty()) {
             g->Privileges |= priv;
         } else if (same && !field.empty() && !g->FieldNames.empty() && g->Privileges == priv) {

@@ -93,6 +93,7 @@ protected:
     void ReadChecks();
     void ReadRoles();
     void ReadGrants();
+    static std::string Fb3GrantMembers(const std::string& head, const std::string& ibe);
     void ParseBodies();
 
 private:

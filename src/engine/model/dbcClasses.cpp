@@ -438,8 +438,11 @@ void TCustomObjs::SetDatabaseType(TDatabaseType value) {
 }
 
 std::string TCustomObjs::GrantMergeKey(const TGntData* g) {
-    return g->ObjectName + '\x01' + g->Grantee + '\x01' + std::to_string(g->GrantOption) + '\x01' +
-           std::to_string(g->ObjectType) + '\x01' + std::to_string(g->GranteeType);
+    std::string key = g->ObjectName + '\x01' + g->Grantee + '\x01' + std::to_string(g->GrantOption) + '\x01' +
+                      std::to_string(g->ObjectType) + '\x01' + std::to_string(g->GranteeType);
+    // DDL privileges are granted one a statement: each stays a grant of its own.
+    if (DdlGrantClassOf(g->ObjectType)) key += '\x01' + std::to_string(g->Privileges);
+    return key;
 }
 
 TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded) {

@@ -541,6 +541,10 @@ enum TGrantPrivilege : uint8_t {
     gpSelect = 4,
     gpExecute = 5,
     gpReferences = 6,
+    gpUsage = 7,   // sequences and exceptions
+    gpCreate = 8,  // CREATE <kind>
+    gpAlter = 9,   // ALTER ANY <kind>, ALTER DATABASE
+    gpDrop = 10,   // DROP ANY <kind>, DROP DATABASE
 };
 constexpr uint64_t PrivilegeBit(TGrantPrivilege p) { return uint64_t{1} << p; }
 
@@ -550,8 +554,22 @@ constexpr int32_t gtTable = 0;
 constexpr int32_t gtView = 1;
 constexpr int32_t gtTrigger = 2;
 constexpr int32_t gtProcedure = 5;
+constexpr int32_t gtException = 7;
 constexpr int32_t gtUser = 8;
 constexpr int32_t gtRole = 13;
+constexpr int32_t gtGenerator = 14;
+constexpr int32_t gtFunction = 15;
+constexpr int32_t gtPackage = 18;
+
+// The object classes of the DDL privileges (CREATE TABLE, ALTER ANY VIEW,
+// DROP DATABASE ...): the server files them on a pseudo object "SQL$...".
+struct TDdlGrantClass {
+    int32_t Code;          // RDB$OBJECT_TYPE
+    const char* Relation;  // RDB$RELATION_NAME
+    const char* Word;      // as GRANT names it
+};
+// The class of an object type, or nil when the type is no DDL class.
+const TDdlGrantClass* DdlGrantClassOf(int32_t code);
 
 class TGntData : public TDbObj {
 public:

@@ -869,11 +869,22 @@ std::string TGntData::GranteeText() const {
     const char* prefix = GranteeType == gtView        ? "VIEW "
                          : GranteeType == gtTrigger   ? "TRIGGER "
                          : GranteeType == gtProcedure ? "PROCEDURE "
+                         : GranteeType == gtFunction  ? "FUNCTION "
+                         : GranteeType == gtPackage   ? "PACKAGE "
                                                       : "";
     return prefix + QuoteName(Grantee);
 }
 
 namespace {
+
+constexpr TDdlGrantClass kDdlClasses[] = {
+    {20, "SQL$DATABASE", "DATABASE"},    {21, "SQL$TABLES", "TABLE"},           {22, "SQL$VIEWS", "VIEW"},
+    {23, "SQL$PROCEDURES", "PROCEDURE"}, {24, "SQL$FUNCTIONS", "FUNCTION"},     {25, "SQL$PACKAGES", "PACKAGE"},
+    {26, "SQL$GENERATORS", "SEQUENCE"},  {27, "SQL$DOMAINS", "DOMAIN"},         {28, "SQL$EXCEPTIONS", "EXCEPTION"},
+    {29, "SQL$ROLES", "ROLE"},           {30, "SQL$CHARSETS", "CHARACTER SET"}, {31, "SQL$COLLATIONS", "COLLATION"},
+    {32, "SQL$FILTERS", "FILTER"},
+};
+
 void AddListed(const TGntData& g, TStringList& out) {
     static const std::pair<TGrantPrivilege, const char*> order[] = {{gpDelete, "DELETE"},
                                                                     {gpInsert, "INSERT"},
@@ -883,7 +894,36 @@ void AddListed(const TGntData& g, TStringList& out) {
     for (auto& [p, word] : order)
         if (g.Has(p)) out.push_back(word);
 }
+
+// CREATE TABLE, ALTER ANY TABLE, DROP DATABASE ... (one a statement: the
+// server takes no list of them).
+void AddDdlListed(const TGntData& g, const TDdlGrantClass& c, TStringList& out) {
+    const bool database = c.Code == 20;
+    const std::string any = database ? " " : " ANY ";
+    if (g.Has(gpCreate) && !database) out.push_back(std::string("CREATE ") + c.Word);
+    if (g.Has(gpAlter)) out.push_back("ALTER" + any + c.Word);
+    if (g.Has(gpDrop)) out.push_back("DROP" + any + c.Word);
+}
+
+// The kind word after ON, with its trailing blank; tables and views have none.
+const char* ObjectWord(int32_t type) {
+    switch (type) {
+        case gtProcedure: return "PROCEDURE ";
+        case gtException: return "EXCEPTION ";
+        case gtGenerator: return "SEQUENCE ";
+        case gtFunction: return "FUNCTION ";
+        case gtPackage: return "PACKAGE ";
+        default: return "";
+    }
+}
+
 }  // namespace
+
+const TDdlGrantClass* DdlGrantClassOf(int32_t code) {
+    for (const TDdlGrantClass& c : kDdlClasses)
+        if (c.Code == code) return &c;
+    return nullptr;
+}
 
 std::string TGntData::GetCreateSQL() const {
     if (ObjectType == -1) return RawText;
@@ -893,21 +933,26 @@ std::string TGntData::GetCreateSQL() const {
         return s;
     }
     TStringList privs;
-    if (Has(gpAll))
-        privs.push_back("ALL");
-    else if (ObjectType != 0 || !AllFive())
-        AddListed(*this, privs);
-    else
-        privs.push_back("ALL");
-    if (Has(gpExecute)) privs.push_back("EXECUTE");
+    const TDdlGrantClass* ddl = DdlGrantClassOf(ObjectType);
+    if (ddl) {
+        AddDdlListed(*this, *ddl, privs);
+    } else {
+        if (Has(gpAll))
+            privs.push_back("ALL");
+        else if (ObjectType != 0 || !AllFive())
+            AddListed(*this, privs);
+        else
+            privs.push_back("ALL");
+        if (Has(gpExecute)) privs.push_back("EXECUTE");
+        if (Has(gpUsage)) privs.push_back("USAGE");
+    }
     std::string s = "GRANT " + Join(privs, ", ");
     if (!FieldNames.empty()) {
         TStringList cols;
         for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
         s += " (" + Join(cols, ", ") + ")";
     }
-    if (!ObjectName.empty())
-        s += std::string(" ON ") + (ObjectType == gtProcedure ? "PROCEDURE " : "") + QuoteName(ObjectName);
+    if (!ObjectName.empty() && !ddl) s += std::string(" ON ") + ObjectWord(ObjectType) + QuoteName(ObjectName);
     s += " TO " + GranteeText();
     if (GrantOption == 1) s += " WITH GRANT OPTION";
     return s;
@@ -926,21 +971,27 @@ std::string TGntData::GetDropSQL() const {
     const TIBServerOptions* o = GetIBServerOptions();
     const bool fb3 = o && o->SQLServerVersion >= st_FireBird_3x;
     TStringList privs;
-    if (Has(gpAll) || (ObjectType == 0 && AllFive()))
-        privs.push_back("ALL");
-    else
-        AddListed(*this, privs);
-    std::string s = Join(privs, ", ");
-    if (fb3 && !FieldNames.empty()) {
-        TStringList cols;
-        for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
-        s += " (" + Join(cols, ", ") + ")";
-    }
-    if (Has(gpExecute)) {
-        if (!s.empty()) s += ", ";
-        s += "EXECUTE ON PROCEDURE " + QuoteName(ObjectName) + " FROM ";
+    std::string s;
+    if (const TDdlGrantClass* ddl = DdlGrantClassOf(ObjectType)) {
+        AddDdlListed(*this, *ddl, privs);
+        s = Join(privs, ", ") + " FROM ";
     } else {
-        s += " ON " + QuoteName(ObjectName) + " FROM ";
+        if (Has(gpAll) || (ObjectType == 0 && AllFive()))
+            privs.push_back("ALL");
+        else
+            AddListed(*this, privs);
+        s = Join(privs, ", ");
+        if (fb3 && !FieldNames.empty()) {
+            TStringList cols;
+            for (const auto& f : FieldNames) cols.push_back(QuoteName(f));
+            s += " (" + Join(cols, ", ") + ")";
+        }
+        for (const char* word : {Has(gpExecute) ? "EXECUTE" : nullptr, Has(gpUsage) ? "USAGE" : nullptr})
+            if (word) s += (s.empty() ? "" : ", ") + std::string(word);
+        // EXECUTE names a procedure unless the grant is on a function or package
+        const char* kind = ObjectWord(ObjectType);
+        if (Has(gpExecute) && !*kind) kind = "PROCEDURE ";
+        s += std::string(" ON ") + kind + QuoteName(ObjectName) + " FROM ";
     }
     s += GranteeText();
     if (GrantOption == 1 && !fb3) s = "GRANT OPTION FOR " + s;

@@ -1841,7 +1841,11 @@ void TIbParser::ParseGrant() {
     // UPDATE and REFERENCES with a column list, each with its own columns.
     std::vector<std::pair<TGrantPrivilege, TStringList>> columnPrivs;
     NextToken();
-    if (IsPrivilege()) {
+    const TFb3GrantHead fb3 = ParseFb3GrantHead(*gnt);
+    if (fb3 == TFb3GrantHead::Skipped) return;
+    if (fb3 == TFb3GrantHead::Read) {
+        // USAGE ON ..., CREATE TABLE ..., ALTER ANY ..., DROP ANY ...: at TO
+    } else if (IsPrivilege()) {
         while (stmtErrors_ == 0) {
             switch (Token) {
                 case kwALL:
@@ -1895,7 +1899,7 @@ void TIbParser::ParseGrant() {
             case kwTABLE: kind = gtTable; break;
             case kwTRIGGER: kind = gtTrigger; break;
             case kwVIEW: kind = gtView; break;
-            default: break;
+            default: kind = GrantObjectKind(); break;
         }
         if (kind != -2) NextToken();
         gnt->ObjectName = ExpectName();
@@ -1926,14 +1930,18 @@ void TIbParser::ParseGrant() {
             case kwUSER: gkind = gtUser; break;
             case kwVIEW: gkind = gtView; break;
             case kwROLE: gkind = gtRole; break;
+            case kwFUNCTION: gkind = gtFunction; break;
             default:
-                if (IsWord("ROLE")) gkind = gtRole;
+                if (IsWord("ROLE"))
+                    gkind = gtRole;
+                else if (IsWord("PACKAGE"))
+                    gkind = gtPackage;
                 break;
         }
         if (gkind != -1) NextToken();
         // a double-quoted grantee ("PUBLIC") names it in any dialect
         g->Grantee = Token == tkString && QuoteChar == '"' && !StrValue.empty() ? StrValue : ExpectName();
-        if (gkind == gtProcedure || gkind == gtTrigger || gkind == gtView)
+        if (gkind == gtProcedure || gkind == gtTrigger || gkind == gtView || gkind == gtFunction || gkind == gtPackage)
             g->GrantKind = coObjGrant;
         else if (gkind == gtUser)
             g->GrantKind = coUserGrant;
@@ -1991,6 +1999,104 @@ void TIbParser::ParseGrant() {
         if (Logging()) DoLog("Grant: " + CreateText(g.get()));
         if (Objs) Objs->AddGrant(std::move(g));
     }
+}
+
+// The kind word after ON that only Firebird 3 knows (FUNCTION, PACKAGE,
+// SEQUENCE or GENERATOR, EXCEPTION) as its object type; -2 for none.
+int32_t TIbParser::GrantObjectKind() const {
+    if (Token == kwFUNCTION) return gtFunction;
+    if (Token == kwGENERATOR || IsWord("SEQUENCE")) return gtGenerator;
+    if (Token == kwEXCEPTION) return gtException;
+    if (IsWord("PACKAGE")) return gtPackage;
+    return -2;
+}
+
+// USAGE ON SEQUENCE|GENERATOR|EXCEPTION name, and the DDL privileges
+// (CREATE <class>, ALTER ANY <class>, DROP ANY <class>, ALTER DATABASE,
+// DROP DATABASE): read up to TO. CREATE DATABASE lives in the server's
+// security database, not in the schema: the statement is passed over.
+TIbParser::TFb3GrantHead TIbParser::ParseFb3GrantHead(TGntData& gnt) {
+    if (IsWord("USAGE")) {
+        NextToken();
+        if (Token != kwON) {  // a role named USAGE
+            gnt.ObjectName = "USAGE";
+            gnt.ObjectType = gtRole;
+            return TFb3GrantHead::Read;
+        }
+        gnt.Include(gpUsage);
+        NextToken();
+        const int32_t kind = GrantObjectKind();
+        if (kind != gtGenerator && kind != gtException) {
+            Error("Missing: SEQUENCE, GENERATOR or EXCEPTION (" + GetTokenName(Token) + ")");
+            return TFb3GrantHead::Read;
+        }
+        NextToken();
+        gnt.ObjectName = ExpectName();
+        gnt.ObjectType = kind;
+        NextToken();
+        return TFb3GrantHead::Read;
+    }
+    TGrantPrivilege priv;
+    switch (Token) {
+        case kwCREATE: priv = gpCreate; break;
+        case kwALTER: priv = gpAlter; break;
+        case kwDROP: priv = gpDrop; break;
+        default: return TFb3GrantHead::None;
+    }
+    NextToken();
+    int32_t code = -1;
+    if (Token == kwDATABASE && priv == gpCreate) {
+        if (Logging()) DoLog("Grant passed over: GRANT CREATE DATABASE");
+        SkipToTerminator();
+        EndStatement();
+        return TFb3GrantHead::Skipped;
+    }
+    if (Token == kwDATABASE) {
+        code = 20;
+    } else {
+        if (priv != gpCreate) {
+            if (Token != kwANY) {
+                Error("Missing: ANY (" + GetTokenName(Token) + ")");
+                return TFb3GrantHead::Read;
+            }
+            NextToken();
+        }
+        switch (Token) {
+            case kwTABLE: code = 21; break;
+            case kwVIEW: code = 22; break;
+            case kwPROCEDURE: code = 23; break;
+            case kwFUNCTION: code = 24; break;
+            case kwGENERATOR: code = 26; break;
+            case kwDOMAIN: code = 27; break;
+            case kwEXCEPTION: code = 28; break;
+            case kwROLE: code = 29; break;
+            case kwFILTER: code = 32; break;
+            case kwCHARACTER:
+                NextToken();
+                if (Token == kwSET) code = 30;
+                break;
+            default:
+                if (IsWord("PACKAGE"))
+                    code = 25;
+                else if (IsWord("SEQUENCE"))
+                    code = 26;
+                else if (IsWord("COLLATION"))
+                    code = 31;
+                else if (IsWord("ROLE"))
+                    code = 29;
+                break;
+        }
+    }
+    const TDdlGrantClass* c = DdlGrantClassOf(code);
+    if (!c) {
+        Error("Unknown DDL privilege (" + GetTokenName(Token) + ")");
+        return TFb3GrantHead::Read;
+    }
+    gnt.Include(priv);
+    gnt.ObjectName = c->Relation;
+    gnt.ObjectType = c->Code;
+    NextToken();
+    return TFb3GrantHead::Read;
 }
 
 void TIbParser::ParseRevoke() {

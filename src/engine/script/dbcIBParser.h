@@ -77,6 +77,9 @@ public:
     void ParseExternalFunction();
     void ParseFunction(bool alter, bool createOrAlter = false);
     void ParseGrant();
+    enum class TFb3GrantHead { None, Read, Skipped };
+    TFb3GrantHead ParseFb3GrantHead(TGntData& gnt);
+    int32_t GrantObjectKind() const;
     void ParseDrop();
     void ParseRevoke();
     void ParseAlterDomain();

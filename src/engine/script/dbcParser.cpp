@@ -816,10 +816,11 @@ void TCustomSQLParser::FinishParse() {
         if (!k) return;
         if (k->Type == otTable || k->Type == otView)  // a table's grant may name a view
             LinkDepend(g, name, {otTable, otView});
-        else if (k->Type == otTrigger || k->Type == otProcedure)
-            LinkDepend(g, name, {k->Type});
-        else if (k->Type == otRole)
+        else if (k->Type == otRole) {
             if (auto* r = Objs->FindRole(name)) AddDepend(g, r);
+        } else {  // trigger, procedure, function, generator, exception, package
+            LinkDepend(g, name, {k->Type});
+        }
     };
     for (auto* g : Objs->Grants) {
         linkGrantEnd(g, g->ObjectName, g->ObjectType);
