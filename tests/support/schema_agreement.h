@@ -43,6 +43,9 @@ public:
         Kind("generator", a_.Objs->Generators, b_.Objs->Generators, [](auto*, auto*) {});
         Kind("exception", a_.Objs->Exceptions, b_.Objs->Exceptions, [](auto*, auto*) {});
         Kind("external function", a_.Objs->Functions, b_.Objs->Functions, [](auto*, auto*) {});
+        Kind("package", a_.Objs->Packages, b_.Objs->Packages, [this](auto* x, auto* y) {
+            Same("package " + x->Name, "body", x->GetBodyCreateSQL(), y->GetBodyCreateSQL());
+        });
         Kind("role", a_.Objs->Roles, b_.Objs->Roles, [](auto*, auto*) {});
         Kind("grant", a_.Objs->Grants, b_.Objs->Grants, [](auto*, auto*) {});
         return out_;
