@@ -14,13 +14,13 @@ using kindsfb::KindCase;
 #define HEAD(extra)                                                                                  \
     "CREATE PACKAGE PK AS BEGIN PROCEDURE GETN (I INTEGER) RETURNS (N VARCHAR(20)); FUNCTION TWICE " \
     "(X INTEGER) RETURNS INTEGER;" extra " END^\n"
-#define BODY(k, extra)                                                                                            \
+#define BODY(k, extra)                                                                                           \
     "CREATE PACKAGE BODY PK AS BEGIN PROCEDURE GETN (I INTEGER) RETURNS (N VARCHAR(20)) AS BEGIN SELECT N FROM " \
-    "T WHERE ID = :I INTO :N; SUSPEND; END FUNCTION FACTOR RETURNS INTEGER AS BEGIN RETURN " k                    \
+    "T WHERE ID = :I INTO :N; SUSPEND; END FUNCTION FACTOR RETURNS INTEGER AS BEGIN RETURN " k                   \
     "; END FUNCTION TWICE (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X * FACTOR(); END" extra " END^\n"
 #define NEWP " PROCEDURE CNT RETURNS (C INTEGER);"
 #define NEWP_BODY " PROCEDURE CNT RETURNS (C INTEGER) AS BEGIN SELECT COUNT(*) FROM T INTO :C; SUSPEND; END"
-#define USERS                                                                                      \
+#define USERS                                                                                            \
     "CREATE PROCEDURE USE_PK (I INTEGER) RETURNS (R INTEGER, N VARCHAR(20)) AS BEGIN R = PK.TWICE(:I); " \
     "EXECUTE PROCEDURE PK.GETN(:I) RETURNING_VALUES :N; SUSPEND; END^\n" TERM_END                        \
     "CREATE VIEW V_PK (ID, N, D) AS SELECT T.ID, G.N, PK.TWICE(T.A) FROM T JOIN PK.GETN(T.ID) G ON 1 = 1;\n"
@@ -111,13 +111,13 @@ TEST(PackagesFb3, BodyDisagreeingWithItsHeaderFailsAlone) {
     FB_NEED_SERVER(env);
     cmpfb::TDb db(env, "cmp_pkg_bad", KINDS_ROWS);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
-    const std::string script = "SET SQL DIALECT 3;\n" KINDS_TBL
-                               "CREATE TABLE NEW_T (ID INTEGER);\n" TERM
-                               "CREATE PACKAGE BAD AS BEGIN PROCEDURE A1 (I INTEGER); PROCEDURE A2; END^\n"
-                               "CREATE PACKAGE BODY BAD AS BEGIN PROCEDURE A1 (I BIGINT) AS BEGIN END END^\n"
-                               "CREATE PACKAGE MISSING AS BEGIN PROCEDURE M1; END^\n"
-                               "CREATE PACKAGE BODY MISSING AS BEGIN PROCEDURE M2 AS BEGIN END END^\n"
-                               "CREATE PROCEDURE AFTER_ALL RETURNS (C INTEGER) AS BEGIN C = 1; SUSPEND; END^\n" TERM_END;
+    const std::string script =
+        "SET SQL DIALECT 3;\n" KINDS_TBL "CREATE TABLE NEW_T (ID INTEGER);\n" TERM
+        "CREATE PACKAGE BAD AS BEGIN PROCEDURE A1 (I INTEGER); PROCEDURE A2; END^\n"
+        "CREATE PACKAGE BODY BAD AS BEGIN PROCEDURE A1 (I BIGINT) AS BEGIN END END^\n"
+        "CREATE PACKAGE MISSING AS BEGIN PROCEDURE M1; END^\n"
+        "CREATE PACKAGE BODY MISSING AS BEGIN PROCEDURE M2 AS BEGIN END END^\n"
+        "CREATE PROCEDURE AFTER_ALL RETURNS (C INTEGER) AS BEGIN C = 1; SUSPEND; END^\n" TERM_END;
     cmpfb::TComparison cmp;
     ASSERT_TRUE(cmp.Run(db, script)) << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());

@@ -13,7 +13,7 @@ using Case = cmptest::KindCase;
 #define TERM "SET TERM ^;\n"
 #define T_ "CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(20));\n"
 #define H1 "BEGIN PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20)); FUNCTION DBL (X INTEGER) RETURNS INTEGER; END"
-#define H2                                                                                                       \
+#define H2                                                                                                 \
     "BEGIN PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20)); FUNCTION DBL (X INTEGER) RETURNS INTEGER; " \
     "PROCEDURE NEWP; END"
 #define B1                                                                                                      \
@@ -22,7 +22,7 @@ using Case = cmptest::KindCase;
 #define B1X                                                                                                     \
     "BEGIN PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20)) AS BEGIN SELECT V FROM T WHERE ID = :I INTO :V; " \
     "SUSPEND; END FUNCTION DBL (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X * 3; END END"
-#define B1W                                                                                     \
+#define B1W                                                                                           \
     "BEGIN PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20)) AS BEGIN SELECT V FROM T WHERE W = :I " \
     "INTO :V; SUSPEND; END FUNCTION DBL (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X * 2; END END"
 #define B2                                                                                                      \
@@ -74,8 +74,8 @@ const Case kCases[] = {
      {"/* Alter Package... */", "/* Alter view (drop): VW for package: PK */", "DROP VIEW VW",
       "/* Empty P1 for package PK */", "ALTER " P1HEAD " BEGIN SUSPEND; END", "/* Alter (PK) */",
       "ALTER PACKAGE PK AS\r\n" H2, "--", "/* Create view: VW (ViwData.CreateDependDef) */", "CREATE " VW_TEXT,
-      "/* Package Body... */", "CREATE PACKAGE BODY PK AS\r\n" B2, "--", "/* Alter Procedure... */",
-      "/* Alter (P1) */", "ALTER " P1HEAD "BEGIN R = PK.DBL(3); SUSPEND; END"}},
+      "/* Package Body... */", "CREATE PACKAGE BODY PK AS\r\n" B2, "--", "/* Alter Procedure... */", "/* Alter (P1) */",
+      "ALTER " P1HEAD "BEGIN R = PK.DBL(3); SUSPEND; END"}},
     {"DescriptionChanged",
      st_FireBird_3x,
      TERM "CREATE PACKAGE PK AS\n" H1 "^\nCOMMENT ON PACKAGE PK IS 'a'^\n",

@@ -11,10 +11,12 @@ using scripttest::Reader;
 namespace {
 
 #define TERM "SET TERM ^ ;\r\n"
-#define HEADER "BEGIN\r\n  PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20));\r\n  FUNCTION DBL (X INTEGER) RETURNS INTEGER;\r\nEND"
-#define BODY                                                                                      \
+#define HEADER                                                                                              \
+    "BEGIN\r\n  PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20));\r\n  FUNCTION DBL (X INTEGER) RETURNS " \
+    "INTEGER;\r\nEND"
+#define BODY                                                                                       \
     "BEGIN\r\n  PROCEDURE GETV (I INTEGER) RETURNS (V VARCHAR(20)) AS\r\n  BEGIN SELECT V FROM T " \
-    "WHERE ID = :I INTO :V; SUSPEND; END\r\n  FUNCTION PRIV (X INTEGER) RETURNS INTEGER AS BEGIN "  \
+    "WHERE ID = :I INTO :V; SUSPEND; END\r\n  FUNCTION PRIV (X INTEGER) RETURNS INTEGER AS BEGIN " \
     "RETURN X + X; END\r\n  FUNCTION DBL (X INTEGER) RETURNS INTEGER AS BEGIN RETURN PRIV(X); END\r\nEND"
 
 const char* kTable = "SET SQL DIALECT 3;\r\nCREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(20));\r\n";
@@ -63,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "^\r\nRECREATE PACKAGE BODY PK AS\r\n" BODY "^\r\n",
                  HEADER, BODY},
         // Without SET TERM the body ends at its last END.
-        FormCase{"NoTerm", "CREATE PACKAGE PK AS\r\n" HEADER ";\r\nCREATE PACKAGE BODY PK AS\r\n" BODY ";\r\n",
-                 HEADER, BODY}),
+        FormCase{"NoTerm", "CREATE PACKAGE PK AS\r\n" HEADER ";\r\nCREATE PACKAGE BODY PK AS\r\n" BODY ";\r\n", HEADER,
+                 BODY}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Packages, StatementsOfTheKind) {
@@ -151,8 +153,8 @@ TEST_P(Uses, AreRecorded) {
 TEST(Packages, BodyUsesTheColumnsItNames) {
     Reader r(st_FireBird_3x);
     ASSERT_TRUE(r.Read(std::string(kTable) + "CREATE TABLE U (ID INTEGER, W INTEGER);\r\n" TERM
-                                                 "CREATE PACKAGE PK AS\r\n" HEADER "^\r\nCREATE PACKAGE BODY PK AS\r\n" BODY
-                                                 "^\r\n"))
+                                             "CREATE PACKAGE PK AS\r\n" HEADER "^\r\nCREATE PACKAGE BODY PK AS\r\n" BODY
+                                             "^\r\n"))
         << r.FirstError();
     TPkgData* p = r.objs().FindPackage("PK");
     ASSERT_NE(p, nullptr);
@@ -164,45 +166,49 @@ TEST(Packages, BodyUsesTheColumnsItNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, Uses,
-    testing::Values(
-        DepCase{"ViewSelectsFromAProcedureAndCallsAFunction",
-                "SET TERM ; ^\r\nCREATE VIEW V1 (V, D) AS SELECT G.V, PK.DBL(1) FROM PK.GETV(1) G;\r\n",
-                otView,
-                "V1",
-                {{otPackage, "PK"}}},
-        DepCase{"ProcedureExecutesAndCalls",
-                "CREATE PROCEDURE P1 RETURNS (R INTEGER) AS DECLARE S VARCHAR(20); BEGIN R = PK.DBL(3); "
-                "EXECUTE PROCEDURE PK.GETV(1) RETURNING_VALUES :S; SUSPEND; END^\r\n",
-                otProcedure,
-                "P1",
-                {{otPackage, "PK"}}},
-        DepCase{"ProcedureSelectsFromAPackagedProcedure",
-                "CREATE PROCEDURE P2 RETURNS (S VARCHAR(20)) AS BEGIN FOR SELECT V FROM PK.GETV(1) INTO :S DO "
-                "SUSPEND; END^\r\n",
-                otProcedure,
-                "P2",
-                {{otPackage, "PK"}}},
-        DepCase{"TriggerCalls",
-                "CREATE TRIGGER TG FOR T BEFORE INSERT AS BEGIN NEW.ID = PK.DBL(NEW.ID); END^\r\n",
-                otTrigger,
-                "TG",
-                {{otTable, "T"}, {otPackage, "PK"}}},
-        // A body: tables, procedures, external functions, generators,
-        // exceptions and other packages; its own routines are none of them.
-        DepCase{"BodyUsesEveryKind",
-                "CREATE PACKAGE PK2 AS BEGIN PROCEDURE RUN; END^\r\n"
-                "CREATE PACKAGE BODY PK2 AS BEGIN\r\n"
-                "  PROCEDURE HELP (A INTEGER) AS BEGIN INSERT INTO T (ID) VALUES (:A); END\r\n"
-                "  PROCEDURE RUN AS DECLARE N INTEGER; DECLARE D DOUBLE PRECISION; BEGIN\r\n"
-                "    N = GEN_ID(G, 1); N = NEXT VALUE FOR G; D = UDF_ABS(-1);\r\n"
-                "    SELECT N FROM SP INTO :N; EXECUTE PROCEDURE HELP(PK.DBL(N));\r\n"
-                "    N = CASE WHEN N > 0 THEN 1 ELSE 0 END;\r\n"
-                "    IF (N < 0) THEN EXCEPTION E; END\r\n"
-                "END^\r\n",
-                otPackage,
-                "PK2",
-                {{otTable, "T"}, {otGenerator, "G"}, {otFunction, "UDF_ABS"}, {otProcedure, "SP"}, {otPackage, "PK"},
-                 {otException, "E"}}}),
+    testing::Values(DepCase{"ViewSelectsFromAProcedureAndCallsAFunction",
+                            "SET TERM ; ^\r\nCREATE VIEW V1 (V, D) AS SELECT G.V, PK.DBL(1) FROM PK.GETV(1) G;\r\n",
+                            otView,
+                            "V1",
+                            {{otPackage, "PK"}}},
+                    DepCase{"ProcedureExecutesAndCalls",
+                            "CREATE PROCEDURE P1 RETURNS (R INTEGER) AS DECLARE S VARCHAR(20); BEGIN R = PK.DBL(3); "
+                            "EXECUTE PROCEDURE PK.GETV(1) RETURNING_VALUES :S; SUSPEND; END^\r\n",
+                            otProcedure,
+                            "P1",
+                            {{otPackage, "PK"}}},
+                    DepCase{
+                        "ProcedureSelectsFromAPackagedProcedure",
+                        "CREATE PROCEDURE P2 RETURNS (S VARCHAR(20)) AS BEGIN FOR SELECT V FROM PK.GETV(1) INTO :S DO "
+                        "SUSPEND; END^\r\n",
+                        otProcedure,
+                        "P2",
+                        {{otPackage, "PK"}}},
+                    DepCase{"TriggerCalls",
+                            "CREATE TRIGGER TG FOR T BEFORE INSERT AS BEGIN NEW.ID = PK.DBL(NEW.ID); END^\r\n",
+                            otTrigger,
+                            "TG",
+                            {{otTable, "T"}, {otPackage, "PK"}}},
+                    // A body: tables, procedures, external functions, generators,
+                    // exceptions and other packages; its own routines are none of them.
+                    DepCase{"BodyUsesEveryKind",
+                            "CREATE PACKAGE PK2 AS BEGIN PROCEDURE RUN; END^\r\n"
+                            "CREATE PACKAGE BODY PK2 AS BEGIN\r\n"
+                            "  PROCEDURE HELP (A INTEGER) AS BEGIN INSERT INTO T (ID) VALUES (:A); END\r\n"
+                            "  PROCEDURE RUN AS DECLARE N INTEGER; DECLARE D DOUBLE PRECISION; BEGIN\r\n"
+                            "    N = GEN_ID(G, 1); N = NEXT VALUE FOR G; D = UDF_ABS(-1);\r\n"
+                            "    SELECT N FROM SP INTO :N; EXECUTE PROCEDURE HELP(PK.DBL(N));\r\n"
+                            "    N = CASE WHEN N > 0 THEN 1 ELSE 0 END;\r\n"
+                            "    IF (N < 0) THEN EXCEPTION E; END\r\n"
+                            "END^\r\n",
+                            otPackage,
+                            "PK2",
+                            {{otTable, "T"},
+                             {otGenerator, "G"},
+                             {otFunction, "UDF_ABS"},
+                             {otProcedure, "SP"},
+                             {otPackage, "PK"},
+                             {otException, "E"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
