@@ -44,6 +44,17 @@ void ReleaseDependants(TDBComparer& c, TPkgData* T) {
     }
 }
 
+// A procedure M's body calls has a new parameter list: the server keeps the
+// old body compiled against the old one, so the body is written again.
+bool CalleeChanged(TDBComparer& c, const TPkgData* M) {
+    for (TDependObj* d : M->Dependencies) {
+        auto* D = As<TPrcData>(d->Target);
+        TPrcData* DT = D ? c.TargetObjs()->FindProcedure(D->Name) : nullptr;
+        if (DT && D->GetParamsText() != DT->GetParamsText()) return true;
+    }
+    return false;
+}
+
 void Describe(TDBComparer& c, TPkgData* M, TPkgData* T) {
     if (!c.CompareObjects.Contains(coDescription) || M->Description == T->Description) return;
     c.SQLExec()->AddDescription(M);
@@ -103,7 +114,7 @@ void CreatePackageBodies(TDBComparer& c) {
         if (!M->GetExists()) continue;  // its header failed to be written
         const std::string want = M->GetBodyCreateSQL();
         const std::string have = T ? T->CurrentBodySQL : std::string();
-        if (want != have) {
+        if (want != have || (!want.empty() && CalleeChanged(c, M))) {
             if (!any) Comment(c, M, "Package Body...");
             any = true;
             if (want.empty())

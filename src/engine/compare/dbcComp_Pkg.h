@@ -1,6 +1,7 @@
 // Firebird 3 packages: removed ones dropped early (their dependants first),
-// new and changed headers written before the views, bodies once everything
-// they may use exists; a body that changed alone is re-created in place.
+// new and changed headers written before the views, bodies last (the users
+// compile against the headers); a body that changed alone is re-created in
+// place.
 #pragma once
 
 namespace dbc {

@@ -571,7 +571,6 @@ void TDBComparer::RunPhases() {
         /* 26 */ {[&] { return has(coGenerator); }, [&] { CreateGenerators(c); }},
         /* 27 */ {[&] { return has(coException); }, [&] { CreateExceptions(c); }},
         /* 28 */ {[&] { return has(coException); }, [&] { AlterExceptions(c); }},
-        /* 28 */ {[&] { return has(coPackage); }, [&] { CreatePackageBodies(c); }},
         /* 29 */ {anyCtr, [&] { CreateConstraints(c); }},
         /* 30 */ {[&] { return has(coProcedure); }, [&] { AlterProcedures(c, 1); }},
         /* 31 */ {[&] { return has(coTrigger); }, [&] { CreateTriggers(c); }},
@@ -584,6 +583,7 @@ void TDBComparer::RunPhases() {
              DropGenerators(c);
          }},
         /* 35 */ {[&] { return has(coProcedure); }, [&] { AlterProcedures(c, 2); }},
+        /* 35 */ {[&] { return has(coPackage); }, [&] { CreatePackageBodies(c); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
         /* 38 */ {[&] { return has(coTable); }, [] {}},

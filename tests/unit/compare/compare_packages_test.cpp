@@ -32,6 +32,10 @@ using Case = cmptest::KindCase;
 #define VIEW "CREATE VIEW VW (V, D) AS SELECT G.V, PK.DBL(2) FROM PK.GETV(1) G^\n"
 #define CALLER "CREATE PROCEDURE P1 RETURNS (R INTEGER) AS BEGIN R = PK.DBL(3); SUSPEND; END^\n"
 #define CALLER2 "CREATE PROCEDURE P1 RETURNS (R INTEGER) AS BEGIN R = 3; SUSPEND; END^\n"
+#define SP_INT "CREATE PROCEDURE SP RETURNS (R INTEGER) AS BEGIN R = 1; SUSPEND; END^\n"
+#define SP_BIG "CREATE PROCEDURE SP RETURNS (R BIGINT) AS BEGIN R = 1; SUSPEND; END^\n"
+#define HS "BEGIN FUNCTION F RETURNS BIGINT; END"
+#define BS "BEGIN FUNCTION F RETURNS BIGINT AS DECLARE X BIGINT; BEGIN SELECT R FROM SP INTO :X; RETURN X; END END"
 #define P1HEAD "PROCEDURE P1 RETURNS(R INTEGER)\r\n AS\r\n"
 #define VW_TEXT "VIEW VW(\r\nV,\r\nD)\r\n AS \r\nSELECT G.V, PK.DBL(2) FROM PK.GETV(1) G"
 
@@ -74,8 +78,8 @@ const Case kCases[] = {
      {"/* Alter Package... */", "/* Alter view (drop): VW for package: PK */", "DROP VIEW VW",
       "/* Empty P1 for package PK */", "ALTER " P1HEAD " BEGIN SUSPEND; END", "/* Alter (PK) */",
       "ALTER PACKAGE PK AS\r\n" H2, "--", "/* Create view: VW (ViwData.CreateDependDef) */", "CREATE " VW_TEXT,
-      "/* Package Body... */", "CREATE PACKAGE BODY PK AS\r\n" B2, "--", "/* Alter Procedure... */", "/* Alter (P1) */",
-      "ALTER " P1HEAD "BEGIN R = PK.DBL(3); SUSPEND; END"}},
+      "/* Alter Procedure... */", "/* Alter (P1) */", "ALTER " P1HEAD "BEGIN R = PK.DBL(3); SUSPEND; END",
+      "/* Package Body... */", "CREATE PACKAGE BODY PK AS\r\n" B2, "--"}},
     {"DescriptionChanged",
      st_FireBird_3x,
      TERM "CREATE PACKAGE PK AS\n" H1 "^\nCOMMENT ON PACKAGE PK IS 'a'^\n",
@@ -89,6 +93,15 @@ const Case kCases[] = {
      {"/* Drop Package... */", "/* Alter view (drop): VW for package: PK */", "DROP VIEW VW",
       "/* Empty P1 for package PK */", "ALTER " P1HEAD " BEGIN SUSPEND; END", "DROP PACKAGE PK", "--",
       "/* Alter Procedure... */", "/* Alter (P1) */", "ALTER " P1HEAD "BEGIN R = 3; SUSPEND; END"}},
+    // A procedure the body calls gets new outputs: the unchanged body is
+    // compiled again once the procedure has them.
+    {"CalledProcedureChanged",
+     st_FireBird_3x,
+     TERM SP_INT "CREATE PACKAGE PK AS\n" HS "^\nCREATE PACKAGE BODY PK AS\n" BS "^\n",
+     TERM SP_BIG "CREATE PACKAGE PK AS\n" HS "^\nCREATE PACKAGE BODY PK AS\n" BS "^\n",
+     {"/* Alter Procedure... */", "/* Alter (SP) */",
+      "ALTER PROCEDURE SP RETURNS(R BIGINT)\r\n AS\r\nBEGIN R = 1; SUSPEND; END", "/* Package Body... */",
+      "RECREATE PACKAGE BODY PK AS\r\n" BS, "--"}},
     // A column a body names goes: the body first, written again later.
     {"ColumnUnderABodyDropped",
      st_FireBird_3x,
