@@ -162,6 +162,7 @@ public:
         Triggers();
         Generators();
         Exceptions();
+        Packages();
         Functions();
         Roles();
         Privileges();
@@ -534,6 +535,26 @@ private:
                 const std::string n = r.Name("N");
                 Add("exception", n, "message", r.Text("M"));
                 AddText("exception", n, "description", r, "D");
+            });
+    }
+
+    // Header and body texts without the blanks around them; a body the
+    // server invalidated is no body.
+    void Packages() {
+        auto trimmed = [](std::string t) {
+            const size_t b = t.find_first_not_of(" \t\n");
+            const size_t e = t.find_last_not_of(" \t\n");
+            return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+        };
+        ForEach(
+            "select rdb$package_name N, rdb$package_header_source H, rdb$package_body_source B, "
+            "rdb$valid_body_flag V, rdb$description D from rdb$packages where coalesce(rdb$system_flag, 0) = 0",
+            [&](const TRow& r) {
+                const std::string n = r.Name("N");
+                Add("package", n, "header", r.Null("H") ? "<null>" : trimmed(r.Text("H")));
+                const bool body = !r.Null("B") && !r.Null("V") && r.Int("V") == 1;
+                Add("package", n, "body", body ? trimmed(r.Text("B")) : "<none>");
+                AddText("package", n, "description", r, "D");
             });
     }
 

@@ -45,6 +45,9 @@ public:
         Kind("external function", a_.Objs->Functions, b_.Objs->Functions, [this](auto* x, auto* y) {
             if (!x->IsLegacy()) Columns("function parameter", x->Name, x->Params, y->Params);
         });
+        Kind("package", a_.Objs->Packages, b_.Objs->Packages, [this](auto* x, auto* y) {
+            Same("package " + x->Name, "body", x->GetBodyCreateSQL(), y->GetBodyCreateSQL());
+        });
         Kind("role", a_.Objs->Roles, b_.Objs->Roles, [](auto*, auto*) {});
         Kind("grant", a_.Objs->Grants, b_.Objs->Grants, [](auto*, auto*) {});
         return out_;

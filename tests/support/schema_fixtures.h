@@ -36,7 +36,8 @@ inline auto All() {
                              TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
                              TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"},
                              TFixture{"fb3_functions", VANTIRO_TEST_DATA "/agreement_fb3_functions.sql"},
-                             TFixture{"fb3_grants", VANTIRO_TEST_DATA "/agreement_fb3_grants.sql"});
+                             TFixture{"fb3_grants", VANTIRO_TEST_DATA "/agreement_fb3_grants.sql"},
+                             TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }

@@ -11,6 +11,7 @@
 #include "dbcComp_Fnc.h"
 #include "dbcComp_Gnr.h"
 #include "dbcComp_Idx.h"
+#include "dbcComp_Pkg.h"
 #include "dbcComp_Prc.h"
 #include "dbcComp_Rol.h"
 #include "dbcComp_Sfn.h"
@@ -152,6 +153,8 @@ bool TDBComparer::RecreatesDependant(const TDbObj* obj) const {
     switch (obj->ObjType) {
         case otIndex: return CompareObjects.Contains(coIndex);
         case otTrigger: return CompareObjects.Contains(coTrigger);
+        // A dropped package body is written again by the body phase.
+        case otPackage: return CompareObjects.Contains(coPackage);
         case otView: return RecreatesView(static_cast<const TViwData*>(obj), 0);
         // An emptied procedure the script keeps gets its body back late.
         case otProcedure:
@@ -535,6 +538,7 @@ void TDBComparer::RunPhases() {
         /*  7 */ {[&] { return has(coFunction); }, [&] { DeclareNewFunctions(c); }},
         /*  8 */ {[&] { return has(coTrigger); }, [&] { EmptyViewTriggers(c); }},
         /*  9 */ {[&] { return has(coProcedure); }, [&] { DropProcedures(c); }},
+        /*  9 */ {[&] { return has(coPackage); }, [&] { DropPackages(c); }},
         /* 10 */ {[&] { return has(coTrigger); }, [&] { DropTriggers(c); }},
         /* 11 */ {[&] { return has(coIndex); }, [&] { DropIndices(c); }},
         /* 12 */ {[&] { return has(coView); }, [&] { DropViews(c); }},
@@ -552,6 +556,7 @@ void TDBComparer::RunPhases() {
          }},
         /* 19 */ {[&] { return has(coTable); }, [&] { DropColumnsAndTables(c); }},
         /* 20 */ {[&] { return has(coProcedure); }, [&] { CreateProcedureStubs(c); }},
+        /* 20 */ {[&] { return has(coPackage); }, [&] { CreatePackageHeaders(c); }},
         /* 21 */ {[&] { return has(coDomain); }, [&] { DropDomains(c); }},
         /* 22 */
         {[&] { return has(coView); },
@@ -581,6 +586,7 @@ void TDBComparer::RunPhases() {
          }},
         /* 35 */ {[&] { return has(coProcedure); }, [&] { AlterProcedures(c, 2); }},
         /* 35+ */ {[&] { return has(coFunction); }, [&] { AlterStoredFunctions(c); }},
+        /* 35 */ {[&] { return has(coPackage); }, [&] { CreatePackageBodies(c); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
         /* 38 */ {[&] { return has(coTable); }, [] {}},

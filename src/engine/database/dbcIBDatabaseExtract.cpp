@@ -1586,8 +1586,35 @@ void TIBDBExtract::ReadGrants() {
 
 // ------------------------------------------------------- bodies and links
 
+void TIBDBExtract::ReadPackages() {
+    TCustomObjs* o = objs();
+    log("Extracting packages...");
+    // A body the server invalidated (its header changed since) is no body.
+    TIBRowSet rows;
+    runMain(
+        "select rdb$package_name, rdb$package_header_source, rdb$description,\r\n"
+        "iif(rdb$valid_body_flag = 1, rdb$package_body_source, null) rdb$package_body_source\r\n"
+        "from rdb$packages\r\n"
+        "where (rdb$system_flag = 0 or rdb$system_flag is null)\r\n"
+        "order by rdb$package_name",
+        rows);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+        TRow r(rows, i);
+        auto pkg = std::make_unique<TPkgData>(o);
+        pkg->Name = r.Trimmed("RDB$PACKAGE_NAME");
+        pkg->Source = Trim(ToCRLF(r.Raw("RDB$PACKAGE_HEADER_SOURCE")));
+        pkg->BodySource = Trim(ToCRLF(r.Raw("RDB$PACKAGE_BODY_SOURCE")));
+        pkg->Description = r.Raw("RDB$DESCRIPTION");
+        logObject("---" + pkg->Name);
+        o->AddObject(std::move(pkg));
+        poll();
+    }
+}
+
 void TIBDBExtract::ParseBodies() {
     TCustomObjs* o = objs();
+    // Packages (Firebird 3) are read here, before the bodies that use them.
+    if (HasPackages && GetExtractObjects().Contains(coPackage)) ReadPackages();
     log("Parsing bodies...");
     TIbExParser parser;
     parser.Objs = DBStructure()->Objs;
@@ -1609,6 +1636,7 @@ void TIBDBExtract::ParseBodies() {
     poll();
     for (auto* v : o->Views) parser.ParseObjectBody(v);
     poll();
+    for (auto* p : o->Packages) parser.ParsePackageTexts(p);
     for (auto* i : o->Indices)
         if (!i->Source.empty()) parser.ParseObjectBody(i);
     for (auto* t : o->Tables)

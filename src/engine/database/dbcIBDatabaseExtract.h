@@ -87,6 +87,7 @@ protected:
     void ReadTriggers();
     void ReadIndices();
     void ReadExceptions();
+    void ReadPackages();
     void ReadUniques();
     void ReadPrimaryKeys();
     void ReadForeignKeys();

@@ -183,6 +183,7 @@ std::string TIBSQLExec::CommentOnText(const TStatement& st) const {
         case okParameter: what = "PARAMETER " + QuoteName(rawName(st.ParentName)) + "." + name; break;
         case okDatabase: what = "DATABASE"; break;
         case okRole: what = "ROLE " + name; break;
+        case okPackage: what = "PACKAGE " + name; break;
         default: return "";
     }
     // An empty description removes it.

@@ -592,6 +592,7 @@ TGnrData* TCustomObjs::FindGenerator(const std::string& key) const { return Gene
 TExcData* TCustomObjs::FindException(const std::string& key) const { return Exceptions.Find(key); }
 TIdxData* TCustomObjs::FindIndex(const std::string& key) const { return Indices.Find(key); }
 TUdfData* TCustomObjs::FindFunction(const std::string& key) const { return Functions.Find(key); }
+TPkgData* TCustomObjs::FindPackage(const std::string& key) const { return Packages.Find(key); }
 TRolData* TCustomObjs::FindRole(const std::string& key) const { return Roles.Find(key); }
 TCtrData* TCustomObjs::FindConstraint(const std::string& key) const { return Constraints.Find(key); }
 

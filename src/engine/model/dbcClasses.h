@@ -248,6 +248,7 @@ public:
     virtual TIdxData* AsIndex() { return nullptr; }
     virtual TPblData* AsPublication() { return nullptr; }
     virtual TDmnData* AsDomain() { return nullptr; }
+    virtual TPkgData* AsPackage() { return nullptr; }
     // Hooks of DoCreate and DoDrop; the base versions fit most kinds.
     // Statement type of the create statement.
     virtual TStatementType CreateStatementType() const { return TStatementType::Statement; }
@@ -366,6 +367,10 @@ inline TPblData* As<TPblData>(TDbObj* o) {
 template <>
 inline TDmnData* As<TDmnData>(TDbObj* o) {
     return o ? o->AsDomain() : nullptr;
+}
+template <>
+inline TPkgData* As<TPkgData>(TDbObj* o) {
+    return o ? o->AsPackage() : nullptr;
 }
 
 class TDependObj : public TDbObj {
@@ -581,6 +586,7 @@ public:
     TExcData* FindException(const std::string& key) const;
     TIdxData* FindIndex(const std::string& key) const;
     TUdfData* FindFunction(const std::string& key) const;
+    TPkgData* FindPackage(const std::string& key) const;
     TRolData* FindRole(const std::string& key) const;
     TCtrData* FindConstraint(const std::string& key) const;
     TFldData* FindTableColumn(const std::string& owner, const std::string& column) const;

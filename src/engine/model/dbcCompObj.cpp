@@ -380,6 +380,9 @@ void TFldData::DropDependents() {
         } else if (t->ObjType == otIndex || As<TCtrData>(t) || As<TPblData>(t)) {
             t->DoDrop();
             d->Active = false;
+        } else if (auto* pkg = As<TPkgData>(t)) {
+            pkg->OnUsedObjectDrop(this);  // the body goes; the body phase writes it again
+            d->Active = false;
         }
     }
     if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {

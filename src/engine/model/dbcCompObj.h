@@ -616,10 +616,31 @@ public:
     explicit TDefData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otDefault; }
     std::string ClassName() const override { return "TDefData"; }
 };
+// A Firebird 3 package: Source is the header (the text after AS), BodySource
+// the body's; empty when the package has no body. The routines inside belong
+// to the package and are never procedures or functions of their own.
 class TPkgData : public TDbObj {
 public:
     explicit TPkgData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otPackage; }
     std::string ClassName() const override { return "TPkgData"; }
+    TPkgData* AsPackage() override { return this; }
+
+    std::string BodySource;
+    // The body text the generated script has left in the database so far
+    // (its create text); empty: no body.
+    std::string CurrentBodySQL;
+
+    std::string GetBodyCreateSQL() const;
+    std::string GetBodyRecreateSQL() const;
+    std::string GetBodyDropSQL() const;
+
+    std::string GetCreateSQL() const override;
+    std::string GetAlterSQL() const override;
+    std::string GetDropSQL() const override;
+    TStatementType CreateStatementType() const override { return TStatementType::Procedure; }
+    void AddCreateDescriptions() override;
+    // A used object going away takes the body along; the body phase writes it again.
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
 };
 class TPblData : public TDbObj {
 public:

@@ -24,6 +24,7 @@ constexpr TDescForm kIndexDesc{"RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"
 constexpr TDescForm kFunctionDesc{"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "EXTERNAL FUNCTION"};
 constexpr TDescForm kGeneratorDesc{"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
 constexpr TDescForm kRoleDesc{"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
+constexpr TDescForm kPackageDesc{"RDB$PACKAGES", "RDB$PACKAGE_NAME", "PACKAGE", "PACKAGE"};
 
 // In the order the collection frees its lists: dependants before what they use.
 // Type, class, list, statement kind, kind in description statements, compare
@@ -35,6 +36,8 @@ const TKindInfo kKinds[] = {
     {otProcedure, "TPrcData", &ListOf<&TCustomObjs::Procedures>, okProcedure, okProcedure, coProcedure, 5,
      &kProcedureDesc, nullptr, false},
     {otView, "TViwData", &ListOf<&TCustomObjs::Views>, okView, okView, coView, 1, &kViewDesc, nullptr, false},
+    {otPackage, "TPkgData", &ListOf<&TCustomObjs::Packages>, okPackage, okPackage, coPackage, 18, &kPackageDesc,
+     nullptr, false},
     {otIndex, "TIdxData", &ListOf<&TCustomObjs::Indices>, okIndex, okIndex, coIndex, 10, &kIndexDesc, "DROP INDEX ",
      false},
     {otConstraint, "TCtrData", &ListOf<&TCustomObjs::Constraints>, okForeignKey, okNone, coForeignKey, -1, nullptr,
@@ -61,8 +64,6 @@ const TKindInfo kKinds[] = {
     {otRole, "TRolData", &ListOf<&TCustomObjs::Roles>, okRole, okRole, coRole, 13, &kRoleDesc, nullptr, false},
     {otRule, "TRulData", &ListOf<&TCustomObjs::Rules>, okRule, okNone, coRule, -1, nullptr, "DROP RULE ", false},
     {otDefault, "TDefData", &ListOf<&TCustomObjs::Defaults>, okDefault, okNone, coDefault, -1, nullptr, "DROP DEFAULT ",
-     false},
-    {otPackage, "TPkgData", &ListOf<&TCustomObjs::Packages>, okPackage, okPackage, coPackage, -1, nullptr, nullptr,
      false},
     {otUnknown, "TPblData", &ListOf<&TCustomObjs::Publications>, okNone, okNone, coDescription, -1, nullptr, nullptr,
      false},

@@ -24,6 +24,10 @@ void TObjs::CaptureOriginalSQL() {
     for (TViwData* v : Views) v->OriginalSQL = v->CurrentSQL = v->GetCreateSQL();
     for (TPrcData* p : Procedures) p->OriginalSQL = p->CurrentSQL = p->GetCreateSQL();
     for (TTrgData* t : Triggers) t->OriginalSQL = t->CurrentSQL = t->GetCreateSQL();
+    for (TPkgData* p : Packages) {
+        p->OriginalSQL = p->CurrentSQL = p->GetCreateSQL();
+        p->CurrentBodySQL = p->GetBodyCreateSQL();
+    }
 }
 
 namespace {
@@ -174,6 +178,16 @@ void TObjs::BuildScript() {
         if (ib) w.EndTerm();
         w.EndGroup();
     }
+    // Package headers after the procedures: views and bodies may call them.
+    if (!Packages.Empty()) {
+        if (ib) w.BeginTerm();
+        for (TPkgData* p : Packages) {
+            w.Statement(p->GetCreateSQL());
+            w.Description(p);
+        }
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
     // Views after the views they read.
     std::vector<TViwData*> viewOrder;
     std::unordered_set<const TViwData*> placed, visiting;
@@ -205,6 +219,13 @@ void TObjs::BuildScript() {
             for (TFldData* f : p->InputParams) w.Description(f);
             for (TFldData* f : p->OutputParams) w.Description(f);
         }
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
+    // Package bodies once everything they may use exists.
+    if (!Packages.Empty()) {
+        if (ib) w.BeginTerm();
+        for (TPkgData* p : Packages) w.Statement(p->GetBodyCreateSQL());
         if (ib) w.EndTerm();
         w.EndGroup();
     }

@@ -363,6 +363,10 @@ void TIbParser::ParseStatement() {
                         ParseDatabase(true);
                         return;
                     }
+                    if (IsWord("PACKAGE")) {
+                        ParsePackage(false);
+                        return;
+                    }
                     Error("Unknown CREATE statement.");
                     return;
                 default: Error("Unknown CREATE-statement"); return;
@@ -413,8 +417,11 @@ void TIbParser::ParseStatement() {
                         ParseAlterSequence();
                         return;
                     }
-                    if (IsWord("USER") || IsWord("ROLE") || IsWord("CHARACTER") || IsWord("FUNCTION") ||
-                        IsWord("PACKAGE")) {
+                    if (IsWord("PACKAGE")) {
+                        ParsePackage(true);
+                        return;
+                    }
+                    if (IsWord("USER") || IsWord("ROLE") || IsWord("CHARACTER") || IsWord("FUNCTION")) {
                         SkipToTerminator();
                         Record(TStatementType::Statement, "", okNone, saAlter);
                         EndStatement();
@@ -1463,6 +1470,10 @@ bool TIbParser::ParseReplaceable() {
         case kwEXCEPTION: ParseException(true); return true;
         case kwGENERATOR: ParseGenerator(); return true;
         default:
+            if (IsWord("PACKAGE")) {
+                ParsePackage(true);
+                return true;
+            }
             if (!IsWord("SEQUENCE")) return false;
             ParseGenerator();
             return true;
@@ -1559,6 +1570,48 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
     }
+}
+
+// [CREATE [OR ALTER] | RECREATE | ALTER] PACKAGE [BODY] name AS <text>: the
+// header or the body of a package; the current token is PACKAGE.
+void TIbParser::ParsePackage(bool replace) {
+    NextToken();
+    const bool body = IsWord("BODY");
+    if (body) NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    NextToken();
+    Expect(kwAS);
+    if (stmtErrors_ > 0) return;
+    if (Logging()) DoLog(std::string(body ? "Package body: " : "Package: ") + name);
+    std::unique_ptr<TPkgData> fresh;
+    TPkgData* pkg = Objs ? Objs->FindPackage(name) : nullptr;
+    if (!pkg) {
+        fresh = std::make_unique<TPkgData>(Objs);
+        fresh->Name = name;
+        pkg = fresh.get();
+    }
+    std::string text = ReadPackageText(pkg, body);
+    if (body)
+        pkg->BodySource = text;
+    else
+        pkg->Source = text;
+    if (stmtErrors_ == 0 && Token == tkTerminator)
+        Record(TStatementType::Procedure, name, okPackage, replace ? saAlter : saCreate);
+    EndBodyStatement();
+    if (fresh) {
+        std::unique_ptr<TDbObj> obj(std::move(fresh));
+        AddObject(obj);
+    }
+}
+
+std::string TIbParser::ReadPackageText(TPkgData* pkg, bool body) {
+    (void)pkg;
+    (void)body;
+    NextToken();  // past AS
+    const int32_t start = TokenStart;
+    while (Token != tkEOF && Token != tkTerminator) NextToken();
+    return Trim(ReadText(start, TokenStart - start));
 }
 
 uint8_t TIbParser::TriggerEvent() {
@@ -2128,7 +2181,10 @@ void TIbParser::ParseDrop() {
                 kind = okGenerator;
             else if (IsWord("ROLE"))
                 kind = okRole;
-            else {
+            else if (IsWord("PACKAGE")) {
+                kind = okPackage;
+                if (NextWordIs("BODY")) NextToken();
+            } else {
                 Error("Unknown DROP statement");
                 return;
             }
@@ -2257,6 +2313,12 @@ void TIbParser::ParseComment() {
                 kind = okGenerator;
                 auto n = name();
                 obj = find([&] { return (TDbObj*)Objs->FindGenerator(n); });
+                break;
+            }
+            if (IsWord("PACKAGE")) {
+                kind = okPackage;
+                auto n = name();
+                obj = find([&] { return (TDbObj*)Objs->FindPackage(n); });
                 break;
             }
             if (IsWord("DATABASE") || Token == kwDATABASE) {

@@ -17,6 +17,7 @@ class TTblData;
 class TCtrData;
 class TDmnData;
 class TPrcData;
+class TPkgData;
 class TFieldList;
 
 class TIbParser : public TCustomSQLParser {
@@ -30,6 +31,9 @@ public:
     // New virtual operations.
     virtual void ReadBody(TDbObj* obj);
     virtual std::string ReadDefaultValue(TFldData* fld);
+    // The text of a package header or body after AS, the current token; the
+    // extended parser records what it uses.
+    virtual std::string ReadPackageText(TPkgData* pkg, bool body);
 
     void ScanToken() override;
     void InitKeywords() override;
@@ -71,6 +75,7 @@ public:
     bool ParseReplaceable();
     void ParseRole();
     void ParseProcedure(bool alter, bool createOrAlter = false);
+    void ParsePackage(bool replace);
     void ParseParams(TPrcData* prc, TFieldList& list);
     void ParseTrigger(bool alter, bool createOrAlter = false);
     void ParseView(bool createOrAlter = false);

@@ -448,6 +448,111 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     CurChar = 0;
 }
 
+bool TIbExParser::PackageRoutine(const std::string& name) {
+    Link(name, {otPackage});
+    NextToken();
+    if (ExpectName().empty()) return false;
+    NextToken();
+    return true;
+}
+
+std::string TIbExParser::ReadPackageText(TPkgData* pkg, bool body) {
+    (void)body;
+    std::string saved = Terminator;
+    bool changed = false;
+    if (Terminator == ";") {
+        Terminator = "^";
+        changed = true;
+    }
+    NextToken();  // past AS
+    const int32_t start = TokenStart;
+    ScanPackageText(pkg);
+    const std::string text = Trim(ReadText(start, TokenStart - start));
+    if (changed) {
+        Terminator = saved;
+        if (Token == tkSemicolon) Token = tkTerminator;
+    }
+    return text;
+}
+
+void TIbExParser::ScanPackageText(TPkgData* pkg) {
+    TDbObj* saveObj = CurrentObject;
+    CurrentObject = pkg;
+    Expect(kwBEGIN);
+    int depth = 0;
+    uint8_t prev = 0, prev2 = 0;  // the tokens before the current one
+    // The names the text holds: those that are columns of a table it uses
+    // become column references (a column the body uses cannot be dropped).
+    std::unordered_set<std::string> names;
+    std::vector<TTblData*> tables;
+    auto step = [&] {
+        prev2 = prev;
+        prev = Token;
+        NextToken();
+    };
+    while (!Stop() && stmtErrors_ == 0) {
+        if (Token == kwBEGIN || Token == kwCASE) {
+            ++depth;
+        } else if (Token == kwEND) {
+            step();
+            if (--depth <= 0) break;
+            continue;
+        } else if (Token == tkIdent) {
+            const std::string name = TokenText;
+            names.insert(name);
+            const bool routine = prev == kwPROCEDURE || prev == kwFUNCTION;
+            const bool executed = prev == kwPROCEDURE && prev2 == kwEXECUTE;
+            const bool relation = executed || prev == kwFROM || prev == kwJOIN || prev == kwINTO || prev == kwUPDATE;
+            if (routine && !executed) {  // a routine the package declares
+                step();
+                continue;
+            }
+            if (prev == kwGEN_ID || prev == kwFOR) {  // GEN_ID(g, n), NEXT VALUE FOR g
+                Link(name, {otGenerator});
+            } else if (prev == kwEXCEPTION) {
+                Link(name, {otException});
+            } else {
+                step();
+                if (Token == tkDot) {  // package.routine
+                    step();
+                    if (Token == tkIdent && (relation || PeekTokenIs(tkLParen))) Link(name, {otPackage});
+                } else if (relation) {
+                    Link(name, {otTable, otView, otProcedure});
+                    if (TTblData* t = Objs ? Objs->FindTable(name) : nullptr) tables.push_back(t);
+                } else if (Token == tkLParen) {
+                    Link(name, {otFunction});
+                }
+                continue;
+            }
+        } else if (Token == tkLParen && prev == kwGEN_ID) {
+            NextToken();  // GEN_ID stays the token before the name
+            continue;
+        }
+        step();
+    }
+    for (TTblData* t : tables)
+        for (TFldData* f : t->Fields)
+            if (names.count(f->Name)) AddDepend(pkg, t, f->Name);
+    CurrentObject = saveObj;
+}
+
+void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
+    if (!pkg) return;
+    std::string saved = Terminator;
+    Terminator = "^";
+    for (const std::string* text : {&pkg->Source, &pkg->BodySource}) {
+        if (Trim(*text).empty()) continue;
+        stmtErrors_ = 0;
+        LoadText(*text);
+        NextToken();
+        ScanPackageText(pkg);
+    }
+    Terminator = saved;
+    SourceText.clear();
+    eof_ = true;
+    CurChar = 0;
+}
+
 void TIbExParser::ParseExecuteBlock() {
     // EXECUTE BLOCK [(in)] [RETURNS (out)] AS declarations block
     NextToken();
@@ -1004,8 +1109,13 @@ void TIbExParser::ParseExecute() {
     NextToken();
     if (Token == kwPROCEDURE) {
         NextToken();
-        Link(ExpectName(), {otProcedure});
+        const std::string name = ExpectName();
         NextToken();
+        if (Token == tkDot) {
+            if (!PackageRoutine(name)) return;
+        } else {
+            Link(name, {otProcedure});
+        }
         if (Token == tkLParen) {
             NextToken();
             if (Token != tkRParen) ParseExpressionList();
@@ -1498,7 +1608,14 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
     std::string name = ExpectName();
     if (name.empty()) return;
-    if (firstPass) Link(name, {otTable, otView, otProcedure});
+    if (NextNonBlankChar() == '.') {  // a procedure of a package; its columns are not known here
+        if (firstPass) Link(name, {otPackage});
+        NextToken();
+        NextToken();
+        name.clear();
+    } else if (firstPass) {
+        Link(name, {otTable, otView, otProcedure});
+    }
     NextToken();
     if (Token == tkLParen) {  // procedure arguments
         if (firstPass)
@@ -2025,7 +2142,10 @@ void TIbExParser::ParseFactor() {
                 else
                     col = ExpectName();
                 NextToken();
-                if (name == "NEW" || name == "OLD")
+                if (Token == tkLParen) {  // a function of a package
+                    Link(name, {otPackage});
+                    ParseFunctionArgs(col);
+                } else if (name == "NEW" || name == "OLD")
                     ContextVariable(col);
                 else
                     ResolveColumn(name, col);

@@ -52,6 +52,10 @@ public:
 
     void ParseBody(TDbObj* obj);
     void ParseObjectBody(TDbObj* obj);
+    std::string ReadPackageText(TPkgData* pkg, bool body) override;
+    // The header and body kept in a package (read from a database): what
+    // they use.
+    void ParsePackageTexts(TPkgData* pkg);
     void SaveState(TSelectContext& ctx) const;
     void RestoreState(const TSelectContext& ctx);
 
@@ -84,6 +88,12 @@ private:
     void ContextVariable(const std::string& name);
     bool IsAliasCandidate() const;
     void SkipBalanced();
+    // Reads a package's BEGIN ... END, recording the tables, views,
+    // procedures, functions, packages, generators and exceptions it names.
+    void ScanPackageText(TPkgData* pkg);
+    // name.routine: a routine of package name (current token: the dot);
+    // true when name is a package, the routine name read.
+    bool PackageRoutine(const std::string& name);
 
     // PSQL
     void ParseDeclarations();

@@ -111,7 +111,8 @@ TEST_F(ExtractSchema, RunReportsEveryStepInOrderAndClosesTheConnection) {
                     "Extracting generators...", "Extracting procedures...", "Extracting triggers...",
                     "Extracting indices...", "Extracting exceptions...", "Extracting unique constraints...",
                     "Extracting primary keys...", "Extracting foreign keys...", "Extracting check constraints...",
-                    "Extracting roles...", "Extracting grants...", "Parsing bodies...", "Linking dependencies..."));
+                    "Extracting roles...", "Extracting grants...", "Extracting packages...", "Parsing bodies...",
+                    "Linking dependencies..."));
     ASSERT_EQ(run_->Progress.size(), 18u) << ::testing::PrintToString(run_->Progress);
     EXPECT_EQ(run_->Progress.front(), std::make_pair(0, 16));
     for (int i = 1; i <= 16; ++i) EXPECT_EQ(run_->Progress[static_cast<size_t>(i)], std::make_pair(i, 16));

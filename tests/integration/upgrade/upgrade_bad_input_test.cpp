@@ -87,6 +87,39 @@ TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
     EXPECT_EQ(conn.Scalar("SELECT LIST(ID) FROM A"), "1");
 }
 
+// A package body that disagrees with its header: the server refuses the body
+// alone; the header, the other objects and the rows are there, the failure
+// and the verification name the package, and the run ends.
+TEST(UpgradeBadInput, PackageBodyDisagreeingWithItsHeader) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_badpkg",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"
+                               "INSERT INTO A VALUES (1);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "upg_badpkg",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\nCREATE TABLE B (X INTEGER);\nSET TERM ^;\n"
+        "CREATE PACKAGE VENDAS AS BEGIN PROCEDURE FECHA (N INTEGER); PROCEDURE ABRE; END^\n"
+        "CREATE PACKAGE BODY VENDAS AS BEGIN PROCEDURE FECHA (N BIGINT) AS BEGIN END END^\n"
+        "CREATE PROCEDURE DEPOIS RETURNS (C INTEGER) AS BEGIN SELECT COUNT(*) FROM A INTO :C; SUSPEND; END^\n"
+        "SET TERM ;^\n");
+    const std::string log = convergence::TempFile("upg_badpkg", ".log");
+    const auto r = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Out.find(" 1 failed, 0 skipped, not verified;"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("still differs after the upgrade: VENDAS: create"), std::string::npos) << r.Err;
+    const std::string text = convergence::Slurp(log);
+    EXPECT_NE(text.find("CREATE PACKAGE BODY VENDAS failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("has not been defined on the package body VENDAS"), std::string::npos) << text;
+    fb_test::TFbConn conn(env, db.TcpName);
+    conn.Conn.SetConnected(true);
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = 'VENDAS'"), "1");
+    EXPECT_EQ(conn.Scalar("SELECT C FROM DEPOIS"), "1");
+    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'B'"), "1");
+}
+
 TEST(UpgradeDryRun, WritesTheScriptAndRunsNothing) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);

@@ -1,0 +1,133 @@
+#include "dbcComp_Pkg.h"
+
+#include "dbcDBComparer.h"
+
+namespace dbc {
+
+namespace {
+
+TPkgData* TwinOf(const TPkgData* p) { return As<TPkgData>(p->Counterpart); }
+
+void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
+    c.SQLExec()->AddComment(o->FormatComment(text));
+}
+
+// Before T's header changes or T goes: the procedures and triggers that call
+// its routines are emptied, the views that use them dropped (the view phases
+// create them again) and the bodies of other packages that call them dropped
+// (the body phase writes them again).
+void ReleaseDependants(TDBComparer& c, TPkgData* T) {
+    for (int i = 0; i < T->Dependents.Count(); ++i) {
+        TDependObj* d = T->Dependents[i];
+        if (!d->Active || !d->Target || d->Target == T) continue;
+        if (auto* P = As<TPrcData>(d->Target)) {
+            if (P->GetExists() && !P->HasStubBody()) {
+                Comment(c, T, "Empty " + P->Name + " for package " + T->Name);
+                P->EmptyProcedureBody(true);
+            }
+        } else if (auto* G = As<TTrgData>(d->Target)) {
+            if (G->GetExists()) {
+                G->EmptyTriggerBody();
+                G->CurrentSQL = G->GetCreateSQL();
+            }
+        } else if (auto* V = As<TViwData>(d->Target)) {
+            if (V->GetExists()) {
+                Comment(c, T, "Alter view (drop): " + V->Name + " for package: " + T->Name);
+                V->DoDrop();
+                V->CurrentSQL.clear();
+                V->SetRecreate(true);
+            }
+        } else if (auto* K = As<TPkgData>(d->Target)) {
+            K->OnUsedObjectDrop(T);
+        }
+        d->Active = false;
+    }
+}
+
+// A procedure M's body calls has a new parameter list: the server keeps the
+// old body compiled against the old one, so the body is written again.
+bool CalleeChanged(TDBComparer& c, const TPkgData* M) {
+    for (TDependObj* d : M->Dependencies) {
+        auto* D = As<TPrcData>(d->Target);
+        TPrcData* DT = D ? c.TargetObjs()->FindProcedure(D->Name) : nullptr;
+        if (DT && D->GetParamsText() != DT->GetParamsText()) return true;
+    }
+    return false;
+}
+
+void Describe(TDBComparer& c, TPkgData* M, TPkgData* T) {
+    if (!c.CompareObjects.Contains(coDescription) || M->Description == T->Description) return;
+    c.SQLExec()->AddDescription(M);
+    T->Description = M->Description;
+}
+
+}  // namespace
+
+void DropPackages(TDBComparer& c) {
+    bool any = false;
+    for (TPkgData* T : c.TargetObjs()->Packages) {
+        if (T->Counterpart || !T->GetExists()) continue;
+        if (!any) Comment(c, T, "Drop Package...");
+        any = true;
+        ReleaseDependants(c, T);
+        T->Dependencies.SetAllActive(false);
+        T->DoDrop();
+        T->CurrentBodySQL.clear();
+    }
+    if (any) c.SQLExec()->AddComment(CRLF);
+}
+
+void CreatePackageHeaders(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    bool any = false;
+    for (TPkgData* M : c.MasterObjs()->Packages) {
+        TPkgData* T = TwinOf(M);
+        if (T && T->GetExists()) {
+            if (M->GetCreateSQL() == T->CurrentSQL) continue;
+            // The server drops the body with the old header: it is written again
+            // in the body phase.
+            if (!any) Comment(c, M, "Alter Package...");
+            any = true;
+            ReleaseDependants(c, T);
+            Comment(c, M, "Alter (" + M->Name + ")");
+            exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okPackage, saAlter);
+            T->CurrentSQL = M->GetCreateSQL();
+            T->CurrentBodySQL.clear();
+            continue;
+        }
+        if (M->GetExists()) continue;
+        if (!any) Comment(c, M, "Create Package...");
+        any = true;
+        exec->AddStatement(M->GetCreateSQL(), TStatementType::Procedure, M->Name, okPackage, saCreate);
+        M->SetExists(true);
+        if (c.CompareObjects.Contains(coDescription)) M->AddCreateDescriptions();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void CreatePackageBodies(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    bool any = false;
+    for (TPkgData* M : c.MasterObjs()->Packages) {
+        TPkgData* T = TwinOf(M);
+        if (T && !T->GetExists()) T = nullptr;
+        if (!M->GetExists()) continue;  // its header failed to be written
+        const std::string want = M->GetBodyCreateSQL();
+        const std::string have = T ? T->CurrentBodySQL : std::string();
+        if (want != have || (!want.empty() && CalleeChanged(c, M))) {
+            if (!any) Comment(c, M, "Package Body...");
+            any = true;
+            if (want.empty())
+                exec->AddStatement(M->GetBodyDropSQL(), TStatementType::Statement, M->Name, okPackage, saDrop);
+            else if (have.empty())
+                exec->AddStatement(want, TStatementType::Procedure, M->Name, okPackage, saCreate);
+            else  // in place: the package's users stay as they are
+                exec->AddStatement(M->GetBodyRecreateSQL(), TStatementType::Procedure, M->Name, okPackage, saAlter);
+            if (T) T->CurrentBodySQL = want;
+        }
+        if (T) Describe(c, M, T);
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+}  // namespace dbc
