@@ -189,20 +189,28 @@ void TObjs::BuildScript() {
         if (ib) w.EndTerm();
         w.EndGroup();
     }
-    if (!Triggers.Empty()) {
-        if (ib) w.BeginTerm();
+    // Database and DDL triggers fire on the script's own statements: they
+    // follow every other object (a grant to a trigger needs the trigger).
+    auto triggers = [&](bool databaseLevel) {
+        bool any = false;
         for (TTrgData* t : Triggers) {
+            if (t->IsDatabaseLevel() != databaseLevel) continue;
+            if (!any && ib) w.BeginTerm();
+            any = true;
             w.Statement(t->GetCreateSQL());
             w.Description(t);
         }
+        if (!any) return;
         if (ib) w.EndTerm();
         w.EndGroup();
-    }
+    };
+    triggers(false);
     for (TRolData* r : Roles) {
         w.Statement(r->GetCreateSQL());
         w.Description(r);
     }
     w.EndGroup();
+    triggers(true);
     for (TGntData* g : Grants) w.Statement(g->GetCreateSQL());
     w.EndGroup();
 
