@@ -1,5 +1,7 @@
 #include "dbcComp_Trg.h"
 
+#include <vector>
+
 #include "dbcDBComparer.h"
 
 namespace dbc {
@@ -157,8 +159,11 @@ void CreateDatabaseTriggers(TDBComparer& c) {
     TObjs* t = c.TargetObjs();
     const bool descriptions = c.CompareObjects.Contains(coDescription) && c.DatabaseType == dbInterBase;
     bool any = false;
-    for (TTrgData* M : c.MasterObjs()->Triggers) {
-        if (!M->IsDatabaseLevel()) continue;
+    std::vector<TTrgData*> order;
+    for (int rank = 0; rank < 3; ++rank)
+        for (TTrgData* M : c.MasterObjs()->Triggers)
+            if (M->IsDatabaseLevel() && M->CreationRank() == rank) order.push_back(M);
+    for (TTrgData* M : order) {
         TTrgData* D = t->FindTrigger(M->GetKey());
         if (!M->GetExists()) {
             if (!any) exec->AddComment(M->FormatComment("Create Trigger..."));

@@ -386,6 +386,10 @@ public:
     // fires on the session's own work, the upgrade's statements among it.
     bool IsDatabaseLevel() const { return TriggerType >= kDbTriggerType; }
     bool IsDDLTrigger() const { return (TriggerType & kDbTriggerMask) == kDDLTriggerType; }
+    // Where it goes among the database-level triggers created last: database
+    // triggers, DDL triggers, and last the DDL triggers that fire on CREATE or
+    // ALTER TRIGGER (which could refuse the others).
+    int CreationRank() const { return !IsDDLTrigger() ? 0 : (TriggerType & (int64_t{3} << 10)) ? 2 : 1; }
     // The DDL event bit of "CREATE TABLE", "DROP PACKAGE BODY" ...; 0 when unknown.
     static int DDLEventBit(const std::string& statement);
     static constexpr int64_t kDbTriggerType = 8192;

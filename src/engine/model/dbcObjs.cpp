@@ -193,12 +193,15 @@ void TObjs::BuildScript() {
     // follow every other object (a grant to a trigger needs the trigger).
     auto triggers = [&](bool databaseLevel) {
         bool any = false;
-        for (TTrgData* t : Triggers) {
-            if (t->IsDatabaseLevel() != databaseLevel) continue;
-            if (!any && ib) w.BeginTerm();
-            any = true;
-            w.Statement(t->GetCreateSQL());
-            w.Description(t);
+        for (int rank = 0; rank < 3; ++rank) {
+            for (TTrgData* t : Triggers) {
+                if (t->IsDatabaseLevel() != databaseLevel || (databaseLevel && t->CreationRank() != rank)) continue;
+                if (!any && ib) w.BeginTerm();
+                any = true;
+                w.Statement(t->GetCreateSQL());
+                w.Description(t);
+            }
+            if (!databaseLevel) break;
         }
         if (!any) return;
         if (ib) w.EndTerm();
