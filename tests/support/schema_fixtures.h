@@ -34,7 +34,8 @@ inline auto All() {
     return ::testing::Values(TFixture{"employee", ""},
                              TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"},
                              TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
-                             TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"});
+                             TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"},
+                             TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }
