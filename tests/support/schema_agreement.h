@@ -42,7 +42,9 @@ public:
         Kind("constraint", a_.Objs->Constraints, b_.Objs->Constraints, [](auto*, auto*) {});
         Kind("generator", a_.Objs->Generators, b_.Objs->Generators, [](auto*, auto*) {});
         Kind("exception", a_.Objs->Exceptions, b_.Objs->Exceptions, [](auto*, auto*) {});
-        Kind("external function", a_.Objs->Functions, b_.Objs->Functions, [](auto*, auto*) {});
+        Kind("external function", a_.Objs->Functions, b_.Objs->Functions, [this](auto* x, auto* y) {
+            if (!x->IsLegacy()) Columns("function parameter", x->Name, x->Params, y->Params);
+        });
         Kind("role", a_.Objs->Roles, b_.Objs->Roles, [](auto*, auto*) {});
         Kind("grant", a_.Objs->Grants, b_.Objs->Grants, [](auto*, auto*) {});
         return out_;

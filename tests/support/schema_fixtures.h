@@ -35,6 +35,7 @@ inline auto All() {
                              TFixture{"erp_final", VANTIRO_SOURCE_DIR "/../shared/corpus/01-mtek-erp-final.sql"},
                              TFixture{"erp_banco", VANTIRO_SOURCE_DIR "/../shared/corpus/02-mtek-banco-de-dados.sql"},
                              TFixture{"all_forms", VANTIRO_TEST_DATA "/agreement_schema.sql"},
+                             TFixture{"fb3_functions", VANTIRO_TEST_DATA "/agreement_fb3_functions.sql"},
                              TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"});
 }
 

@@ -77,7 +77,7 @@ void DeclareNewFunctions(TDBComparer& c) {
     const bool descriptions = c.CompareObjects.Contains(coDescription);
     bool any = false;
     for (TUdfData* f : c.MasterObjs()->Functions) {
-        if (t->Functions.Contains(f->GetKey())) continue;
+        if (!f->IsLegacy() || t->Functions.Contains(f->GetKey())) continue;
         if (!any) exec->AddComment("/* Declare UDF */");
         any = true;
         f->DoCreate();
@@ -93,7 +93,17 @@ void AlterChangedFunctions(TDBComparer& c) {
     bool any = false, anyAlter = false;
     for (TUdfData* m : c.MasterObjs()->Functions) {
         TUdfData* tf = t->Functions.Find(m->GetKey());
-        if (!tf) continue;
+        if (!tf || !m->IsLegacy()) continue;
+        if (!tf->IsLegacy()) {
+            // Declared anew where the Firebird 3 function was.
+            if (!anyAlter) exec->AddComment("/* Alter UDF(Drop/Declare) */");
+            anyAlter = any = true;
+            ClearFunctionUsers(c, tf);
+            exec->AddStatement(tf->GetDropSQL(), TStatementType::Statement, tf->Name, okFunction, saDrop);
+            exec->AddStatement(m->GetCreateSQL(), TStatementType::Statement, m->Name, okFunction, saCreate);
+            if (descriptions && !m->Description.empty()) exec->AddDescription(m);
+            continue;
+        }
         const bool redeclared = m->GetCreateSQL() != tf->GetCreateSQL();
         if (redeclared) {
             if (!anyAlter) exec->AddComment("/* Alter UDF(Drop/Declare) */");

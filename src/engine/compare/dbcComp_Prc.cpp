@@ -44,7 +44,7 @@ void DescribeParams(TPrcData* M, TPrcData* T) {
     sync(M->OutputParams, T->OutputParams);
 }
 
-// Before T's parameter list changes: the procedures and triggers that call T
+// Before T's parameter list changes: the procedures, triggers and functions that call T
 // are emptied; on Firebird 3 the views that select from T are dropped too
 // (the server refuses to drop an output a view reads, and a changed type
 // leaves the view stale); the view phases create them again.
@@ -61,6 +61,10 @@ void EmptyCallers(TDBComparer& c, TPrcData* T) {
         } else if (auto* G = As<TTrgData>(d->Target)) {
             G->EmptyTriggerBody();
             G->CurrentSQL = G->GetCreateSQL();
+            d->Active = false;
+        } else if (auto* F = As<TUdfData>(d->Target)) {
+            // Firebird 3 takes the new list and leaves the function stale.
+            F->EmptyFunctionBody();
             d->Active = false;
         } else if (auto* V = As<TViwData>(d->Target); V && c.Fb3() && c.CompareObjects.Contains(coView)) {
             if (V->GetExists()) {
@@ -101,8 +105,11 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
             Comment(c, T, "Empty: " + T->Name);
             T->EmptyProcedureBody(true);
         }
-        // The procedures that call T are emptied, whatever changed.
+        // The procedures that call T are emptied; Firebird 3 alters a body in
+        // place while its parameter list stays.
+        const bool inPlace = c.Fb3() && M->GetParamsText() == T->GetParamsText();
         for (TDependObj* d : T->Dependents) {
+            if (inPlace) break;
             if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
             TPrcData* pm = m->FindProcedure(d->Name);
             TPrcData* pt = t->FindProcedure(d->Name);

@@ -13,6 +13,7 @@
 #include "dbcComp_Idx.h"
 #include "dbcComp_Prc.h"
 #include "dbcComp_Rol.h"
+#include "dbcComp_Sfn.h"
 #include "dbcComp_Tbl.h"
 #include "dbcComp_Trg.h"
 #include "dbcComp_Viw.h"
@@ -542,6 +543,7 @@ void TDBComparer::RunPhases() {
         /* 14 */ {[&] { return has(coException); }, [&] { DropExceptions(c); }},
         /* 15 */ {[&] { return has(coFunction); }, [&] { DropRemovedFunctions(c); }},
         /* 16 */ {[&] { return has(coDomain); }, [&] { AlterDomains(c); }},
+        /* 16+ */ {[&] { return has(coFunction); }, [&] { StubStoredFunctions(c); }},
         /* 17 */ {[&] { return has(coTable); }, [&] { CreateTables(c); }},
         /* 18 */
         {[&] { return has(coTable); },
@@ -579,6 +581,7 @@ void TDBComparer::RunPhases() {
              DropGenerators(c);
          }},
         /* 35 */ {[&] { return has(coProcedure); }, [&] { AlterProcedures(c, 2); }},
+        /* 35+ */ {[&] { return has(coFunction); }, [&] { AlterStoredFunctions(c); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
         /* 38 */ {[&] { return has(coTable); }, [] {}},

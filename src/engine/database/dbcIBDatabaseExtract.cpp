@@ -509,6 +509,7 @@ void TIBDBExtract::ReadFunctions() {
     // Firebird 3 keeps PSQL and packaged functions here too; only external
     // (legacy) functions are DECLARE EXTERNAL FUNCTION.
     const std::string legacy = HasLegacyFlag ? "and rdb$package_name is null and rdb$legacy_flag = 1 " : "";
+    if (HasLegacyFlag) ReadStoredFunctions();
     TIBRowSet fns;
     runMain("select * from rdb$Functions where (rdb$system_flag<>1 or rdb$system_flag is null) " + legacy +
                 "order by Rdb$Function_Name ",
@@ -1026,6 +1027,94 @@ void TIBDBExtract::ReadProcedures() {
     }
 }
 
+// Firebird 3 functions outside packages: PSQL bodies and external engines'
+// routines; their arguments' types come through RDB$FIELD_SOURCE, the return
+// is argument 0.
+void TIBDBExtract::ReadStoredFunctions() {
+    TCustomObjs* o = objs();
+    TIBRowSet fns;
+    runOwn(" select rdb$Function_Name, rdb$Description, rdb$Engine_Name, rdb$Entrypoint, rdb$Deterministic_Flag,\r\n " +
+               Short("rdb$Function_Source", "RDB$FUNCTION_SOURCE", 8000) +
+               "\r\n from rdb$functions\r\n"
+               " where (rdb$System_Flag <> 1 or rdb$System_Flag is null) and rdb$package_name is null\r\n"
+               " and (rdb$legacy_flag = 0 or rdb$legacy_flag is null)\r\n"
+               " order by rdb$function_name ",
+           fns);
+    if (fns.Count() == 0) return;
+    TIBRowSet args;
+    runOwn("select A.RDB$FUNCTION_NAME, A.RDB$ARGUMENT_NAME, A.RDB$ARGUMENT_POSITION,\r\n" +
+               Short("A.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n" +
+               Short("A.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) +
+               ",\r\nA.RDB$FIELD_SOURCE P_FIELD_SOURCE, A.RDB$ARGUMENT_MECHANISM P_MECHANISM,\r\n"
+               "A.RDB$NULL_FLAG P_NULL_FLAG, A.RDB$RELATION_NAME P_RELATION_NAME, A.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
+               "F.RDB$FIELD_TYPE F_FLD_TYPE, F.RDB$FIELD_LENGTH F_FLD_LENGTH, F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
+               "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE, F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n"
+               "F.RDB$FIELD_PRECISION F_FLD_PRECISION, F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
+               "F.RDB$Character_Set_ID,\r\n"
+               "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
+               "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name\r\n"
+               "from rdb$function_arguments A join rdb$fields F on F.rdb$field_name = A.rdb$field_source\r\n"
+               "join rdb$functions N on N.rdb$function_name = A.rdb$function_name and N.rdb$package_name is null\r\n"
+               "where A.rdb$package_name is null and (N.rdb$legacy_flag = 0 or N.rdb$legacy_flag is null)\r\n"
+               "order by A.rdb$function_name, A.rdb$argument_position",
+           args);
+    auto byFunction = args.Group("RDB$FUNCTION_NAME");
+    for (size_t i = 0; i < fns.Count(); ++i) {
+        TRow r(fns, i);
+        auto fn = std::make_unique<TUdfData>(o);
+        fn->Name = r.Trimmed("RDB$FUNCTION_NAME");
+        fn->Description = r.Raw("RDB$DESCRIPTION");
+        fn->Deterministic = r.Int("RDB$DETERMINISTIC_FLAG") == 1;
+        if (r.Null("RDB$ENGINE_NAME")) {
+            fn->Form = TUdfForm::Psql;
+            fn->Source = Trim(ToCRLF(r.Raw("RDB$FUNCTION_SOURCE")));
+        } else {
+            fn->Form = TUdfForm::Engine;
+            fn->EngineName = r.Trimmed("RDB$ENGINE_NAME");
+            fn->EntryPoint = r.Trimmed("RDB$ENTRYPOINT");
+            fn->Source = r.Null("RDB$FUNCTION_SOURCE") ? std::string() : r.Raw("RDB$FUNCTION_SOURCE");
+        }
+        fn->Returns->Parent = fn.get();
+        fn->Returns->TableName = fn->Name;
+        auto g = byFunction.find(fn->Name);
+        if (g != byFunction.end()) {
+            for (size_t ai : g->second) {
+                TRow a(args, ai);
+                const bool ret = a.Int("RDB$ARGUMENT_POSITION") == 0;
+                auto owned = ret ? std::unique_ptr<TFldData>() : std::make_unique<TFldData>(o);
+                TFldData* f = ret ? fn->Returns.get() : owned.get();
+                f->Name = ret ? std::string() : a.Trimmed("RDB$ARGUMENT_NAME");
+                f->TableName = fn->Name;
+                f->Parent = fn.get();
+                f->Description = ret ? std::string() : a.Raw("RDB$DESCRIPTION");
+                f->FieldType = a.Int("F_FLD_TYPE");
+                f->TypeCode = TypeCodeFor(*f, f->FieldType);
+                f->Length = a.Int("F_FLD_LENGTH");
+                f->CharLength = a.Int("F_CHR_LENGTH");
+                f->SubType = a.Int("F_FLD_SUB_TYPE");
+                f->SegmentLength = a.Int("F_SEGMENT_LENGTH");
+                f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
+                const bool pNull = a.Null("F_FLD_PRECISION");
+                SetNumericType(f, a.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("F_FLD_PRECISION"),
+                               a.Int("F_FLD_SCALE"), false);
+                f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
+                f->Collation.clear();
+                f->CollationId = 0;
+                ReadParamReference(*f, a);
+                if (owned) {
+                    owned->SeqNo = fn->Params.Count();
+                    fn->Params.Add(std::move(owned));
+                }
+            }
+        }
+        logObject("---" + fn->Name);
+        std::unique_ptr<TDbObj> p = std::move(fn);
+        const std::string key = p->GetKey();
+        o->Functions.Add(key, p);
+        poll();
+    }
+}
+
 // ----------------------------------------------------------------- triggers
 
 void TIBDBExtract::ReadTriggers() {
@@ -1474,6 +1563,8 @@ void TIBDBExtract::ParseBodies() {
     parser.Diagnostics = &quiet;  // not the run's sink: the parser's messages become the warnings below
     parser.ShowProgress = false;  // the run's progress stays at its steps
     for (auto* p : o->Procedures) parser.ParseObjectBody(p);
+    for (auto* f : o->Functions)
+        if (f->Form == TUdfForm::Psql) parser.ParseObjectBody(f);
     poll();
     for (auto* t : o->Triggers) parser.ParseObjectBody(t);
     poll();

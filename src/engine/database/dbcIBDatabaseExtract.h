@@ -83,6 +83,7 @@ protected:
     void ReadViews();
     void ReadGenerators();
     void ReadProcedures();
+    void ReadStoredFunctions();
     void ReadTriggers();
     void ReadIndices();
     void ReadExceptions();

@@ -604,7 +604,11 @@ TFldData* TCustomObjs::FindViewColumn(const std::string& owner, const std::strin
 
 TFldData* TCustomObjs::FindProcedureParam(const std::string& procedure, const std::string& param) const {
     TPrcData* p = FindProcedure(procedure);
-    if (!p) return nullptr;
+    if (!p) {
+        // Firebird 3 functions have named parameters too.
+        TUdfData* f = FindFunction(procedure);
+        return f && !f->IsLegacy() ? f->Params.Find(param) : nullptr;
+    }
     if (TFldData* f = p->InputParams.Find(param)) return f;
     return p->OutputParams.Find(param);
 }

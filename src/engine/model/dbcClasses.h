@@ -242,6 +242,7 @@ public:
     virtual TFldData* AsField() { return nullptr; }
     virtual TViwData* AsView() { return nullptr; }
     virtual TPrcData* AsProcedure() { return nullptr; }
+    virtual TUdfData* AsFunction() { return nullptr; }
     virtual TCtrData* AsConstraint() { return nullptr; }
     virtual TTrgData* AsTrigger() { return nullptr; }
     virtual TIdxData* AsIndex() { return nullptr; }
@@ -341,6 +342,10 @@ inline TViwData* As<TViwData>(TDbObj* o) {
 template <>
 inline TPrcData* As<TPrcData>(TDbObj* o) {
     return o ? o->AsProcedure() : nullptr;
+}
+template <>
+inline TUdfData* As<TUdfData>(TDbObj* o) {
+    return o ? o->AsFunction() : nullptr;
 }
 template <>
 inline TCtrData* As<TCtrData>(TDbObj* o) {

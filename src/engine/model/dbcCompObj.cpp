@@ -245,7 +245,7 @@ std::string TFldData::GetDefinition() const {
         if (TDmnData* d = Objs->FindDomain(DomainName)) domainDefault = d->Definition->GetDefault();
     const std::string def = GetDefault();
     if (!def.empty() && def != domainDefault)
-        s += (Parent && Parent->ObjType == otProcedure ? " = " : " DEFAULT ") + def;
+        s += (Parent && (Parent->ObjType == otProcedure || Parent->ObjType == otFunction) ? " = " : " DEFAULT ") + def;
     if (!Nullable) s += " NOT NULL";
     if (!Check.empty()) s += " CHECK" + Check;
     if (!Collation.empty() && DomainName.empty() && TypeOfColumn.empty() && fldCharset) s += " COLLATE " + Collation;
@@ -318,6 +318,15 @@ std::string TFldData::GetDescriptionSQL() const {
             case udComment: return "COMMENT ON COLUMN " + P + "." + N + " IS" + CRLF + D;
         }
     }
+    if (Parent->ObjType == otFunction && !Name.empty()) {
+        switch (mode) {
+            case udSysTables:
+                return std::string("UPDATE RDB$FUNCTION_ARGUMENTS SET RDB$DESCRIPTION = ") + CRLF + D + CRLF +
+                       "WHERE RDB$FUNCTION_NAME = " + p + " AND RDB$ARGUMENT_NAME = " + n;
+            case udDescribe: return "";
+            case udComment: return "COMMENT ON PARAMETER " + P + "." + N + " IS" + CRLF + D;
+        }
+    }
     if (Parent->ObjType == otProcedure) {
         switch (mode) {
             case udSysTables:
@@ -336,7 +345,7 @@ TStatementObjectKind TFldData::DescriptionKind(std::string& parentName) const {
         parentName = Parent->Name;
         return okColumn;
     }
-    if (Parent->ObjType == otProcedure) {
+    if (Parent->ObjType == otProcedure || Parent->ObjType == otFunction) {
         parentName = Parent->Name;
         return okParameter;
     }

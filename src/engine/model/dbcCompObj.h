@@ -491,18 +491,45 @@ public:
     std::string GetAlterSQL() const override;
 };
 
+// How a function is declared: DECLARE EXTERNAL FUNCTION, a PSQL body, or
+// an external engine's routine (EXTERNAL NAME ... ENGINE ...).
+enum class TUdfForm : uint8_t { Legacy, Psql, Engine };
+
 class TUdfData : public TDbObj {
 public:
     explicit TUdfData(TCustomObjs* objs);
     std::string ClassName() const override { return "TUdfData"; }
+    TUdfData* AsFunction() override { return this; }
 
     TFieldList Params{this};
     std::unique_ptr<TFldData> Returns;  // owned, never nil
-    std::string EntryPoint;
+    std::string EntryPoint;             // legacy: ENTRY_POINT; engine: EXTERNAL NAME
     std::string ModuleName;
     bool FreeIt = false;
+    TUdfForm Form = TUdfForm::Legacy;
+    bool Deterministic = false;
+    std::string EngineName;  // engine form; Source holds its AS text, if any
+    bool NeedsBody = false;  // a stub stands for the body on the server
+
+    bool IsLegacy() const { return Form == TUdfForm::Legacy; }
+    // Parameters and return type: what the callers compile against.
+    std::string GetSignature() const;
+    std::string GetStubBody() const;
+    bool HasStubBody() const;
+    std::string GetStubSQL(const char* verb) const;
+    // verb: "CREATE ", "ALTER ", "CREATE OR ALTER ".
+    std::string Text(const char* verb) const;
+    void SetNeedsBody(bool value);
+    // A PSQL function's body becomes the stub (with the statement).
+    void EmptyFunctionBody();
+    void AddParamDescriptions();
 
     std::string GetCreateSQL() const override;
+    std::string GetAlterSQL() const override;
+    std::string GetDropSQL() const override;
+    TStatementType CreateStatementType() const override;
+    void AddCreateDescriptions() override;
+    bool OnUsedObjectDrop(TDbObj* dropped) override;
     void DropDependents() override;
     void AfterDrop() override;
 };

@@ -765,7 +765,98 @@ TUdfData::TUdfData(TCustomObjs* objs) : TDbObj(objs), Returns(std::make_unique<T
     Returns->Parent = this;
 }
 
+std::string TUdfData::GetSignature() const {
+    std::string s;
+    if (!Params.Empty()) {
+        s += "(";
+        for (int i = 0; i < Params.Count(); ++i) {
+            if (i) s += std::string(",") + CRLF;
+            s += Params[i]->GetCreateSQL();
+        }
+        s += ")";
+    } else {
+        s += "()";
+    }
+    return s + CRLF + "RETURNS " + Returns->GetDefinition();
+}
+
+std::string TUdfData::GetStubBody() const {
+    // Compiles for any return type; a NOT NULL return fails only when called.
+    return std::string("BEGIN") + CRLF + "  RETURN CAST(NULL AS " + Returns->GetTypeText() + ");" + CRLF + "END";
+}
+
+bool TUdfData::HasStubBody() const {
+    auto trim = [](const std::string& s) {
+        const auto b = s.find_first_not_of(" \t\r\n");
+        if (b == std::string::npos) return std::string();
+        return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    };
+    return trim(Source) == GetStubBody();
+}
+
+std::string TUdfData::GetStubSQL(const char* verb) const {
+    return std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature() + CRLF + "AS" + CRLF + GetStubBody();
+}
+
+std::string TUdfData::Text(const char* verb) const {
+    std::string s = std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature();
+    if (Deterministic) s += " DETERMINISTIC";
+    if (Form == TUdfForm::Engine) {
+        s += std::string(CRLF) + "EXTERNAL NAME " + QuoteString(EntryPoint, dbInterBase) + " ENGINE " + EngineName;
+        if (!Source.empty()) s += std::string(CRLF) + "AS " + QuoteString(Source, dbInterBase);
+        return s;
+    }
+    return s + CRLF + "AS" + CRLF + Source;
+}
+
+void TUdfData::SetNeedsBody(bool value) {
+    NeedsBody = value;
+    if (auto* c = As<TUdfData>(Counterpart)) c->NeedsBody = value;
+}
+
+void TUdfData::EmptyFunctionBody() {
+    if (Form != TUdfForm::Psql || !GetExists() || HasStubBody()) return;
+    Source = GetStubBody();
+    Dependencies.SetAllActive(false);
+    if (TCustomObjs* master = MasterOf(this))
+        if (TUdfData* m = master->FindFunction(Name); m && m->Form == TUdfForm::Psql) m->SetNeedsBody(true);
+    AddStatement(GetStubSQL("ALTER "), TStatementType::Procedure, Name, okFunction, saEmptyBody);
+}
+
+void TUdfData::AddParamDescriptions() {
+    if (!GetCompareObjects().Contains(coDescription)) return;
+    for (TFldData* p : Params)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+}
+
+std::string TUdfData::GetAlterSQL() const { return IsLegacy() ? TDbObj::GetAlterSQL() : Text("ALTER "); }
+
+std::string TUdfData::GetDropSQL() const {
+    return (IsLegacy() ? "DROP EXTERNAL FUNCTION " : "DROP FUNCTION ") + QuoteName(Name);
+}
+
+TStatementType TUdfData::CreateStatementType() const {
+    return Form == TUdfForm::Psql ? TStatementType::Procedure : TStatementType::Statement;
+}
+
+void TUdfData::AddCreateDescriptions() {
+    if (IsLegacy()) {
+        TDbObj::AddCreateDescriptions();
+        return;
+    }
+    if (!Description.empty()) AddDescriptionStatement(this);
+    for (TFldData* p : Params)
+        if (!p->Description.empty()) AddDescriptionStatement(p);
+}
+
+bool TUdfData::OnUsedObjectDrop(TDbObj* dropped) {
+    if (Form != TUdfForm::Psql) return false;
+    EmptyFunctionBody();
+    return true;
+}
+
 std::string TUdfData::GetCreateSQL() const {
+    if (!IsLegacy()) return Text("CREATE ");
     std::string s = "DECLARE EXTERNAL FUNCTION " + QuoteName(Name) + CRLF;
     if (!Params.Empty()) {
         TStringList defs;
@@ -778,6 +869,11 @@ std::string TUdfData::GetCreateSQL() const {
 }
 
 void TUdfData::DropDependents() {
+    // The body goes first: what it uses is then free to go.
+    if (Form == TUdfForm::Psql) {
+        Source = GetStubBody();
+        Dependencies.SetAllActive(false);
+    }
     TDbObj::DropDependents();
     TCustomObjs* target = TargetOf(this);
     for (int i = 0; i < Dependents.Count(); ++i) {

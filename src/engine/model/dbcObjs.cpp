@@ -110,8 +110,10 @@ void TObjs::BuildScript() {
     w.EndGroup();
 
     for (TUdfData* f : Functions) {
+        if (f->Form == TUdfForm::Psql) continue;
         w.Statement(f->GetCreateSQL());
         w.Description(f);
+        for (TFldData* p : f->Params) w.Description(p);
     }
     w.EndGroup();
     for (TDmnData* d : Domains) {
@@ -119,6 +121,17 @@ void TObjs::BuildScript() {
         w.Description(d);
     }
     w.EndGroup();
+    // PSQL functions as stubs before the tables, checks and views that call
+    // them; their bodies follow with the procedures'.
+    bool psqlFunctions = false;
+    for (TUdfData* f : Functions) psqlFunctions = psqlFunctions || f->Form == TUdfForm::Psql;
+    if (psqlFunctions) {
+        if (ib) w.BeginTerm();
+        for (TUdfData* f : Functions)
+            if (f->Form == TUdfForm::Psql) w.Statement(f->GetStubSQL("CREATE "));
+        if (ib) w.EndTerm();
+        w.EndGroup();
+    }
     for (TTblData* t : Tables) {
         w.Statement(t->GetCreateSQL());
         w.Description(t);
@@ -178,8 +191,14 @@ void TObjs::BuildScript() {
         for (TFldData* f : v->Columns) w.Description(f);
     }
     w.EndGroup();
-    if (!Procedures.Empty()) {
+    if (!Procedures.Empty() || psqlFunctions) {
         if (ib) w.BeginTerm();
+        for (TUdfData* f : Functions) {
+            if (f->Form != TUdfForm::Psql) continue;
+            w.Statement(f->GetAlterSQL());
+            w.Description(f);
+            for (TFldData* p : f->Params) w.Description(p);
+        }
         for (TPrcData* p : Procedures) {
             w.Statement(p->GetAlterSQL());
             w.Description(p);

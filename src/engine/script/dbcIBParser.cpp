@@ -218,7 +218,8 @@ bool TIbParser::SkipsBeforeBody(TDbObj* obj) const {
     if (!obj || obj->ObjType == otField) return false;
     if (obj->ObjType == otTrigger && Token == kwAS) return false;
     // an expression index or check read from "(" has nothing before it
-    if (Token == tkLParen && obj->ObjType != otProcedure && obj->ObjType != otTrigger && obj->ObjType != otView)
+    if (Token == tkLParen && obj->ObjType != otProcedure && obj->ObjType != otFunction && obj->ObjType != otTrigger &&
+        obj->ObjType != otView)
         return false;
     return true;
 }
@@ -227,7 +228,8 @@ std::string TIbParser::CreateText(TDbObj* obj) const { return obj ? obj->GetCrea
 
 void TIbParser::ReadBody(TDbObj* obj) {
     // Without the extended parser: the text up to the terminator, parentheses balanced.
-    const int32_t afterAs = obj && obj->ObjType == otProcedure && Token == kwAS ? TokenStart + 2 : 0;
+    const int32_t afterAs =
+        obj && (obj->ObjType == otProcedure || obj->ObjType == otFunction) && Token == kwAS ? TokenStart + 2 : 0;
     if (SkipsBeforeBody(obj)) NextToken();
     int32_t start = afterAs ? afterAs : TokenStart;
     int depth = 0;
@@ -335,6 +337,7 @@ void TIbParser::ParseStatement() {
                 case kwGENERATOR: ParseGenerator(); return;
                 case kwROLE: ParseRole(); return;
                 case kwPROCEDURE: ParseProcedure(false); return;
+                case kwFUNCTION: ParseFunction(false); return;
                 case kwTRIGGER: ParseTrigger(false); return;
                 case kwVIEW: ParseView(); return;
                 case kwOR:
@@ -386,6 +389,7 @@ void TIbParser::ParseStatement() {
                 case kwINDEX: ParseAlterIndex(); return;
                 case kwDOMAIN: ParseAlterDomain(); return;
                 case kwPROCEDURE: ParseProcedure(true); return;
+                case kwFUNCTION: ParseFunction(true); return;
                 case kwTRIGGER: ParseTrigger(true); return;
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
@@ -1453,6 +1457,7 @@ void TIbParser::ParseException(bool createOrAlter) {
 bool TIbParser::ParseReplaceable() {
     switch (Token) {
         case kwPROCEDURE: ParseProcedure(true, true); return true;
+        case kwFUNCTION: ParseFunction(true, true); return true;
         case kwTRIGGER: ParseTrigger(true, true); return true;
         case kwVIEW: ParseView(true); return true;
         case kwEXCEPTION: ParseException(true); return true;
@@ -1753,6 +1758,85 @@ void TIbParser::ParseView(bool createOrAlter) {
     }
 }
 
+// CREATE | ALTER | CREATE OR ALTER | RECREATE FUNCTION name [(params)]
+// RETURNS type [DETERMINISTIC] {AS body | EXTERNAL NAME '...' ENGINE e [AS '...']}
+void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    std::unique_ptr<TUdfData> fresh;
+    TUdfData* fn = alter && Objs ? Objs->FindFunction(name) : nullptr;
+    const TStatementAction action = alter && !createOrAlter ? saAlter : saCreate;
+    if (!fn) {
+        fresh = std::make_unique<TUdfData>(Objs);
+        fresh->Name = name;
+        fn = fresh.get();
+    }
+    if (Logging()) DoLog("Function: " + name);
+    fn->Params.Clear();
+    fn->Source.clear();
+    fn->EntryPoint.clear();
+    fn->ModuleName.clear();
+    fn->EngineName.clear();
+    fn->FreeIt = false;
+    fn->Deterministic = false;
+    fn->Returns = std::make_unique<TFldData>(Objs);
+    fn->Returns->Parent = fn;
+    fn->Returns->TableName = name;
+    NextToken();
+    if (Token == tkLParen) {
+        NextToken();
+        while (Token != tkRParen && Token != tkEOF && stmtErrors_ == 0) {
+            auto p = ParseColumn(fn);
+            if (!p) return;
+            p->SeqNo = fn->Params.Count();
+            fn->Params.Add(std::move(p));
+            if (Token != tkComma) break;
+            NextToken();
+        }
+        ExpectAndNext(tkRParen);
+    }
+    Expect(kwRETURNS);
+    NextToken();
+    if (stmtErrors_ > 0) return;
+    ParseDataType(fn->Returns.get(), nullptr);
+    if (IsWord("DETERMINISTIC")) {
+        fn->Deterministic = true;
+        NextToken();
+    }
+    if (Token == kwEXTERNAL) {
+        fn->Form = TUdfForm::Engine;
+        NextToken();
+        ExpectWord("NAME");
+        NextAndExpect(tkString);
+        fn->EntryPoint = StrValue;
+        NextToken();
+        ExpectWord("ENGINE");
+        NextToken();
+        fn->EngineName = ExpectName();
+        NextToken();
+        if (Token == kwAS) {
+            NextAndExpect(tkString);
+            fn->Source = StrValue;
+            NextToken();
+        }
+        if (stmtErrors_ > 0) return;
+        if (Token == tkTerminator) Record(TStatementType::Statement, name, okFunction, action);
+        EndStatement();
+    } else {
+        fn->Form = TUdfForm::Psql;
+        Expect(kwAS);
+        if (stmtErrors_ > 0) return;
+        ReadBody(fn);
+        if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okFunction, action);
+        EndBodyStatement();
+    }
+    if (fresh) {
+        std::unique_ptr<TDbObj> obj(std::move(fresh));
+        AddObject(obj);
+    }
+}
+
 void TIbParser::ParseExternalFunction() {
     NextToken();
     std::string name = ExpectName();
@@ -1974,6 +2058,7 @@ void TIbParser::ParseDrop() {
             NextAndExpect(kwFUNCTION);
             kind = okFunction;
             break;
+        case kwFUNCTION: kind = okFunction; break;
         case kwINDEX: kind = okIndex; break;
         case kwPROCEDURE: kind = okProcedure; break;
         case kwROLE: kind = okRole; break;
@@ -2073,6 +2158,12 @@ void TIbParser::ParseComment() {
         case kwROLE: {
             auto n = name();
             obj = find([&] { return (TDbObj*)Objs->FindRole(n); });
+            break;
+        }
+        case kwFUNCTION: {
+            kind = okFunction;
+            auto n = name();
+            obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
             break;
         }
         case kwEXTERNAL: {

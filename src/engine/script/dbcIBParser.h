@@ -75,6 +75,7 @@ public:
     void ParseTrigger(bool alter, bool createOrAlter = false);
     void ParseView(bool createOrAlter = false);
     void ParseExternalFunction();
+    void ParseFunction(bool alter, bool createOrAlter = false);
     void ParseGrant();
     void ParseDrop();
     void ParseRevoke();

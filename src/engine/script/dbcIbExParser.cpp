@@ -87,6 +87,7 @@ void TIbExParser::Error(const std::string& text) {
     if (TDbObj* o = CurrentObject) {
         switch (o->ObjType) {
             case otProcedure: prefix = "Procedure " + o->Name + ": "; break;
+            case otFunction: prefix = "Function " + o->Name + ": "; break;
             case otTrigger: prefix = "Trigger " + o->Name + ": "; break;
             case otView: prefix = "View " + o->Name + ": "; break;
             case otIndex: prefix = "Index " + o->Name + ": "; break;
@@ -287,7 +288,8 @@ void TIbExParser::SkipBalanced() {
 void TIbExParser::ReadBody(TDbObj* obj) {
     // A procedure body starts right after its AS, comments included, as the
     // server keeps it.
-    const int32_t afterAs = obj && obj->ObjType == otProcedure && Token == kwAS ? TokenStart + 2 : 0;
+    const int32_t afterAs =
+        obj && (obj->ObjType == otProcedure || obj->ObjType == otFunction) && Token == kwAS ? TokenStart + 2 : 0;
     if (SkipsBeforeBody(obj)) NextToken();
     int32_t start = afterAs ? afterAs : TokenStart;
     std::string saved = Terminator;
@@ -349,6 +351,7 @@ void TIbExParser::ParseBody(TDbObj* obj) {
             ParseBlock();
             break;
         case otProcedure:
+        case otFunction:
             ParseDeclarations();
             ParseBlock();
             break;
@@ -418,8 +421,9 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
         return;
     }
     if (Trim(obj->Source).empty()) return;
-    bool supported = obj->ObjType == otProcedure || obj->ObjType == otTrigger || obj->ObjType == otView ||
-                     obj->ObjType == otIndex || obj->ObjType == otField || obj->ObjType == otCheck;
+    bool supported = obj->ObjType == otProcedure || obj->ObjType == otFunction || obj->ObjType == otTrigger ||
+                     obj->ObjType == otView || obj->ObjType == otIndex || obj->ObjType == otField ||
+                     obj->ObjType == otCheck;
     if (!supported) {
         Error("Body parsing for DB-Obj: (" + obj->ClassName() + ") not implemented.");
         return;
@@ -547,6 +551,13 @@ void TIbExParser::ParseTargets() {
 void TIbExParser::ParsePsqlStatement() {
     DepthGuard g(this);
     if (!g.ok) return;
+    if (Token == tkIdent && IsWord("RETURN") && CurrentObject && CurrentObject->ObjType == otFunction) {
+        // RETURN <value>; of a function (a boolean one may be a condition)
+        NextToken();
+        ParseCondition();
+        ExpectSemicolon();
+        return;
+    }
     switch (Token) {
         case tkSemicolon: NextToken(); return;
         case kwBEGIN: ParseBlock(); return;
@@ -1991,9 +2002,10 @@ void TIbExParser::ParseFactor() {
             }
             NextToken();
             if (Token == tkLParen) {
-                // a function: an external function when one of that name is known
+                // a function: a dependency when one of that name is known
+                // (a function calling itself is none)
                 if (Objs && CurrentObject)
-                    if (auto* udf = Objs->FindFunction(name)) {
+                    if (auto* udf = Objs->FindFunction(name); udf && udf != CurrentObject) {
                         AddDepend(CurrentObject, udf);
                         if (CurrentObject->ObjType == otField) {
                             auto* fld = static_cast<TFldData*>(CurrentObject);

@@ -77,6 +77,7 @@ const Case kCases[] = {
 
     // A body-only change: its callers are emptied just before; one after it
     // in list order gets its body in the third pass, one before in the fourth.
+    // Firebird 3 alters the body in place and leaves the callers alone.
     {"Fb2BodyChangedWithCallers",
      st_FireBird_2x,
      TERM P_OLD A_CALLS Q_CALLS,
@@ -90,11 +91,7 @@ const Case kCases[] = {
      st_FireBird_3x,
      TERM P_OLD A_CALLS Q_CALLS,
      TERM P_BODY A_CALLS Q_CALLS,
-     {"/* Alter Procedure... */", "/* empty dependent procedure body */", "/* Clear: A for: P */",
-      "ALTER " HEAD_A SUSP_, "/* empty dependent procedure body */", "/* Clear: Q for: P */", "ALTER " HEAD_Q SUSP_,
-      "/* Alter (P) */", "ALTER " HEAD_P "BEGIN Y = X + 1; SUSPEND; END", "/* Alter (Q) */",
-      "ALTER " HEAD_Q "BEGIN SELECT Y FROM P(1) INTO :R; SUSPEND; END", "/* Restore procedure body: A */",
-      "ALTER " HEAD_A "BEGIN SELECT Y FROM P(1) INTO :R; SUSPEND; END"}},
+     {"/* Alter Procedure... */", "/* Alter (P) */", "ALTER " HEAD_P "BEGIN Y = X + 1; SUSPEND; END"}},
 
     // P gains a parameter while Q calls it: Q emptied (first pass), P with the
     // new list and the stub body (second pass), both in full (third pass).
