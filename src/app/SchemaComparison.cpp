@@ -58,6 +58,9 @@ void TSchemaComparison::Prepare(const TComparisonInput& input) {
     Conn.Database.UserName = !input.User.empty() ? input.User : settings.DbaUser();
     Conn.Database.Password = !input.Password.empty() ? input.Password : settings.DbaPassword();
     Conn.Database.Protocol = NamesServer(input.Database) ? dbc::ptTCP : dbc::ptLocal;
+    // Reading and upgrading the schema fire none of the database's connection,
+    // transaction or DDL triggers (where the server allows it to this user).
+    Conn.Database.NoDBTriggers = true;
     Conn.OnErrorMessage = [this](dbc::TObject*, const std::string& text) {
         if (FirstError.empty()) FirstError = text;
         Report(text, false);

@@ -1,5 +1,7 @@
 #include "dbcComp_Trg.h"
 
+#include <vector>
+
 #include "dbcDBComparer.h"
 
 namespace dbc {
@@ -54,7 +56,7 @@ void CreateTriggers(TDBComparer& c) {
     const bool descriptions = c.CompareObjects.Contains(coDescription) && c.DatabaseType == dbInterBase;
     bool any = false;
     for (TTrgData* M : c.MasterObjs()->Triggers) {
-        if (t->Triggers.Contains(M->GetKey()) || M->GetExists()) continue;
+        if (t->Triggers.Contains(M->GetKey()) || M->GetExists() || M->IsDatabaseLevel()) continue;
         if (!any) exec->AddComment(M->FormatComment("Create Trigger..."));
         any = true;
         M->DoCreate();
@@ -69,6 +71,7 @@ void AlterTriggers(TDBComparer& c) {
     const bool ib = c.DatabaseType == dbInterBase;
     const bool descriptions = c.CompareObjects.Contains(coDescription) && ib;
     for (TTrgData* M : c.MasterObjs()->Triggers) {
+        if (M->IsDatabaseLevel()) continue;
         TTrgData* D = t->FindTrigger(M->GetKey());
         bool marked = false;
         if (D) {
@@ -135,6 +138,55 @@ void AlterTriggers(TDBComparer& c) {
         }
         if (D) D->Description = M->Description;
     }
+}
+
+void DropDatabaseTriggers(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    bool any = false;
+    for (TTrgData* D : c.TargetObjs()->Triggers) {
+        auto* M = As<TTrgData>(D->Counterpart);
+        if (!D->IsDatabaseLevel() && !(M && M->IsDatabaseLevel())) continue;
+        if (!D->GetExists() || (M && M->GetCreateSQL() == D->GetCreateSQL())) continue;
+        if (!any) exec->AddComment(D->FormatComment("Drop Trigger..."));
+        any = true;
+        D->DoDrop();
+    }
+    if (any) exec->AddComment(CRLF);
+}
+
+void CreateDatabaseTriggers(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    TObjs* t = c.TargetObjs();
+    const bool descriptions = c.CompareObjects.Contains(coDescription) && c.DatabaseType == dbInterBase;
+    bool any = false;
+    std::vector<TTrgData*> order;
+    for (int rank = 0; rank < 3; ++rank)
+        for (TTrgData* M : c.MasterObjs()->Triggers)
+            if (M->IsDatabaseLevel() && M->CreationRank() == rank) order.push_back(M);
+    for (TTrgData* M : order) {
+        TTrgData* D = t->FindTrigger(M->GetKey());
+        if (!M->GetExists()) {
+            if (!any) exec->AddComment(M->FormatComment("Create Trigger..."));
+            any = true;
+            M->DoCreate();
+            if (descriptions && !M->Description.empty()) exec->AddDescription(M);
+        } else {
+            // Kept as it is; emptied on the way when something it uses changed.
+            if (M->NeedsBody) {
+                M->CreateDependencies();
+                AddTriggerStatement(c, M, M->GetAlterSQL(), saAlter);
+                M->AfterCreate();
+            }
+            if (descriptions && D && M->Description != D->Description) exec->AddDescription(M);
+        }
+        M->SetNeedsBody(false);
+        if (D) {
+            D->Source = M->Source;
+            D->CurrentSQL = M->GetCreateSQL();
+            D->Description = M->Description;
+        }
+    }
+    if (any) exec->AddComment(CRLF);
 }
 
 }  // namespace dbc

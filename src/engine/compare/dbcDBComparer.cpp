@@ -533,6 +533,7 @@ void TDBComparer::RunPhases() {
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
+        /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},
         /*  6 */ {[&] { return has(coDomain); }, [&] { CreateDomains(c); }},
         /*  7 */ {[&] { return has(coFunction); }, [&] { DeclareNewFunctions(c); }},
@@ -591,6 +592,8 @@ void TDBComparer::RunPhases() {
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
         /* 38 */ {[&] { return has(coTable); }, [] {}},
         /* 39 */ {[&] { return has(coRole); }, [&] { CreateRoles(c); }},
+        // before the grants: a grant to a trigger needs the trigger
+        /* -- */ {[&] { return has(coTrigger); }, [&] { CreateDatabaseTriggers(c); }},
         /* 40 */ {[&] { return has(coGrant) || has(coRoleGrant) || has(coUserGrant); }, [&] { RevokeAndGrant(c); }},
         /* 41 */ {[&] { return has(coRole); }, [&] { DropRoles(c); }},
     };

@@ -938,7 +938,7 @@ bool TDBCConnectionFB::GetConnected() { return db_ != 0; }
 
 std::string TDBCConnectionFB::attachString() const { return Database.DatabaseName; }
 
-std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize) const {
+std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize, bool noTriggers) const {
     std::vector<char> dpb{static_cast<char>(isc_dpb_version1)};
     auto addString = [&](char code, const std::string& value) {
         if (value.size() > 255) throw EDBCError("Attachment parameter too long (more than 255 bytes).");
@@ -961,7 +961,7 @@ std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize) const
         if (!Database.CharSet.empty()) addString(isc_dpb_set_db_charset, Database.CharSet);
     }
     if (Database.Protocol == ptLocal) addString(isc_dpb_config, "Providers=Engine12");
-    if (Database.NoDBTriggers && !forCreate) {
+    if (noTriggers && !forCreate) {
         dpb.push_back(static_cast<char>(isc_dpb_no_db_triggers));
         dpb.push_back(1);
         dpb.push_back(1);
@@ -972,7 +972,7 @@ std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize) const
 bool TDBCConnectionFB::attach(std::string& error) {
     std::vector<char> dpb;
     try {
-        dpb = buildDpb(false, 0);
+        dpb = buildDpb(false, 0, Database.NoDBTriggers);
     } catch (const EDBCError& e) {
         error = e.what();
         return false;
@@ -980,12 +980,23 @@ bool TDBCConnectionFB::attach(std::string& error) {
     ISC_STATUS_ARRAY st;
     db_ = 0;
     std::string name = attachString();
-    if (isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data())) {
+    attachedNoTriggers_ = Database.NoDBTriggers;
+    noTriggersRefused_ = false;
+    bool failed = isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+    if (failed && attachedNoTriggers_ && st[1] == isc_adm_task_denied) {
+        // Only the administrator and the owner may switch the triggers off:
+        // anyone else attaches with them.
+        db_ = 0;
+        attachedNoTriggers_ = false;
+        noTriggersRefused_ = true;
+        dpb = buildDpb(false, 0, false);
+        failed = isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+    }
+    if (failed) {
         error = FBStatusText(st);
         db_ = 0;
         return false;
     }
-    attachedNoTriggers_ = Database.NoDBTriggers;
     return true;
 }
 

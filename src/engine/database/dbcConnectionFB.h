@@ -132,6 +132,9 @@ public:
     int LastAttachCount() const { return lastAttachCount_; }
     // Whether the current attachment was made with NoDBTriggers.
     bool DBTriggersOff() const { return db_ != 0 && attachedNoTriggers_; }
+    // Whether the server refused NoDBTriggers to this user (neither the
+    // administrator nor the owner): the current attachment fires the triggers.
+    bool DBTriggersRefused() const { return db_ != 0 && noTriggersRefused_; }
 
 private:
     friend class TDBCFBQuery;
@@ -148,13 +151,14 @@ private:
     void connectionLost();
     void transactionEndedByStatement();
     std::string attachString() const;
-    std::vector<char> buildDpb(bool forCreate, int pageSize) const;
+    std::vector<char> buildDpb(bool forCreate, int pageSize, bool noTriggers = false) const;
 
     TFBApiHandle db_ = 0;
     TFBApiHandle tr_ = 0;
     bool explicit_ = false;  // StartTransaction was called and not yet ended
     int lastAttachCount_ = 0;
     bool attachedNoTriggers_ = false;
+    bool noTriggersRefused_ = false;
     std::vector<TDBCFBQuery*> queries_;
 };
 

@@ -151,6 +151,10 @@ public:
         const auto& c = s_.At(r_, s_.Col(name));
         return c.Null ? 0 : static_cast<int32_t>(ToInt(Trim(c.Text)));
     }
+    int64_t Int64(std::string_view name) const {
+        const auto& c = s_.At(r_, s_.Col(name));
+        return c.Null ? 0 : ToInt(Trim(c.Text));
+    }
     // Positional access.
     const TIBRowSet::Cell& Cell(int col) const { return s_.At(r_, col); }
 
@@ -1126,8 +1130,8 @@ void TIBDBExtract::ReadTriggers() {
             " from rdb$triggers T \r\n"
             " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name\r\n"
             " where ((R.rdb$relation_name is not null and (R.rdb$system_flag <> 1 or R.rdb$system_flag is Null))\r\n"
-            // database triggers (ON CONNECT ... ON TRANSACTION ROLLBACK)
-            "   or (T.rdb$relation_name is null and T.rdb$trigger_type between 8192 and 8196\r\n"
+            // database triggers (ON CONNECT ... ON TRANSACTION ROLLBACK) and DDL triggers
+            "   or (T.rdb$relation_name is null and T.rdb$trigger_type >= 8192\r\n"
             "       and (T.rdb$system_flag = 0 or T.rdb$system_flag is null))) \r\n"
             " and NOT EXISTS (SELECT * FROM RDB$CHECK_CONSTRAINTS CHK WHERE \r\n"
             " T.RDB$TRIGGER_NAME = CHK.RDB$TRIGGER_NAME) \r\n"
@@ -1146,7 +1150,7 @@ void TIBDBExtract::ReadTriggers() {
         trg->OriginalSource = trg->Source;
         trg->Active = r.Int("RDB$TRIGGER_INACTIVE") == 0;
         trg->Description = r.Raw("RDB$DESCRIPTION");
-        trg->TriggerType = r.Int("RDB$TRIGGER_TYPE");
+        trg->TriggerType = r.Int64("RDB$TRIGGER_TYPE");
         switch (trg->TriggerType) {
             case 1:
                 trg->Moment = 1;

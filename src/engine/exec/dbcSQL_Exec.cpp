@@ -343,7 +343,8 @@ void TSQLExec::Disconnect() {
 
 bool TSQLExec::EnsureTriggersOff() {
     auto* fb = dynamic_cast<TDBCConnectionFB*>(connection_);
-    if (!fb || !fb->GetConnected() || fb->DBTriggersOff()) return true;
+    // A user the server refuses it to runs with the triggers, without reconnecting each time.
+    if (!fb || !fb->GetConnected() || fb->DBTriggersOff() || fb->DBTriggersRefused()) return true;
     try {
         if (fb->InTransaction()) fb->Commit();
     } catch (const std::exception& e) {

@@ -369,7 +369,9 @@ public:
     uint8_t Moment = 0;
     uint8_t Events = 0;
     int32_t Position = 0;
-    int32_t TriggerType = 0;
+    // The server's RDB$TRIGGER_TYPE: DML triggers below 8192, database triggers
+    // 8192 + event, DDL triggers 16384 + a bit per statement kind (bit 0: AFTER).
+    int64_t TriggerType = 0;
     TStringList UpdateColumns;
     std::string NewAlias;
     std::string OldAlias;
@@ -380,6 +382,21 @@ public:
     void SetRelationName(const std::string& value);
     void SetNeedsBody(bool value);
     std::string GetTriggerTypeText() const;
+    // A database trigger (ON CONNECT ...) or a DDL trigger: it has no table and
+    // fires on the session's own work, the upgrade's statements among it.
+    bool IsDatabaseLevel() const { return TriggerType >= kDbTriggerType; }
+    bool IsDDLTrigger() const { return (TriggerType & kDbTriggerMask) == kDDLTriggerType; }
+    // Where it goes among the database-level triggers created last: database
+    // triggers, DDL triggers, and last the DDL triggers that fire on CREATE or
+    // ALTER TRIGGER (which could refuse the others).
+    int CreationRank() const { return !IsDDLTrigger() ? 0 : (TriggerType & (int64_t{3} << 10)) ? 2 : 1; }
+    // The DDL event bit of "CREATE TABLE", "DROP PACKAGE BODY" ...; 0 when unknown.
+    static int DDLEventBit(const std::string& statement);
+    static constexpr int64_t kDbTriggerType = 8192;
+    static constexpr int64_t kDDLTriggerType = 16384;
+    static constexpr int64_t kDbTriggerMask = 24576;
+    // ANY DDL STATEMENT: every event bit (BEFORE; AFTER adds 1).
+    static constexpr int64_t kAnyDDLTriggerType = 0x7FFFFFFFFFFFDFFE;
     std::string GetStubBody() const;
     std::string GetStubCreateSQL() const;
     void EmptyTriggerBody();

@@ -423,11 +423,83 @@ void TTrgData::SetNeedsBody(bool value) {
     if (auto* c = As<TTrgData>(Counterpart)) c->NeedsBody = value;
 }
 
+namespace {
+
+// The DDL trigger events by bit; bits 13 to 15 are the trigger class.
+constexpr const char* kDDLEvents[48] = {"",
+                                        "CREATE TABLE",
+                                        "ALTER TABLE",
+                                        "DROP TABLE",
+                                        "CREATE PROCEDURE",
+                                        "ALTER PROCEDURE",
+                                        "DROP PROCEDURE",
+                                        "CREATE FUNCTION",
+                                        "ALTER FUNCTION",
+                                        "DROP FUNCTION",
+                                        "CREATE TRIGGER",
+                                        "ALTER TRIGGER",
+                                        "DROP TRIGGER",
+                                        "",
+                                        "",
+                                        "",
+                                        "CREATE EXCEPTION",
+                                        "ALTER EXCEPTION",
+                                        "DROP EXCEPTION",
+                                        "CREATE VIEW",
+                                        "ALTER VIEW",
+                                        "DROP VIEW",
+                                        "CREATE DOMAIN",
+                                        "ALTER DOMAIN",
+                                        "DROP DOMAIN",
+                                        "CREATE ROLE",
+                                        "ALTER ROLE",
+                                        "DROP ROLE",
+                                        "CREATE INDEX",
+                                        "ALTER INDEX",
+                                        "DROP INDEX",
+                                        "CREATE SEQUENCE",
+                                        "ALTER SEQUENCE",
+                                        "DROP SEQUENCE",
+                                        "CREATE USER",
+                                        "ALTER USER",
+                                        "DROP USER",
+                                        "CREATE COLLATION",
+                                        "DROP COLLATION",
+                                        "ALTER CHARACTER SET",
+                                        "CREATE PACKAGE",
+                                        "ALTER PACKAGE",
+                                        "DROP PACKAGE",
+                                        "CREATE PACKAGE BODY",
+                                        "DROP PACKAGE BODY",
+                                        "CREATE MAPPING",
+                                        "ALTER MAPPING",
+                                        "DROP MAPPING"};
+
+}  // namespace
+
+int TTrgData::DDLEventBit(const std::string& statement) {
+    for (int i = 1; i < 48; ++i)
+        if (statement == kDDLEvents[i] && *kDDLEvents[i]) return i;
+    return 0;
+}
+
 std::string TTrgData::GetTriggerTypeText() const {
     // Database triggers (8192 and up): the event of the connection or transaction.
     static const char* const dbEvents[5] = {"ON CONNECT", "ON DISCONNECT", "ON TRANSACTION START",
                                             "ON TRANSACTION COMMIT", "ON TRANSACTION ROLLBACK"};
     if (TriggerType >= 8192 && TriggerType <= 8196) return dbEvents[TriggerType - 8192];
+    if (IsDDLTrigger()) {
+        std::string s = (TriggerType & 1) ? "AFTER " : "BEFORE ";
+        if ((TriggerType & ~int64_t{1}) == kAnyDDLTriggerType) return s + "ANY DDL STATEMENT";
+        bool first = true;
+        for (int i = 1; i < 48; ++i) {
+            if (!*kDDLEvents[i] || !(TriggerType & (int64_t{1} << i))) continue;
+            if (!first) s += " OR ";
+            s += kDDLEvents[i];
+            first = false;
+        }
+        return s;
+    }
     static const char* const events[4] = {"", "INSERT", "UPDATE", "DELETE"};
     const unsigned t = static_cast<unsigned>(TriggerType) + 1;
     std::string s = (t % 2 == 0) ? "BEFORE " : "AFTER ";

@@ -229,20 +229,31 @@ void TObjs::BuildScript() {
         if (ib) w.EndTerm();
         w.EndGroup();
     }
-    if (!Triggers.Empty()) {
-        if (ib) w.BeginTerm();
-        for (TTrgData* t : Triggers) {
-            w.Statement(t->GetCreateSQL());
-            w.Description(t);
+    // Database and DDL triggers fire on the script's own statements: they
+    // follow every other object (a grant to a trigger needs the trigger).
+    auto triggers = [&](bool databaseLevel) {
+        bool any = false;
+        for (int rank = 0; rank < 3; ++rank) {
+            for (TTrgData* t : Triggers) {
+                if (t->IsDatabaseLevel() != databaseLevel || (databaseLevel && t->CreationRank() != rank)) continue;
+                if (!any && ib) w.BeginTerm();
+                any = true;
+                w.Statement(t->GetCreateSQL());
+                w.Description(t);
+            }
+            if (!databaseLevel) break;
         }
+        if (!any) return;
         if (ib) w.EndTerm();
         w.EndGroup();
-    }
+    };
+    triggers(false);
     for (TRolData* r : Roles) {
         w.Statement(r->GetCreateSQL());
         w.Description(r);
     }
     w.EndGroup();
+    triggers(true);
     for (TGntData* g : Grants) w.Statement(g->GetCreateSQL());
     w.EndGroup();
 

@@ -1623,6 +1623,46 @@ uint8_t TIbParser::TriggerEvent() {
     }
 }
 
+int64_t TIbParser::ParseDDLTriggerEvents() {
+    auto word = [this] { return Token == tkIdent || Token >= kwACTION ? Upper(TokenText) : std::string(); };
+    if (Token == kwANY) {
+        NextToken();
+        if (word() != "DDL") {
+            Error("Missing: DDL STATEMENT");
+            return 0;
+        }
+        NextToken();
+        if (word() != "STATEMENT") {
+            Error("Missing: DDL STATEMENT");
+            return 0;
+        }
+        NextToken();
+        return TTrgData::kAnyDDLTriggerType;
+    }
+    int64_t type = TTrgData::kDDLTriggerType;
+    while (stmtErrors_ == 0) {
+        std::string statement = word();
+        NextToken();
+        statement += " " + word();
+        NextToken();
+        // Two-word objects: CHARACTER SET, PACKAGE BODY.
+        if ((statement == "ALTER CHARACTER" && Token == kwSET) ||
+            ((statement == "CREATE PACKAGE" || statement == "DROP PACKAGE") && word() == "BODY")) {
+            statement += " " + word();
+            NextToken();
+        }
+        const int bit = TTrgData::DDLEventBit(statement);
+        if (!bit) {
+            Error("Unknown DDL trigger event: " + statement);
+            return 0;
+        }
+        type |= int64_t{1} << bit;
+        if (Token != kwOR) break;
+        NextToken();
+    }
+    return stmtErrors_ == 0 ? type : 0;
+}
+
 void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1661,7 +1701,13 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         int type = moment == 1 ? 0 : 1;
         int i = 0;
         NextToken();
-        while (stmtErrors_ == 0) {
+        if (Token == kwANY || Token == kwCREATE || Token == kwALTER || Token == kwDROP) {
+            const int64_t events = ParseDDLTriggerEvents();
+            if (!events) return;
+            trg->Events = 0;
+            trg->TriggerType = events | (moment == 2 ? 1 : 0);
+        }
+        while (stmtErrors_ == 0 && !trg->IsDDLTrigger()) {
             uint8_t code = TriggerEvent();
             if (!code) {
                 Error("Missing: INSERT / UPDATE / DELETE");
@@ -1674,7 +1720,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
             if (Token != kwOR) break;
             NextToken();
         }
-        trg->TriggerType = type - 1;
+        if (!trg->IsDDLTrigger()) trg->TriggerType = type - 1;
     } else if (Token == kwON) {
         // database triggers: ON CONNECT / DISCONNECT / TRANSACTION START, COMMIT, ROLLBACK
         NextToken();
@@ -1689,10 +1735,13 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
                 type = 8194;
             else if (Token == kwCOMMIT)
                 type = 8195;
-            else
+            else if (Upper(TokenText) == "ROLLBACK")
                 type = 8196;
+            else
+                Error("Missing: START / COMMIT / ROLLBACK");
         } else
             Error("Missing: BEFORE / AFTER");
+        if (stmtErrors_ > 0) return;
         trg->TriggerType = type;
         NextToken();
     } else if (!alter) {

@@ -111,6 +111,9 @@ protected:
     bool IsDataTypeStart() const;
     bool IsPrivilege() const;
     uint8_t TriggerEvent();
+    // The events of a DDL trigger after BEFORE/AFTER: ANY DDL STATEMENT or
+    // statement kinds joined by OR. Returns the type bits (0 after an error).
+    int64_t ParseDDLTriggerEvents();
     std::string CreateText(TDbObj* obj) const;
     // Whether ReadBody steps over the current token before the body starts.
     bool SkipsBeforeBody(TDbObj* obj) const;
