@@ -17,8 +17,7 @@ using kindsfb::KindCase;
 #define GR_UDF                                                       \
     "DECLARE EXTERNAL FUNCTION STRLEN CSTRING(255) RETURNS INTEGER " \
     "BY VALUE ENTRY_POINT 'IB_UDF_strlen' MODULE_NAME 'ib_udf';\n"
-// A PSQL function and a package, made on the database side only: the script
-// reader does not read them, and the database reader leaves them out.
+// A PSQL function and a package, on both sides where grants name them.
 #define GR_ROUTINES                                                                              \
     "SET TERM ^ ;\nCREATE FUNCTION F (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X + 1; END^\n"  \
     "CREATE PACKAGE PK AS BEGIN FUNCTION ONE RETURNS INTEGER; END^\n"                            \
@@ -35,7 +34,7 @@ const KindCase kCases[] = {
      GR_ROWS},
     {"GranteesOfEveryKind",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO PROCEDURE P;\nGRANT SELECT ON T TO F;\n",
-     KINDS_TBL GR_OBJS GR_UDF "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
+     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
                               "GRANT USAGE ON EXCEPTION E TO ROLE R;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, "
                               "INSERT ON T TO PACKAGE PK;\n"
                               "GRANT USAGE ON SEQUENCE G TO FUNCTION F;\nGRANT EXECUTE ON PROCEDURE P TO PACKAGE PK;\n"
@@ -44,7 +43,7 @@ const KindCase kCases[] = {
     {"ExecuteOnFunctionsAndPackages",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U1;\n"
                                            "GRANT EXECUTE ON FUNCTION STRLEN TO U2;\n",
-     KINDS_TBL GR_OBJS GR_UDF "GRANT EXECUTE ON FUNCTION F TO U1 WITH GRANT OPTION;\n"
+     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1 WITH GRANT OPTION;\n"
                               "GRANT EXECUTE ON PACKAGE PK TO ROLE R;\nGRANT EXECUTE ON FUNCTION F TO PROCEDURE P;\n"
                               "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F;\nGRANT EXECUTE ON FUNCTION STRLEN TO U3;\n",
      GR_ROWS},
@@ -95,7 +94,7 @@ TEST(GrantsFb3, PrivilegesHeldAfterTheUpgrade) {
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
     ASSERT_TRUE(cmp.Run(
-        db, "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
+        db, "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
             "GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION;\nGRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
             "GRANT USAGE ON EXCEPTION E TO FUNCTION F;\nGRANT ALTER DATABASE TO ROLE R;\n"))
         << cmp.ReadError;
