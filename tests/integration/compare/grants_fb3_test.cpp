@@ -66,6 +66,10 @@ const KindCase kCases[] = {
      KINDS_TBL "CREATE GENERATOR G;\nCREATE EXCEPTION E 'e';\nCREATE VIEW V AS SELECT ID, A FROM T;\n"
                "CREATE ROLE R;\n",
      GR_ROWS},
+    {"DroppedRoutinesTakeTheirGrants",
+     KINDS_ROWS GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U2 WITH GRANT OPTION;\n"
+                            "GRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, UPDATE ON T TO PACKAGE PK;\n",
+     KINDS_TBL, GR_ROWS},
     // A re-declared function has lost its grants: they are granted again.
     {"RedeclaredFunctionGrantedAgain",
      KINDS_ROWS GR_UDF "GRANT EXECUTE ON FUNCTION STRLEN TO U1;\nGRANT SELECT ON T TO FUNCTION STRLEN;\n",
