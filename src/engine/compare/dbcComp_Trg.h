@@ -1,6 +1,5 @@
-// Triggers: stubs for triggers of vanishing views, drops, creation and changes.
-// Not compared yet: each routine records its kind with the comparer and adds
-// no statement.
+// Triggers: stubs for triggers of vanishing views, drops, creation and changes;
+// database and DDL triggers are dropped first and created after the other DDL.
 #pragma once
 
 namespace dbc {
