@@ -34,6 +34,9 @@ int RunExtractDatabase(const ExtractArgs& args) {
     conn.Database.UserName = !args.user.empty() ? args.user : settings.DbaUser();
     conn.Database.Password = !args.password.empty() ? args.password : settings.DbaPassword();
     conn.Database.Protocol = NamesServer(args.database) ? dbc::ptTCP : dbc::ptLocal;
+    // Reading fires none of the database's connection or transaction triggers
+    // (where the server allows it to this user).
+    conn.Database.NoDBTriggers = true;
     conn.OnErrorMessage = [](dbc::TObject*, const std::string& text) {
         std::fprintf(stderr, "vantiro-update: %s\n", text.c_str());
     };

@@ -40,9 +40,21 @@ TEST(ExtractDatabaseCli, WritesTheCreationScriptOfALiveDatabase) {
         c.Exec(
             "CREATE TABLE ITEMS (CODE D_CODE, PRICE NUMERIC(15,2) DEFAULT 0, CONSTRAINT PK_ITEMS PRIMARY KEY (CODE))");
         c.Exec("CREATE VIEW V_ITEMS AS SELECT CODE FROM ITEMS");
+        // Reading the schema must not fire the database's own triggers.
+        c.Exec("CREATE TABLE LOGINS (N INTEGER)");
+        c.Exec("CREATE TRIGGER ON_CONN ACTIVE ON CONNECT AS BEGIN INSERT INTO LOGINS VALUES (1); END");
+        c.Exec("CREATE TRIGGER ON_COMMIT ACTIVE ON TRANSACTION COMMIT AS BEGIN INSERT INTO LOGINS VALUES (2); END");
     }
     TRun r = Extract(env, db.TcpName, env.Password);
     EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("ON CONNECT"), std::string::npos) << r.Out;
+    {
+        fb_test::TFbConn c(env, db.TcpName);
+        c.Conn.Database.NoDBTriggers = true;
+        c.Conn.SetConnected(true);
+        ASSERT_TRUE(c.Conn.GetConnected()) << c.AllErrors();
+        EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM LOGINS"), "0");
+    }
     for (const char* part : {"CREATE DOMAIN D_CODE AS VARCHAR(10) NOT NULL;", "CREATE TABLE ITEMS(CODE D_CODE",
                              "PRICE NUMERIC(15,2) DEFAULT 0",
                              "ALTER TABLE ITEMS ADD CONSTRAINT PK_ITEMS PRIMARY KEY (CODE);", "CREATE VIEW V_ITEMS"})
