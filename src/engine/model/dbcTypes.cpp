@@ -79,12 +79,6 @@ std::string TypeDirectiveText(const TTypeDirective& td) {
     return r;
 }
 
-std::string UpperCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 TStringList SplitLines(const std::string& text) {
     TStringList lines;
     size_t start = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dbcText.h"
+
 namespace dbc {
 
 // Windows-1252 text, one entry per line.
@@ -164,7 +166,6 @@ std::string TableSpaceText(const TTableSpace& ts);
 std::string TypeDirectiveText(const TTypeDirective& td);
 
 // Text helpers shared by the engine.
-std::string UpperCase(std::string s);
 TStringList SplitLines(const std::string& text);  // any line break; no trailing empty line
 std::string JoinLines(const TStringList& lines, const std::string& sep = CRLF);
 
