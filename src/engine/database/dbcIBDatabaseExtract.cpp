@@ -90,19 +90,6 @@ private:
 
 namespace {
 
-std::string TrimRight(std::string s) {
-    size_t e = s.find_last_not_of(" \t\r\n");
-    s.erase(e == std::string::npos ? 0 : e + 1);
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
