@@ -39,6 +39,7 @@ done
 X1=$(stat -c %s "$TMP/x1.sql")
 X10=$(stat -c %s "$TMP/x10.sql")
 SMALL=$(stat -c %s "$TMP/small.sql")
+[ "$SMALL" -gt 0 ] || { echo "bench-read: TABLES must be at least 10" >&2; exit 2; }
 printf 'scripts: %.1f MB (%s tables), %.1f MB (x10)\n' "$(echo "$X1 / 1000000" | bc -l)" "$TABLES" \
   "$(echo "$X10 / 1000000" | bc -l)"
 
@@ -82,8 +83,8 @@ report() {
     "$(echo "$X10 / 1000000 / $c10" | bc -l)" "$(echo "$c10 / $c1" | bc -l)"
   printf '   peak resident on x10: %.0f MB, %.1f times the script\n' "$(echo "$m10 / 1024" | bc -l)" \
     "$(echo "$m10 * 1024 / $X10" | bc -l)"
-  printf '   instructions per byte: %s (callgrind, %s tables)\n' \
-    "$(per_byte "$SMALL" '' "$cli" extract --script "$TMP/small.sql" -o "$TMP/cg.sql")" $((TABLES / 10))
+  printf '   instructions per byte: %s (callgrind, %s tables, the whole process)\n' \
+    "$(per_byte "$X1" '' "$cli" extract --script "$TMP/x1.sql" -o "$TMP/cg.sql")" "$TABLES"
 }
 
 report now "$BUILD_DIR"
