@@ -462,7 +462,8 @@ void TObjListBase::Rehash() {
     while (size < items_.size() * 2) size *= 2;
     slots_.assign(size, 0);
     // In filing order: the first of equal keys comes first in its probe run.
-    for (uint32_t i = 0; i < items_.size(); ++i) Index(i);
+    for (uint32_t i = 0; i < items_.size(); ++i)
+        if (items_[i]) Index(i);
 }
 
 int TObjListBase::IndexOf(const std::string& key) const {
@@ -470,7 +471,7 @@ int TObjListBase::IndexOf(const std::string& key) const {
     const size_t mask = slots_.size() - 1;
     for (size_t s = HashOf(key) & mask; slots_[s]; s = (s + 1) & mask) {
         const uint32_t i = slots_[s] - 1;
-        if (SameKey(items_[i]->filedKey_, key)) return static_cast<int>(i);
+        if (items_[i] && SameKey(items_[i]->filedKey_, key)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -492,30 +493,68 @@ void TObjListBase::Clear() {
     // The objects' destructors see an empty list.
     std::vector<std::unique_ptr<TDbObj>> gone;
     gone.swap(items_);
+    removed_ = 0;
     order_.clear();
+    orderedUpTo_ = 0;
+    ++orderGen_;
     slots_.clear();
     ++changes_;
     gone.clear();
 }
 
 void TObjListBase::Sort() const {
+    if (orderedUpTo_ == items_.size()) return;
+    // Places left empty would stand in the way of the merge.
+    if (removed_) std::erase_if(order_, [this](uint32_t i) { return !items_[i]; });
     const size_t sorted = order_.size();
-    if (sorted == items_.size()) return;
-    for (size_t i = sorted; i < items_.size(); ++i) order_.push_back(static_cast<uint32_t>(i));
+    for (size_t i = orderedUpTo_; i < items_.size(); ++i)
+        if (items_[i]) order_.push_back(static_cast<uint32_t>(i));
+    orderedUpTo_ = items_.size();
     auto less = [this](uint32_t a, uint32_t b) { return KeyLess(items_[a]->filedKey_, items_[b]->filedKey_); };
     const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(sorted);
     std::stable_sort(tail, order_.end(), less);
     // Stable: of equal keys, the ones filed before (in the sorted part) stay first.
     std::inplace_merge(order_.begin(), tail, order_.end(), less);
+    ++orderGen_;
+}
+
+size_t TObjListBase::PositionOf(const TDbObj* o) const {
+    if (o)
+        for (size_t i = 0; i < order_.size(); ++i)
+            if (items_[order_[i]].get() == o) return i;
+    return order_.size();
+}
+
+void TObjListBase::Compact() {
+    std::vector<uint32_t> moved(items_.size(), UINT32_MAX);
+    size_t n = 0, upTo = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        moved[i] = static_cast<uint32_t>(n);
+        if (i < orderedUpTo_) upTo = n + 1;
+        items_[n++] = std::move(items_[i]);
+    }
+    items_.resize(n);
+    std::erase_if(order_, [&moved](uint32_t i) { return moved[i] == UINT32_MAX; });
+    for (uint32_t& i : order_) i = moved[i];
+    orderedUpTo_ = upTo;
+    removed_ = 0;
+    ++orderGen_;
+    Rehash();
 }
 
 void TObjListBase::RefileInKeyOrder() {
     Sort();
     std::vector<std::unique_ptr<TDbObj>> refiled;
     refiled.reserve(items_.size());
-    for (uint32_t i : order_) refiled.push_back(std::move(items_[i]));
+    for (uint32_t i : order_)
+        if (items_[i]) refiled.push_back(std::move(items_[i]));
     items_.swap(refiled);
+    removed_ = 0;
+    order_.resize(items_.size());
     for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    orderedUpTo_ = items_.size();
+    ++orderGen_;
 }
 
 void TObjListBase::SetCaseInsensitive(bool ci) {
@@ -523,7 +562,8 @@ void TObjListBase::SetCaseInsensitive(bool ci) {
     RefileInKeyOrder();
     ci_ = ci;
     order_.clear();
-    if (!items_.empty()) Rehash();
+    orderedUpTo_ = 0;
+    Rehash();
     ++changes_;
 }
 
@@ -531,23 +571,26 @@ void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf
     RefileInKeyOrder();
     for (auto& o : items_) o->filedKey_ = keyOf(o.get());
     order_.clear();
-    if (!items_.empty()) Rehash();
+    orderedUpTo_ = 0;
+    Rehash();
     ++changes_;
 }
 
 std::unique_ptr<TDbObj> TObjListBase::ExtractObject(TDbObj* obj) {
-    auto it = std::find_if(items_.begin(), items_.end(), [obj](const auto& p) { return p.get() == obj; });
-    if (!obj || it == items_.end()) return nullptr;
-    const auto gone = static_cast<uint32_t>(it - items_.begin());
-    std::unique_ptr<TDbObj> p = std::move(*it);
-    items_.erase(it);
-    // The key order stays; indexes past the gone one move down by one.
-    std::erase(order_, gone);
-    for (uint32_t& i : order_)
-        if (i > gone) --i;
-    Rehash();
-    ++changes_;
-    return p;
+    if (!obj || slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = HashOf(obj->filedKey_) & mask; slots_[s]; s = (s + 1) & mask) {
+        const uint32_t i = slots_[s] - 1;
+        if (items_[i].get() != obj) continue;
+        // The place stays empty (walks and lookups pass over it) until
+        // compacted, so that taking many out costs no more than filing them.
+        std::unique_ptr<TDbObj> p = std::move(items_[i]);
+        ++removed_;
+        ++changes_;
+        if (removed_ * 2 > items_.size()) Compact();
+        return p;
+    }
+    return nullptr;
 }
 
 // ----------------------------------------------------------------- TCustomObjs

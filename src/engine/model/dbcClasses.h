@@ -180,10 +180,10 @@ private:
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
-    // The first records sit in Impl itself; chunk k of more holds
-    // kFirstChunk << k records.
-    static constexpr uint32_t kInline = 2;
-    static constexpr uint32_t kFirstChunk = 4;
+    // The first record sits in Impl itself (most lists hold one or two);
+    // chunk k of more holds kFirstChunk << k records.
+    static constexpr uint32_t kInline = 1;
+    static constexpr uint32_t kFirstChunk = 2;
     struct Impl {
         uint32_t count = 0;
         TDependObj inline_[kInline];
@@ -421,8 +421,8 @@ public:
     TObjListBase(const TObjListBase&) = delete;
     TObjListBase& operator=(const TObjListBase&) = delete;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
+    int Count() const { return static_cast<int>(items_.size() - removed_); }
+    bool Empty() const { return Count() == 0; }
     bool Contains(const std::string& key) const { return IndexOf(key) >= 0; }
     TDbObj* FindObject(const std::string& key) const {
         const int i = IndexOf(key);
@@ -448,10 +448,17 @@ protected:
     void RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf);
     // order_ in key order, with every object in it.
     void Sort() const;
+    // The object at position i of the key order; nil when it was taken out.
     TDbObj* InKeyOrder(size_t i) const { return items_[order_[i]].get(); }
-    size_t OrderedCount() const {
-        Sort();
-        return order_.size();
+    size_t OrderedCount() const { return order_.size(); }
+    // Changes whenever positions in the key order move.
+    uint64_t OrderGeneration() const { return orderGen_; }
+    // The position of o in the key order; OrderedCount() when not there.
+    size_t PositionOf(const TDbObj* o) const;
+    // The first position from i on that holds an object.
+    size_t Live(size_t i) const {
+        while (i < order_.size() && !items_[order_[i]]) ++i;
+        return i;
     }
 
 private:
@@ -459,16 +466,23 @@ private:
     size_t HashOf(const std::string& key) const;
     void Index(uint32_t i);
     void Rehash();
+    // Drops the places of the objects taken out.
+    void Compact();
     // Puts the objects in key order as their filing order, as a re-filing
     // walk over the list would.
     void RefileInKeyOrder();
 
     uint64_t changes_ = 0;
     bool ci_ = false;
-    std::vector<std::unique_ptr<TDbObj>> items_;  // filing order
-    // items_ indexes in key order; objects filed since the last walk are
-    // not in it yet.
+    // Filing order; an object taken out leaves an empty place until the
+    // places are compacted.
+    std::vector<std::unique_ptr<TDbObj>> items_;
+    size_t removed_ = 0;
+    // items_ indexes in key order, of the first orderedUpTo_ places; objects
+    // filed since the last walk are not in it yet.
     mutable std::vector<uint32_t> order_;
+    mutable size_t orderedUpTo_ = 0;
+    mutable uint64_t orderGen_ = 0;
     // Open-addressing table of items_ index + 1 by key (0 = free).
     std::vector<uint32_t> slots_;
 };
@@ -494,10 +508,9 @@ public:
     }
     // Objects in key order.
     std::vector<T*> Items() const {
-        const size_t n = OrderedCount();
         std::vector<T*> r;
-        r.reserve(n);
-        for (size_t i = 0; i < n; ++i) r.push_back(static_cast<T*>(InKeyOrder(i)));
+        r.reserve(static_cast<size_t>(Count()));
+        for (T* o : *this) r.push_back(o);
         return r;
     }
 
@@ -505,25 +518,35 @@ public:
     // walk meets them is not settled.
     class iterator {
     public:
-        iterator(const TObjList* list, size_t i) : list_(list), i_(i) {}
+        iterator(const TObjList* list, size_t i) : list_(list), i_(i), gen_(list->OrderGeneration()) { Hold(); }
         T* operator*() const { return static_cast<T*>(list_->InKeyOrder(i_)); }
         const std::string& Key() const { return list_->InKeyOrder(i_)->FiledKey(); }
         iterator& operator++() {
-            ++i_;
+            // A walk in between sorted objects filed since: find our place again.
+            if (gen_ != list_->OrderGeneration()) {
+                i_ = list_->PositionOf(cur_);
+                gen_ = list_->OrderGeneration();
+            }
+            i_ = list_->Live(i_ + 1);
+            Hold();
             return *this;
         }
-        bool operator!=(const iterator& o) const { return i_ != o.i_; }
-        bool operator==(const iterator& o) const { return i_ == o.i_; }
+        bool operator==(const iterator& o) const { return AtEnd() ? o.AtEnd() : !o.AtEnd() && i_ == o.i_; }
+        bool operator!=(const iterator& o) const { return !(*this == o); }
 
     private:
+        bool AtEnd() const { return i_ >= list_->OrderedCount(); }
+        void Hold() { cur_ = AtEnd() ? nullptr : list_->InKeyOrder(i_); }
         const TObjList* list_;
         size_t i_;
+        uint64_t gen_;
+        const TDbObj* cur_ = nullptr;
     };
     iterator begin() const {
         Sort();
-        return iterator(this, 0);
+        return iterator(this, Live(0));
     }
-    iterator end() const { return iterator(this, OrderedCount()); }
+    iterator end() const { return iterator(this, SIZE_MAX); }
 };
 
 // One schema's objects filed by kind and key. Owns every filed object.
