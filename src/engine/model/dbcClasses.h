@@ -403,7 +403,6 @@ inline TPkgData* As<TPkgData>(TDbObj* o) {
     return o ? o->AsPackage() : nullptr;
 }
 
-
 // Key order of the object lists: byte order, or ASCII case-insensitive for
 // the dialects that ask for it.
 struct TKeyLess {
