@@ -31,16 +31,16 @@ TDependObj* TDependList::Impl::At(uint32_t i) {
 void TDependList::Impl::Index(uint32_t i) {
     const TDbObj* target = At(i)->Target;
     if (!target) return;
-    const size_t mask = slots.size() - 1;
+    const size_t mask = buckets.size() - 1;
     size_t s = PointerHash(target) & mask;
-    while (slots[s]) s = (s + 1) & mask;
-    slots[s] = i + 1;
+    while (buckets[s]) s = (s + 1) & mask;
+    buckets[s] = i + 1;
 }
 
 void TDependList::Impl::Rehash() {
     size_t size = 16;
     while (size < count * 2) size *= 2;
-    slots.assign(size, 0);
+    buckets.assign(size, 0);
     for (uint32_t i = 0; i < count; ++i) Index(i);
 }
 
@@ -56,8 +56,8 @@ TDependObj* TDependList::Add(TDependObj d) {
     TDependObj* p = m.At(i);
     *p = std::move(d);
     ++m.count;
-    if (!m.slots.empty()) {
-        if (m.count * 2 > m.slots.size())
+    if (!m.buckets.empty()) {
+        if (m.count * 2 > m.buckets.size())
             m.Rehash();
         else
             m.Index(i);
@@ -70,16 +70,16 @@ TDependObj* TDependList::Add(TDependObj d) {
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
     if (!target || !impl_) return nullptr;
     Impl& m = *impl_;
-    if (m.slots.empty()) {
+    if (m.buckets.empty()) {
         for (uint32_t i = 0; i < m.count; ++i) {
             TDependObj* d = m.At(i);
             if (d->Target == target && d->FieldName == fieldName) return d;
         }
         return nullptr;
     }
-    const size_t mask = m.slots.size() - 1;
-    for (size_t s = PointerHash(target) & mask; m.slots[s]; s = (s + 1) & mask) {
-        TDependObj* d = m.At(m.slots[s] - 1);
+    const size_t mask = m.buckets.size() - 1;
+    for (size_t s = PointerHash(target) & mask; m.buckets[s]; s = (s + 1) & mask) {
+        TDependObj* d = m.At(m.buckets[s] - 1);
         if (d->Target == target && d->FieldName == fieldName) return d;
     }
     return nullptr;
@@ -103,12 +103,12 @@ void TDependList::Detach(const TDbObj* target) {
         d->Target = nullptr;
         d->Active = false;
     };
-    if (m.slots.empty()) {
+    if (m.buckets.empty()) {
         for (uint32_t i = 0; i < m.count; ++i) detach(m.At(i));
         return;
     }
-    const size_t mask = m.slots.size() - 1;
-    for (size_t s = PointerHash(target) & mask; m.slots[s]; s = (s + 1) & mask) detach(m.At(m.slots[s] - 1));
+    const size_t mask = m.buckets.size() - 1;
+    for (size_t s = PointerHash(target) & mask; m.buckets[s]; s = (s + 1) & mask) detach(m.At(m.buckets[s] - 1));
 }
 
 // --------------------------------------------------------------------- TDbObj

@@ -191,7 +191,7 @@ private:
         // Open-addressing table of record index + 1 by Target (0 = free),
         // built once the list is longer than a short scan. Records that lost
         // their target stay in it and match nothing.
-        std::vector<uint32_t> slots;
+        std::vector<uint32_t> buckets;
 
         TDependObj* At(uint32_t i);
         void Index(uint32_t i);
