@@ -32,11 +32,6 @@ void TObjs::CaptureOriginalSQL() {
 
 namespace {
 
-std::string TrimRight(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    return s;
-}
-
 class ScriptWriter {
 public:
     ScriptWriter(TStringList& script, const std::string& terminator) : script_(script), terminator_(terminator) {}
