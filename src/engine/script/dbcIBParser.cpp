@@ -2,26 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
 #include "dbcQuoting.h"
+#include "dbcText.h"
 
 namespace dbc {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 // A default written in double quotes compares as the same text in single quotes.
 std::string NormalizeDefault(const std::string& s) {
@@ -55,43 +46,37 @@ void CopyType(TFldData& to, const TFldData& from) {
 
 TIbParser::TIbParser() {
     ParserKind = 1;
-    InitKeywords();
     ServerOptions.SetSQLDialect(1);
 }
 
-void TIbParser::InitKeywords() {
-    TCustomParser::InitKeywords();
-    for (const auto& k : IbKeywords) ResWords.Add(k.Word, k.Kind);
-}
+namespace {
 
-uint8_t TIbParser::ClassifyWord() {
-    uint8_t k = TCustomParser::ClassifyWord();
-    if (k < 30) return k;
-    if (effectiveFor_ != ServerOptions.SQLServerVersion) {
-        // A keyword not reserved for the version reads as a name; synonyms share their status.
-        for (int i = 0; i < 256; ++i) effectiveKind_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+// The kind each keyword kind reads as on a server version (tkIdent: a keyword
+// the version does not reserve; synonyms share their status), built once.
+const uint8_t* KeywordKindsFor(TIBSQLServerVersionType version) {
+    static std::mutex lock;
+    static std::map<TIBSQLServerVersionType, std::array<uint8_t, 256>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, added] = tables.try_emplace(version);
+    if (added) {
+        auto& kinds = it->second;
+        for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = static_cast<uint8_t>(i);
         for (const auto& kw : IbKeywords)
-            if (!IsReservedKeyword(kw.Word, ServerOptions.SQLServerVersion)) effectiveKind_[kw.Kind] = tkIdent;
-        effectiveFor_ = ServerOptions.SQLServerVersion;
+            if (!IsReservedKeyword(kw.Word, version)) kinds[kw.Kind] = tkIdent;
     }
-    return effectiveKind_[k];
+    return it->second.data();
 }
 
-void TIbParser::ScanToken() {
-    TokenStart = ReadPos - 1;
-    if (CurChar == '_' && !IsTerminator()) {
-        ReadWord();
-        Token = tkIntroducer;
-        TokenText = Upper(TokenText);
-        return;
-    }
-    if (Token == tkTerminator) return;
-    TCustomSQLParser::ScanToken();
-    if (Token == tkString && QuoteChar == '"' && !StrValue.empty() && ServerOptions.SQLDialect() == 3) {
-        Token = tkIdent;
-        TokenText = StrValue;
-    }
+}  // namespace
+
+void TIbParser::SetLexRules(TLexRules& rules) {
+    TCustomSQLParser::SetLexRules(rules);
+    rules.Introducers = true;
+    rules.QuotedNames = ServerOptions.SQLDialect() == 3;
+    rules.Keywords = KeywordKindsFor(ServerOptions.SQLServerVersion);
 }
+
+std::string TIbParser::GetTokenName(uint8_t kind) const { return TokenKindName(kind, true); }
 
 std::string TIbParser::GetSQLName(const std::string& name) const {
     if (ServerOptions.SQLDialect() == 3 && NeedsQuoting(name, ServerOptions.SQLServerVersion)) return QuotedName(name);
@@ -114,7 +99,7 @@ void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
 // ---- helpers ----------------------------------------------------------------
 
 std::string TIbParser::ExpectName() {
-    if (Token == tkIdent) return TokenText;
+    if (Token == tkIdent) return std::string(TokenText);
     Expect(tkIdent);
     return "";
 }
@@ -127,18 +112,6 @@ void TIbParser::Record(TStatementType type, const std::string& name, TStatementO
 void TIbParser::EndStatement() {
     Expect(tkTerminator);
     if (Token == tkTerminator) NextToken();
-}
-
-bool TIbParser::NextWordIs(const std::string& word) const {
-    if (eof_ || ReadPos < 2) return false;
-    size_t i = static_cast<size_t>(ReadPos - 2);
-    const size_t n = SourceText.size();
-    while (i < n && (SourceText[i] == ' ' || SourceText[i] == '\t' || SourceText[i] == '\r' || SourceText[i] == '\n'))
-        ++i;
-    if (i + word.size() > n) return false;
-    for (size_t k = 0; k < word.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(SourceText[i + k])) != word[k]) return false;
-    return i + word.size() == n || !IsIdentChar(SourceText[i + word.size()]);
 }
 
 void TIbParser::EndBodyStatement() {
@@ -453,7 +426,7 @@ void TIbParser::ParseStatement() {
             TStatementAction action = Token == kwINSERT ? saInsert : Token == kwUPDATE ? saUpdate : saDelete;
             NextToken();
             if (Token == kwINTO || Token == kwFROM) NextToken();
-            std::string name = Token == tkIdent ? TokenText : "";
+            std::string name = Token == tkIdent ? std::string(TokenText) : "";
             SkipToTerminator();
             Record(TStatementType::Statement, name, okTable, action);
             EndStatement();
@@ -510,7 +483,7 @@ void TIbParser::ParseDatabase(bool create) {
     if (!create && Token == kwDATABASE) NextToken();
     Expect(tkString);
     if (Token != tkString) return;
-    std::string name = StrValue;
+    std::string name(StrValue);
     ConnectOptions.DatabaseName = name;
     if (Logging()) DoLog("Database connect: " + name);
     NextToken();
@@ -526,7 +499,7 @@ void TIbParser::ParseDatabase(bool create) {
             Expect(kwCHARACTER);
             NextAndExpect(kwSET);
             NextToken();
-            ServerOptions.SetDBCharSet(Upper(ExpectName()));
+            ServerOptions.SetDBCharSet(UpperCase(ExpectName()));
             NextToken();
             if (Token == kwCOLLATE) {
                 NextToken();
@@ -580,7 +553,9 @@ void TIbParser::ParseSet() {
         Expect(tkInteger);
         if (Token != tkInteger) return;
         int dialect = IntValue;
-        if (!ServerOptions.SetSQLDialect(dialect)) {
+        const bool set = ServerOptions.SetSQLDialect(dialect);
+        UpdateLexRules();  // double-quoted texts read as names from dialect 3 on
+        if (!set) {
             Error("Invalid SQL dialect: " + std::to_string(dialect));
             return;
         }
@@ -591,23 +566,17 @@ void TIbParser::ParseSet() {
     }
     if (Token == kwNAMES) {
         NextToken();
-        std::string cs = Token == tkString ? StrValue : TokenText;
+        std::string cs = Token == tkString ? std::string(StrValue) : std::string(TokenText);
         if (Token != tkIdent && Token != tkString) Expect(tkIdent);
         ServerOptions.SetDBCharSet(cs);
         NextToken();
-        Record(TStatementType::SetNames, Upper(cs));
+        Record(TStatementType::SetNames, UpperCase(cs));
         EndStatement();
         return;
     }
     if (IsWord("TERM")) {
         // The new terminator: the characters up to a blank, the end or the current terminator.
-        while (!eof_ && SkipWhitespace()) {}
-        std::string term;
-        while (!eof_ && CurChar != ' ' && CurChar != '\t' && CurChar != '\r' && CurChar != '\n' &&
-               (Terminator.empty() || CurChar != Terminator[0])) {
-            term += CurChar;
-            NextChar();
-        }
+        std::string term(Lex.ReadTerm());
         NextToken();
         Expect(tkTerminator);
         if (term.empty()) {
@@ -906,7 +875,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 } else if (Token == kwCHARACTER) {
                     NextAndExpect(kwSET);
                     NextToken();
-                    fld->CharSet = Upper(ExpectName());
+                    fld->CharSet = UpperCase(ExpectName());
                     charsetGiven = true;
                     NextToken();
                 } else if (Token == tkLParen) {
@@ -956,7 +925,7 @@ void TIbParser::ParseCharLength(TFldData* fld) {
     if (Token == kwCHARACTER) {
         NextAndExpect(kwSET);
         NextToken();
-        fld->CharSet = Upper(ExpectName());
+        fld->CharSet = UpperCase(ExpectName());
         NextToken();
     } else {
         fld->CharSet = ServerOptions.DBCharSet();
@@ -1016,7 +985,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
-                fld->Collation = Upper(ExpectName());
+                fld->Collation = UpperCase(ExpectName());
                 NextToken();
                 continue;
             case kwBY:
@@ -1309,7 +1278,7 @@ void TIbParser::ParseAlterTable() {
         } else if (Token == kwALTER) {
             NextToken();
             if (Token == kwCOLUMN) NextToken();
-            std::string col = TokenText;
+            std::string col(TokenText);
             NextToken();
             TFldData* fld = tbl ? Objs->FindTableColumn(name, col) : nullptr;
             if (Token == kwCOMPUTED && fld && fld->IsComputed()) {
@@ -1334,7 +1303,7 @@ void TIbParser::ParseAlterTable() {
                 NextToken();
                 if (Token == tkTerminator) Record(TStatementType::Statement, c, okConstraint, saDrop, name);
             } else if (Token == tkIdent) {
-                std::string c = TokenText;
+                std::string c(TokenText);
                 NextToken();
                 if (Token == tkTerminator) Record(TStatementType::Statement, c, okColumn, saDrop, name);
             } else {
@@ -1423,7 +1392,7 @@ void TIbParser::ParseDomain() {
 
 void TIbParser::ParseAlterDomain() {
     NextToken();
-    std::string name = Token == tkIdent ? TokenText : "";
+    std::string name = Token == tkIdent ? std::string(TokenText) : "";
     SkipToTerminator();
     Record(TStatementType::Statement, name, okDomain, saAlter);
     EndStatement();
@@ -1431,7 +1400,7 @@ void TIbParser::ParseAlterDomain() {
 
 void TIbParser::ParseAlterSequence() {
     NextToken();
-    std::string name = Token == tkIdent ? TokenText : "";
+    std::string name = Token == tkIdent ? std::string(TokenText) : "";
     SkipToTerminator();
     Record(TStatementType::Statement, name, okGenerator, saAlter);
     EndStatement();
@@ -1442,7 +1411,7 @@ void TIbParser::ParseException(bool createOrAlter) {
     std::string name = ExpectName();
     if (name.empty()) return;
     NextAndExpect(tkString);
-    std::string message = StrValue;
+    std::string message(StrValue);
     NextToken();
     if (Logging()) DoLog("Exception: " + name);
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okException, createOrAlter ? saAlter : saCreate);
@@ -1624,7 +1593,7 @@ uint8_t TIbParser::TriggerEvent() {
 }
 
 int64_t TIbParser::ParseDDLTriggerEvents() {
-    auto word = [this] { return Token == tkIdent || Token >= kwACTION ? Upper(TokenText) : std::string(); };
+    auto word = [this] { return IsWordKind(Token) ? UpperCase(std::string(TokenText)) : std::string(); };
     if (Token == kwANY) {
         NextToken();
         if (word() != "DDL") {
@@ -1735,7 +1704,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
                 type = 8194;
             else if (Token == kwCOMMIT)
                 type = 8195;
-            else if (Upper(TokenText) == "ROLLBACK")
+            else if (UpperCase(std::string(TokenText)) == "ROLLBACK")
                 type = 8196;
             else
                 Error("Missing: START / COMMIT / ROLLBACK");
@@ -2497,7 +2466,7 @@ void TIbParser::ParseDescribe() {
     }
     if (stmtErrors_ > 0) return;
     Expect(tkString);
-    std::string text = StrValue;
+    std::string text(StrValue);
     NextToken();
     if (obj) obj->SetDescription(text);
     if (Token == tkTerminator) {

@@ -9,14 +9,7 @@ namespace dbc {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-bool InList(const std::string& w, std::initializer_list<const char*> list) {
+bool InList(std::string_view w, std::initializer_list<const char*> list) {
     for (const char* x : list)
         if (w == x) return true;
     return false;
@@ -59,29 +52,6 @@ TIbExParser::TIbExParser() : ScratchColumn(std::make_unique<TFldData>(nullptr)) 
 
 TIbExParser::~TIbExParser() = default;
 
-void TIbExParser::SaveState(TSelectContext& ctx) const {
-    ctx.Line = Line;
-    ctx.Pos = Pos;
-    ctx.CurChar = CurChar;
-    ctx.ReadPos = ReadPos;
-    ctx.Token = Token;
-    ctx.TokenStart = TokenStart;
-    ctx.TokenText = TokenText;
-    ctx.Eof = eof_;
-}
-
-void TIbExParser::RestoreState(const TSelectContext& ctx) {
-    Line = ctx.Line;
-    Pos = ctx.Pos;
-    CurChar = ctx.CurChar;
-    ReadPos = ctx.ReadPos;
-    Token = ctx.Token;
-    TokenStart = ctx.TokenStart;
-    TokenText = ctx.TokenText;
-    eof_ = ctx.Eof;
-    TokenName = GetTokenName(Token);
-}
-
 void TIbExParser::Error(const std::string& text) {
     std::string prefix;
     if (TDbObj* o = CurrentObject) {
@@ -116,30 +86,6 @@ void TIbExParser::ExpectSemicolon() {
         return;
     }
     Expect(tkSemicolon);
-}
-
-char TIbExParser::NextNonBlankChar() const {
-    size_t i = ReadPos >= 2 ? static_cast<size_t>(ReadPos - 2) : 0;
-    if (eof_) return 0;
-    while (i < SourceText.size()) {
-        char c = SourceText[i];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c;
-        ++i;
-    }
-    return 0;
-}
-
-bool TIbExParser::PeekTokenIs(uint8_t kind) {
-    TSelectContext st;
-    SaveState(st);
-    int errs = errorCount_;
-    size_t msgs = Messages.Count();
-    NextToken();
-    bool r = Token == kind;
-    RestoreState(st);
-    (void)errs;
-    (void)msgs;
-    return r;
 }
 
 void TIbExParser::AddLocal(const std::string& name) {
@@ -307,7 +253,7 @@ void TIbExParser::ReadBody(TDbObj* obj) {
 }
 
 std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
-    if (NextNonBlankChar() != '(') return TIbParser::ReadDefaultValue(fld);
+    if (Lex.NextNonBlank() != '(') return TIbParser::ReadDefaultValue(fld);
     NextToken();
     int32_t start = TokenStart;
     TDbObj* save = CurrentObject;
@@ -431,8 +377,7 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     std::string saved = Terminator;
     Terminator = "^";
     stmtErrors_ = 0;
-    std::string src = obj->Source;
-    LoadText(src);
+    LoadText(obj->Source);
     NextToken();
     if (obj->ObjType == otCheck && Token == kwCHECK) NextToken();
     if (obj->ObjType == otIndex && Token == kwCOMPUTED) {
@@ -443,9 +388,7 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     ParseBody(obj);
     objectBody_ = false;
     Terminator = saved;
-    SourceText.clear();
-    eof_ = true;
-    CurChar = 0;
+    UnloadText();
 }
 
 bool TIbExParser::PackageRoutine(const std::string& name) {
@@ -498,7 +441,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
             if (--depth <= 0) break;
             continue;
         } else if (Token == tkIdent) {
-            const std::string name = TokenText;
+            const std::string name(TokenText);
             names.insert(name);
             const bool routine = prev == kwPROCEDURE || prev == kwFUNCTION;
             const bool executed = prev == kwPROCEDURE && prev2 == kwEXECUTE;
@@ -515,7 +458,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
                 step();
                 if (Token == tkDot) {  // package.routine
                     step();
-                    if (Token == tkIdent && (relation || PeekTokenIs(tkLParen))) Link(name, {otPackage});
+                    if (Token == tkIdent && (relation || NextKindIs(tkLParen))) Link(name, {otPackage});
                 } else if (relation) {
                     Link(name, {otTable, otView, otProcedure});
                     if (TTblData* t = Objs ? Objs->FindTable(name) : nullptr) tables.push_back(t);
@@ -548,9 +491,7 @@ void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
         ScanPackageText(pkg);
     }
     Terminator = saved;
-    SourceText.clear();
-    eof_ = true;
-    CurChar = 0;
+    UnloadText();
 }
 
 void TIbExParser::ParseExecuteBlock() {
@@ -566,8 +507,7 @@ void TIbExParser::ParseExecuteBlock() {
         Terminator = "^";
         changed = true;
     }
-    std::string params;
-    ReadParenthesized(params);  // input parameters may hold "?" markers
+    Lex.ReadParenthesized();  // input parameters may hold "?" markers
     NextToken();
     TPrcData scratch(nullptr);
     if (Token == kwRETURNS) {
@@ -596,7 +536,7 @@ void TIbExParser::ParseDeclarations() {
     while (Token == kwDECLARE && stmtErrors_ == 0) {
         NextToken();
         if (Token == kwVARIABLE) NextToken();
-        std::string name = Token >= 30 && Token != tkIntroducer ? UpperText() : ExpectName();
+        std::string name = IsKeyword(Token) ? UpperText() : ExpectName();
         if (name.empty()) return;
         AddLocal(name);
         NextToken();
@@ -639,7 +579,7 @@ void TIbExParser::ParseTargets() {
     // [:]name[.name] {, [:]name[.name]}
     while (!Stop() && stmtErrors_ == 0) {
         if (Token == tkColon) NextToken();
-        std::string n = Token >= 30 && Token != tkIntroducer && IsLocal(UpperText()) ? UpperText() : ExpectName();
+        std::string n = IsKeyword(Token) && IsLocal(UpperText()) ? UpperText() : ExpectName();
         if (n.empty()) return;
         NextToken();
         if (Token == tkDot) {
@@ -669,7 +609,7 @@ void TIbExParser::ParsePsqlStatement() {
         case kwDELETE: ParseDelete(); return;
         case kwINSERT: ParseInsert(false); return;
         case kwUPDATE:
-            if (PeekTokenIs(kwOR)) {
+            if (NextKindIs(kwOR)) {
                 NextToken();
                 NextAndExpect(kwINSERT);
                 ParseInsert(true);
@@ -680,7 +620,7 @@ void TIbExParser::ParsePsqlStatement() {
         case kwEXCEPTION:
             NextToken();
             if (Token == tkIdent) {
-                Link(TokenText, {otException});
+                Link(std::string(TokenText), {otException});
                 NextToken();
                 if (IsWord("USING")) {
                     NextToken();
@@ -825,10 +765,10 @@ void TIbExParser::ParsePsqlStatement() {
             ParseAssignmentOrLabel();
             return;
         default:
-            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+            if (IsKeyword(Token) && IsLocal(UpperText())) {
                 // a variable named like a keyword
                 Token = tkIdent;
-                TokenText = UpperText();
+                TokenText = UpperView(TokenText);
                 ParseAssignmentOrLabel();
                 return;
             }
@@ -838,7 +778,7 @@ void TIbExParser::ParsePsqlStatement() {
 }
 
 void TIbExParser::ParseAssignmentOrLabel() {
-    std::string name = TokenText;
+    std::string name(TokenText);
     NextToken();
     if (Token == tkColon) {  // a label
         NextToken();
@@ -872,7 +812,7 @@ void TIbExParser::ParseDelete() {
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
     ctx->Relations.push_back(table);
-    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    ctx->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ctx->Resolved = true;
     Contexts.push_back(std::move(ctx));
@@ -992,7 +932,7 @@ void TIbExParser::ParseUpdate() {
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
     ctx->Relations.push_back(table);
-    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    ctx->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ctx->Resolved = true;
     Contexts.push_back(std::move(ctx));
@@ -1030,7 +970,7 @@ void TIbExParser::ParseMerge() {
     c->Relations.push_back(table);
     NextToken();
     if (Token == kwAS) NextToken();
-    c->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    c->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ExpectWord("USING");
     NextToken();
@@ -1290,7 +1230,7 @@ void TIbExParser::ParseSingleSelect() {
     TSelectContext* c = ctx.get();
     Contexts.push_back(std::move(ctx));
     NextToken();
-    SaveState(*c);
+    c->Start = Here();
     int errs = errorCount_;
     // First reading: the FROM clause only, to learn the relations.
     SkipSelectList();
@@ -1300,7 +1240,7 @@ void TIbExParser::ParseSingleSelect() {
     }
     if (errorCount_ == errs) {
         c->Resolved = true;
-        RestoreState(*c);
+        GoBack(c->Start);
         ParseSelectList(collectView_);
         if (Token == kwINTO && !Contexts.empty()) {
             // SELECT ... INTO targets FROM is not Firebird; leave INTO for the caller
@@ -1347,7 +1287,7 @@ void TIbExParser::ParseQueryTail() {
             ParseValue();
         }
         if (Token == kwPERCENT) NextToken();
-        if (Token == kwWITH && PeekTokenIs(kwTIES)) {
+        if (Token == kwWITH && NextKindIs(kwTIES)) {
             NextToken();
             NextToken();
         }
@@ -1379,7 +1319,7 @@ void TIbExParser::ParseQueryTail() {
     }
     if (Token == kwWITH) {
         // WITH LOCK; WITH CHECK OPTION ends a view and is read by its caller
-        if (PeekTokenIs(kwCHECK)) return;
+        if (NextKindIs(kwCHECK)) return;
         NextToken();
         if (IsWord("LOCK")) {
             NextToken();
@@ -1414,7 +1354,7 @@ void TIbExParser::ParseSelectList(bool collectViewColumns) {
         std::string itemName;
         if (Token == tkIdent && collectViewColumns) {
             // a bare column gives the view column its name
-            std::string first = TokenText;
+            std::string first(TokenText);
             itemName = first;
         }
         int32_t before = TokenStart;
@@ -1555,7 +1495,7 @@ void TIbExParser::SkipCondition() {
                 case kwCROSS: return;
                 case kwLEFT:
                 case kwRIGHT:
-                    if (NextNonBlankChar() != '(') return;
+                    if (Lex.NextNonBlank() != '(') return;
                     break;
                 default:
                     if (IsWord("CROSS") || IsWord("ROWS") || IsWord("OFFSET") || IsWord("FETCH")) return;
@@ -1608,7 +1548,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
     std::string name = ExpectName();
     if (name.empty()) return;
-    if (NextNonBlankChar() == '.') {  // a procedure of a package; its columns are not known here
+    if (Lex.NextNonBlank() == '.') {  // a procedure of a package; its columns are not known here
         if (firstPass) Link(name, {otPackage});
         NextToken();
         NextToken();
@@ -1693,7 +1633,7 @@ void TIbExParser::ParsePlanExpr() {
                 if (Token == tkLParen) {
                     NextToken();
                     while (Token == tkIdent) {
-                        Link(TokenText, {otIndex});
+                        Link(std::string(TokenText), {otIndex});
                         NextToken();
                         if (Token != tkComma) break;
                         NextToken();
@@ -1791,7 +1731,7 @@ void TIbExParser::ParsePredicate() {
             case kwLIKE:
             case kwSTARTING:
             case kwCONTAINING: {
-                if (Token == kwIN && NextNonBlankChar() != '(') return;  // POSITION(a IN b)
+                if (Token == kwIN && Lex.NextNonBlank() != '(') return;  // POSITION(a IN b)
                 if (Token == kwNOT) {
                     NextToken();
                     if (Token != kwIN && Token != kwBETWEEN && Token != kwLIKE && Token != kwSTARTING &&
@@ -1946,11 +1886,14 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
     if (name == "EXTRACT" || name == "DATEADD" || name == "DATEDIFF" || name == "FIRST_DAY" || name == "LAST_DAY") {
         static const char* parts[] = {"SECOND",  "MINUTE",  "HOUR",        "DAY",  "MONTH",  "YEAR",
                                       "WEEKDAY", "YEARDAY", "MILLISECOND", "WEEK", "QUARTER"};
-        std::string w = Token == kwYEAR ? "YEAR" : Token == kwYEARDAY ? "YEARDAY" : Token == tkIdent ? TokenText : "";
+        std::string w = Token == kwYEAR      ? "YEAR"
+                        : Token == kwYEARDAY ? "YEARDAY"
+                        : Token == tkIdent   ? std::string(TokenText)
+                                             : "";
         bool isPart = false;
         for (auto* p : parts)
             if (w == p) isPart = true;
-        if (isPart && (name != "DATEADD" || PeekTokenIs(kwTO) || PeekTokenIs(tkComma) || PeekTokenIs(kwFROM))) {
+        if (isPart && (name != "DATEADD" || NextKindIs(kwTO) || NextKindIs(tkComma) || NextKindIs(kwFROM))) {
             NextToken();
             if (Token == kwFROM || Token == kwTO || Token == tkComma) NextToken();
         } else if (name == "EXTRACT") {
@@ -2055,7 +1998,7 @@ void TIbExParser::ParseFactor() {
             break;
         case tkColon:
             NextToken();
-            if (Token == tkIdent || Token >= 30)
+            if (IsWordKind(Token))
                 NextToken();
             else
                 Expect(tkIdent);
@@ -2108,8 +2051,8 @@ void TIbExParser::ParseFactor() {
             ResolveColumn("", "*");
             break;
         case tkIdent: {
-            std::string name = TokenText;
-            if (name == "NEXT" && PeekTokenIs(kwVALUE)) {
+            std::string name(TokenText);
+            if (name == "NEXT" && NextKindIs(kwVALUE)) {
                 NextToken();
                 NextAndExpect(kwFOR);
                 NextToken();
@@ -2161,11 +2104,11 @@ void TIbExParser::ParseFactor() {
             break;
         }
         default:
-            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+            if (IsKeyword(Token) && IsLocal(UpperText())) {
                 NextToken();  // a variable named like a keyword
                 break;
             }
-            if (Token >= 30 && Token != tkIntroducer && PeekTokenIs(tkLParen) && Token != kwSELECT) {
+            if (IsKeyword(Token) && NextKindIs(tkLParen) && Token != kwSELECT) {
                 // another keyword used as a function name (e.g. a built-in)
                 std::string fname = GetTokenName(Token);
                 NextToken();
