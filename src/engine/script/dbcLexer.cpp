@@ -82,12 +82,18 @@ public:
     }
 
     int Find(std::string_view w) const {
-        if (w.size() > maxLen_ || w.empty()) return -1;
-        size_t i = Hash(w.data(), w.size()) & (kSlots - 1);
+        const size_t len = w.size();
+        if (len > maxLen_ || len == 0) return -1;
+        const char* p = w.data();
+        size_t i = Hash(p, len) & (kSlots - 1);
         for (;;) {
             const Slot& s = slots_[i];
             if (!s.word) return -1;
-            if (s.len == w.size() && std::memcmp(s.word, w.data(), w.size()) == 0) return s.kind;
+            if (s.len == len) {
+                size_t k = 0;
+                while (k < len && s.word[k] == p[k]) ++k;
+                if (k == len) return s.kind;
+            }
             i = (i + 1) & (kSlots - 1);
         }
     }
@@ -101,10 +107,13 @@ private:
         uint8_t kind = 0;
     };
     static constexpr size_t kSlots = 1024;
+    // Length, first two and last letters: enough to spread the keywords.
     static uint32_t Hash(const char* s, size_t len) {
-        uint32_t h = static_cast<uint32_t>(len) * 0x9E3779B1u;
-        for (size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-        return h ^ (h >> 15);
+        const uint32_t a = static_cast<unsigned char>(s[0]), b = static_cast<unsigned char>(s[len > 1 ? 1 : 0]),
+                       z = static_cast<unsigned char>(s[len - 1]);
+        uint32_t h =
+            (static_cast<uint32_t>(len) * 0x9E3779B1u) ^ (a * 0x85EBCA6Bu) ^ (b * 0xC2B2AE35u) ^ (z * 0x27D4EB2Fu);
+        return h ^ (h >> 16);
     }
     std::array<Slot, kSlots> slots_{};
     size_t maxLen_ = 0;
@@ -112,16 +121,36 @@ private:
     std::array<std::string, 256> allNames_;
 };
 
-const TKeywordTable& Keywords() {
-    static const TKeywordTable table;
-    return table;
-}
+const TKeywordTable kKeywords;
+
+inline const TKeywordTable& Keywords() { return kKeywords; }
 
 }  // namespace
 
 const std::string& TokenKindName(uint8_t kind, bool keywords) { return Keywords().Name(kind, keywords); }
 
 int KeywordKind(std::string_view upperWord) { return Keywords().Find(upperWord); }
+
+std::string UpperAscii(std::string_view text) {
+    std::string r(text.size(), '\0');
+    const char* from = text.data();
+    char* to = r.data();
+    size_t i = 0;
+    // Eight bytes at a time: a byte from 'a' to 'z' (high bit clear) loses 0x20.
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, from + i, 8);
+        const uint64_t low7 = x & ~high;
+        const uint64_t fromA = low7 + ones * (0x80 - 'a');
+        const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+        const uint64_t lower = fromA & ~pastZ & ~x & high;
+        x ^= lower >> 2;
+        std::memcpy(to + i, &x, 8);
+    }
+    for (; i < text.size(); ++i) to[i] = UpperChar(from[i]);
+    return r;
+}
 
 // ---- TLexer ------------------------------------------------------------------
 
@@ -136,7 +165,7 @@ void TLexer::Cut() {
     readPos_ = static_cast<int32_t>(text_.size()) + 1;
 }
 
-char TLexer::Step() {
+inline char TLexer::Step() {
     if (static_cast<size_t>(readPos_) > text_.size()) {
         cur_ = 0;
         eof_ = true;
@@ -256,20 +285,20 @@ bool TLexer::IsTerminator(TToken& t) {
     return true;
 }
 
-std::string_view TLexer::ReadWord(std::string_view from) {
-    size_t f = static_cast<size_t>(readPos_ - 2);
-    size_t to = f;
+inline std::string_view TLexer::ReadWord(std::string_view from) {
+    const size_t f = static_cast<size_t>(readPos_ - 2);
     const size_t n = text_.size();
     const char* s = text_.data();
+    size_t to = f;
     while (to < n && IdentByte(s[to])) ++to;
     // The run holds no line feed, so the position moves on the same line.
-    int32_t len = static_cast<int32_t>(to - f);
+    const int32_t len = static_cast<int32_t>(to - f);
     if (len > 0) {
         readPos_ += len - 1;
         pos_ += len - 1;
         Step();
     }
-    return from.substr(f, to - f);
+    return std::string_view(from.data() + f, to - f);
 }
 
 void TLexer::ReadNumber(TToken& t) {
@@ -401,14 +430,16 @@ void TLexer::ReadString(TToken& t) {
 
 void TLexer::Scan(TToken& t) {
     t.Start = readPos_ - 1;
+    const std::string* term = rules_->Terminator;
+    const bool termStart = term && !term->empty() && cur_ == (*term)[0];
     if (rules_->Introducers && cur_ == '_') {
-        if (IsTerminator(t)) return;
+        if (termStart && IsTerminator(t)) return;
         t.Kind = tkIntroducer;
         t.Text = ReadWord(upper_);
         return;
     }
     if (rules_->Sql) {
-        if (IsTerminator(t)) return;
+        if (termStart && IsTerminator(t)) return;
         if (cur_ == '|' && Peek() == '|') {
             t.Kind = tkConcat;
             Step();
@@ -524,12 +555,20 @@ TToken TLexer::Next() {
     TToken t;
     t.Start = readPos_ - 1;
     if (eof_) return t;
-    while (!eof_ && SkipSpace()) {}
-    if (eof_) {
-        t.Start = readPos_;
-        return t;
+    // Blanks and comments up to the token.
+    for (;;) {
+        if (IsBlankChar(cur_)) {
+            SkipBlanks();
+        } else if (rules_->Sql && ((cur_ == '/' && Peek() == '*') || (cur_ == '-' && Peek() == '-'))) {
+            SkipComment();
+        } else {
+            break;
+        }
+        if (eof_) {
+            t.Start = readPos_;
+            return t;
+        }
     }
-    SkipBlanks();
     const int32_t before = readPos_;
     Scan(t);
     if (readPos_ == before && !eof_) {

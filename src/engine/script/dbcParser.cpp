@@ -94,8 +94,7 @@ void TCustomParser::ExpectWord(const std::string& text) {
 
 void TCustomParser::LoadText(std::string text) {
     SourceText = std::move(text);
-    upper_ = SourceText;
-    for (auto& c : upper_) c = UpperChar(c);
+    upper_ = UpperAscii(SourceText);
     decoded_.clear();
     UpdateLexRules();
     Lex = TLexer(SourceText, upper_, &rules_);
