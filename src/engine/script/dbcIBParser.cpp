@@ -89,6 +89,7 @@ void TIbParser::Error(const std::string& text) {
     TCustomSQLParser::Error(text);
 }
 
+// script: {statement terminator}
 void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
     ServerOptions.SetSQLDialect(1);
     if (!objs || objs->Constraints.Empty()) primaryKeys_.clear();
@@ -262,6 +263,7 @@ std::string TIbParser::ReadDefaultValue(TFldData* fld) {
 
 // ---- statement loop -----------------------------------------------------------
 
+// {statement}, going on after a statement in error at the next terminator
 void TIbParser::ParseAll() {
     NextToken();
     while (Token != tkEOF) {
@@ -280,6 +282,7 @@ void TIbParser::ParseAll() {
 
 // GLOBAL TEMPORARY TABLE ...: GLOBAL and TEMPORARY are reserved words on
 // some server versions and names on others.
+// GLOBAL TEMPORARY TABLE name (columns) [ON COMMIT {DELETE | PRESERVE} ROWS]
 void TIbParser::ParseGlobalTemporary() {
     NextToken();
     if (!TokenIs(kwTEMPORARY, "TEMPORARY")) {
@@ -290,6 +293,7 @@ void TIbParser::ParseGlobalTemporary() {
     ParseCreateTable(true);
 }
 
+// CREATE ... | ALTER ... | RECREATE ... | DROP ... | SET ... | GRANT | REVOKE | COMMENT | DESCRIBE | COMMIT | ...
 void TIbParser::ParseStatement() {
     switch (Token) {
         case tkTerminator:  // an empty statement
@@ -470,6 +474,7 @@ void TIbParser::ParseStatement() {
     }
 }
 
+// EXECUTE ...: passed over up to the terminator
 void TIbParser::ParseExecuteBlock() {
     SkipToTerminator();
     Record(TStatementType::Statement);
@@ -478,6 +483,7 @@ void TIbParser::ParseExecuteBlock() {
 
 // ---- database and session -----------------------------------------------------
 
+// {CREATE | CONNECT} [DATABASE | SCHEMA] 'file' [USER 'u'] [PASSWORD 'p'] [PAGE_SIZE [=] n] [DEFAULT CHARACTER SET cs] ...
 void TIbParser::ParseDatabase(bool create) {
     NextToken();
     if (!create && Token == kwDATABASE) NextToken();
@@ -533,6 +539,7 @@ void TIbParser::ParseDatabase(bool create) {
     if (Objs) Objs->ConnectionOptions.Assign(ConnectOptions);
 }
 
+// SET {AUTODDL ON|OFF | SQL DIALECT n | NAMES cs | TERM t | GENERATOR name TO n | STATISTICS INDEX name | ...}
 void TIbParser::ParseSet() {
     NextToken();
     if (IsWord("AUTODDL")) {
@@ -616,6 +623,7 @@ void TIbParser::ParseSet() {
 
 // ---- tables and columns -------------------------------------------------------
 
+// CREATE TABLE name [EXTERNAL [FILE] 'file'] (column | constraint, ...)
 void TIbParser::ParseCreateTable(bool globalTemporary) {
     NextToken();
     std::string name = ExpectName();
@@ -672,6 +680,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     AddObject(obj);
 }
 
+// name data type [options]
 std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
     std::string name = ExpectName();
     if (name.empty()) return nullptr;
@@ -686,6 +695,7 @@ std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
     return fld;
 }
 
+// type [(length[, scale])] [[bounds]] [CHARACTER SET cs] [SUB_TYPE t] [SEGMENT SIZE n] | domain | TYPE OF [COLUMN] t.c | COMPUTED [BY] (expr), then options
 void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (ServerOptions.SQLServerVersion == st_Yaffil_1x && Token == tkIdent) {
         static const std::pair<const char*, uint8_t> map[] = {
@@ -911,6 +921,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (readOptions) ParseColumnOptions(fld, dmn);
 }
 
+// [(length)] [[bounds]] [CHARACTER SET cs]
 void TIbParser::ParseCharLength(TFldData* fld) {
     fld->Length = 1;
     fld->CharLength = 1;
@@ -932,6 +943,7 @@ void TIbParser::ParseCharLength(TFldData* fld) {
     }
 }
 
+// [bound, ...] with bound = n | lo:hi
 void TIbParser::ParseArrayBounds(TFldData* fld) {
     // "[" bound {"," bound} "]", a bound being n or lo:hi (signed integers).
     NextToken();
@@ -964,6 +976,7 @@ void TIbParser::ParseArrayBounds(TFldData* fld) {
     ExpectAndNext(tkRBracket);
 }
 
+// {DEFAULT value | NOT NULL | NULL | COLLATE c | CHECK (cond) | [CONSTRAINT name] constraint | GENERATED ... AS IDENTITY ...}
 void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
     while (stmtErrors_ == 0) {
         switch (Token) {
@@ -1071,6 +1084,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
     }
 }
 
+// (name, ...)
 void TIbParser::ParseNameList(TStringList& list) {
     ExpectAndNext(tkLParen);
     while (Token != tkEOF && stmtErrors_ == 0) {
@@ -1084,6 +1098,7 @@ void TIbParser::ParseNameList(TStringList& list) {
     ExpectAndNext(tkRParen);
 }
 
+// CONSTRAINT name {PRIMARY KEY | UNIQUE | FOREIGN KEY | REFERENCES | CHECK} ...
 void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName, TTblData* table) {
     NextToken();  // CONSTRAINT
     std::string name = ExpectName();
@@ -1097,6 +1112,7 @@ void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableN
     ParseConstraint(std::move(ctr), column, tableName, table);
 }
 
+// PRIMARY KEY [(cols)] | UNIQUE [(cols)] | FOREIGN KEY (cols) REFERENCES ... | REFERENCES ... | CHECK (cond), each [USING index]
 void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
                                 TTblData* table) {
     if (!ctr) ctr = std::make_unique<TCtrData>(Objs);
@@ -1178,6 +1194,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     if (AddObject(obj) && raw->ConstraintType == ctPrimaryKey) primaryKeys_[raw->TableName] = raw;
 }
 
+// REFERENCES table [(cols)] [ON {UPDATE | DELETE} {NO ACTION | CASCADE | SET DEFAULT | SET NULL}]...
 void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
     Expect(kwREFERENCES);
     NextToken();
@@ -1230,6 +1247,7 @@ void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
     if (Logging()) DoLog("Foreign key 1: " + CreateText(ctr));
 }
 
+// [USING [ASC | DESC] INDEX name]
 void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     if (!TokenIs(kwUSING, "USING")) return;
     NextToken();
@@ -1245,6 +1263,7 @@ void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     NextToken();
 }
 
+// ALTER TABLE name {ADD column | ADD constraint | DROP [CONSTRAINT] name | ALTER [COLUMN] ...}, ...
 void TIbParser::ParseAlterTable() {
     NextToken();
     std::string name = ExpectName();
@@ -1321,6 +1340,7 @@ void TIbParser::ParseAlterTable() {
 
 // ---- indices, domains and the other kinds --------------------------------------
 
+// CREATE [UNIQUE] [ASC | DESC] INDEX name ON table {(col, ...) | COMPUTED [BY] (expr)}
 void TIbParser::ParseCreateIndex() {
     auto idx = std::make_unique<TIdxData>(Objs);
     if (Token == kwUNIQUE) {
@@ -1356,6 +1376,7 @@ void TIbParser::ParseCreateIndex() {
     AddObject(obj);
 }
 
+// ALTER INDEX name {ACTIVE | INACTIVE}
 void TIbParser::ParseAlterIndex() {
     NextToken();
     std::string name = ExpectName();
@@ -1372,6 +1393,7 @@ void TIbParser::ParseAlterIndex() {
     EndStatement();
 }
 
+// CREATE DOMAIN name [AS] data type [options]
 void TIbParser::ParseDomain() {
     NextToken();
     std::string name = ExpectName();
@@ -1390,6 +1412,7 @@ void TIbParser::ParseDomain() {
     AddObject(obj);
 }
 
+// ALTER DOMAIN name ...: recorded, read up to the terminator
 void TIbParser::ParseAlterDomain() {
     NextToken();
     std::string name = Token == tkIdent ? std::string(TokenText) : "";
@@ -1398,6 +1421,7 @@ void TIbParser::ParseAlterDomain() {
     EndStatement();
 }
 
+// ALTER SEQUENCE name ...: recorded, read up to the terminator
 void TIbParser::ParseAlterSequence() {
     NextToken();
     std::string name = Token == tkIdent ? std::string(TokenText) : "";
@@ -1406,6 +1430,7 @@ void TIbParser::ParseAlterSequence() {
     EndStatement();
 }
 
+// [CREATE [OR ALTER]] EXCEPTION name 'message'
 void TIbParser::ParseException(bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1430,6 +1455,7 @@ void TIbParser::ParseException(bool createOrAlter) {
 
 // The object of CREATE OR ALTER or RECREATE: a procedure, trigger, view,
 // exception or generator; false for any other word.
+// PROCEDURE ... | TRIGGER ... | VIEW ... | EXCEPTION ... | GENERATOR ... | SEQUENCE ... | FUNCTION ... | PACKAGE ...
 bool TIbParser::ParseReplaceable() {
     switch (Token) {
         case kwPROCEDURE: ParseProcedure(true, true); return true;
@@ -1449,6 +1475,7 @@ bool TIbParser::ParseReplaceable() {
     }
 }
 
+// CREATE {GENERATOR | SEQUENCE} name [{START | RESTART | INCREMENT} [WITH | BY] [+ | -]n]...
 void TIbParser::ParseGenerator() {
     NextToken();
     std::string name = ExpectName();
@@ -1472,6 +1499,7 @@ void TIbParser::ParseGenerator() {
     AddObject(obj);
 }
 
+// CREATE ROLE name
 void TIbParser::ParseRole() {
     NextToken();
     std::string name = ExpectName();
@@ -1485,6 +1513,7 @@ void TIbParser::ParseRole() {
     AddObject(obj);
 }
 
+// ([name data type [options], ...])
 void TIbParser::ParseParams(TPrcData* prc, TFieldList& list) {
     ExpectAndNext(tkLParen);
     if (Token == tkRParen) {
@@ -1502,6 +1531,7 @@ void TIbParser::ParseParams(TPrcData* prc, TFieldList& list) {
     ExpectAndNext(tkRParen);
 }
 
+// {CREATE | ALTER} PROCEDURE name [(params)] [RETURNS (params)] AS [declarations] BEGIN ... END
 void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1592,6 +1622,7 @@ uint8_t TIbParser::TriggerEvent() {
     }
 }
 
+// ANY DDL STATEMENT | {CREATE | ALTER | DROP} object [OR ...]
 int64_t TIbParser::ParseDDLTriggerEvents() {
     auto word = [this] { return IsWordKind(Token) ? UpperCase(std::string(TokenText)) : std::string(); };
     if (Token == kwANY) {
@@ -1632,6 +1663,7 @@ int64_t TIbParser::ParseDDLTriggerEvents() {
     return stmtErrors_ == 0 ? type : 0;
 }
 
+// {CREATE | ALTER} TRIGGER name [FOR table] [ACTIVE | INACTIVE] {BEFORE | AFTER | ON} events [POSITION n] AS body
 void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1742,6 +1774,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     }
 }
 
+// CREATE VIEW name [(cols)] AS select [WITH CHECK OPTION]
 void TIbParser::ParseView(bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1859,6 +1892,7 @@ void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
     }
 }
 
+// DECLARE EXTERNAL FUNCTION name [params] RETURNS {type [BY VALUE] | PARAMETER n} [FREE_IT] ENTRY_POINT 'e' MODULE_NAME 'm'
 void TIbParser::ParseExternalFunction() {
     NextToken();
     std::string name = ExpectName();
@@ -1907,6 +1941,7 @@ void TIbParser::ParseExternalFunction() {
 
 // ---- grants ---------------------------------------------------------------------
 
+// GRANT privileges ON [kind] object TO grantee, ... [WITH GRANT OPTION] | GRANT role, ... TO user, ... [WITH ADMIN OPTION]
 void TIbParser::ParseGrant() {
     auto gnt = std::make_unique<TGntData>(Objs);
     // UPDATE and REFERENCES with a column list, each with its own columns.
@@ -2086,6 +2121,7 @@ int32_t TIbParser::GrantObjectKind() const {
 // (CREATE <class>, ALTER ANY <class>, DROP ANY <class>, ALTER DATABASE,
 // DROP DATABASE): read up to TO. CREATE DATABASE lives in the server's
 // security database, not in the schema: the statement is passed over.
+// USAGE ON kind name | {CREATE | ALTER ANY | DROP ANY} kind, read up to TO
 TIbParser::TFb3GrantHead TIbParser::ParseFb3GrantHead(TGntData& gnt) {
     if (IsWord("USAGE")) {
         NextToken();
@@ -2170,12 +2206,14 @@ TIbParser::TFb3GrantHead TIbParser::ParseFb3GrantHead(TGntData& gnt) {
     return TFb3GrantHead::Read;
 }
 
+// REVOKE ...: recorded, read up to the terminator
 void TIbParser::ParseRevoke() {
     SkipToTerminator();
     Record(TStatementType::Statement, "", okGrant, saDrop);
     EndStatement();
 }
 
+// DROP {TABLE | VIEW | PROCEDURE | TRIGGER | DOMAIN | EXCEPTION | GENERATOR | INDEX | ...} name
 void TIbParser::ParseDrop() {
     NextToken();
     TStatementObjectKind kind = okNone;
@@ -2216,6 +2254,7 @@ void TIbParser::ParseDrop() {
 
 // ---- descriptions ---------------------------------------------------------------
 
+// COMMENT ON {DATABASE | kind name | COLUMN t.c | PARAMETER p.n} IS {'text' | NULL}
 void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
@@ -2366,6 +2405,7 @@ void TIbParser::ParseComment() {
     EndStatement();
 }
 
+// DESCRIBE {DATABASE | kind name | FIELD c [TABLE | VIEW] t | ...} 'text'
 void TIbParser::ParseDescribe() {
     NextToken();
     TStatementObjectKind kind = okNone;

@@ -271,6 +271,7 @@ std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
     return text;
 }
 
+// a trigger's AS body, a routine's [declarations] block, a view's select, or (cond) of a check, computed column or index
 void TIbExParser::ParseBody(TDbObj* obj) {
     ClearLocals();
     TDbObj* saveObj = CurrentObject;
@@ -361,6 +362,7 @@ void TIbExParser::ParseBody(TDbObj* obj) {
     ClearLocals();
 }
 
+// the Source kept in an object: read as ParseBody reads it
 void TIbExParser::ParseObjectBody(TDbObj* obj) {
     if (!obj) {
         Error("Expression / body parsing not implemented.");
@@ -479,6 +481,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
     CurrentObject = saveObj;
 }
 
+// a package header and body kept in the object: the names they use
 void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
     if (!pkg) return;
     std::string saved = Terminator;
@@ -494,6 +497,7 @@ void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
     UnloadText();
 }
 
+// EXECUTE BLOCK [(in)] [RETURNS (out)] AS [declarations] BEGIN ... END
 void TIbExParser::ParseExecuteBlock() {
     // EXECUTE BLOCK [(in)] [RETURNS (out)] AS declarations block
     NextToken();
@@ -532,6 +536,7 @@ void TIbExParser::ParseExecuteBlock() {
 
 // ---- PSQL ----------------------------------------------------------------------------
 
+// {DECLARE [VARIABLE] name type [= | DEFAULT value]; | DECLARE name CURSOR FOR (select); | DECLARE {PROCEDURE | FUNCTION} ...}
 void TIbExParser::ParseDeclarations() {
     while (Token == kwDECLARE && stmtErrors_ == 0) {
         NextToken();
@@ -564,6 +569,7 @@ void TIbExParser::ParseDeclarations() {
     }
 }
 
+// BEGIN {statement} END
 void TIbExParser::ParseBlock() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -575,6 +581,7 @@ void TIbExParser::ParseBlock() {
     if (Token == kwEND) NextToken();
 }
 
+// [INTO] :var, ...
 void TIbExParser::ParseTargets() {
     // [:]name[.name] {, [:]name[.name]}
     while (!Stop() && stmtErrors_ == 0) {
@@ -593,6 +600,7 @@ void TIbExParser::ParseTargets() {
     }
 }
 
+// block | IF | WHILE | FOR | SELECT | INSERT | UPDATE | DELETE | MERGE | EXECUTE | EXCEPTION | SUSPEND | EXIT | LEAVE | assignment | ...
 void TIbExParser::ParsePsqlStatement() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -777,6 +785,7 @@ void TIbExParser::ParsePsqlStatement() {
     }
 }
 
+// name [.name] = expr; | label:
 void TIbExParser::ParseAssignmentOrLabel() {
     std::string name(TokenText);
     NextToken();
@@ -804,6 +813,7 @@ void TIbExParser::ParseAssignmentOrLabel() {
     ExpectSemicolon();
 }
 
+// DELETE FROM table [alias] [WHERE ...] [PLAN ...] [ORDER BY ...] [ROWS ...] [RETURNING ...]
 void TIbExParser::ParseDelete() {
     NextAndExpect(kwFROM);
     NextToken();
@@ -851,6 +861,7 @@ void TIbExParser::ParseSearchedTail() {
     ExpectSemicolon();
 }
 
+// RETURNING expr, ... [INTO :var, ...]
 void TIbExParser::ParseReturning() {
     if (!IsWord("RETURNING")) return;
     NextToken();
@@ -868,6 +879,7 @@ void TIbExParser::ParseReturning() {
     }
 }
 
+// {INSERT | UPDATE OR INSERT} INTO table [(cols)] {VALUES (exprs) | select | DEFAULT VALUES} [MATCHING (cols)] [RETURNING ...]
 void TIbExParser::ParseInsert(bool updateOrInsert) {
     NextAndExpect(kwINTO);
     NextToken();
@@ -924,6 +936,7 @@ void TIbExParser::ParseInsert(bool updateOrInsert) {
     ExpectSemicolon();
 }
 
+// UPDATE table [alias] SET col = expr, ... [WHERE ...] [PLAN ...] [ORDER BY ...] [ROWS ...] [RETURNING ...]
 void TIbExParser::ParseUpdate() {
     NextToken();
     std::string table = ExpectName();
@@ -957,6 +970,7 @@ void TIbExParser::ParseUpdate() {
     ParseSearchedTail();
 }
 
+// MERGE INTO table [alias] USING source [alias] ON cond {WHEN [NOT] MATCHED [AND cond] THEN {UPDATE SET ... | DELETE | INSERT ...}}
 void TIbExParser::ParseMerge() {
     // MERGE INTO t [alias] USING source [alias] ON condition WHEN ... THEN ...
     NextAndExpect(kwINTO);
@@ -1045,6 +1059,7 @@ void TIbExParser::ParseMerge() {
     ExpectSemicolon();
 }
 
+// EXECUTE {PROCEDURE name [args] [RETURNING_VALUES :var, ...] | STATEMENT ... [INTO ...] [DO statement]}
 void TIbExParser::ParseExecute() {
     NextToken();
     if (Token == kwPROCEDURE) {
@@ -1099,6 +1114,7 @@ void TIbExParser::ParseExecute() {
     Error("Must be: PROCEDURE / STATEMENT.");
 }
 
+// FOR {select INTO :var, ... [AS CURSOR c] | EXECUTE STATEMENT ... [INTO :var, ...]} DO statement
 void TIbExParser::ParseFor() {
     NextToken();
     if (Token == kwSELECT || Token == kwWITH) {
@@ -1137,6 +1153,7 @@ void TIbExParser::ParseFor() {
     ParsePsqlStatement();
 }
 
+// WHEN {ANY | SQLCODE n | GDSCODE name | EXCEPTION name | SQLSTATE s}, ... DO statement
 void TIbExParser::ParseWhen() {
     NextToken();
     if (Token == kwANY) {
@@ -1174,6 +1191,7 @@ void TIbExParser::ParseWhen() {
 
 // ---- queries ---------------------------------------------------------------------------
 
+// WITH [RECURSIVE] name [(cols)] AS (select), ...
 void TIbExParser::ParseWith() {
     // WITH [RECURSIVE] name [(columns)] AS (query) {, ...}
     NextToken();
@@ -1193,6 +1211,7 @@ void TIbExParser::ParseWith() {
     }
 }
 
+// select {UNION [ALL | DISTINCT] select} [ORDER BY ...] [ROWS ...]
 void TIbExParser::ParseQuery() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1224,6 +1243,7 @@ void TIbExParser::ParseQuery() {
     Contexts.resize(level);
 }
 
+// SELECT [FIRST n] [SKIP n] [DISTINCT | ALL] list FROM from [WHERE ...] [GROUP BY ...] [HAVING ...] [PLAN ...]
 void TIbExParser::ParseSingleSelect() {
     // The current token is SELECT.
     auto ctx = std::make_unique<TSelectContext>();
@@ -1267,6 +1287,7 @@ void TIbExParser::ParseSingleSelect() {
     if (Token == kwPLAN) ParsePlan();
 }
 
+// [PLAN ...] [ORDER BY ...] [ROWS n [TO m]] [OFFSET n ROWS] [FETCH {FIRST | NEXT} n ROWS ONLY] [FOR UPDATE [OF cols]] [WITH LOCK]
 void TIbExParser::ParseQueryTail() {
     if (stmtErrors_) return;
     if (Token == kwPLAN) ParsePlan();
@@ -1344,6 +1365,7 @@ void TIbExParser::SkipSelectList() {
     }
 }
 
+// {* | q.* | expr [[AS] alias]}, ...
 void TIbExParser::ParseSelectList(bool collectViewColumns) {
     if (Token == kwDISTINCT || Token == kwALL) NextToken();
     while ((IsWord("FIRST") || IsWord("SKIP")) && stmtErrors_ == 0) {
@@ -1419,6 +1441,7 @@ bool TIbExParser::ExpandStar(const std::string& qualifier, TStringList& names) c
     return any;
 }
 
+// item {, item | [NATURAL] [INNER | {LEFT | RIGHT | FULL} [OUTER]] JOIN item [ON cond | USING (cols)] | CROSS JOIN item}
 void TIbExParser::ParseFromClause(bool firstPass) {
     ParseFromItem(firstPass);
     while (!Stop() && stmtErrors_ == 0) {
@@ -1506,6 +1529,7 @@ void TIbExParser::SkipCondition() {
     }
 }
 
+// relation [[AS] alias] | procedure (args) [[AS] alias] | (select) [AS] alias | (from)
 void TIbExParser::ParseFromItem(bool firstPass) {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1579,6 +1603,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
 }
 
+// expr [COLLATE c] [ASC | DESC] [NULLS {FIRST | LAST}], ...
 void TIbExParser::ParseOrderList() {
     while (!Stop() && stmtErrors_ == 0) {
         ParseCondition();
@@ -1601,11 +1626,13 @@ void TIbExParser::ParseOrderList() {
     }
 }
 
+// PLAN plan expression
 void TIbExParser::ParsePlan() {
     NextToken();  // PLAN
     ParsePlanExpr();
 }
 
+// [JOIN | SORT | MERGE] (item, ...) with item = relation {NATURAL | INDEX (names) | ORDER name [INDEX (names)]} | plan expression
 void TIbExParser::ParsePlanExpr() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1658,6 +1685,7 @@ void TIbExParser::ParsePlanExpr() {
 
 // ---- expressions --------------------------------------------------------------------------
 
+// expr, ...
 void TIbExParser::ParseExpressionList() {
     while (!Stop() && stmtErrors_ == 0) {
         ParseCondition();
@@ -1666,6 +1694,7 @@ void TIbExParser::ParseExpressionList() {
     }
 }
 
+// predicate {{AND | OR} predicate}
 void TIbExParser::ParseCondition() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1677,6 +1706,7 @@ void TIbExParser::ParseCondition() {
     }
 }
 
+// [NOT] {EXISTS (select) | value [NOT] {comparison value | BETWEEN ... AND ... | LIKE | CONTAINING | STARTING [WITH] | IN (...) | IS [NOT] {NULL | DISTINCT FROM ...}} ...}
 void TIbExParser::ParsePredicate() {
     if (Token == kwEXISTS || Token == kwSINGULAR) {
         NextAndExpect(tkLParen);
@@ -1807,6 +1837,7 @@ void TIbExParser::ParsePredicate() {
     }
 }
 
+// term {{+ | - | ||} term}
 void TIbExParser::ParseValue() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1818,6 +1849,7 @@ void TIbExParser::ParseValue() {
     }
 }
 
+// factor {{* | /} factor}
 void TIbExParser::ParseTerm() {
     while (stmtErrors_ == 0) {
         ParseFactor();
@@ -1827,6 +1859,7 @@ void TIbExParser::ParseTerm() {
     }
 }
 
+// CASE [value] {WHEN cond | value THEN value} [ELSE value] END
 void TIbExParser::ParseCase() {
     NextToken();  // CASE
     if (Token != kwWHEN) ParseValue();
@@ -1845,6 +1878,7 @@ void TIbExParser::ParseCase() {
     NextToken();
 }
 
+// OVER ([PARTITION BY exprs] [ORDER BY ...] [frame]) | OVER name
 void TIbExParser::ParseOver() {
     // OVER ( [PARTITION BY list] [ORDER BY list] [frame] )
     NextToken();
@@ -1874,6 +1908,7 @@ void TIbExParser::ParseOver() {
     NextToken();
 }
 
+// ([DISTINCT | ALL] expr, ... | *), the forms of CAST, EXTRACT, SUBSTRING, TRIM, POSITION, DATEADD ...
 void TIbExParser::ParseFunctionArgs(const std::string& name) {
     // The current token is "(". Arguments separated by commas or by the
     // words of the built-in forms (FROM, FOR, TO, IN, PLACING, ...).
@@ -1942,6 +1977,7 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
     if (IsWord("OVER")) ParseOver();
 }
 
+// [+ | -] {literal | :var | name [.name] | function (args) | (expr) | (select) | CASE ... | NULL | context variable} [COLLATE c]
 void TIbExParser::ParseFactor() {
     DepthGuard g(this);
     if (!g.ok) return;
