@@ -1,5 +1,5 @@
-// The SQL tokenizer every script reader builds on: positions, comments,
-// terminators, literals, the reserved-word table and dependency links.
+// The base of every script reader: the current token read by a lexer,
+// messages with their positions, statements and dependency links.
 #pragma once
 
 #include <cstdint>
