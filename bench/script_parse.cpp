@@ -3,6 +3,9 @@
 // tables), reads it with the script extractor, and prints MB/s, lines/s and
 // statements/s; then the same for a script ten times larger. Reading is
 // linear when the second time is about ten times the first.
+//   bench_script_parse [TABLES] [--only 1|10] [--write FILE]
+// --only reads one of the two sizes (for a peak-memory figure); --write saves
+// the script of TABLES tables and reads nothing.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,7 +156,35 @@ void Report(const char* label, const Script& s, const Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int tables = argc > 1 ? std::atoi(argv[1]) : 3000;
+    int tables = 3000;
+    int only = 0;  // 1 or 10: read only that size
+    const char* write = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--only" && i + 1 < argc)
+            only = std::atoi(argv[++i]);
+        else if (a == "--write" && i + 1 < argc)
+            write = argv[++i];
+        else
+            tables = std::atoi(a.c_str());
+    }
+    if (write) {
+        // The script of that many tables, for timing the command line on it.
+        Script s = Generate(tables);
+        std::FILE* f = std::fopen(write, "wb");
+        if (!f || std::fwrite(s.text.data(), 1, s.text.size(), f) != s.text.size() || std::fclose(f) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", write);
+            return 1;
+        }
+        std::printf("wrote %s: %.1f MB, %ld statements\n", write, s.text.size() / 1e6, s.statements);
+        return 0;
+    }
+    if (only == 1 || only == 10) {
+        Script s = Generate(tables * only);
+        Run r = Read(s);
+        Report(only == 1 ? "script" : "script x10", s, r);
+        return r.ok ? 0 : 1;
+    }
     Script small = Generate(tables);
     Run a = Read(small);
     Report("script", small, a);

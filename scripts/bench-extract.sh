@@ -7,6 +7,8 @@
 #
 #   scripts/bench-extract.sh [TABLES] [COLUMNS_PER_TABLE] [ROUTINES]
 #   BUILD_DIR=build-x RUNS=3 scripts/bench-extract.sh 3000 10 300
+# With BASE_BUILD (a build of an older commit), its time and ratio too, on the
+# same database in the same run.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -126,3 +128,9 @@ ratio=$(echo "$ours / $theirs" | bc -l)
 printf 'vantiro-update extract --database: %ss (%s lines)\n' "$ours" "$ours_lines"
 printf 'isql-fb -x:                        %ss (%s lines)\n' "$theirs" "$theirs_lines"
 printf 'ratio (ours / isql):               %.2f\n' "$ratio"
+if [ -n "${BASE_BUILD:-}" ]; then
+  BASE_CLI=$(find "$BASE_BUILD" -name vantiro-update -type f -perm -u+x | head -1)
+  base=$(best "$BASE_CLI" extract --database "$FB:$DB" --user "$ISC_USER" --password "$ISC_PASSWORD")
+  printf 'base build extract --database:     %ss (%s)\n' "$base" "$BASE_BUILD"
+  printf 'base ratio (base / isql):          %.2f\n' "$(echo "$base / $theirs" | bc -l)"
+fi

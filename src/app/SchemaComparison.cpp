@@ -8,6 +8,7 @@
 #include "DeploymentSettings.h"
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
+#include "dbcText.h"
 
 namespace vantiro {
 
@@ -41,10 +42,7 @@ void TSchemaComparison::PrepareLines() {
     lines_.FirstError.clear();
 }
 
-bool NamesServer(const std::string& db) {
-    size_t colon = db.find(':');
-    return colon != std::string::npos && colon > 1;
-}
+bool NamesServer(const std::string& db) { return !dbc::SplitDatabaseName(db).Host.empty(); }
 
 TSchemaComparison::TSchemaComparison() = default;
 

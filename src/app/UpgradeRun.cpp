@@ -12,6 +12,7 @@
 #include "WorkflowTexts.h"
 #include "dbcConnectionFB.h"
 #include "dbcFBBackup.h"
+#include "dbcText.h"
 
 namespace vantiro {
 
@@ -19,20 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Trim(const std::string& Text) {
-    size_t b = 0, e = Text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(Text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(Text[e - 1]))) --e;
-    return Text.substr(b, e - b);
-}
-
-std::string Upper(std::string Text) {
-    for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return Text;
-}
+using dbc::Trim;
 
 bool IsCommit(const std::string& Statement) {
-    std::string s = Upper(Statement);
+    std::string s = dbc::UpperCase(Statement);
     std::string words;
     for (char c : s) {
         if (std::isspace(static_cast<unsigned char>(c))) {
@@ -220,7 +211,7 @@ std::string RunFolderName(std::time_t When) {
 }
 
 std::string BackupFileName(const std::string& DatabasePath) {
-    std::string name = DatabasePath.substr(NamesServer(DatabasePath) ? DatabasePath.find(':') + 1 : 0);
+    std::string name = dbc::SplitDatabaseName(DatabasePath).Path;
     for (char& c : name)
         if (c == '\\') c = '/';
     fs::path gbk = fs::path(name).filename();
@@ -232,13 +223,9 @@ bool BackupDatabase(const std::string& DatabasePath, const std::string& User, co
                     const std::string& BackupFile, const std::function<void()>& OnChunk, std::string& Error) {
     dbc::TFBBackupService svc;
     svc.Name = "BackupService";
-    if (NamesServer(DatabasePath)) {
-        const size_t colon = DatabasePath.find(':');
-        svc.ServerName = DatabasePath.substr(0, colon);
-        svc.DatabaseName = DatabasePath.substr(colon + 1);
-    } else {
-        svc.DatabaseName = DatabasePath;
-    }
+    const dbc::TDatabaseLocation where = dbc::SplitDatabaseName(DatabasePath);
+    svc.ServerName = where.Host;
+    svc.DatabaseName = where.Path;
     svc.UserName = User;
     svc.Password = Password;
     const std::string part = BackupFile + ".part";

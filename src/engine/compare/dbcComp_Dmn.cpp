@@ -105,9 +105,7 @@ bool Mentions(const std::string& text, const std::string& name) {
             size_t e = i;
             while (e < n && word(text[e])) ++e;
             if (e - i == name.size()) {
-                std::string w = text.substr(i, e - i);
-                for (char& k : w) k = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
-                if (w == name) return true;
+                if (UpperCase(text.substr(i, e - i)) == name) return true;
             }
             i = e;
         } else {

@@ -8,13 +8,6 @@ namespace dbc {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n";
-    const size_t b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 bool OnView(const TTrgData* g) {
     if (g->Relation) return g->Relation->ObjType == otView;
     return g->Objs && g->Objs->FindView(g->RelationName);

@@ -174,16 +174,6 @@ std::string parseParams(const std::string& sql, TDBCParams& params, std::vector<
     return out;
 }
 
-// Host part of a database name ("host", "host/port"), empty for a local path.
-// A single letter before the colon is a Windows drive, not a host.
-std::string hostPart(const std::string& name) {
-    size_t colon = name.find(':');
-    if (colon == std::string::npos || colon <= 1) return "";
-    std::string host = name.substr(0, colon);
-    if (host.find_first_of("\\") != std::string::npos) return "";
-    return host;
-}
-
 }  // namespace
 
 // ---- TFBDatabase ----
@@ -1065,7 +1055,7 @@ void TDBCConnectionFB::DoBeforeConnect() {
     ConnectionOptions.Password = Database.Password;
     ConnectionOptions.RoleName = Database.SQLRole;
     ConnectionOptions.Protocol = Database.Protocol;
-    std::string host = hostPart(Database.DatabaseName);
+    std::string host = SplitDatabaseName(Database.DatabaseName).Host;
     size_t slash = host.find('/');
     ConnectionOptions.HostName = host.substr(0, slash);
     ConnectionOptions.Port = slash == std::string::npos ? 0 : std::atoi(host.c_str() + slash + 1);

@@ -90,19 +90,6 @@ private:
 
 namespace {
 
-std::string TrimRight(std::string s) {
-    size_t e = s.find_last_not_of(" \t\r\n");
-    s.erase(e == std::string::npos ? 0 : e + 1);
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -911,6 +898,30 @@ void TIBDBExtract::ReadGenerators() {
 
 // --------------------------------------------------------------- procedures
 
+// The type columns of a routine argument (procedure parameter or function
+// argument) from its RDB$FIELDS row F, with its character set's name.
+static std::string ArgumentTypeColumns(bool withPrecision) {
+    return std::string(
+               "F.RDB$FIELD_TYPE F_FLD_TYPE, F.RDB$FIELD_LENGTH F_FLD_LENGTH, F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
+               "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE, F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n") +
+           (withPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
+           "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
+           "F.RDB$Character_Set_ID,\r\n"
+           "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
+           "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name";
+}
+
+// Reads the type columns ArgumentTypeColumns selects (the numeric kind is the
+// extractor's SetNumericType).
+static void ReadArgumentType(TFldData& f, const TRow& a) {
+    f.FieldType = a.Int("F_FLD_TYPE");
+    f.TypeCode = TypeCodeFor(f, f.FieldType);
+    f.Length = a.Int("F_FLD_LENGTH");
+    f.CharLength = a.Int("F_CHR_LENGTH");
+    f.SubType = a.Int("F_FLD_SUB_TYPE");
+    f.SegmentLength = a.Int("F_SEGMENT_LENGTH");
+}
+
 // A parameter's domain, TYPE OF and NOT NULL (Firebird 2.1 and later). The
 // type fields stay as read: a TYPE OF COLUMN parameter keeps its column's type.
 static void ReadParamReference(TFldData& f, const TRow& a) {
@@ -955,22 +966,14 @@ void TIBDBExtract::ReadProcedures() {
                                    "P.RDB$NULL_FLAG P_NULL_FLAG, P.RDB$RELATION_NAME P_RELATION_NAME,\r\n"
                                    "P.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
                              : "") +
-            "F.RDB$FIELD_TYPE F_FLD_TYPE,\r\n"
-            "F.RDB$FIELD_LENGTH F_FLD_LENGTH,\r\n"
-            "F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
-            "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE,\r\n"
-            "F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n" +
-            (HasFieldPrecision ? "F.RDB$FIELD_PRECISION F_FLD_PRECISION,\r\n" : "") +
-            "F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
-            "F.RDB$Character_Set_ID,\r\n"
+            ArgumentTypeColumns(HasFieldPrecision) +
+            ",\r\n"
             "F.RDB$Collation_ID, " +
             Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) +
             ",\r\n"
             "(Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
             "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
-            "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name,\r\n"
-            "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
-            "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name\r\n"
+            "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name\r\n"
             "from rdb$procedure_parameters P, rdb$fields F\r\n"
             "where F.rdb$field_name=P.rdb$field_source\r\n" +
             (HasPackages ? "and P.rdb$package_name is null\r\n" : "") +
@@ -993,21 +996,16 @@ void TIBDBExtract::ReadProcedures() {
                 f->TableName = prc->Name;
                 f->Parent = prc.get();
                 f->Description = a.Raw("RDB$DESCRIPTION");
-                f->FieldType = a.Int("F_FLD_TYPE");
-                f->TypeCode = TypeCodeFor(*f, f->FieldType);
-                f->Length = a.Int("F_FLD_LENGTH");
-                f->CharLength = a.Int("F_CHR_LENGTH");
-                f->SubType = a.Int("F_FLD_SUB_TYPE");
-                f->SegmentLength = a.Int("F_SEGMENT_LENGTH");
+                ReadArgumentType(*f, a);
+                const bool pNull = !HasFieldPrecision || a.Null("F_FLD_PRECISION");
+                SetNumericType(f.get(), a.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("F_FLD_PRECISION"),
+                               a.Int("F_FLD_SCALE"), false);
                 // Firebird keeps a parameter's default on the parameter.
                 // (a domain's default is the domain's, not the parameter's).
                 if (HasParamDefault)
                     f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 else
                     f->Default = CleanDefault(a.Raw("RDB$DEFAULT_SOURCE"));
-                const bool pNull = !HasFieldPrecision || a.Null("F_FLD_PRECISION");
-                SetNumericType(f.get(), a.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("F_FLD_PRECISION"),
-                               a.Int("F_FLD_SCALE"), false);
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
                 f->Collation.clear();
@@ -1046,14 +1044,9 @@ void TIBDBExtract::ReadStoredFunctions() {
                Short("A.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) + ",\r\n" +
                Short("A.RDB$DEFAULT_SOURCE", "P_DEFAULT_SOURCE", 255) +
                ",\r\nA.RDB$FIELD_SOURCE P_FIELD_SOURCE, A.RDB$ARGUMENT_MECHANISM P_MECHANISM,\r\n"
-               "A.RDB$NULL_FLAG P_NULL_FLAG, A.RDB$RELATION_NAME P_RELATION_NAME, A.RDB$FIELD_NAME P_FIELD_NAME,\r\n"
-               "F.RDB$FIELD_TYPE F_FLD_TYPE, F.RDB$FIELD_LENGTH F_FLD_LENGTH, F.RDB$CHARACTER_LENGTH F_CHR_LENGTH,\r\n"
-               "F.RDB$FIELD_SUB_TYPE F_FLD_SUB_TYPE, F.RDB$SEGMENT_LENGTH F_SEGMENT_LENGTH,\r\n"
-               "F.RDB$FIELD_PRECISION F_FLD_PRECISION, F.RDB$FIELD_SCALE F_FLD_SCALE,\r\n"
-               "F.RDB$Character_Set_ID,\r\n"
-               "(Select C2.Rdb$Character_Set_Name from Rdb$Character_Sets C2\r\n"
-               "where C2.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID) Rdb$Character_Set_Name\r\n"
-               "from rdb$function_arguments A join rdb$fields F on F.rdb$field_name = A.rdb$field_source\r\n"
+               "A.RDB$NULL_FLAG P_NULL_FLAG, A.RDB$RELATION_NAME P_RELATION_NAME, A.RDB$FIELD_NAME P_FIELD_NAME,\r\n" +
+               ArgumentTypeColumns(true) +
+               "\r\nfrom rdb$function_arguments A join rdb$fields F on F.rdb$field_name = A.rdb$field_source\r\n"
                "join rdb$functions N on N.rdb$function_name = A.rdb$function_name and N.rdb$package_name is null\r\n"
                "where A.rdb$package_name is null and (N.rdb$legacy_flag = 0 or N.rdb$legacy_flag is null)\r\n"
                "order by A.rdb$function_name, A.rdb$argument_position",
@@ -1087,16 +1080,11 @@ void TIBDBExtract::ReadStoredFunctions() {
                 f->TableName = fn->Name;
                 f->Parent = fn.get();
                 f->Description = ret ? std::string() : a.Raw("RDB$DESCRIPTION");
-                f->FieldType = a.Int("F_FLD_TYPE");
-                f->TypeCode = TypeCodeFor(*f, f->FieldType);
-                f->Length = a.Int("F_FLD_LENGTH");
-                f->CharLength = a.Int("F_CHR_LENGTH");
-                f->SubType = a.Int("F_FLD_SUB_TYPE");
-                f->SegmentLength = a.Int("F_SEGMENT_LENGTH");
-                f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
+                ReadArgumentType(*f, a);
                 const bool pNull = a.Null("F_FLD_PRECISION");
                 SetNumericType(f, a.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("F_FLD_PRECISION"),
                                a.Int("F_FLD_SCALE"), false);
+                f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
                 f->Collation.clear();
                 f->CollationId = 0;

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Benchmark of reading schema scripts. On a generated script of TABLES tables
+# (with procedures, triggers, views and grants) it prints, per build:
+#   - the parse alone (bench_script_parse): MB/s, and the time of ten times the input;
+#   - vantiro-update extract --script (read the file, parse, write the creation
+#     script): MB/s for the script and for ten times the script;
+#   - instructions per script byte of both (callgrind; the machine has no
+#     hardware counters);
+#   - peak resident memory of extract --script on the x10 script, and its ratio
+#     to the script's size.
+# With BASE_BUILD (a build of an older commit, with this bench source), the
+# same figures for it in the same run, and whether both builds write the same
+# creation script.
+#
+#   scripts/bench-read.sh [TABLES]
+#   BUILD_DIR=build BASE_BUILD=/path/to/old/build scripts/bench-read.sh 3000
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+TABLES=${1:-3000}
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+BASE_BUILD=${BASE_BUILD:-}
+TMP=$(mktemp -d /tmp/bench-read.XXXXXX)
+trap 'rm -rf "$TMP"' EXIT
+
+cli_of() { find "$1" -name vantiro-update -type f -perm -u+x | head -1; }
+bench_of() { echo "$1/bench/bench_script_parse"; }
+
+for b in "$BUILD_DIR" $BASE_BUILD; do
+  [ -x "$(bench_of "$b")" ] && [ -n "$(cli_of "$b")" ] || {
+    echo "bench-read: $b needs bench_script_parse and vantiro-update (configure with -DVANTIRO_BENCH=ON)" >&2
+    exit 2
+  }
+done
+
+"$(bench_of "$BUILD_DIR")" "$TABLES" --write "$TMP/x1.sql" >/dev/null
+"$(bench_of "$BUILD_DIR")" $((TABLES * 10)) --write "$TMP/x10.sql" >/dev/null
+"$(bench_of "$BUILD_DIR")" $((TABLES / 10)) --write "$TMP/small.sql" >/dev/null
+X1=$(stat -c %s "$TMP/x1.sql")
+X10=$(stat -c %s "$TMP/x10.sql")
+SMALL=$(stat -c %s "$TMP/small.sql")
+[ "$SMALL" -gt 0 ] || { echo "bench-read: TABLES must be at least 10" >&2; exit 2; }
+printf 'scripts: %.1f MB (%s tables), %.1f MB (x10)\n' "$(echo "$X1 / 1000000" | bc -l)" "$TABLES" \
+  "$(echo "$X10 / 1000000" | bc -l)"
+
+# "cpu-seconds peak-kB" of one command
+measure() {
+  /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" >/dev/null 2>"$TMP/err" || {
+    echo "bench-read: failed: $*" >&2
+    cat "$TMP/err" >&2
+    exit 1
+  }
+  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$TMP/time"
+}
+
+# instructions per byte of a command under callgrind (collecting only in the
+# functions named by the pattern, if given)
+per_byte() {
+  local bytes=$1 pattern=$2
+  shift 2
+  local opt=()
+  [ -z "$pattern" ] || opt=(--toggle-collect="$pattern")
+  valgrind --tool=callgrind --callgrind-out-file="$TMP/cg.out" "${opt[@]}" "$@" >/dev/null 2>"$TMP/cg.err"
+  local ir
+  ir=$(awk '/Collected :/ { print $NF }' "$TMP/cg.err" | tail -1)
+  echo "$ir / $bytes" | bc -l | xargs printf '%.0f'
+}
+
+report() {
+  local label=$1 b=$2 cli
+  cli=$(cli_of "$b")
+  echo "== $label ($b)"
+  echo "-- parse alone (bench_script_parse $TABLES):"
+  "$(bench_of "$b")" "$TABLES" | sed 's/^/   /'
+  printf '   instructions per byte: %s (callgrind, %s tables)\n' \
+    "$(per_byte "$SMALL" 'dbc::TIBScriptExtract::ExtractDatabase()' "$(bench_of "$b")" $((TABLES / 10)) --only 1)" \
+    $((TABLES / 10))
+  echo "-- vantiro-update extract --script:"
+  read -r c1 m1 < <(measure "$cli" extract --script "$TMP/x1.sql" -o "$TMP/$label.x1.out")
+  read -r c10 m10 < <(measure "$cli" extract --script "$TMP/x10.sql" -o "$TMP/$label.x10.out")
+  printf '   script: cpu %.3f s, %.1f MB/s\n' "$c1" "$(echo "$X1 / 1000000 / $c1" | bc -l)"
+  printf '   x10:    cpu %.3f s, %.1f MB/s; time ratio x10/x1 %.2f\n' "$c10" \
+    "$(echo "$X10 / 1000000 / $c10" | bc -l)" "$(echo "$c10 / $c1" | bc -l)"
+  printf '   peak resident on x10: %.0f MB, %.1f times the script\n' "$(echo "$m10 / 1024" | bc -l)" \
+    "$(echo "$m10 * 1024 / $X10" | bc -l)"
+  printf '   instructions per byte: %s (callgrind, %s tables, the whole process)\n' \
+    "$(per_byte "$X1" '' "$cli" extract --script "$TMP/x1.sql" -o "$TMP/cg.sql")" "$TABLES"
+}
+
+report now "$BUILD_DIR"
+if [ -n "$BASE_BUILD" ]; then
+  report base "$BASE_BUILD"
+  if cmp -s "$TMP/now.x1.out" "$TMP/base.x1.out" && cmp -s "$TMP/now.x10.out" "$TMP/base.x10.out"; then
+    echo "creation scripts of both builds: identical"
+  else
+    echo "creation scripts of both builds: DIFFERENT"
+  fi
+fi

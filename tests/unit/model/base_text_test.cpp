@@ -1,0 +1,47 @@
+// The shared text helpers: trimming, ASCII case, database names.
+#include <gtest/gtest.h>
+
+#include "dbcText.h"
+
+using namespace dbc;
+
+TEST(Text, TrimTakesEveryControlCharacterAndSpace) {
+    const std::string padded = std::string("\t\r\n \x01 A b\xE7 \x1A\0 \n", 15);
+    EXPECT_EQ(Trim(padded), "A b\xE7");
+    EXPECT_EQ(TrimLeft(padded), std::string("A b\xE7 \x1A\0 \n", 9));
+    EXPECT_EQ(TrimRight(padded), "\t\r\n \x01 A b\xE7");
+    EXPECT_EQ(Trim(" \r\n"), "");
+    EXPECT_EQ(TrimRight(""), "");
+}
+
+TEST(Text, UpperCaseLeavesAccentsAlone) {
+    EXPECT_EQ(UpperCase("rdb$Field_1 \xE7\xE3o"), "RDB$FIELD_1 \xE7\xE3O");
+    EXPECT_TRUE(SameText("Rdb$Relations", "RDB$RELATIONS"));
+    EXPECT_FALSE(SameText("\xE7", "\xC7"));
+    EXPECT_FALSE(SameText("AB", "ABC"));
+}
+
+struct LocationCase {
+    const char* Name;
+    const char* Host;
+    const char* Path;
+};
+
+class DatabaseLocationTest : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(DatabaseLocationTest, SplitsHostFromPath) {
+    const auto& c = GetParam();
+    const TDatabaseLocation l = SplitDatabaseName(c.Name);
+    EXPECT_EQ(l.Host, c.Host) << c.Name;
+    EXPECT_EQ(l.Path, c.Path) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DatabaseLocationTest,
+    ::testing::Values(LocationCase{"127.0.0.1:/var/lib/x.fdb", "127.0.0.1", "/var/lib/x.fdb"},
+                      LocationCase{"srv/3051:C:\\D\\X.FDB", "srv/3051", "C:\\D\\X.FDB"},
+                      LocationCase{"C:\\DADOS\\X.FDB", "", "C:\\DADOS\\X.FDB"},
+                      LocationCase{"/dados/x.fdb", "", "/dados/x.fdb"},
+                      LocationCase{"\\\\srv\\share:x.fdb", "", "\\\\srv\\share:x.fdb"},
+                      LocationCase{":x.fdb", "", ":x.fdb"}, LocationCase{"", "", ""},
+                      LocationCase{"localhost:employee", "localhost", "employee"}));
