@@ -1,6 +1,7 @@
 #include "dbcClasses.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "dbcCompObj.h"
 #include "dbcQuoting.h"
@@ -10,76 +11,104 @@ namespace dbc {
 // ---------------------------------------------------------------- TDependList
 
 namespace {
-constexpr size_t kIndexThreshold = 8;
+constexpr uint32_t kIndexThreshold = 8;
+
+size_t PointerHash(const void* p) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull);
 }
+}  // namespace
 
 TDependList::~TDependList() = default;
 
-const TDependList::Items& TDependList::items() const {
-    static const Items empty;
-    return impl_ ? impl_->items : empty;
+TDependObj* TDependList::Impl::At(uint32_t i) {
+    if (i < kInline) return &inline_[i];
+    // Chunk k starts at kFirstChunk * (2^k - 1) past the inline records.
+    const uint32_t j = i - kInline;
+    const uint32_t k = static_cast<uint32_t>(std::bit_width(j / kFirstChunk + 1)) - 1;
+    return &more[k][j - kFirstChunk * ((1u << k) - 1)];
 }
 
-void TDependList::BuildIndex() const {
-    impl_->index = std::make_unique<std::unordered_multimap<const TDbObj*, TDependObj*>>();
-    impl_->index->reserve(impl_->items.size() * 2);
-    for (auto& d : impl_->items)
-        if (d->Target) impl_->index->emplace(d->Target, d.get());
+void TDependList::Impl::Index(uint32_t i) {
+    const TDbObj* target = At(i)->Target;
+    if (!target) return;
+    const size_t mask = slots.size() - 1;
+    size_t s = PointerHash(target) & mask;
+    while (slots[s]) s = (s + 1) & mask;
+    slots[s] = i + 1;
 }
 
-TDependObj* TDependList::Add(std::unique_ptr<TDependObj> d) {
+void TDependList::Impl::Rehash() {
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    slots.assign(size, 0);
+    for (uint32_t i = 0; i < count; ++i) Index(i);
+}
+
+TDependObj* TDependList::Add(TDependObj d) {
     if (!impl_) impl_ = std::make_unique<Impl>();
-    TDependObj* p = d.get();
-    impl_->items.push_back(std::move(d));
-    if (impl_->index) {
-        if (p->Target) impl_->index->emplace(p->Target, p);
-    } else if (impl_->items.size() > kIndexThreshold) {
-        BuildIndex();
+    Impl& m = *impl_;
+    const uint32_t i = m.count;
+    if (i >= kInline) {
+        const uint32_t j = i - kInline;
+        const uint32_t k = static_cast<uint32_t>(std::bit_width(j / kFirstChunk + 1)) - 1;
+        if (k == m.more.size()) m.more.push_back(std::make_unique<TDependObj[]>(kFirstChunk << k));
+    }
+    TDependObj* p = m.At(i);
+    *p = std::move(d);
+    ++m.count;
+    if (!m.slots.empty()) {
+        if (m.count * 2 > m.slots.size())
+            m.Rehash();
+        else
+            m.Index(i);
+    } else if (m.count > kIndexThreshold) {
+        m.Rehash();
     }
     return p;
 }
 
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
     if (!target || !impl_) return nullptr;
-    if (impl_->index) {
-        auto [b, e] = impl_->index->equal_range(target);
-        TDependObj* found = nullptr;
-        for (auto it = b; it != e; ++it)
-            if (it->second->FieldName == fieldName) found = it->second;
-        return found;
+    Impl& m = *impl_;
+    if (m.slots.empty()) {
+        for (uint32_t i = 0; i < m.count; ++i) {
+            TDependObj* d = m.At(i);
+            if (d->Target == target && d->FieldName == fieldName) return d;
+        }
+        return nullptr;
     }
-    for (auto& d : impl_->items)
-        if (d->Target == target && d->FieldName == fieldName) return d.get();
+    const size_t mask = m.slots.size() - 1;
+    for (size_t s = PointerHash(target) & mask; m.slots[s]; s = (s + 1) & mask) {
+        TDependObj* d = m.At(m.slots[s] - 1);
+        if (d->Target == target && d->FieldName == fieldName) return d;
+    }
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(const std::string& name) const {
-    for (auto& d : items())
-        if (d->Name == name) return d.get();
+    for (TDependObj* d : *this)
+        if (d->Name == name) return d;
     return nullptr;
 }
 
 void TDependList::SetAllActive(bool active) {
-    if (!impl_) return;
-    for (auto& d : impl_->items) d->Active = active;
+    for (TDependObj* d : *this) d->Active = active;
 }
 
 void TDependList::Detach(const TDbObj* target) {
-    if (!impl_) return;
-    if (impl_->index) {
-        auto [b, e] = impl_->index->equal_range(target);
-        for (auto it = b; it != e; ++it) {
-            it->second->Target = nullptr;
-            it->second->Active = false;
-        }
-        impl_->index->erase(target);
+    if (!impl_ || !target) return;
+    Impl& m = *impl_;
+    auto detach = [target](TDependObj* d) {
+        if (d->Target != target) return;
+        d->Target = nullptr;
+        d->Active = false;
+    };
+    if (m.slots.empty()) {
+        for (uint32_t i = 0; i < m.count; ++i) detach(m.At(i));
         return;
     }
-    for (auto& d : impl_->items)
-        if (d->Target == target) {
-            d->Target = nullptr;
-            d->Active = false;
-        }
+    const size_t mask = m.slots.size() - 1;
+    for (size_t s = PointerHash(target) & mask; m.slots[s]; s = (s + 1) & mask) detach(m.At(m.slots[s] - 1));
 }
 
 // --------------------------------------------------------------------- TDbObj
@@ -337,22 +366,18 @@ std::string TDbObj::GetKey() const {
 void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
     TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
-    auto uses = std::make_unique<TDependObj>(obj->Objs);
-    uses->Name = dependOn->Name;
-    uses->ObjType = dependOn->ObjType;
-    uses->FieldName = fieldName;
-    uses->Target = dependOn;
-    uses->SourceLine = line;
-    uses->SourceColumn = column;
-    obj->Dependencies.Add(std::move(uses));
-    auto usedBy = std::make_unique<TDependObj>(dependOn->Objs);
-    usedBy->Name = obj->Name;
-    usedBy->ObjType = obj->ObjType;
-    usedBy->FieldName = fieldName;
-    usedBy->Target = obj;
-    usedBy->SourceLine = line;
-    usedBy->SourceColumn = column;
-    dependOn->Dependents.Add(std::move(usedBy));
+    obj->Dependencies.Add({.Name = dependOn->Name,
+                           .FieldName = fieldName,
+                           .Target = dependOn,
+                           .SourceColumn = column,
+                           .SourceLine = line,
+                           .ObjType = dependOn->ObjType});
+    dependOn->Dependents.Add({.Name = obj->Name,
+                              .FieldName = fieldName,
+                              .Target = obj,
+                              .SourceColumn = column,
+                              .SourceLine = line,
+                              .ObjType = obj->ObjType});
 }
 
 void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
@@ -383,8 +408,6 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
 
 // ----------------------------------------------------------------- TDependObj
 
-TDependObj::TDependObj(TCustomObjs* objs) : TDbObj(objs) { ObjType = otDependency; }
-
 std::string TDependObj::GetDisplayName() const {
     if (!FieldName.empty()) return Name + " (field: " + FieldName + ")";
     return Target ? Target->GetDisplayName() : Name;
@@ -392,16 +415,181 @@ std::string TDependObj::GetDisplayName() const {
 
 // -------------------------------------------------------------------- TKeyLess
 
+namespace {
+unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+}  // namespace
+
 bool TKeyLess::operator()(const std::string& a, const std::string& b) const {
     if (!CaseInsensitive) return a < b;
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        const unsigned char x = AsciiUpper(static_cast<unsigned char>(a[i]));
+        const unsigned char y = AsciiUpper(static_cast<unsigned char>(b[i]));
         if (x != y) return x < y;
     }
     return a.size() < b.size();
+}
+
+// ---------------------------------------------------------------- TObjListBase
+
+bool TObjListBase::SameKey(const std::string& a, const std::string& b) const {
+    if (!ci_) return a == b;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(static_cast<unsigned char>(a[i])) != AsciiUpper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+size_t TObjListBase::HashOf(const std::string& key) const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : key) {
+        const unsigned char u = ci_ ? AsciiUpper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+void TObjListBase::Index(uint32_t i) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = HashOf(items_[i]->filedKey_) & mask;
+    while (slots_[s]) s = (s + 1) & mask;
+    slots_[s] = i + 1;
+}
+
+void TObjListBase::Rehash() {
+    size_t size = 16;
+    while (size < items_.size() * 2) size *= 2;
+    slots_.assign(size, 0);
+    // In filing order: the first of equal keys comes first in its probe run.
+    for (uint32_t i = 0; i < items_.size(); ++i)
+        if (items_[i]) Index(i);
+}
+
+int TObjListBase::IndexOf(const std::string& key) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = HashOf(key) & mask; slots_[s]; s = (s + 1) & mask) {
+        const uint32_t i = slots_[s] - 1;
+        if (items_[i] && SameKey(items_[i]->filedKey_, key)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TDbObj* TObjListBase::AddObject(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate) {
+    if (!allowDuplicate && Contains(key)) return nullptr;
+    obj->filedKey_ = key;
+    ++changes_;
+    const auto i = static_cast<uint32_t>(items_.size());
+    items_.push_back(std::move(obj));
+    if ((i + 1) * 2 > slots_.size())
+        Rehash();
+    else
+        Index(i);
+    return items_.back().get();
+}
+
+void TObjListBase::Clear() {
+    // The objects' destructors see an empty list.
+    std::vector<std::unique_ptr<TDbObj>> gone;
+    gone.swap(items_);
+    removed_ = 0;
+    order_.clear();
+    orderedUpTo_ = 0;
+    ++orderGen_;
+    slots_.clear();
+    ++changes_;
+    gone.clear();
+}
+
+void TObjListBase::Sort() const {
+    if (orderedUpTo_ == items_.size()) return;
+    // Places left empty would stand in the way of the merge.
+    if (removed_) std::erase_if(order_, [this](uint32_t i) { return !items_[i]; });
+    const size_t sorted = order_.size();
+    for (size_t i = orderedUpTo_; i < items_.size(); ++i)
+        if (items_[i]) order_.push_back(static_cast<uint32_t>(i));
+    orderedUpTo_ = items_.size();
+    auto less = [this](uint32_t a, uint32_t b) { return KeyLess(items_[a]->filedKey_, items_[b]->filedKey_); };
+    const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::stable_sort(tail, order_.end(), less);
+    // Stable: of equal keys, the ones filed before (in the sorted part) stay first.
+    std::inplace_merge(order_.begin(), tail, order_.end(), less);
+    ++orderGen_;
+}
+
+size_t TObjListBase::PositionOf(const TDbObj* o) const {
+    if (o)
+        for (size_t i = 0; i < order_.size(); ++i)
+            if (items_[order_[i]].get() == o) return i;
+    return order_.size();
+}
+
+void TObjListBase::Compact() {
+    std::vector<uint32_t> moved(items_.size(), UINT32_MAX);
+    size_t n = 0, upTo = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        moved[i] = static_cast<uint32_t>(n);
+        if (i < orderedUpTo_) upTo = n + 1;
+        items_[n++] = std::move(items_[i]);
+    }
+    items_.resize(n);
+    std::erase_if(order_, [&moved](uint32_t i) { return moved[i] == UINT32_MAX; });
+    for (uint32_t& i : order_) i = moved[i];
+    orderedUpTo_ = upTo;
+    removed_ = 0;
+    ++orderGen_;
+    Rehash();
+}
+
+void TObjListBase::RefileInKeyOrder() {
+    Sort();
+    std::vector<std::unique_ptr<TDbObj>> refiled;
+    refiled.reserve(items_.size());
+    for (uint32_t i : order_)
+        if (items_[i]) refiled.push_back(std::move(items_[i]));
+    items_.swap(refiled);
+    removed_ = 0;
+    order_.resize(items_.size());
+    for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    orderedUpTo_ = items_.size();
+    ++orderGen_;
+}
+
+void TObjListBase::SetCaseInsensitive(bool ci) {
+    if (ci_ == ci) return;
+    RefileInKeyOrder();
+    ci_ = ci;
+    order_.clear();
+    orderedUpTo_ = 0;
+    Rehash();
+    ++changes_;
+}
+
+void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf) {
+    RefileInKeyOrder();
+    for (auto& o : items_) o->filedKey_ = keyOf(o.get());
+    order_.clear();
+    orderedUpTo_ = 0;
+    Rehash();
+    ++changes_;
+}
+
+std::unique_ptr<TDbObj> TObjListBase::ExtractObject(TDbObj* obj) {
+    if (!obj || slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = HashOf(obj->filedKey_) & mask; slots_[s]; s = (s + 1) & mask) {
+        const uint32_t i = slots_[s] - 1;
+        if (items_[i].get() != obj) continue;
+        // The place stays empty (walks and lookups pass over it) until
+        // compacted, so that taking many out costs no more than filing them.
+        std::unique_ptr<TDbObj> p = std::move(items_[i]);
+        ++removed_;
+        ++changes_;
+        if (removed_ * 2 > items_.size()) Compact();
+        return p;
+    }
+    return nullptr;
 }
 
 // ----------------------------------------------------------------- TCustomObjs

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -116,22 +117,40 @@ constexpr uint8_t roNone = 0;
 constexpr uint8_t roMaster = 1;
 constexpr uint8_t roTarget = 2;
 
-// The references of one object, in the order they were registered. Owns its
-// records. Lookups by the object at the other end are constant time. An
-// empty list (most columns) allocates nothing.
-class TDependList {
-    using Items = std::vector<std::unique_ptr<TDependObj>>;
+// One reference between two objects. A reference is kept as a pair: one
+// record in the user's Dependencies, one in the used object's Dependents.
+// Records live by value in their list.
+class TDependObj {
+public:
+    std::string ClassName() const { return "TDependObj"; }
 
+    std::string Name;          // the object at the other end
+    std::string FieldName;     // the column of the used table or view; empty: the whole object
+    TDbObj* Target = nullptr;  // the object at the other end; not owned
+    int32_t SourceColumn = -1;
+    int32_t SourceLine = -1;
+    TObjType ObjType = otDependency;  // the kind of the object at the other end
+    bool Active = true;
+
+    std::string GetDisplayName() const;
+};
+
+// The references of one object, in the order they were registered. Records
+// are stored by value in chunks that never move, so a record's address holds
+// while the list lives. Lookups by the object at the other end are constant
+// time. An empty list (most columns) allocates nothing.
+class TDependList {
 public:
     TDependList() = default;
     TDependList(const TDependList&) = delete;
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    int Count() const { return impl_ ? static_cast<int>(impl_->items.size()) : 0; }
+    int Count() const { return impl_ ? static_cast<int>(impl_->count) : 0; }
     bool Empty() const { return Count() == 0; }
-    TDependObj* operator[](int i) const { return impl_->items[static_cast<size_t>(i)].get(); }
-    TDependObj* Add(std::unique_ptr<TDependObj> d);
+    TDependObj* operator[](int i) const { return impl_->At(static_cast<uint32_t>(i)); }
+    // Appends a record and returns it.
+    TDependObj* Add(TDependObj d);
     // The record pointing at target with exactly that field name, or nil.
     TDependObj* Find(const TDbObj* target, const std::string& fieldName) const;
     // The first record of that name, or nil.
@@ -140,34 +159,45 @@ public:
 
     class iterator {
     public:
-        using It = Items::const_iterator;
-        explicit iterator(It it) : it_(it) {}
-        TDependObj* operator*() const { return it_->get(); }
+        iterator(const TDependList* list, uint32_t i) : list_(list), i_(i) {}
+        TDependObj* operator*() const { return list_->impl_->At(i_); }
         iterator& operator++() {
-            ++it_;
+            ++i_;
             return *this;
         }
-        bool operator!=(const iterator& o) const { return it_ != o.it_; }
-        bool operator==(const iterator& o) const { return it_ == o.it_; }
+        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+        bool operator==(const iterator& o) const { return i_ == o.i_; }
 
     private:
-        It it_;
+        const TDependList* list_;
+        uint32_t i_;
     };
-    iterator begin() const { return iterator(items().begin()); }
-    iterator end() const { return iterator(items().end()); }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, static_cast<uint32_t>(Count())); }
 
 private:
     friend class TDbObj;
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
-    void BuildIndex() const;
-    const Items& items() const;
 
+    // The first record sits in Impl itself (most lists hold one or two);
+    // chunk k of more holds kFirstChunk << k records.
+    static constexpr uint32_t kInline = 1;
+    static constexpr uint32_t kFirstChunk = 2;
     struct Impl {
-        Items items;
-        std::unique_ptr<std::unordered_multimap<const TDbObj*, TDependObj*>> index;
+        uint32_t count = 0;
+        TDependObj inline_[kInline];
+        std::vector<std::unique_ptr<TDependObj[]>> more;
+        // Open-addressing table of record index + 1 by Target (0 = free),
+        // built once the list is longer than a short scan. Records that lost
+        // their target stay in it and match nothing.
+        std::vector<uint32_t> slots;
+
+        TDependObj* At(uint32_t i);
+        void Index(uint32_t i);
+        void Rehash();
     };
-    mutable std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // A schema object. It owns its dependency records (and, per kind, its
@@ -373,78 +403,87 @@ inline TPkgData* As<TPkgData>(TDbObj* o) {
     return o ? o->AsPackage() : nullptr;
 }
 
-class TDependObj : public TDbObj {
-public:
-    explicit TDependObj(TCustomObjs* objs);
-    std::string ClassName() const override { return "TDependObj"; }
-
-    std::string FieldName;
-    TDbObj* Target = nullptr;  // not owned
-    bool Active = true;
-    int32_t SourceColumn = -1;
-    int32_t SourceLine = -1;
-
-    std::string GetDisplayName() const override;
-};
-
-// Owned objects of one kind, sorted by key (byte order; case-insensitive for
-// the dialects that ask for it). Equal keys keep their insertion order.
+// Key order of the object lists: byte order, or ASCII case-insensitive for
+// the dialects that ask for it.
 struct TKeyLess {
     bool CaseInsensitive = false;
     bool operator()(const std::string& a, const std::string& b) const;
 };
 
-// Owned objects of one kind by key; TObjList gives them their type.
+// Owned objects of one kind by key; TObjList gives them their type. Walks go
+// in key order, equal keys in the order they were filed. Objects are held in
+// filing order with a hash table over their keys; the key order is sorted
+// when a walk asks for it after the list changed.
 class TObjListBase {
-protected:
-    using Map = std::multimap<std::string, std::unique_ptr<TDbObj>, TKeyLess>;
-
 public:
     TObjListBase() = default;
     TObjListBase(const TObjListBase&) = delete;
     TObjListBase& operator=(const TObjListBase&) = delete;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool Empty() const { return items_.empty(); }
-    bool Contains(const std::string& key) const { return FindNode(key) != items_.end(); }
+    int Count() const { return static_cast<int>(items_.size() - removed_); }
+    bool Empty() const { return Count() == 0; }
+    bool Contains(const std::string& key) const { return IndexOf(key) >= 0; }
     TDbObj* FindObject(const std::string& key) const {
-        auto it = FindNode(key);
-        return it == items_.end() ? nullptr : it->second.get();
+        const int i = IndexOf(key);
+        return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
     }
     // Files obj under key; when allowDuplicate is false and the key is present,
     // nothing is filed and obj stays with the caller.
-    TDbObj* AddObject(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false) {
-        if (!allowDuplicate && Contains(key)) return nullptr;
-        obj->filedKey_ = key;
-        ++changes_;
-        auto it = items_.emplace(key, std::move(obj));
-        return it->second.get();
-    }
-    void Clear() {
-        items_.clear();
-        ++changes_;
-    }
+    TDbObj* AddObject(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate = false);
+    void Clear();
     // The list's key order.
-    bool KeyLess(const std::string& a, const std::string& b) const { return items_.key_comp()(a, b); }
-    void SetCaseInsensitive(bool ci) {
-        if (items_.key_comp().CaseInsensitive == ci) return;
-        Map fresh(TKeyLess{ci});
-        for (auto& [k, v] : items_) fresh.emplace(k, std::move(v));
-        items_.swap(fresh);
-        ++changes_;
-    }
+    bool KeyLess(const std::string& a, const std::string& b) const { return TKeyLess{ci_}(a, b); }
+    void SetCaseInsensitive(bool ci);
     // Counts the changes of membership and order: an index built over the
     // list is current while this stays the same.
     uint64_t Changes() const { return changes_; }
 
 protected:
-    uint64_t changes_ = 0;
-    typename Map::const_iterator FindNode(const std::string& key) const {
-        auto it = items_.lower_bound(key);
-        if (it != items_.end() && !items_.key_comp()(key, it->first)) return it;
-        return items_.end();
+    // Index of the first filed object under key, or -1.
+    int IndexOf(const std::string& key) const;
+    // Takes the object out; the caller owns it then. Nil when not filed here.
+    std::unique_ptr<TDbObj> ExtractObject(TDbObj* obj);
+    // Files every object again under the key keyOf gives, in the new order.
+    void RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf);
+    // order_ in key order, with every object in it.
+    void Sort() const;
+    // The object at position i of the key order; nil when it was taken out.
+    TDbObj* InKeyOrder(size_t i) const { return items_[order_[i]].get(); }
+    size_t OrderedCount() const { return order_.size(); }
+    // Changes whenever positions in the key order move.
+    uint64_t OrderGeneration() const { return orderGen_; }
+    // The position of o in the key order; OrderedCount() when not there.
+    size_t PositionOf(const TDbObj* o) const;
+    // The first position from i on that holds an object.
+    size_t Live(size_t i) const {
+        while (i < order_.size() && !items_[order_[i]]) ++i;
+        return i;
     }
-    Map items_;
+
+private:
+    bool SameKey(const std::string& a, const std::string& b) const;
+    size_t HashOf(const std::string& key) const;
+    void Index(uint32_t i);
+    void Rehash();
+    // Drops the places of the objects taken out.
+    void Compact();
+    // Puts the objects in key order as their filing order, as a re-filing
+    // walk over the list would.
+    void RefileInKeyOrder();
+
+    uint64_t changes_ = 0;
+    bool ci_ = false;
+    // Filing order; an object taken out leaves an empty place until the
+    // places are compacted.
+    std::vector<std::unique_ptr<TDbObj>> items_;
+    size_t removed_ = 0;
+    // items_ indexes in key order, of the first orderedUpTo_ places; objects
+    // filed since the last walk are not in it yet.
+    mutable std::vector<uint32_t> order_;
+    mutable size_t orderedUpTo_ = 0;
+    mutable uint64_t orderGen_ = 0;
+    // Open-addressing table of items_ index + 1 by key (0 = free).
+    std::vector<uint32_t> slots_;
 };
 
 template <class T>
@@ -458,53 +497,55 @@ public:
     }
     // Takes the object out of the list; the caller owns it then.
     std::unique_ptr<T> Extract(T* obj) {
-        for (auto it = items_.lower_bound(obj->filedKey_); it != items_.end() && it->first == obj->filedKey_; ++it)
-            if (it->second.get() == obj) {
-                std::unique_ptr<TDbObj> p = std::move(it->second);
-                items_.erase(it);
-                ++changes_;
-                return std::unique_ptr<T>(static_cast<T*>(p.release()));
-            }
-        return nullptr;
+        std::unique_ptr<TDbObj> p = ExtractObject(obj);
+        return std::unique_ptr<T>(static_cast<T*>(p.release()));
     }
     // Files every object again under the key keyOf gives, in the new order.
     template <class F>
     void Rekey(F keyOf) {
-        Map old;
-        old.swap(items_);
-        ++changes_;
-        for (auto& [k, v] : old) {
-            std::string key = keyOf(static_cast<T*>(v.get()));
-            v->filedKey_ = key;
-            items_.emplace(std::move(key), std::move(v));
-        }
+        RekeyObjects([&keyOf](TDbObj* o) { return keyOf(static_cast<T*>(o)); });
     }
     // Objects in key order.
     std::vector<T*> Items() const {
         std::vector<T*> r;
-        r.reserve(items_.size());
-        for (auto& [k, v] : items_) r.push_back(static_cast<T*>(v.get()));
+        r.reserve(static_cast<size_t>(Count()));
+        for (T* o : *this) r.push_back(o);
         return r;
     }
 
+    // Walks in key order. Filing objects during a walk is safe; whether the
+    // walk meets them is not settled.
     class iterator {
     public:
-        using It = typename Map::const_iterator;
-        explicit iterator(It it) : it_(it) {}
-        T* operator*() const { return static_cast<T*>(it_->second.get()); }
-        const std::string& Key() const { return it_->first; }
+        iterator(const TObjList* list, size_t i) : list_(list), i_(i), gen_(list->OrderGeneration()) { Hold(); }
+        T* operator*() const { return static_cast<T*>(list_->InKeyOrder(i_)); }
+        const std::string& Key() const { return list_->InKeyOrder(i_)->FiledKey(); }
         iterator& operator++() {
-            ++it_;
+            // A walk in between sorted objects filed since: find our place again.
+            if (gen_ != list_->OrderGeneration()) {
+                i_ = list_->PositionOf(cur_);
+                gen_ = list_->OrderGeneration();
+            }
+            i_ = list_->Live(i_ + 1);
+            Hold();
             return *this;
         }
-        bool operator!=(const iterator& o) const { return it_ != o.it_; }
-        bool operator==(const iterator& o) const { return it_ == o.it_; }
+        bool operator==(const iterator& o) const { return AtEnd() ? o.AtEnd() : !o.AtEnd() && i_ == o.i_; }
+        bool operator!=(const iterator& o) const { return !(*this == o); }
 
     private:
-        It it_;
+        bool AtEnd() const { return i_ >= list_->OrderedCount(); }
+        void Hold() { cur_ = AtEnd() ? nullptr : list_->InKeyOrder(i_); }
+        const TObjList* list_;
+        size_t i_;
+        uint64_t gen_;
+        const TDbObj* cur_ = nullptr;
     };
-    iterator begin() const { return iterator(items_.begin()); }
-    iterator end() const { return iterator(items_.end()); }
+    iterator begin() const {
+        Sort();
+        return iterator(this, Live(0));
+    }
+    iterator end() const { return iterator(this, SIZE_MAX); }
 };
 
 // One schema's objects filed by kind and key. Owns every filed object.

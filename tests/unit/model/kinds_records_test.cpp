@@ -14,7 +14,7 @@ TEST(KindsRecords, InitialValues) {
     EXPECT_EQ(KindCode(base.ObjType), 150);
     EXPECT_TRUE(base.Exists);
     EXPECT_EQ(base.OwnerName, "DBA");
-    TDependObj dep(nullptr);
+    TDependObj dep;
     EXPECT_EQ(KindCode(dep.ObjType), 112);
     EXPECT_TRUE(dep.Active);
     EXPECT_EQ(dep.SourceLine, -1);

@@ -49,11 +49,11 @@ TEST(StructCollection, FirstKeyWinsAndUnknownClassesAreReported) {
     EXPECT_EQ(o.FindTable("T"), first);
     EXPECT_EQ(o.Tables.Count(), 1);
 
-    std::unique_ptr<TDbObj> odd(new TDependObj(&o));
+    std::unique_ptr<TDbObj> odd(new TDbObj(&o));
     EXPECT_EQ(o.AddObject(odd, true), nullptr);
     EXPECT_EQ(odd, nullptr);  // freed as asked
     ASSERT_EQ(ex.errors.size(), 1u);
-    EXPECT_EQ(ex.errors[0], "Unknown DbObject to add (TDependObj)");
+    EXPECT_EQ(ex.errors[0], "Unknown DbObject to add (TDbObj)");
     ASSERT_EQ(ex.Messages.Count(), 1u);
     EXPECT_EQ(ex.Messages[0].Level, mlError);
 }
