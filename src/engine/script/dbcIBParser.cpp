@@ -2,26 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
 #include "dbcQuoting.h"
+#include "dbcText.h"
 
 namespace dbc {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 // A default written in double quotes compares as the same text in single quotes.
 std::string NormalizeDefault(const std::string& s) {
@@ -55,43 +46,37 @@ void CopyType(TFldData& to, const TFldData& from) {
 
 TIbParser::TIbParser() {
     ParserKind = 1;
-    InitKeywords();
     ServerOptions.SetSQLDialect(1);
 }
 
-void TIbParser::InitKeywords() {
-    TCustomParser::InitKeywords();
-    for (const auto& k : IbKeywords) ResWords.Add(k.Word, k.Kind);
-}
+namespace {
 
-uint8_t TIbParser::ClassifyWord() {
-    uint8_t k = TCustomParser::ClassifyWord();
-    if (k < 30) return k;
-    if (effectiveFor_ != ServerOptions.SQLServerVersion) {
-        // A keyword not reserved for the version reads as a name; synonyms share their status.
-        for (int i = 0; i < 256; ++i) effectiveKind_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+// The kind each keyword kind reads as on a server version (tkIdent: a keyword
+// the version does not reserve; synonyms share their status), built once.
+const uint8_t* KeywordKindsFor(TIBSQLServerVersionType version) {
+    static std::mutex lock;
+    static std::map<TIBSQLServerVersionType, std::array<uint8_t, 256>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    auto [it, added] = tables.try_emplace(version);
+    if (added) {
+        auto& kinds = it->second;
+        for (size_t i = 0; i < kinds.size(); ++i) kinds[i] = static_cast<uint8_t>(i);
         for (const auto& kw : IbKeywords)
-            if (!IsReservedKeyword(kw.Word, ServerOptions.SQLServerVersion)) effectiveKind_[kw.Kind] = tkIdent;
-        effectiveFor_ = ServerOptions.SQLServerVersion;
+            if (!IsReservedKeyword(kw.Word, version)) kinds[kw.Kind] = tkIdent;
     }
-    return effectiveKind_[k];
+    return it->second.data();
 }
 
-void TIbParser::ScanToken() {
-    TokenStart = ReadPos - 1;
-    if (CurChar == '_' && !IsTerminator()) {
-        ReadWord();
-        Token = tkIntroducer;
-        TokenText = Upper(TokenText);
-        return;
-    }
-    if (Token == tkTerminator) return;
-    TCustomSQLParser::ScanToken();
-    if (Token == tkString && QuoteChar == '"' && !StrValue.empty() && ServerOptions.SQLDialect() == 3) {
-        Token = tkIdent;
-        TokenText = StrValue;
-    }
+}  // namespace
+
+void TIbParser::SetLexRules(TLexRules& rules) {
+    TCustomSQLParser::SetLexRules(rules);
+    rules.Introducers = true;
+    rules.QuotedNames = ServerOptions.SQLDialect() == 3;
+    rules.Keywords = KeywordKindsFor(ServerOptions.SQLServerVersion);
 }
+
+std::string TIbParser::GetTokenName(uint8_t kind) const { return TokenKindName(kind, true); }
 
 std::string TIbParser::GetSQLName(const std::string& name) const {
     if (ServerOptions.SQLDialect() == 3 && NeedsQuoting(name, ServerOptions.SQLServerVersion)) return QuotedName(name);
@@ -104,6 +89,7 @@ void TIbParser::Error(const std::string& text) {
     TCustomSQLParser::Error(text);
 }
 
+// script: {statement terminator}
 void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
     ServerOptions.SetSQLDialect(1);
     if (!objs || objs->Constraints.Empty()) primaryKeys_.clear();
@@ -114,7 +100,7 @@ void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
 // ---- helpers ----------------------------------------------------------------
 
 std::string TIbParser::ExpectName() {
-    if (Token == tkIdent) return TokenText;
+    if (Token == tkIdent) return std::string(TokenText);
     Expect(tkIdent);
     return "";
 }
@@ -127,18 +113,6 @@ void TIbParser::Record(TStatementType type, const std::string& name, TStatementO
 void TIbParser::EndStatement() {
     Expect(tkTerminator);
     if (Token == tkTerminator) NextToken();
-}
-
-bool TIbParser::NextWordIs(const std::string& word) const {
-    if (eof_ || ReadPos < 2) return false;
-    size_t i = static_cast<size_t>(ReadPos - 2);
-    const size_t n = SourceText.size();
-    while (i < n && (SourceText[i] == ' ' || SourceText[i] == '\t' || SourceText[i] == '\r' || SourceText[i] == '\n'))
-        ++i;
-    if (i + word.size() > n) return false;
-    for (size_t k = 0; k < word.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(SourceText[i + k])) != word[k]) return false;
-    return i + word.size() == n || !IsIdentChar(SourceText[i + word.size()]);
 }
 
 void TIbParser::EndBodyStatement() {
@@ -289,6 +263,7 @@ std::string TIbParser::ReadDefaultValue(TFldData* fld) {
 
 // ---- statement loop -----------------------------------------------------------
 
+// {statement}, going on after a statement in error at the next terminator
 void TIbParser::ParseAll() {
     NextToken();
     while (Token != tkEOF) {
@@ -307,6 +282,7 @@ void TIbParser::ParseAll() {
 
 // GLOBAL TEMPORARY TABLE ...: GLOBAL and TEMPORARY are reserved words on
 // some server versions and names on others.
+// GLOBAL TEMPORARY TABLE name (columns) [ON COMMIT {DELETE | PRESERVE} ROWS]
 void TIbParser::ParseGlobalTemporary() {
     NextToken();
     if (!TokenIs(kwTEMPORARY, "TEMPORARY")) {
@@ -317,6 +293,7 @@ void TIbParser::ParseGlobalTemporary() {
     ParseCreateTable(true);
 }
 
+// CREATE ... | ALTER ... | RECREATE ... | DROP ... | SET ... | GRANT | REVOKE | COMMENT | DESCRIBE | COMMIT | ...
 void TIbParser::ParseStatement() {
     switch (Token) {
         case tkTerminator:  // an empty statement
@@ -453,7 +430,7 @@ void TIbParser::ParseStatement() {
             TStatementAction action = Token == kwINSERT ? saInsert : Token == kwUPDATE ? saUpdate : saDelete;
             NextToken();
             if (Token == kwINTO || Token == kwFROM) NextToken();
-            std::string name = Token == tkIdent ? TokenText : "";
+            std::string name = Token == tkIdent ? std::string(TokenText) : "";
             SkipToTerminator();
             Record(TStatementType::Statement, name, okTable, action);
             EndStatement();
@@ -497,6 +474,7 @@ void TIbParser::ParseStatement() {
     }
 }
 
+// EXECUTE ...: passed over up to the terminator
 void TIbParser::ParseExecuteBlock() {
     SkipToTerminator();
     Record(TStatementType::Statement);
@@ -505,12 +483,13 @@ void TIbParser::ParseExecuteBlock() {
 
 // ---- database and session -----------------------------------------------------
 
+// {CREATE | CONNECT} [DATABASE | SCHEMA] 'file' [USER 'u'] [PASSWORD 'p'] [PAGE_SIZE [=] n] [DEFAULT CHARACTER SET cs] ...
 void TIbParser::ParseDatabase(bool create) {
     NextToken();
     if (!create && Token == kwDATABASE) NextToken();
     Expect(tkString);
     if (Token != tkString) return;
-    std::string name = StrValue;
+    std::string name(StrValue);
     ConnectOptions.DatabaseName = name;
     if (Logging()) DoLog("Database connect: " + name);
     NextToken();
@@ -526,7 +505,7 @@ void TIbParser::ParseDatabase(bool create) {
             Expect(kwCHARACTER);
             NextAndExpect(kwSET);
             NextToken();
-            ServerOptions.SetDBCharSet(Upper(ExpectName()));
+            ServerOptions.SetDBCharSet(UpperCase(ExpectName()));
             NextToken();
             if (Token == kwCOLLATE) {
                 NextToken();
@@ -560,6 +539,7 @@ void TIbParser::ParseDatabase(bool create) {
     if (Objs) Objs->ConnectionOptions.Assign(ConnectOptions);
 }
 
+// SET {AUTODDL ON|OFF | SQL DIALECT n | NAMES cs | TERM t | GENERATOR name TO n | STATISTICS INDEX name | ...}
 void TIbParser::ParseSet() {
     NextToken();
     if (IsWord("AUTODDL")) {
@@ -580,7 +560,9 @@ void TIbParser::ParseSet() {
         Expect(tkInteger);
         if (Token != tkInteger) return;
         int dialect = IntValue;
-        if (!ServerOptions.SetSQLDialect(dialect)) {
+        const bool set = ServerOptions.SetSQLDialect(dialect);
+        UpdateLexRules();  // double-quoted texts read as names from dialect 3 on
+        if (!set) {
             Error("Invalid SQL dialect: " + std::to_string(dialect));
             return;
         }
@@ -591,23 +573,17 @@ void TIbParser::ParseSet() {
     }
     if (Token == kwNAMES) {
         NextToken();
-        std::string cs = Token == tkString ? StrValue : TokenText;
+        std::string cs = Token == tkString ? std::string(StrValue) : std::string(TokenText);
         if (Token != tkIdent && Token != tkString) Expect(tkIdent);
         ServerOptions.SetDBCharSet(cs);
         NextToken();
-        Record(TStatementType::SetNames, Upper(cs));
+        Record(TStatementType::SetNames, UpperCase(cs));
         EndStatement();
         return;
     }
     if (IsWord("TERM")) {
         // The new terminator: the characters up to a blank, the end or the current terminator.
-        while (!eof_ && SkipWhitespace()) {}
-        std::string term;
-        while (!eof_ && CurChar != ' ' && CurChar != '\t' && CurChar != '\r' && CurChar != '\n' &&
-               (Terminator.empty() || CurChar != Terminator[0])) {
-            term += CurChar;
-            NextChar();
-        }
+        std::string term(Lex.ReadTerm());
         NextToken();
         Expect(tkTerminator);
         if (term.empty()) {
@@ -647,6 +623,7 @@ void TIbParser::ParseSet() {
 
 // ---- tables and columns -------------------------------------------------------
 
+// CREATE TABLE name [EXTERNAL [FILE] 'file'] (column | constraint, ...)
 void TIbParser::ParseCreateTable(bool globalTemporary) {
     NextToken();
     std::string name = ExpectName();
@@ -703,6 +680,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     AddObject(obj);
 }
 
+// name data type [options]
 std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
     std::string name = ExpectName();
     if (name.empty()) return nullptr;
@@ -717,6 +695,7 @@ std::unique_ptr<TFldData> TIbParser::ParseColumn(TDbObj* owner) {
     return fld;
 }
 
+// type [(length[, scale])] [[bounds]] [CHARACTER SET cs] [SUB_TYPE t] [SEGMENT SIZE n] | domain | TYPE OF [COLUMN] t.c | COMPUTED [BY] (expr), then options
 void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (ServerOptions.SQLServerVersion == st_Yaffil_1x && Token == tkIdent) {
         static const std::pair<const char*, uint8_t> map[] = {
@@ -906,7 +885,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 } else if (Token == kwCHARACTER) {
                     NextAndExpect(kwSET);
                     NextToken();
-                    fld->CharSet = Upper(ExpectName());
+                    fld->CharSet = UpperCase(ExpectName());
                     charsetGiven = true;
                     NextToken();
                 } else if (Token == tkLParen) {
@@ -942,6 +921,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (readOptions) ParseColumnOptions(fld, dmn);
 }
 
+// [(length)] [[bounds]] [CHARACTER SET cs]
 void TIbParser::ParseCharLength(TFldData* fld) {
     fld->Length = 1;
     fld->CharLength = 1;
@@ -956,13 +936,14 @@ void TIbParser::ParseCharLength(TFldData* fld) {
     if (Token == kwCHARACTER) {
         NextAndExpect(kwSET);
         NextToken();
-        fld->CharSet = Upper(ExpectName());
+        fld->CharSet = UpperCase(ExpectName());
         NextToken();
     } else {
         fld->CharSet = ServerOptions.DBCharSet();
     }
 }
 
+// [bound, ...] with bound = n | lo:hi
 void TIbParser::ParseArrayBounds(TFldData* fld) {
     // "[" bound {"," bound} "]", a bound being n or lo:hi (signed integers).
     NextToken();
@@ -995,6 +976,7 @@ void TIbParser::ParseArrayBounds(TFldData* fld) {
     ExpectAndNext(tkRBracket);
 }
 
+// {DEFAULT value | NOT NULL | NULL | COLLATE c | CHECK (cond) | [CONSTRAINT name] constraint | GENERATED ... AS IDENTITY ...}
 void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
     while (stmtErrors_ == 0) {
         switch (Token) {
@@ -1016,7 +998,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
-                fld->Collation = Upper(ExpectName());
+                fld->Collation = UpperCase(ExpectName());
                 NextToken();
                 continue;
             case kwBY:
@@ -1102,6 +1084,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
     }
 }
 
+// (name, ...)
 void TIbParser::ParseNameList(TStringList& list) {
     ExpectAndNext(tkLParen);
     while (Token != tkEOF && stmtErrors_ == 0) {
@@ -1115,6 +1098,7 @@ void TIbParser::ParseNameList(TStringList& list) {
     ExpectAndNext(tkRParen);
 }
 
+// CONSTRAINT name {PRIMARY KEY | UNIQUE | FOREIGN KEY | REFERENCES | CHECK} ...
 void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableName, TTblData* table) {
     NextToken();  // CONSTRAINT
     std::string name = ExpectName();
@@ -1128,6 +1112,7 @@ void TIbParser::ParseNamedConstraint(TFldData* column, const std::string& tableN
     ParseConstraint(std::move(ctr), column, tableName, table);
 }
 
+// PRIMARY KEY [(cols)] | UNIQUE [(cols)] | FOREIGN KEY (cols) REFERENCES ... | REFERENCES ... | CHECK (cond), each [USING index]
 void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column, const std::string& tableName,
                                 TTblData* table) {
     if (!ctr) ctr = std::make_unique<TCtrData>(Objs);
@@ -1209,6 +1194,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     if (AddObject(obj) && raw->ConstraintType == ctPrimaryKey) primaryKeys_[raw->TableName] = raw;
 }
 
+// REFERENCES table [(cols)] [ON {UPDATE | DELETE} {NO ACTION | CASCADE | SET DEFAULT | SET NULL}]...
 void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
     Expect(kwREFERENCES);
     NextToken();
@@ -1261,6 +1247,7 @@ void TIbParser::ParseForeignKey(TCtrData* ctr, TTblData* table) {
     if (Logging()) DoLog("Foreign key 1: " + CreateText(ctr));
 }
 
+// [USING [ASC | DESC] INDEX name]
 void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     if (!TokenIs(kwUSING, "USING")) return;
     NextToken();
@@ -1276,6 +1263,7 @@ void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     NextToken();
 }
 
+// ALTER TABLE name {ADD column | ADD constraint | DROP [CONSTRAINT] name | ALTER [COLUMN] ...}, ...
 void TIbParser::ParseAlterTable() {
     NextToken();
     std::string name = ExpectName();
@@ -1309,7 +1297,7 @@ void TIbParser::ParseAlterTable() {
         } else if (Token == kwALTER) {
             NextToken();
             if (Token == kwCOLUMN) NextToken();
-            std::string col = TokenText;
+            std::string col(TokenText);
             NextToken();
             TFldData* fld = tbl ? Objs->FindTableColumn(name, col) : nullptr;
             if (Token == kwCOMPUTED && fld && fld->IsComputed()) {
@@ -1334,7 +1322,7 @@ void TIbParser::ParseAlterTable() {
                 NextToken();
                 if (Token == tkTerminator) Record(TStatementType::Statement, c, okConstraint, saDrop, name);
             } else if (Token == tkIdent) {
-                std::string c = TokenText;
+                std::string c(TokenText);
                 NextToken();
                 if (Token == tkTerminator) Record(TStatementType::Statement, c, okColumn, saDrop, name);
             } else {
@@ -1352,6 +1340,7 @@ void TIbParser::ParseAlterTable() {
 
 // ---- indices, domains and the other kinds --------------------------------------
 
+// CREATE [UNIQUE] [ASC | DESC] INDEX name ON table {(col, ...) | COMPUTED [BY] (expr)}
 void TIbParser::ParseCreateIndex() {
     auto idx = std::make_unique<TIdxData>(Objs);
     if (Token == kwUNIQUE) {
@@ -1387,6 +1376,7 @@ void TIbParser::ParseCreateIndex() {
     AddObject(obj);
 }
 
+// ALTER INDEX name {ACTIVE | INACTIVE}
 void TIbParser::ParseAlterIndex() {
     NextToken();
     std::string name = ExpectName();
@@ -1403,6 +1393,7 @@ void TIbParser::ParseAlterIndex() {
     EndStatement();
 }
 
+// CREATE DOMAIN name [AS] data type [options]
 void TIbParser::ParseDomain() {
     NextToken();
     std::string name = ExpectName();
@@ -1421,28 +1412,31 @@ void TIbParser::ParseDomain() {
     AddObject(obj);
 }
 
+// ALTER DOMAIN name ...: recorded, read up to the terminator
 void TIbParser::ParseAlterDomain() {
     NextToken();
-    std::string name = Token == tkIdent ? TokenText : "";
+    std::string name = Token == tkIdent ? std::string(TokenText) : "";
     SkipToTerminator();
     Record(TStatementType::Statement, name, okDomain, saAlter);
     EndStatement();
 }
 
+// ALTER SEQUENCE name ...: recorded, read up to the terminator
 void TIbParser::ParseAlterSequence() {
     NextToken();
-    std::string name = Token == tkIdent ? TokenText : "";
+    std::string name = Token == tkIdent ? std::string(TokenText) : "";
     SkipToTerminator();
     Record(TStatementType::Statement, name, okGenerator, saAlter);
     EndStatement();
 }
 
+// [CREATE [OR ALTER]] EXCEPTION name 'message'
 void TIbParser::ParseException(bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
     NextAndExpect(tkString);
-    std::string message = StrValue;
+    std::string message(StrValue);
     NextToken();
     if (Logging()) DoLog("Exception: " + name);
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okException, createOrAlter ? saAlter : saCreate);
@@ -1461,6 +1455,7 @@ void TIbParser::ParseException(bool createOrAlter) {
 
 // The object of CREATE OR ALTER or RECREATE: a procedure, trigger, view,
 // exception or generator; false for any other word.
+// PROCEDURE ... | TRIGGER ... | VIEW ... | EXCEPTION ... | GENERATOR ... | SEQUENCE ... | FUNCTION ... | PACKAGE ...
 bool TIbParser::ParseReplaceable() {
     switch (Token) {
         case kwPROCEDURE: ParseProcedure(true, true); return true;
@@ -1480,6 +1475,7 @@ bool TIbParser::ParseReplaceable() {
     }
 }
 
+// CREATE {GENERATOR | SEQUENCE} name [{START | RESTART | INCREMENT} [WITH | BY] [+ | -]n]...
 void TIbParser::ParseGenerator() {
     NextToken();
     std::string name = ExpectName();
@@ -1503,6 +1499,7 @@ void TIbParser::ParseGenerator() {
     AddObject(obj);
 }
 
+// CREATE ROLE name
 void TIbParser::ParseRole() {
     NextToken();
     std::string name = ExpectName();
@@ -1516,6 +1513,7 @@ void TIbParser::ParseRole() {
     AddObject(obj);
 }
 
+// ([name data type [options], ...])
 void TIbParser::ParseParams(TPrcData* prc, TFieldList& list) {
     ExpectAndNext(tkLParen);
     if (Token == tkRParen) {
@@ -1533,6 +1531,7 @@ void TIbParser::ParseParams(TPrcData* prc, TFieldList& list) {
     ExpectAndNext(tkRParen);
 }
 
+// {CREATE | ALTER} PROCEDURE name [(params)] [RETURNS (params)] AS [declarations] BEGIN ... END
 void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1623,8 +1622,9 @@ uint8_t TIbParser::TriggerEvent() {
     }
 }
 
+// ANY DDL STATEMENT | {CREATE | ALTER | DROP} object [OR ...]
 int64_t TIbParser::ParseDDLTriggerEvents() {
-    auto word = [this] { return Token == tkIdent || Token >= kwACTION ? Upper(TokenText) : std::string(); };
+    auto word = [this] { return IsWordKind(Token) ? UpperCase(std::string(TokenText)) : std::string(); };
     if (Token == kwANY) {
         NextToken();
         if (word() != "DDL") {
@@ -1663,6 +1663,7 @@ int64_t TIbParser::ParseDDLTriggerEvents() {
     return stmtErrors_ == 0 ? type : 0;
 }
 
+// {CREATE | ALTER} TRIGGER name [FOR table] [ACTIVE | INACTIVE] {BEFORE | AFTER | ON} events [POSITION n] AS body
 void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1735,7 +1736,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
                 type = 8194;
             else if (Token == kwCOMMIT)
                 type = 8195;
-            else if (Upper(TokenText) == "ROLLBACK")
+            else if (UpperCase(std::string(TokenText)) == "ROLLBACK")
                 type = 8196;
             else
                 Error("Missing: START / COMMIT / ROLLBACK");
@@ -1773,6 +1774,7 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
     }
 }
 
+// CREATE VIEW name [(cols)] AS select [WITH CHECK OPTION]
 void TIbParser::ParseView(bool createOrAlter) {
     NextToken();
     std::string name = ExpectName();
@@ -1890,6 +1892,7 @@ void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
     }
 }
 
+// DECLARE EXTERNAL FUNCTION name [params] RETURNS {type [BY VALUE] | PARAMETER n} [FREE_IT] ENTRY_POINT 'e' MODULE_NAME 'm'
 void TIbParser::ParseExternalFunction() {
     NextToken();
     std::string name = ExpectName();
@@ -1938,6 +1941,7 @@ void TIbParser::ParseExternalFunction() {
 
 // ---- grants ---------------------------------------------------------------------
 
+// GRANT privileges ON [kind] object TO grantee, ... [WITH GRANT OPTION] | GRANT role, ... TO user, ... [WITH ADMIN OPTION]
 void TIbParser::ParseGrant() {
     auto gnt = std::make_unique<TGntData>(Objs);
     // UPDATE and REFERENCES with a column list, each with its own columns.
@@ -2117,6 +2121,7 @@ int32_t TIbParser::GrantObjectKind() const {
 // (CREATE <class>, ALTER ANY <class>, DROP ANY <class>, ALTER DATABASE,
 // DROP DATABASE): read up to TO. CREATE DATABASE lives in the server's
 // security database, not in the schema: the statement is passed over.
+// USAGE ON kind name | {CREATE | ALTER ANY | DROP ANY} kind, read up to TO
 TIbParser::TFb3GrantHead TIbParser::ParseFb3GrantHead(TGntData& gnt) {
     if (IsWord("USAGE")) {
         NextToken();
@@ -2201,12 +2206,14 @@ TIbParser::TFb3GrantHead TIbParser::ParseFb3GrantHead(TGntData& gnt) {
     return TFb3GrantHead::Read;
 }
 
+// REVOKE ...: recorded, read up to the terminator
 void TIbParser::ParseRevoke() {
     SkipToTerminator();
     Record(TStatementType::Statement, "", okGrant, saDrop);
     EndStatement();
 }
 
+// DROP {TABLE | VIEW | PROCEDURE | TRIGGER | DOMAIN | EXCEPTION | GENERATOR | INDEX | ...} name
 void TIbParser::ParseDrop() {
     NextToken();
     TStatementObjectKind kind = okNone;
@@ -2247,6 +2254,7 @@ void TIbParser::ParseDrop() {
 
 // ---- descriptions ---------------------------------------------------------------
 
+// COMMENT ON {DATABASE | kind name | COLUMN t.c | PARAMETER p.n} IS {'text' | NULL}
 void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
@@ -2397,6 +2405,7 @@ void TIbParser::ParseComment() {
     EndStatement();
 }
 
+// DESCRIBE {DATABASE | kind name | FIELD c [TABLE | VIEW] t | ...} 'text'
 void TIbParser::ParseDescribe() {
     NextToken();
     TStatementObjectKind kind = okNone;
@@ -2497,7 +2506,7 @@ void TIbParser::ParseDescribe() {
     }
     if (stmtErrors_ > 0) return;
     Expect(tkString);
-    std::string text = StrValue;
+    std::string text(StrValue);
     NextToken();
     if (obj) obj->SetDescription(text);
     if (Token == tkTerminator) {

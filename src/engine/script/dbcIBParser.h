@@ -2,7 +2,6 @@
 // script into objects of a collection and offers it as a statement.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,11 +34,9 @@ public:
     // extended parser records what it uses.
     virtual std::string ReadPackageText(TPkgData* pkg, bool body);
 
-    void ScanToken() override;
-    void InitKeywords() override;
+    std::string GetTokenName(uint8_t kind) const override;
     void Parse(const TStringList& lines, TObjs* objs) override;
     void ParseAll() override;
-    uint8_t ClassifyWord() override;
     void FinishParse() override;
     std::string GetSQLName(const std::string& name) const override;
     void Error(const std::string& text) override;
@@ -95,6 +92,7 @@ public:
     virtual void ParseExecuteBlock();
 
 protected:
+    void SetLexRules(TLexRules& rules) override;
     // The name in the current token (an identifier), or empty with an error.
     std::string ExpectName();
     // Records the statement that ends at the current token.
@@ -103,7 +101,7 @@ protected:
     // Expects the terminator and reads past it.
     void EndStatement();
     // The next word of the text (after blanks) is word (upper case).
-    bool NextWordIs(const std::string& word) const;
+    bool NextWordIs(std::string_view word) const { return Lex.NextWordIs(word); }
     // EndStatement after a procedure or trigger body.
     void EndBodyStatement();
     // Reads from "(" to the matching ")"; the source text of it.
@@ -125,8 +123,6 @@ protected:
     bool domainContext_ = false;
     // Primary keys by table, so a second one is found without a scan.
     std::unordered_map<std::string, TCtrData*> primaryKeys_;
-    std::array<uint8_t, 256> effectiveKind_{};
-    TIBSQLServerVersionType effectiveFor_ = static_cast<TIBSQLServerVersionType>(255);
 };
 
 }  // namespace dbc

@@ -9,14 +9,7 @@ namespace dbc {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
-bool InList(const std::string& w, std::initializer_list<const char*> list) {
+bool InList(std::string_view w, std::initializer_list<const char*> list) {
     for (const char* x : list)
         if (w == x) return true;
     return false;
@@ -59,29 +52,6 @@ TIbExParser::TIbExParser() : ScratchColumn(std::make_unique<TFldData>(nullptr)) 
 
 TIbExParser::~TIbExParser() = default;
 
-void TIbExParser::SaveState(TSelectContext& ctx) const {
-    ctx.Line = Line;
-    ctx.Pos = Pos;
-    ctx.CurChar = CurChar;
-    ctx.ReadPos = ReadPos;
-    ctx.Token = Token;
-    ctx.TokenStart = TokenStart;
-    ctx.TokenText = TokenText;
-    ctx.Eof = eof_;
-}
-
-void TIbExParser::RestoreState(const TSelectContext& ctx) {
-    Line = ctx.Line;
-    Pos = ctx.Pos;
-    CurChar = ctx.CurChar;
-    ReadPos = ctx.ReadPos;
-    Token = ctx.Token;
-    TokenStart = ctx.TokenStart;
-    TokenText = ctx.TokenText;
-    eof_ = ctx.Eof;
-    TokenName = GetTokenName(Token);
-}
-
 void TIbExParser::Error(const std::string& text) {
     std::string prefix;
     if (TDbObj* o = CurrentObject) {
@@ -116,30 +86,6 @@ void TIbExParser::ExpectSemicolon() {
         return;
     }
     Expect(tkSemicolon);
-}
-
-char TIbExParser::NextNonBlankChar() const {
-    size_t i = ReadPos >= 2 ? static_cast<size_t>(ReadPos - 2) : 0;
-    if (eof_) return 0;
-    while (i < SourceText.size()) {
-        char c = SourceText[i];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c;
-        ++i;
-    }
-    return 0;
-}
-
-bool TIbExParser::PeekTokenIs(uint8_t kind) {
-    TSelectContext st;
-    SaveState(st);
-    int errs = errorCount_;
-    size_t msgs = Messages.Count();
-    NextToken();
-    bool r = Token == kind;
-    RestoreState(st);
-    (void)errs;
-    (void)msgs;
-    return r;
 }
 
 void TIbExParser::AddLocal(const std::string& name) {
@@ -307,7 +253,7 @@ void TIbExParser::ReadBody(TDbObj* obj) {
 }
 
 std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
-    if (NextNonBlankChar() != '(') return TIbParser::ReadDefaultValue(fld);
+    if (Lex.NextNonBlank() != '(') return TIbParser::ReadDefaultValue(fld);
     NextToken();
     int32_t start = TokenStart;
     TDbObj* save = CurrentObject;
@@ -325,6 +271,7 @@ std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
     return text;
 }
 
+// a trigger's AS body, a routine's [declarations] block, a view's select, or (cond) of a check, computed column or index
 void TIbExParser::ParseBody(TDbObj* obj) {
     ClearLocals();
     TDbObj* saveObj = CurrentObject;
@@ -415,6 +362,7 @@ void TIbExParser::ParseBody(TDbObj* obj) {
     ClearLocals();
 }
 
+// the Source kept in an object: read as ParseBody reads it
 void TIbExParser::ParseObjectBody(TDbObj* obj) {
     if (!obj) {
         Error("Expression / body parsing not implemented.");
@@ -431,8 +379,7 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     std::string saved = Terminator;
     Terminator = "^";
     stmtErrors_ = 0;
-    std::string src = obj->Source;
-    LoadText(src);
+    LoadText(obj->Source);
     NextToken();
     if (obj->ObjType == otCheck && Token == kwCHECK) NextToken();
     if (obj->ObjType == otIndex && Token == kwCOMPUTED) {
@@ -443,9 +390,7 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
     ParseBody(obj);
     objectBody_ = false;
     Terminator = saved;
-    SourceText.clear();
-    eof_ = true;
-    CurChar = 0;
+    UnloadText();
 }
 
 bool TIbExParser::PackageRoutine(const std::string& name) {
@@ -498,7 +443,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
             if (--depth <= 0) break;
             continue;
         } else if (Token == tkIdent) {
-            const std::string name = TokenText;
+            const std::string name(TokenText);
             names.insert(name);
             const bool routine = prev == kwPROCEDURE || prev == kwFUNCTION;
             const bool executed = prev == kwPROCEDURE && prev2 == kwEXECUTE;
@@ -515,7 +460,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
                 step();
                 if (Token == tkDot) {  // package.routine
                     step();
-                    if (Token == tkIdent && (relation || PeekTokenIs(tkLParen))) Link(name, {otPackage});
+                    if (Token == tkIdent && (relation || NextKindIs(tkLParen))) Link(name, {otPackage});
                 } else if (relation) {
                     Link(name, {otTable, otView, otProcedure});
                     if (TTblData* t = Objs ? Objs->FindTable(name) : nullptr) tables.push_back(t);
@@ -536,6 +481,7 @@ void TIbExParser::ScanPackageText(TPkgData* pkg) {
     CurrentObject = saveObj;
 }
 
+// a package header and body kept in the object: the names they use
 void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
     if (!pkg) return;
     std::string saved = Terminator;
@@ -548,11 +494,10 @@ void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
         ScanPackageText(pkg);
     }
     Terminator = saved;
-    SourceText.clear();
-    eof_ = true;
-    CurChar = 0;
+    UnloadText();
 }
 
+// EXECUTE BLOCK [(in)] [RETURNS (out)] AS [declarations] BEGIN ... END
 void TIbExParser::ParseExecuteBlock() {
     // EXECUTE BLOCK [(in)] [RETURNS (out)] AS declarations block
     NextToken();
@@ -566,8 +511,7 @@ void TIbExParser::ParseExecuteBlock() {
         Terminator = "^";
         changed = true;
     }
-    std::string params;
-    ReadParenthesized(params);  // input parameters may hold "?" markers
+    Lex.ReadParenthesized();  // input parameters may hold "?" markers
     NextToken();
     TPrcData scratch(nullptr);
     if (Token == kwRETURNS) {
@@ -592,11 +536,12 @@ void TIbExParser::ParseExecuteBlock() {
 
 // ---- PSQL ----------------------------------------------------------------------------
 
+// {DECLARE [VARIABLE] name type [= | DEFAULT value]; | DECLARE name CURSOR FOR (select); | DECLARE {PROCEDURE | FUNCTION} ...}
 void TIbExParser::ParseDeclarations() {
     while (Token == kwDECLARE && stmtErrors_ == 0) {
         NextToken();
         if (Token == kwVARIABLE) NextToken();
-        std::string name = Token >= 30 && Token != tkIntroducer ? UpperText() : ExpectName();
+        std::string name = IsKeyword(Token) ? UpperText() : ExpectName();
         if (name.empty()) return;
         AddLocal(name);
         NextToken();
@@ -624,6 +569,7 @@ void TIbExParser::ParseDeclarations() {
     }
 }
 
+// BEGIN {statement} END
 void TIbExParser::ParseBlock() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -635,11 +581,12 @@ void TIbExParser::ParseBlock() {
     if (Token == kwEND) NextToken();
 }
 
+// [INTO] :var, ...
 void TIbExParser::ParseTargets() {
     // [:]name[.name] {, [:]name[.name]}
     while (!Stop() && stmtErrors_ == 0) {
         if (Token == tkColon) NextToken();
-        std::string n = Token >= 30 && Token != tkIntroducer && IsLocal(UpperText()) ? UpperText() : ExpectName();
+        std::string n = IsKeyword(Token) && IsLocal(UpperText()) ? UpperText() : ExpectName();
         if (n.empty()) return;
         NextToken();
         if (Token == tkDot) {
@@ -653,6 +600,7 @@ void TIbExParser::ParseTargets() {
     }
 }
 
+// block | IF | WHILE | FOR | SELECT | INSERT | UPDATE | DELETE | MERGE | EXECUTE | EXCEPTION | SUSPEND | EXIT | LEAVE | assignment | ...
 void TIbExParser::ParsePsqlStatement() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -669,7 +617,7 @@ void TIbExParser::ParsePsqlStatement() {
         case kwDELETE: ParseDelete(); return;
         case kwINSERT: ParseInsert(false); return;
         case kwUPDATE:
-            if (PeekTokenIs(kwOR)) {
+            if (NextKindIs(kwOR)) {
                 NextToken();
                 NextAndExpect(kwINSERT);
                 ParseInsert(true);
@@ -680,7 +628,7 @@ void TIbExParser::ParsePsqlStatement() {
         case kwEXCEPTION:
             NextToken();
             if (Token == tkIdent) {
-                Link(TokenText, {otException});
+                Link(std::string(TokenText), {otException});
                 NextToken();
                 if (IsWord("USING")) {
                     NextToken();
@@ -825,10 +773,10 @@ void TIbExParser::ParsePsqlStatement() {
             ParseAssignmentOrLabel();
             return;
         default:
-            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+            if (IsKeyword(Token) && IsLocal(UpperText())) {
                 // a variable named like a keyword
                 Token = tkIdent;
-                TokenText = UpperText();
+                TokenText = UpperView(TokenText);
                 ParseAssignmentOrLabel();
                 return;
             }
@@ -837,8 +785,9 @@ void TIbExParser::ParsePsqlStatement() {
     }
 }
 
+// name [.name] = expr; | label:
 void TIbExParser::ParseAssignmentOrLabel() {
-    std::string name = TokenText;
+    std::string name(TokenText);
     NextToken();
     if (Token == tkColon) {  // a label
         NextToken();
@@ -864,6 +813,7 @@ void TIbExParser::ParseAssignmentOrLabel() {
     ExpectSemicolon();
 }
 
+// DELETE FROM table [alias] [WHERE ...] [PLAN ...] [ORDER BY ...] [ROWS ...] [RETURNING ...]
 void TIbExParser::ParseDelete() {
     NextAndExpect(kwFROM);
     NextToken();
@@ -872,7 +822,7 @@ void TIbExParser::ParseDelete() {
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
     ctx->Relations.push_back(table);
-    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    ctx->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ctx->Resolved = true;
     Contexts.push_back(std::move(ctx));
@@ -911,6 +861,7 @@ void TIbExParser::ParseSearchedTail() {
     ExpectSemicolon();
 }
 
+// RETURNING expr, ... [INTO :var, ...]
 void TIbExParser::ParseReturning() {
     if (!IsWord("RETURNING")) return;
     NextToken();
@@ -928,6 +879,7 @@ void TIbExParser::ParseReturning() {
     }
 }
 
+// {INSERT | UPDATE OR INSERT} INTO table [(cols)] {VALUES (exprs) | select | DEFAULT VALUES} [MATCHING (cols)] [RETURNING ...]
 void TIbExParser::ParseInsert(bool updateOrInsert) {
     NextAndExpect(kwINTO);
     NextToken();
@@ -984,6 +936,7 @@ void TIbExParser::ParseInsert(bool updateOrInsert) {
     ExpectSemicolon();
 }
 
+// UPDATE table [alias] SET col = expr, ... [WHERE ...] [PLAN ...] [ORDER BY ...] [ROWS ...] [RETURNING ...]
 void TIbExParser::ParseUpdate() {
     NextToken();
     std::string table = ExpectName();
@@ -992,7 +945,7 @@ void TIbExParser::ParseUpdate() {
     NextToken();
     auto ctx = std::make_unique<TSelectContext>();
     ctx->Relations.push_back(table);
-    ctx->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    ctx->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ctx->Resolved = true;
     Contexts.push_back(std::move(ctx));
@@ -1017,6 +970,7 @@ void TIbExParser::ParseUpdate() {
     ParseSearchedTail();
 }
 
+// MERGE INTO table [alias] USING source [alias] ON cond {WHEN [NOT] MATCHED [AND cond] THEN {UPDATE SET ... | DELETE | INSERT ...}}
 void TIbExParser::ParseMerge() {
     // MERGE INTO t [alias] USING source [alias] ON condition WHEN ... THEN ...
     NextAndExpect(kwINTO);
@@ -1030,7 +984,7 @@ void TIbExParser::ParseMerge() {
     c->Relations.push_back(table);
     NextToken();
     if (Token == kwAS) NextToken();
-    c->Aliases.push_back(IsAliasCandidate() ? TokenText : "");
+    c->Aliases.push_back(IsAliasCandidate() ? std::string(TokenText) : "");
     if (IsAliasCandidate()) NextToken();
     ExpectWord("USING");
     NextToken();
@@ -1105,6 +1059,7 @@ void TIbExParser::ParseMerge() {
     ExpectSemicolon();
 }
 
+// EXECUTE {PROCEDURE name [args] [RETURNING_VALUES :var, ...] | STATEMENT ... [INTO ...] [DO statement]}
 void TIbExParser::ParseExecute() {
     NextToken();
     if (Token == kwPROCEDURE) {
@@ -1159,6 +1114,7 @@ void TIbExParser::ParseExecute() {
     Error("Must be: PROCEDURE / STATEMENT.");
 }
 
+// FOR {select INTO :var, ... [AS CURSOR c] | EXECUTE STATEMENT ... [INTO :var, ...]} DO statement
 void TIbExParser::ParseFor() {
     NextToken();
     if (Token == kwSELECT || Token == kwWITH) {
@@ -1197,6 +1153,7 @@ void TIbExParser::ParseFor() {
     ParsePsqlStatement();
 }
 
+// WHEN {ANY | SQLCODE n | GDSCODE name | EXCEPTION name | SQLSTATE s}, ... DO statement
 void TIbExParser::ParseWhen() {
     NextToken();
     if (Token == kwANY) {
@@ -1234,6 +1191,7 @@ void TIbExParser::ParseWhen() {
 
 // ---- queries ---------------------------------------------------------------------------
 
+// WITH [RECURSIVE] name [(cols)] AS (select), ...
 void TIbExParser::ParseWith() {
     // WITH [RECURSIVE] name [(columns)] AS (query) {, ...}
     NextToken();
@@ -1253,6 +1211,7 @@ void TIbExParser::ParseWith() {
     }
 }
 
+// select {UNION [ALL | DISTINCT] select} [ORDER BY ...] [ROWS ...]
 void TIbExParser::ParseQuery() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1284,13 +1243,14 @@ void TIbExParser::ParseQuery() {
     Contexts.resize(level);
 }
 
+// SELECT [FIRST n] [SKIP n] [DISTINCT | ALL] list FROM from [WHERE ...] [GROUP BY ...] [HAVING ...] [PLAN ...]
 void TIbExParser::ParseSingleSelect() {
     // The current token is SELECT.
     auto ctx = std::make_unique<TSelectContext>();
     TSelectContext* c = ctx.get();
     Contexts.push_back(std::move(ctx));
     NextToken();
-    SaveState(*c);
+    c->Start = Here();
     int errs = errorCount_;
     // First reading: the FROM clause only, to learn the relations.
     SkipSelectList();
@@ -1300,7 +1260,7 @@ void TIbExParser::ParseSingleSelect() {
     }
     if (errorCount_ == errs) {
         c->Resolved = true;
-        RestoreState(*c);
+        GoBack(c->Start);
         ParseSelectList(collectView_);
         if (Token == kwINTO && !Contexts.empty()) {
             // SELECT ... INTO targets FROM is not Firebird; leave INTO for the caller
@@ -1327,6 +1287,7 @@ void TIbExParser::ParseSingleSelect() {
     if (Token == kwPLAN) ParsePlan();
 }
 
+// [PLAN ...] [ORDER BY ...] [ROWS n [TO m]] [OFFSET n ROWS] [FETCH {FIRST | NEXT} n ROWS ONLY] [FOR UPDATE [OF cols]] [WITH LOCK]
 void TIbExParser::ParseQueryTail() {
     if (stmtErrors_) return;
     if (Token == kwPLAN) ParsePlan();
@@ -1347,7 +1308,7 @@ void TIbExParser::ParseQueryTail() {
             ParseValue();
         }
         if (Token == kwPERCENT) NextToken();
-        if (Token == kwWITH && PeekTokenIs(kwTIES)) {
+        if (Token == kwWITH && NextKindIs(kwTIES)) {
             NextToken();
             NextToken();
         }
@@ -1379,7 +1340,7 @@ void TIbExParser::ParseQueryTail() {
     }
     if (Token == kwWITH) {
         // WITH LOCK; WITH CHECK OPTION ends a view and is read by its caller
-        if (PeekTokenIs(kwCHECK)) return;
+        if (NextKindIs(kwCHECK)) return;
         NextToken();
         if (IsWord("LOCK")) {
             NextToken();
@@ -1404,6 +1365,7 @@ void TIbExParser::SkipSelectList() {
     }
 }
 
+// {* | q.* | expr [[AS] alias]}, ...
 void TIbExParser::ParseSelectList(bool collectViewColumns) {
     if (Token == kwDISTINCT || Token == kwALL) NextToken();
     while ((IsWord("FIRST") || IsWord("SKIP")) && stmtErrors_ == 0) {
@@ -1414,7 +1376,7 @@ void TIbExParser::ParseSelectList(bool collectViewColumns) {
         std::string itemName;
         if (Token == tkIdent && collectViewColumns) {
             // a bare column gives the view column its name
-            std::string first = TokenText;
+            std::string first(TokenText);
             itemName = first;
         }
         int32_t before = TokenStart;
@@ -1479,6 +1441,7 @@ bool TIbExParser::ExpandStar(const std::string& qualifier, TStringList& names) c
     return any;
 }
 
+// item {, item | [NATURAL] [INNER | {LEFT | RIGHT | FULL} [OUTER]] JOIN item [ON cond | USING (cols)] | CROSS JOIN item}
 void TIbExParser::ParseFromClause(bool firstPass) {
     ParseFromItem(firstPass);
     while (!Stop() && stmtErrors_ == 0) {
@@ -1555,7 +1518,7 @@ void TIbExParser::SkipCondition() {
                 case kwCROSS: return;
                 case kwLEFT:
                 case kwRIGHT:
-                    if (NextNonBlankChar() != '(') return;
+                    if (Lex.NextNonBlank() != '(') return;
                     break;
                 default:
                     if (IsWord("CROSS") || IsWord("ROWS") || IsWord("OFFSET") || IsWord("FETCH")) return;
@@ -1566,6 +1529,7 @@ void TIbExParser::SkipCondition() {
     }
 }
 
+// relation [[AS] alias] | procedure (args) [[AS] alias] | (select) [AS] alias | (from)
 void TIbExParser::ParseFromItem(bool firstPass) {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1608,7 +1572,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
     std::string name = ExpectName();
     if (name.empty()) return;
-    if (NextNonBlankChar() == '.') {  // a procedure of a package; its columns are not known here
+    if (Lex.NextNonBlank() == '.') {  // a procedure of a package; its columns are not known here
         if (firstPass) Link(name, {otPackage});
         NextToken();
         NextToken();
@@ -1639,6 +1603,7 @@ void TIbExParser::ParseFromItem(bool firstPass) {
     }
 }
 
+// expr [COLLATE c] [ASC | DESC] [NULLS {FIRST | LAST}], ...
 void TIbExParser::ParseOrderList() {
     while (!Stop() && stmtErrors_ == 0) {
         ParseCondition();
@@ -1661,11 +1626,13 @@ void TIbExParser::ParseOrderList() {
     }
 }
 
+// PLAN plan expression
 void TIbExParser::ParsePlan() {
     NextToken();  // PLAN
     ParsePlanExpr();
 }
 
+// [JOIN | SORT | MERGE] (item, ...) with item = relation {NATURAL | INDEX (names) | ORDER name [INDEX (names)]} | plan expression
 void TIbExParser::ParsePlanExpr() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1693,7 +1660,7 @@ void TIbExParser::ParsePlanExpr() {
                 if (Token == tkLParen) {
                     NextToken();
                     while (Token == tkIdent) {
-                        Link(TokenText, {otIndex});
+                        Link(std::string(TokenText), {otIndex});
                         NextToken();
                         if (Token != tkComma) break;
                         NextToken();
@@ -1718,6 +1685,7 @@ void TIbExParser::ParsePlanExpr() {
 
 // ---- expressions --------------------------------------------------------------------------
 
+// expr, ...
 void TIbExParser::ParseExpressionList() {
     while (!Stop() && stmtErrors_ == 0) {
         ParseCondition();
@@ -1726,6 +1694,7 @@ void TIbExParser::ParseExpressionList() {
     }
 }
 
+// predicate {{AND | OR} predicate}
 void TIbExParser::ParseCondition() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1737,6 +1706,7 @@ void TIbExParser::ParseCondition() {
     }
 }
 
+// [NOT] {EXISTS (select) | value [NOT] {comparison value | BETWEEN ... AND ... | LIKE | CONTAINING | STARTING [WITH] | IN (...) | IS [NOT] {NULL | DISTINCT FROM ...}} ...}
 void TIbExParser::ParsePredicate() {
     if (Token == kwEXISTS || Token == kwSINGULAR) {
         NextAndExpect(tkLParen);
@@ -1791,7 +1761,7 @@ void TIbExParser::ParsePredicate() {
             case kwLIKE:
             case kwSTARTING:
             case kwCONTAINING: {
-                if (Token == kwIN && NextNonBlankChar() != '(') return;  // POSITION(a IN b)
+                if (Token == kwIN && Lex.NextNonBlank() != '(') return;  // POSITION(a IN b)
                 if (Token == kwNOT) {
                     NextToken();
                     if (Token != kwIN && Token != kwBETWEEN && Token != kwLIKE && Token != kwSTARTING &&
@@ -1867,6 +1837,7 @@ void TIbExParser::ParsePredicate() {
     }
 }
 
+// term {{+ | - | ||} term}
 void TIbExParser::ParseValue() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -1878,6 +1849,7 @@ void TIbExParser::ParseValue() {
     }
 }
 
+// factor {{* | /} factor}
 void TIbExParser::ParseTerm() {
     while (stmtErrors_ == 0) {
         ParseFactor();
@@ -1887,6 +1859,7 @@ void TIbExParser::ParseTerm() {
     }
 }
 
+// CASE [value] {WHEN cond | value THEN value} [ELSE value] END
 void TIbExParser::ParseCase() {
     NextToken();  // CASE
     if (Token != kwWHEN) ParseValue();
@@ -1905,6 +1878,7 @@ void TIbExParser::ParseCase() {
     NextToken();
 }
 
+// OVER ([PARTITION BY exprs] [ORDER BY ...] [frame]) | OVER name
 void TIbExParser::ParseOver() {
     // OVER ( [PARTITION BY list] [ORDER BY list] [frame] )
     NextToken();
@@ -1934,6 +1908,7 @@ void TIbExParser::ParseOver() {
     NextToken();
 }
 
+// ([DISTINCT | ALL] expr, ... | *), the forms of CAST, EXTRACT, SUBSTRING, TRIM, POSITION, DATEADD ...
 void TIbExParser::ParseFunctionArgs(const std::string& name) {
     // The current token is "(". Arguments separated by commas or by the
     // words of the built-in forms (FROM, FOR, TO, IN, PLACING, ...).
@@ -1946,11 +1921,14 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
     if (name == "EXTRACT" || name == "DATEADD" || name == "DATEDIFF" || name == "FIRST_DAY" || name == "LAST_DAY") {
         static const char* parts[] = {"SECOND",  "MINUTE",  "HOUR",        "DAY",  "MONTH",  "YEAR",
                                       "WEEKDAY", "YEARDAY", "MILLISECOND", "WEEK", "QUARTER"};
-        std::string w = Token == kwYEAR ? "YEAR" : Token == kwYEARDAY ? "YEARDAY" : Token == tkIdent ? TokenText : "";
+        std::string w = Token == kwYEAR      ? "YEAR"
+                        : Token == kwYEARDAY ? "YEARDAY"
+                        : Token == tkIdent   ? std::string(TokenText)
+                                             : "";
         bool isPart = false;
         for (auto* p : parts)
             if (w == p) isPart = true;
-        if (isPart && (name != "DATEADD" || PeekTokenIs(kwTO) || PeekTokenIs(tkComma) || PeekTokenIs(kwFROM))) {
+        if (isPart && (name != "DATEADD" || NextKindIs(kwTO) || NextKindIs(tkComma) || NextKindIs(kwFROM))) {
             NextToken();
             if (Token == kwFROM || Token == kwTO || Token == tkComma) NextToken();
         } else if (name == "EXTRACT") {
@@ -1999,6 +1977,7 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
     if (IsWord("OVER")) ParseOver();
 }
 
+// [+ | -] {literal | :var | name [.name] | function (args) | (expr) | (select) | CASE ... | NULL | context variable} [COLLATE c]
 void TIbExParser::ParseFactor() {
     DepthGuard g(this);
     if (!g.ok) return;
@@ -2055,7 +2034,7 @@ void TIbExParser::ParseFactor() {
             break;
         case tkColon:
             NextToken();
-            if (Token == tkIdent || Token >= 30)
+            if (IsWordKind(Token))
                 NextToken();
             else
                 Expect(tkIdent);
@@ -2108,8 +2087,8 @@ void TIbExParser::ParseFactor() {
             ResolveColumn("", "*");
             break;
         case tkIdent: {
-            std::string name = TokenText;
-            if (name == "NEXT" && PeekTokenIs(kwVALUE)) {
+            std::string name(TokenText);
+            if (name == "NEXT" && NextKindIs(kwVALUE)) {
                 NextToken();
                 NextAndExpect(kwFOR);
                 NextToken();
@@ -2161,11 +2140,11 @@ void TIbExParser::ParseFactor() {
             break;
         }
         default:
-            if (Token >= 30 && Token != tkIntroducer && IsLocal(UpperText())) {
+            if (IsKeyword(Token) && IsLocal(UpperText())) {
                 NextToken();  // a variable named like a keyword
                 break;
             }
-            if (Token >= 30 && Token != tkIntroducer && PeekTokenIs(tkLParen) && Token != kwSELECT) {
+            if (IsKeyword(Token) && NextKindIs(tkLParen) && Token != kwSELECT) {
                 // another keyword used as a function name (e.g. a built-in)
                 std::string fname = GetTokenName(Token);
                 NextToken();

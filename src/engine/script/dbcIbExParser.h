@@ -3,27 +3,20 @@
 // records every object they refer to as a dependency.
 #pragma once
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "dbcIBParser.h"
+#include "dbcText.h"
 
 namespace dbc {
 
 // The relations visible at one query level and the reading position at its start.
 class TSelectContext : public TObject {
 public:
-    int32_t Line = 0;
-    int32_t Pos = 0;
-    char CurChar = 0;
-    int32_t ReadPos = 0;
-    uint8_t Token = 0;
-    int32_t TokenStart = 0;
-    std::string TokenText;
-    bool Eof = false;
+    TReadPoint Start;  // the first token of the select list
     TStringList Relations;
     TStringList Aliases;
     bool Resolved = false;
@@ -56,8 +49,6 @@ public:
     // The header and body kept in a package (read from a database): what
     // they use.
     void ParsePackageTexts(TPkgData* pkg);
-    void SaveState(TSelectContext& ctx) const;
-    void RestoreState(const TSelectContext& ctx);
 
 private:
     struct DepthGuard {
@@ -68,15 +59,10 @@ private:
     };
     friend struct DepthGuard;
 
-    std::string UpperText() const {
-        std::string r = TokenText;
-        for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return r;
-    }
+    std::string UpperText() const { return UpperCase(std::string(TokenText)); }
     bool Stop() const { return Token == tkEOF || Token == tkTerminator; }
     void ExpectSemicolon();
-    char NextNonBlankChar() const;
-    bool PeekTokenIs(uint8_t kind);
+    bool NextKindIs(uint8_t kind) const { return NextKind() == kind; }
     bool IsLocal(const std::string& name) const { return localSet_.count(name) != 0; }
     void AddLocal(const std::string& name);
     void ClearLocals();

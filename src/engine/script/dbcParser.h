@@ -1,8 +1,7 @@
-// The SQL tokenizer every script reader builds on: positions, comments,
-// terminators, literals, the reserved-word table and dependency links.
+// The base of every script reader: the current token read by a lexer,
+// messages with their positions, statements and dependency links.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 #include "dbcClasses.h"
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
+#include "dbcLexer.h"
 #include "dbcMsgMngr.h"
 #include "dbcStatements.h"
 #include "dbcTypes.h"
@@ -24,74 +24,19 @@ class TDbObj;
 class TFldData;
 class TCustomExtract;
 
-// Token kinds of the base tokenizer.
-enum TTokenKind : uint8_t {
-    tkEOF = 0,
-    tkIdent = 1,
-    tkFloat = 2,
-    tkString = 3,
-    tkInteger = 4,
-    tkLParen = 5,
-    tkRParen = 6,
-    tkComma = 7,
-    tkMinus = 8,
-    tkPlus = 9,
-    tkStar = 10,
-    tkSlash = 11,
-    tkTerminator = 12,
-    tkSemicolon = 13,
-    tkEqual = 14,
-    tkDot = 15,
-    tkColon = 16,
-    tkConcat = 17,
-    tkLess = 18,
-    tkGreater = 19,
-    tkLessEqual = 20,
-    tkGreaterEqual = 21,
-    tkNotEqual = 22,
-    tkEqualEqual = 23,
-    tkLBracket = 24,
-    tkRBracket = 25,
-    tkAt = 26,
-    tkBackslash = 27,
-    tkPercent = 28,
-    tkAmpersand = 29,
-    tkIntroducer = 44,
-};
-
-// The reserved-word table: each upper-case word with its token kind.
-class TResWordList {
-public:
-    void Clear();
-    void Add(const std::string& word, uint8_t kind);
-    // Kind of the word (looked up in upper case); -1 when absent.
-    int Find(const std::string& word) const;
-    // The last word (in sorted order) registered for the kind, or "<???>".
-    const std::string& GetTokenName(uint8_t kind) const;
-    size_t Count() const { return count_; }
-
-private:
-    // Open addressing over the upper-case words: a lookup upper-cases while
-    // it hashes and allocates nothing.
-    struct Slot {
-        std::string word;
-        uint32_t hash = 0;
-        uint8_t kind = 0;
-        bool used = false;
-    };
-    static constexpr size_t kSlots = 1024;
-    static uint32_t HashOf(const char* text, size_t len);
-    size_t SlotOf(const char* text, size_t len, bool& found) const;
-    std::array<Slot, kSlots> slots_;
-    size_t count_ = 0;
-    std::array<std::string, 256> names_;
-};
-
 using TParserStatementEvent = std::function<void(
     TObject* Sender, const std::string& SQL, TStatementType StatementType, const std::string& ObjectName,
     TStatementObjectKind ObjectKind, TStatementAction Action, const std::string& ParentName, TStatement*& Statement)>;
 
-class TCustomParser : public TObject {
+// A reader's position: its lexer and the token it stands on.
+struct TReadPoint {
+    TLexer Lex;
+    uint8_t Token = tkEOF;
+    int32_t TokenStart = 1;
+    std::string_view TokenText;
+};
+
+class TCustomParser : public TObject, protected TLexerEvents {
 public:
     TCustomParser();
     ~TCustomParser() override;
@@ -103,37 +48,38 @@ public:
     std::string Terminator = ";";
     bool ShowProgress = true;
     std::string SourceText;
-    char CurChar = 0;
     int32_t LineCount = 0;
+    // The lexer's cursor after the current token (see TLexer).
     int32_t Line = 1;
     int32_t Pos = 1;
     int32_t ReadPos = 1;
+    // The current token. TokenText (a view into the text) holds the last
+    // word read, StrValue the last literal's value, IntValue and FloatValue
+    // the last number's.
     uint8_t Token = tkEOF;
-    std::string TokenName;
     int32_t TokenStart = 1;
     int32_t StatementStart = 1;
     std::string ScriptName;
-    std::string TokenText;
+    std::string_view TokenText;
     int32_t IntValue = 0;
-    std::string StrValue;
+    std::string_view StrValue;
     char QuoteChar = 0;
     double FloatValue = 0;
     TObjs* Objs = nullptr;
     uint8_t ParserKind = 0;
     TMsgManager Messages;
-    TResWordList ResWords;
     TErrorMessageEvent OnError;
     TDiagnosticSink* Diagnostics = nullptr;  // not owned
     TLogNextLineEvent OnLog;
     TProgressUpdateEvent OnProgress;
     TParserStatementEvent OnStatement;
+    TLexer Lex;
 
     static bool IsIdentChar(char c) {
         return c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
 
     // Virtual operations.
-    virtual bool IsTerminator();
     virtual void DoProgress(int line, int total);
     virtual void DoLog(const std::string& text);
     virtual void DoError(const std::string& text);
@@ -151,32 +97,26 @@ public:
     virtual void ExpectAndNext(uint8_t kind);
     virtual void NextAndExpect(uint8_t kind);
     virtual void ParseSize(TFldData* target);
-    virtual char NextChar();
-    virtual char PeekChar() const;
-    virtual char PeekChar2() const;
-    virtual void ReadNumber();
-    virtual void ReadString(std::string& text);
-    virtual void NextToken();
-    virtual void ReadWord();
-    virtual void ReadParenthesized(std::string& text);
-    virtual void SkipToEndOfLine();
-    virtual void ScanToken();
-    virtual void SkipBlanks();
-    virtual void AfterToken() {}
-    virtual bool SkipWhitespace();
-    virtual void InitKeywords();
     virtual bool IsWord(const std::string& text) const;
     virtual void ExpectWord(const std::string& text);
     virtual void Parse(const TStringList& lines, TObjs* objs);
     virtual void ParseAll();
     virtual void Error(const std::string& text);
     virtual std::string GetPositionText() const;
-    virtual uint8_t ClassifyWord();
     virtual std::string GetTerminatorText() const { return ";"; }
     virtual std::string FormatComment(const std::string& text) const { return "/* " + text + " */"; }
     virtual void FinishParse();
 
     // Plain operations.
+    void NextToken() { Accept(Lex.Next()); }
+    // The kind of the token after the current one (read by a copy of the lexer).
+    uint8_t NextKind() const {
+        TLexer ahead = Lex;
+        return ahead.Next().Kind;
+    }
+    TReadPoint Here() const { return {Lex, Token, TokenStart, TokenText}; }
+    // Reads on from a point taken by Here.
+    void GoBack(const TReadPoint& p);
     void SetTerminator(const std::string& text) { Terminator = text; }
     std::string ReadText(int32_t start, int32_t length) const;
     int32_t GetColumn() const { return Pos - 1; }
@@ -187,37 +127,62 @@ public:
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = "");
     void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
-    void LoadText(const std::string& text);
+    void LoadText(std::string text);
+    // Drops the text read (the current token's views with it).
+    void UnloadText();
     bool AtEnd() const { return eof_; }
     // The progress callback asked the last Parse to stop.
     bool Cancelled() const { return cancelled_; }
+    // The text of the last comment passed.
+    std::string_view CommentText() const { return Lex.Comment(); }
 
 protected:
     TCustomExtract* StructureExtractor() const;
     // The parser's own sink, else its structure's extractor's.
     TDiagnosticSink* sink() const;
-    // NextChar without the virtual call, for the scanning loops.
-    char Step() {
-        if (ReadPos > static_cast<int32_t>(SourceText.size())) {
-            CurChar = 0;
-            eof_ = true;
-            return 0;
+    // Takes the token the lexer read as the current one.
+    void Accept(const TToken& t) {
+        Token = t.Kind;
+        TokenStart = t.Start;
+        if (!t.Text.empty()) TokenText = t.Text;
+        if (t.Quote) {
+            QuoteChar = t.Quote;
+            StrValue = t.Value;
+        } else if (t.Number) {
+            StrValue = t.Value;
+            if (t.Kind != tkEOF) {
+                IntValue = t.IntValue;
+                FloatValue = t.FloatValue;
+            }
         }
-        char c = SourceText[static_cast<size_t>(ReadPos - 1)];
-        if (c == '\n') NewLine();
-        if (c == 26) c = ' ';
-        CurChar = c;
-        ++ReadPos;
-        ++Pos;
-        return c;
+        Sync();
     }
-    void NewLine();
-    // Error reported at an earlier position (the start of a literal or comment).
-    void ReportAt(int32_t line, int32_t pos, const std::string& text);
+    // The same part of the text in upper case (a view of SourceText).
+    std::string_view UpperView(std::string_view v) const {
+        if (v.data() < SourceText.data() || v.data() + v.size() > SourceText.data() + SourceText.size()) return v;
+        return std::string_view(upper_).substr(static_cast<size_t>(v.data() - SourceText.data()), v.size());
+    }
+    void Sync() {
+        Line = Lex.Line();
+        Pos = Lex.Pos();
+        ReadPos = Lex.ReadPos();
+        eof_ = Lex.AtEnd();
+    }
+    // Sets the rules the lexer reads by (called before a text is read and
+    // whenever the reader's settings may have changed).
+    virtual void SetLexRules(TLexRules& rules);
+    void UpdateLexRules() { SetLexRules(rules_); }
+    // Events of the lexer.
+    bool LexNewLine(int32_t line) override;
+    void LexError(const std::string& text, int32_t line, int32_t pos) override;
+    void LexStuck() override;
     // Ends the text read here: the rest reads as the end of the script.
     void Cancel();
     bool eof_ = true;
     bool cancelled_ = false;
+    TLexRules rules_;
+    std::string upper_;  // SourceText in upper case
+    std::deque<std::string> decoded_;
 };
 
 class TCustomSQLParser : public TCustomParser {
@@ -225,17 +190,16 @@ public:
     TCustomSQLParser();
     std::string ClassName() const override { return "TCustomSQLParser"; }
 
-    std::string CommentText;
     TConnectionOptions ConnectOptions;
 
-    void ScanToken() override;
-    bool SkipWhitespace() override;
     void Parse(const TStringList& lines, TObjs* objs) override;
     void FinishParse() override;
 
-    virtual bool SkipComment();
     virtual void SkipToTerminator();
     virtual std::string GetSQLName(const std::string& name) const { return name; }
+
+protected:
+    void SetLexRules(TLexRules& rules) override;
 };
 
 }  // namespace dbc

@@ -22,7 +22,7 @@ std::vector<Tok> Tokens(TIbParser& p, const std::string& text) {
     for (int guard = 0; guard < 1000; ++guard) {
         p.NextToken();
         if (p.Token == tkEOF) break;
-        std::string t = p.Token == tkIdent || p.Token == tkIntroducer ? p.TokenText : p.StrValue;
+        std::string t(p.Token == tkIdent || p.Token == tkIntroducer ? p.TokenText : p.StrValue);
         r.push_back({p.Token, t});
     }
     return r;

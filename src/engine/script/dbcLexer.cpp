@@ -1,0 +1,639 @@
+#include "dbcLexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "dbcIbKeywords.h"
+#include "dbcText.h"
+
+namespace dbc {
+
+namespace {
+
+constexpr bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+struct TCharTable {
+    bool ident[256] = {};
+    constexpr TCharTable() {
+        for (int c = 0; c < 256; ++c)
+            ident[c] =
+                c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+};
+constexpr TCharTable kChars;
+inline bool IdentByte(char c) { return kChars.ident[static_cast<unsigned char>(c)]; }
+
+// The keywords by upper-case text (open addressing) and the names of all
+// kinds, built once.
+class TKeywordTable {
+public:
+    TKeywordTable() {
+        static const char* const base[tkFirstKeyword] = {"<EOF>",
+                                                         "<Ident>",
+                                                         "<Float value>",
+                                                         "<String value>",
+                                                         "<Integer value>",
+                                                         "<(>",
+                                                         "<)>",
+                                                         "<,>",
+                                                         "<->",
+                                                         "<+>",
+                                                         "<*>",
+                                                         "</>",
+                                                         "<Terminator>",
+                                                         "<;>",
+                                                         "<=>",
+                                                         "<.>",
+                                                         "<:>",
+                                                         "<||>",
+                                                         "\"<\"",
+                                                         "\">\"",
+                                                         "\"<=\"",
+                                                         "\">=\"",
+                                                         "[<>]",
+                                                         "<==>",
+                                                         "<[>",
+                                                         "<]>",
+                                                         "<@>",
+                                                         "\\",
+                                                         "%",
+                                                         "<&>"};
+        const std::string unknown =
+            "<?"
+            "?"
+            "?>";
+        for (auto& n : baseNames_) n = unknown;
+        for (int i = 0; i < tkFirstKeyword; ++i) baseNames_[static_cast<size_t>(i)] = base[i];
+        allNames_ = baseNames_;
+        // A kind's name is the word that sorts last among its synonyms.
+        std::array<bool, 256> named{};
+        for (const auto& k : IbKeywords) {
+            std::string& name = allNames_[k.Kind];
+            if (!named[k.Kind] || name < k.Word) name = k.Word;
+            named[k.Kind] = true;
+            const size_t len = std::strlen(k.Word);
+            size_t i = Hash(k.Word, len) & (kSlots - 1);
+            while (slots_[i].word) i = (i + 1) & (kSlots - 1);
+            slots_[i] = {k.Word, static_cast<uint8_t>(len), k.Kind};
+            if (len > maxLen_) maxLen_ = len;
+        }
+    }
+
+    int Find(std::string_view w) const {
+        const size_t len = w.size();
+        if (len > maxLen_ || len == 0) return -1;
+        const char* p = w.data();
+        size_t i = Hash(p, len) & (kSlots - 1);
+        for (;;) {
+            const Slot& s = slots_[i];
+            if (!s.word) return -1;
+            if (s.len == len) {
+                size_t k = 0;
+                while (k < len && s.word[k] == p[k]) ++k;
+                if (k == len) return s.kind;
+            }
+            i = (i + 1) & (kSlots - 1);
+        }
+    }
+
+    const std::string& Name(uint8_t kind, bool keywords) const { return keywords ? allNames_[kind] : baseNames_[kind]; }
+
+private:
+    struct Slot {
+        const char* word = nullptr;
+        uint8_t len = 0;
+        uint8_t kind = 0;
+    };
+    static constexpr size_t kSlots = 1024;
+    // Length, first two and last letters: enough to spread the keywords.
+    static uint32_t Hash(const char* s, size_t len) {
+        const uint32_t a = static_cast<unsigned char>(s[0]), b = static_cast<unsigned char>(s[len > 1 ? 1 : 0]),
+                       z = static_cast<unsigned char>(s[len - 1]);
+        uint32_t h =
+            (static_cast<uint32_t>(len) * 0x9E3779B1u) ^ (a * 0x85EBCA6Bu) ^ (b * 0xC2B2AE35u) ^ (z * 0x27D4EB2Fu);
+        return h ^ (h >> 16);
+    }
+    std::array<Slot, kSlots> slots_{};
+    size_t maxLen_ = 0;
+    std::array<std::string, 256> baseNames_;
+    std::array<std::string, 256> allNames_;
+};
+
+const TKeywordTable kKeywords;
+
+inline const TKeywordTable& Keywords() { return kKeywords; }
+
+}  // namespace
+
+const std::string& TokenKindName(uint8_t kind, bool keywords) { return Keywords().Name(kind, keywords); }
+
+int KeywordKind(std::string_view upperWord) { return Keywords().Find(upperWord); }
+
+std::string UpperAscii(std::string_view text) {
+    std::string r(text.size(), '\0');
+    const char* from = text.data();
+    char* to = r.data();
+    size_t i = 0;
+    // Eight bytes at a time: a byte from 'a' to 'z' (high bit clear) loses 0x20.
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, from + i, 8);
+        const uint64_t low7 = x & ~high;
+        const uint64_t fromA = low7 + ones * (0x80 - 'a');
+        const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+        const uint64_t lower = fromA & ~pastZ & ~x & high;
+        x ^= lower >> 2;
+        std::memcpy(to + i, &x, 8);
+    }
+    for (; i < text.size(); ++i) to[i] = UpperChar(from[i]);
+    return r;
+}
+
+// ---- TLexer ------------------------------------------------------------------
+
+TLexer::TLexer(std::string_view text, std::string_view upper, const TLexRules* rules)
+    : text_(text), upper_(upper), rules_(rules), eof_(false) {
+    Step();
+}
+
+void TLexer::Cut() {
+    eof_ = true;
+    cur_ = 0;
+    readPos_ = static_cast<int32_t>(text_.size()) + 1;
+}
+
+inline char TLexer::Step() {
+    if (static_cast<size_t>(readPos_) > text_.size()) {
+        cur_ = 0;
+        eof_ = true;
+        return 0;
+    }
+    char c = text_[static_cast<size_t>(readPos_ - 1)];
+    if (c == '\n') NewLine();
+    if (c == 26) c = ' ';
+    cur_ = c;
+    ++readPos_;
+    ++pos_;
+    return c;
+}
+
+void TLexer::NewLine() {
+    ++line_;
+    pos_ = 0;
+    if (rules_->Events && !rules_->Events->LexNewLine(line_)) Cut();
+}
+
+void TLexer::ReportAt(int32_t line, int32_t pos, const std::string& text) const {
+    if (rules_->Events) rules_->Events->LexError(text, line, pos);
+}
+
+void TLexer::SkipBlanks() {
+    if (eof_ || !IsBlankChar(cur_)) return;
+    // One pass over the text; only a line feed needs the line bookkeeping.
+    const char* s = text_.data();
+    const size_t n = text_.size();
+    size_t i = static_cast<size_t>(readPos_ - 1);  // index of the next character
+    int32_t pos = pos_;
+    for (;;) {
+        if (i >= n) {
+            readPos_ = static_cast<int32_t>(n + 1);
+            pos_ = pos;
+            cur_ = 0;
+            eof_ = true;
+            return;
+        }
+        char d = s[i++];
+        if (d == '\n') {
+            readPos_ = static_cast<int32_t>(i);
+            pos_ = pos;
+            NewLine();
+            pos = pos_;
+        } else if (d == 26) {
+            d = ' ';
+        }
+        ++pos;
+        if (!IsBlankChar(d)) {
+            cur_ = d;
+            readPos_ = static_cast<int32_t>(i + 1);
+            pos_ = pos;
+            return;
+        }
+    }
+}
+
+bool TLexer::SkipSpace() {
+    if (rules_->Sql && ((cur_ == '/' && Peek() == '*') || (cur_ == '-' && Peek() == '-'))) return SkipComment();
+    int32_t before = readPos_;
+    SkipBlanks();
+    return readPos_ != before;
+}
+
+bool TLexer::SkipComment() {
+    const size_t n = text_.size();
+    // Steps over the characters before the first stop character (or the end);
+    // no line feed is among them.
+    auto run = [&](char stop1, char stop2) {
+        size_t i = static_cast<size_t>(readPos_ - 1), j = i;
+        while (j < n && text_[j] != stop1 && text_[j] != stop2) ++j;
+        if (j == i) {
+            Step();
+            return;
+        }
+        readPos_ += static_cast<int32_t>(j - i);
+        pos_ += static_cast<int32_t>(j - i);
+        char c = text_[j - 1];
+        cur_ = c == 26 ? ' ' : c;
+    };
+    if (cur_ == '/' && Peek() == '*') {
+        int32_t startLine = line_, startPos = pos_;
+        size_t from = static_cast<size_t>(readPos_ - 2);
+        Step();
+        Step();
+        size_t textFrom = from + 2;
+        while (!eof_ && !(cur_ == '*' && Peek() == '/')) run('*', '\n');
+        size_t textTo = eof_ ? n : static_cast<size_t>(readPos_ - 2);
+        comment_ = text_.substr(std::min(textFrom, n), textTo > textFrom ? textTo - textFrom : 0);
+        if (!eof_) {
+            Step();
+            Step();
+        } else {
+            ReportAt(startLine, startPos, "Unterminated comment: missing */.");
+        }
+        return true;
+    }
+    // "--" to the end of the line
+    size_t from = static_cast<size_t>(readPos_ - 2);
+    while (!eof_ && !(cur_ == '\r' && Peek() == '\n')) run('\r', '\n');
+    size_t to = eof_ ? n : static_cast<size_t>(readPos_ - 2);
+    comment_ = text_.substr(std::min(from + 2, n), to > from + 2 ? to - from - 2 : 0);
+    return true;
+}
+
+bool TLexer::IsTerminator(TToken& t) {
+    if (!rules_->Terminator) return false;
+    const std::string& term = *rules_->Terminator;
+    if (term.empty() || eof_) return false;
+    if (cur_ != term[0]) return false;
+    size_t start = static_cast<size_t>(readPos_ - 2);  // index of cur_
+    if (start + term.size() > text_.size()) return false;
+    if (text_.compare(start, term.size(), term) != 0) return false;
+    t.Kind = tkTerminator;
+    for (size_t i = 0; i < term.size(); ++i) Step();
+    return true;
+}
+
+inline std::string_view TLexer::ReadWord(std::string_view from) {
+    const size_t f = static_cast<size_t>(readPos_ - 2);
+    const size_t n = text_.size();
+    const char* s = text_.data();
+    size_t to = f;
+    while (to < n && IdentByte(s[to])) ++to;
+    // The run holds no line feed, so the position moves on the same line.
+    const int32_t len = static_cast<int32_t>(to - f);
+    if (len > 0) {
+        readPos_ += len - 1;
+        pos_ += len - 1;
+        Step();
+    }
+    return std::string_view(from.data() + f, to - f);
+}
+
+void TLexer::ReadNumber(TToken& t) {
+    const size_t from = static_cast<size_t>(readPos_ - 2);
+    size_t len = 0;
+    bool dotAllowed = true, expAllowed = true, signAllowed = false;
+    bool isFloat = false;
+    while (!eof_) {
+        char c = UpperChar(cur_);
+        if (c >= '0' && c <= '9') {
+        } else if (c == '.' && dotAllowed) {
+            dotAllowed = false;
+            isFloat = true;
+        } else if (c == 'E' && expAllowed && len > 0) {
+            char n = Peek();
+            // "1E" must be followed by a digit or a sign to be an exponent.
+            if (!((n >= '0' && n <= '9') || n == '+' || n == '-')) break;
+            expAllowed = false;
+            dotAllowed = false;
+            signAllowed = true;
+            isFloat = true;
+        } else if ((c == '+' || c == '-') && signAllowed) {
+            signAllowed = false;
+        } else {
+            break;
+        }
+        if (c != 'E' && c != '+' && c != '-') signAllowed = signAllowed && len == 0;
+        ++len;
+        Step();
+    }
+    t.Number = true;
+    t.Value = len ? upper_.substr(from, len) : std::string_view();
+    if (len == 0) {
+        ReportAt(line_, pos_, "Missing: Integer(Float) value...");
+        return;
+    }
+    char small[64];
+    std::string big;
+    const char* z = small;
+    if (len < sizeof small) {
+        std::memcpy(small, t.Value.data(), len);
+        small[len] = 0;
+    } else {
+        big.assign(t.Value);
+        z = big.c_str();
+    }
+    if (!isFloat) {
+        t.Kind = tkInteger;
+        t.IntValue = static_cast<int32_t>(std::strtoll(z, nullptr, 10));
+        t.FloatValue = 0;
+    } else {
+        t.Kind = tkFloat;
+        t.FloatValue = std::strtod(z, nullptr);
+        t.IntValue = 0;
+    }
+}
+
+void TLexer::ReadString(TToken& t) {
+    const char quote = cur_;
+    t.Kind = tkString;
+    t.Quote = quote;
+    const int32_t startLine = line_, startPos = pos_;
+    const bool backslash = rules_->Backslash;
+    const size_t n = text_.size();
+    const size_t from = static_cast<size_t>(readPos_ - 1);  // first character of the text
+    size_t vend = from;                                     // end of the text taken as written
+    // The value as read, once it differs from the text as written.
+    std::string* buf = nullptr;
+    auto decode = [&] {
+        if (!buf) buf = &rules_->Decoded->emplace_back(text_.substr(from, vend - from));
+    };
+    Step();  // opening quote
+    while (!eof_) {
+        const size_t at = static_cast<size_t>(readPos_ - 2);  // index of cur_
+        if (cur_ == quote) {
+            if (Peek() == quote) {
+                decode();
+                buf->push_back(quote);
+                Step();
+                Step();
+                continue;
+            }
+            t.Value = buf ? std::string_view(*buf) : text_.substr(from, vend - from);
+            Step();  // closing quote
+            return;
+        }
+        if (backslash && cur_ == '\\') {
+            decode();
+            char e = Step();
+            if (eof_) break;
+            switch (e) {
+                case 'r': buf->push_back('\r'); break;
+                case 'n': buf->push_back('\n'); break;
+                case 't': buf->push_back('\t'); break;
+                case 'b': buf->push_back('\b'); break;
+                case 'z': buf->push_back(static_cast<char>(26)); break;
+                case '0': buf->push_back('\0'); break;
+                default: buf->push_back(e); break;
+            }
+            Step();
+            continue;
+        }
+        // Take the run of ordinary characters at once.
+        size_t to = at;
+        while (to < n && text_[to] != quote && text_[to] != '\n' && !(backslash && text_[to] == '\\')) ++to;
+        if (to > at + 1) {
+            if (!buf && std::memchr(text_.data() + at, 26, to - at)) decode();
+            if (buf) {
+                for (size_t i = at; i < to; ++i) buf->push_back(text_[i] == 26 ? ' ' : text_[i]);
+            } else {
+                vend = to;
+            }
+            pos_ += static_cast<int32_t>(to - at - 1);
+            readPos_ += static_cast<int32_t>(to - at - 1);
+            Step();
+        } else {
+            if (!buf && text_[at] == 26) decode();
+            if (buf)
+                buf->push_back(cur_);
+            else
+                vend = at + 1;
+            Step();
+        }
+    }
+    // The text ended inside the literal: the rest of the script was swallowed.
+    t.Value = buf ? std::string_view(*buf) : text_.substr(from, vend - from);
+    ReportAt(startLine, startPos, std::string("Unterminated string: missing closing ") + quote + ".");
+}
+
+void TLexer::Scan(TToken& t) {
+    t.Start = readPos_ - 1;
+    const std::string* term = rules_->Terminator;
+    const bool termStart = term && !term->empty() && cur_ == (*term)[0];
+    if (rules_->Introducers && cur_ == '_') {
+        if (termStart && IsTerminator(t)) return;
+        t.Kind = tkIntroducer;
+        t.Text = ReadWord(upper_);
+        return;
+    }
+    if (rules_->Sql) {
+        if (termStart && IsTerminator(t)) return;
+        if (cur_ == '|' && Peek() == '|') {
+            t.Kind = tkConcat;
+            Step();
+            Step();
+            return;
+        }
+    }
+    const char c = cur_;
+    switch (c) {
+        case '"':
+        case '\'':
+        case '`':
+            ReadString(t);
+            if (t.Quote == '"' && rules_->QuotedNames && !t.Value.empty()) {
+                t.Kind = tkIdent;
+                t.Text = t.Value;
+            }
+            return;
+        case '(': t.Kind = tkLParen; break;
+        case ')': t.Kind = tkRParen; break;
+        case ',': t.Kind = tkComma; break;
+        case '*': t.Kind = tkStar; break;
+        case '+': t.Kind = tkPlus; break;
+        case '-': t.Kind = tkMinus; break;
+        case '/': t.Kind = tkSlash; break;
+        case ':': t.Kind = tkColon; break;
+        case ';': t.Kind = tkSemicolon; break;
+        case '@': t.Kind = tkAt; break;
+        case '[': t.Kind = tkLBracket; break;
+        case ']': t.Kind = tkRBracket; break;
+        case '\\': t.Kind = tkBackslash; break;
+        case '%': t.Kind = tkPercent; break;
+        case '&': t.Kind = tkAmpersand; break;
+        case '.': {
+            char n = Peek();
+            if (n >= '0' && n <= '9') {
+                ReadNumber(t);
+                return;
+            }
+            t.Kind = tkDot;
+            break;
+        }
+        case '<':
+            Step();
+            SkipBlanks();
+            if (cur_ == '=')
+                t.Kind = tkLessEqual;
+            else if (cur_ == '>')
+                t.Kind = tkNotEqual;
+            else {
+                t.Kind = tkLess;
+                return;
+            }
+            break;
+        case '>':
+            Step();
+            SkipBlanks();
+            if (cur_ == '=')
+                t.Kind = tkGreaterEqual;
+            else {
+                t.Kind = tkGreater;
+                return;
+            }
+            break;
+        case '=':
+            Step();
+            SkipBlanks();
+            if (cur_ == '=')
+                t.Kind = tkEqualEqual;
+            else {
+                t.Kind = tkEqual;
+                return;
+            }
+            break;
+        case '!':
+            Step();
+            SkipBlanks();
+            if (cur_ == '=')
+                t.Kind = tkNotEqual;
+            else {
+                // A lone "!" is no token; report it rather than end the text.
+                ReportAt(line_, pos_, "Invalid char in source text: \"!\".");
+                return;
+            }
+            break;
+        default:
+            if (c >= '0' && c <= '9') {
+                ReadNumber(t);
+                return;
+            }
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+                const size_t f = static_cast<size_t>(readPos_ - 2);
+                std::string_view up = ReadWord(upper_);
+                if (rules_->Keywords) {
+                    int k = KeywordKind(up);
+                    if (k >= 0 && rules_->Keywords[k] != tkIdent) {
+                        t.Kind = rules_->Keywords[k];
+                        t.Text = text_.substr(f, up.size());
+                        return;
+                    }
+                }
+                t.Kind = tkIdent;
+                t.Text = up;
+                return;
+            }
+            ReportAt(line_, pos_, std::string("Invalid char in source text: \"") + c + "\".");
+            break;
+    }
+    Step();
+}
+
+TToken TLexer::Next() {
+    TToken t;
+    t.Start = readPos_ - 1;
+    if (eof_) return t;
+    // Blanks and comments up to the token.
+    for (;;) {
+        if (IsBlankChar(cur_)) {
+            SkipBlanks();
+        } else if (rules_->Sql && ((cur_ == '/' && Peek() == '*') || (cur_ == '-' && Peek() == '-'))) {
+            SkipComment();
+        } else {
+            break;
+        }
+        if (eof_) {
+            t.Start = readPos_;
+            return t;
+        }
+    }
+    const int32_t before = readPos_;
+    Scan(t);
+    if (readPos_ == before && !eof_) {
+        if (rules_->Events) rules_->Events->LexStuck();
+        Step();
+    }
+    return t;
+}
+
+char TLexer::NextNonBlank() const {
+    if (eof_) return 0;
+    size_t i = readPos_ >= 2 ? static_cast<size_t>(readPos_ - 2) : 0;
+    while (i < text_.size()) {
+        char c = text_[i];
+        if (!IsBlankChar(c)) return c;
+        ++i;
+    }
+    return 0;
+}
+
+bool TLexer::NextWordIs(std::string_view word) const {
+    if (eof_ || readPos_ < 2) return false;
+    size_t i = static_cast<size_t>(readPos_ - 2);
+    const size_t n = text_.size();
+    while (i < n && IsBlankChar(text_[i])) ++i;
+    if (i + word.size() > n) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (UpperChar(text_[i + k]) != word[k]) return false;
+    return i + word.size() == n || !IdentByte(text_[i + word.size()]);
+}
+
+std::string_view TLexer::ReadTerm() {
+    if (!rules_) return {};
+    while (!eof_ && SkipSpace()) {}
+    const std::string empty;
+    const std::string& term = rules_->Terminator ? *rules_->Terminator : empty;
+    const size_t from = static_cast<size_t>(readPos_ - 2);
+    size_t len = 0;
+    while (!eof_ && !IsBlankChar(cur_) && (term.empty() || cur_ != term[0])) {
+        ++len;
+        Step();
+    }
+    return len ? text_.substr(from, len) : std::string_view();
+}
+
+std::string TLexer::ReadParenthesized() {
+    std::string text;
+    while (!eof_ && (IsBlankChar(cur_) || cur_ == 0)) Step();
+    if (eof_ || cur_ != '(') return text;
+    int depth = 0;
+    while (!eof_) {
+        char c = cur_;
+        text += c;
+        if (c == '(')
+            ++depth;
+        else if (c == ')') {
+            --depth;
+            if (depth == 0) {
+                Step();
+                return text;
+            }
+        }
+        Step();
+    }
+    return text;
+}
+
+}  // namespace dbc
