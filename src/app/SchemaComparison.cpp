@@ -9,6 +9,7 @@
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
 #include "dbcText.h"
+#include "dbcTextFile.h"
 
 namespace vantiro {
 
@@ -120,11 +121,7 @@ bool TSchemaComparison::Read() {
     if (OnProgress) masterExtract.SetOnProgressUpdate(OnProgress);
     if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
     masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in) return;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        lines = dbc::SplitLines(text);
-        loaded = true;
+        loaded = dbc::ReadTextLines(fileName, lines);
     };
     masterExtract.FileNames = {input_.Script};
     Master.Objs->IBServerOptions.SQLServerVersion = Version;

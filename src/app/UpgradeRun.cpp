@@ -13,6 +13,7 @@
 #include "dbcConnectionFB.h"
 #include "dbcFBBackup.h"
 #include "dbcText.h"
+#include "dbcTextFile.h"
 
 namespace vantiro {
 
@@ -53,12 +54,9 @@ bool Executes(dbc::TStatementType t) {
 }
 
 std::vector<std::string> ReadLines(const std::string& File, bool& Ok) {
-    std::ifstream in(File, std::ios::binary);
-    Ok = static_cast<bool>(in);
-    if (!Ok) return {};
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    dbc::TStringList lines = dbc::SplitLines(text);
-    return std::vector<std::string>(lines.begin(), lines.end());
+    dbc::TStringList lines;
+    Ok = dbc::ReadTextLines(File, lines);
+    return lines;
 }
 
 dbc::TFBDatabase DatabaseOf(const std::string& Path, const std::string& User, const std::string& Password) {

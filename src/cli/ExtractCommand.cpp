@@ -9,6 +9,7 @@
 #include "PasswordFile.h"
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
+#include "dbcTextFile.h"
 
 namespace vantiro::cli {
 
@@ -83,11 +84,7 @@ int RunExtract(const ExtractArgs& args) {
 
     // Files are handed over one by one, so names with spaces or quotes are safe.
     extract.OnLoadScript = [&](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in) return;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        lines = dbc::SplitLines(text);
-        loaded = true;
+        loaded = dbc::ReadTextLines(fileName, lines);
     };
     extract.FileNames = names;
     structure.Objs->IBServerOptions.SQLServerVersion = *version;

@@ -15,6 +15,7 @@
 #include "DataCheck.h"
 #include "SchemaComparison.h"
 #include "UpgradeRun.h"
+#include "dbcTextFile.h"
 
 namespace vantiro::cli {
 
@@ -125,12 +126,7 @@ int RunUpgrade(const UpgradeArgs& args) {
     }
     // The script was read above; its lines give the pre-script block.
     std::vector<std::string> scriptLines;
-    {
-        std::ifstream in(args.script, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const dbc::TStringList lines = dbc::SplitLines(text);
-        scriptLines.assign(lines.begin(), lines.end());
-    }
+    dbc::ReadTextLines(args.script, scriptLines);
     const TPreScript pre = ExtractPreScript(scriptLines);
     if (pre.Present && !pre.Closed) {
         progress.Clear();

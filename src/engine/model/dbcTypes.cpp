@@ -81,12 +81,17 @@ std::string TypeDirectiveText(const TTypeDirective& td) {
 
 TStringList SplitLines(const std::string& text) {
     TStringList lines;
+    const char* s = text.data();
+    const size_t n = text.size();
     size_t start = 0;
-    for (size_t end; (end = text.find_first_of("\r\n", start)) != std::string::npos;) {
-        lines.emplace_back(text, start, end - start);  // one allocation per line
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    for (size_t i = 0; i < n; ++i) {
+        const char c = s[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.emplace_back(s + start, i - start);  // one allocation per line
+        if (c == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    if (start < text.size()) lines.emplace_back(text, start, std::string::npos);
+    if (start < n) lines.emplace_back(s + start, n - start);
     return lines;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "dbcText.h"
+#include "dbcTextFile.h"
+#include "temp_folder.h"
 
 using namespace dbc;
 
@@ -45,3 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LocationCase{"\\\\srv\\share:x.fdb", "", "\\\\srv\\share:x.fdb"},
                       LocationCase{":x.fdb", "", ":x.fdb"}, LocationCase{"", "", ""},
                       LocationCase{"localhost:employee", "localhost", "employee"}));
+
+TEST(Text, ReadTextLinesSplitsAFileAtEveryLineBreak) {
+    test_support::TTempFolder dir;
+    const std::string bytes = std::string("SET TERM ^ ;\r\nA\xE7\nB\rC\r\n\r\nD\0E", 27);
+    TStringList lines{"kept"};
+    ASSERT_TRUE(ReadTextLines(dir.Write("s.sql", bytes), lines));
+    EXPECT_EQ(lines, SplitLines(bytes));
+    EXPECT_EQ(lines, (TStringList{"SET TERM ^ ;", "A\xE7", "B", "C", "", std::string("D\0E", 3)}));
+    ASSERT_TRUE(ReadTextLines(dir.Write("empty.sql", ""), lines));
+    EXPECT_TRUE(lines.empty());
+    lines = {"kept"};
+    EXPECT_FALSE(ReadTextLines(dir.File("missing.sql"), lines));
+    EXPECT_EQ(lines, TStringList{"kept"});
+}
