@@ -1,5 +1,8 @@
 #include "dbcText.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace dbc {
 
 std::string_view TrimView(std::string_view s) {
@@ -24,7 +27,22 @@ std::string TrimRight(std::string_view s) {
 }
 
 std::string UpperCase(std::string s) {
-    for (char& c : s) c = UpperChar(c);
+    char* p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    // Eight bytes at a time: a byte from 'a' to 'z' (high bit clear) loses 0x20.
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t low7 = x & ~high;
+        const uint64_t fromA = low7 + ones * (0x80 - 'a');
+        const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+        const uint64_t lower = fromA & ~pastZ & ~x & high;
+        x ^= lower >> 2;
+        std::memcpy(p + i, &x, 8);
+    }
+    for (; i < n; ++i) p[i] = UpperChar(p[i]);
     return s;
 }
 

@@ -131,27 +131,6 @@ const std::string& TokenKindName(uint8_t kind, bool keywords) { return Keywords(
 
 int KeywordKind(std::string_view upperWord) { return Keywords().Find(upperWord); }
 
-std::string UpperAscii(std::string_view text) {
-    std::string r(text.size(), '\0');
-    const char* from = text.data();
-    char* to = r.data();
-    size_t i = 0;
-    // Eight bytes at a time: a byte from 'a' to 'z' (high bit clear) loses 0x20.
-    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t x;
-        std::memcpy(&x, from + i, 8);
-        const uint64_t low7 = x & ~high;
-        const uint64_t fromA = low7 + ones * (0x80 - 'a');
-        const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
-        const uint64_t lower = fromA & ~pastZ & ~x & high;
-        x ^= lower >> 2;
-        std::memcpy(to + i, &x, 8);
-    }
-    for (; i < text.size(); ++i) to[i] = UpperChar(from[i]);
-    return r;
-}
-
 // ---- TLexer ------------------------------------------------------------------
 
 TLexer::TLexer(std::string_view text, std::string_view upper, const TLexRules* rules)

@@ -57,8 +57,6 @@ constexpr bool IsWordKind(uint8_t kind) { return kind == tkIdent || kind >= tkFi
 const std::string& TokenKindName(uint8_t kind, bool keywords);
 // Keyword kind of an upper-case word, or -1.
 int KeywordKind(std::string_view upperWord);
-// The text with its ASCII letters in upper case (as UpperChar does).
-std::string UpperAscii(std::string_view text);
 
 struct TToken {
     uint8_t Kind = tkEOF;

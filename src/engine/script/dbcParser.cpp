@@ -94,7 +94,7 @@ void TCustomParser::ExpectWord(const std::string& text) {
 
 void TCustomParser::LoadText(std::string text) {
     SourceText = std::move(text);
-    upper_ = UpperAscii(SourceText);
+    upper_ = UpperCase(SourceText);
     decoded_.clear();
     UpdateLexRules();
     Lex = TLexer(SourceText, upper_, &rules_);
@@ -271,7 +271,7 @@ void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fi
 
 void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds) {
     if (!Objs) return;
-    if (ParserKind == 1 && name.size() >= 4 && UpperCase(name.substr(0, 4)) == "RDB$") return;
+    if (ParserKind == 1 && name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "RDB$")) return;
     if (!obj) {
         Error("\"Dependent\" db-object not assigned. (TCustomParser.LinkDepend(...))");
         return;

@@ -36,7 +36,7 @@ struct Reader {
     std::deque<std::string> decoded;
     Seen seen;
     TLexRules rules;
-    explicit Reader(std::string t) : text(std::move(t)), upper(UpperAscii(text)) {
+    explicit Reader(std::string t) : text(std::move(t)), upper(UpperCase(text)) {
         rules.Terminator = &term;
         rules.Sql = true;
         rules.Introducers = true;
@@ -178,7 +178,7 @@ TEST(Lexer, UpperCopyMatchesUpperCharForEveryByteAndLength) {
         std::string_view part(all.data() + (len % 5), std::min(len, all.size() - len % 5));
         std::string expected;
         for (char c : part) expected += UpperChar(c);
-        EXPECT_EQ(UpperAscii(part), expected) << len;
+        EXPECT_EQ(UpperCase(std::string(part)), expected) << len;
     }
 }
 
