@@ -9,6 +9,7 @@
 #include "PasswordFile.h"
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
+#include "dbcScriptWriter.h"
 #include "dbcTextFile.h"
 
 namespace vantiro::cli {
@@ -95,19 +96,21 @@ int RunExtract(const ExtractArgs& args) {
 }
 
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {
-    dbc::TStringList script;
     // A creation script states every column's character set and collation.
     structure.Objs->IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
-    structure.Objs->WriteScript(script);
-    std::string text = dbc::JoinLines(script) + dbc::CRLF;
-    if (output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return true;
-    }
-    std::ofstream out(output, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) {
+    std::FILE* file = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
+    if (!file) {
         std::fprintf(stderr, "vantiro-update: cannot write %s\n", output.c_str());
+        return false;
+    }
+    // The script goes out in chunks as it is built.
+    dbc::TScriptFileSink sink(file);
+    dbc::BuildCreationScript(*structure.Objs, sink);
+    if (sink.LineCount() == 0) sink.Line({});  // an empty script is still one line break
+    bool written = sink.Finish();
+    if (file != stdout && std::fclose(file) != 0) written = false;
+    if (!written) {
+        std::fprintf(stderr, "vantiro-update: cannot write %s\n", output.empty() ? "to standard output" : output.c_str());
         return false;
     }
     return true;

@@ -2,8 +2,11 @@
 // creation script of the whole structure.
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
+#include "dbcScriptWriter.h"
 
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -32,24 +35,36 @@ void TObjs::CaptureOriginalSQL() {
 
 namespace {
 
+// Statements to lines: each statement's lines, its terminator on the last
+// one ("^" on a line of its own between SET TERM), and an empty line after
+// every group that wrote anything.
 class ScriptWriter {
 public:
-    ScriptWriter(TStringList& script, const std::string& terminator) : script_(script), terminator_(terminator) {}
+    ScriptWriter(TScriptSink& sink, const std::string& terminator) : sink_(sink), terminator_(terminator) {}
 
-    void Statement(const std::string& sql) {
-        const std::string text = TrimRight(sql);
-        if (text.empty()) return;
-        TStringList lines = SplitLines(text);
-        if (lines.empty()) return;
-        for (auto& l : lines) script_.push_back(std::move(l));
-        if (inTerm_)
-            script_.push_back("^");
-        else
-            script_.back() += terminator_;
+    void Statement(std::string_view sql) {
+        size_t n = sql.size();
+        while (n > 0 && IsBlank(sql[n - 1])) --n;
+        if (n == 0) return;
+        sql = sql.substr(0, n);
+        // Split at any line break, as SplitLines does; the text ends in a
+        // non-blank byte, so the last line is never empty.
+        size_t start = 0;
+        for (size_t i = sql.find_first_of("\r\n"); i != std::string_view::npos;
+             i = sql.find_first_of("\r\n", start)) {
+            sink_.Line(sql.substr(start, i - start));
+            start = sql[i] == '\r' && i + 1 < n && sql[i + 1] == '\n' ? i + 2 : i + 1;
+        }
+        if (inTerm_) {
+            sink_.Line(sql.substr(start));
+            sink_.Line("^");
+        } else {
+            sink_.Line(sql.substr(start), terminator_);
+        }
         wrote_ = true;
     }
-    void Line(const std::string& text) {
-        script_.push_back(text);
+    void Line(std::string_view text) {
+        sink_.Line(text);
         wrote_ = true;
     }
     void Description(const TDbObj* obj) {
@@ -57,65 +72,93 @@ public:
         Statement(obj->GetDescriptionSQL());
     }
     void BeginTerm() {
-        script_.push_back("SET TERM ^ ;");
+        sink_.Line("SET TERM ^ ;");
         inTerm_ = true;
     }
     void EndTerm() {
-        script_.push_back("SET TERM ; ^");
+        sink_.Line("SET TERM ; ^");
         inTerm_ = false;
     }
     // An empty line after a group that wrote anything.
     void EndGroup() {
-        if (wrote_) script_.push_back("");
+        if (wrote_) sink_.Line({});
         wrote_ = false;
     }
 
 private:
-    TStringList& script_;
-    std::string terminator_;
+    TScriptSink& sink_;
+    const std::string& terminator_;
     bool inTerm_ = false;
     bool wrote_ = false;
 };
 
 }  // namespace
 
-void TObjs::BuildScript() {
-    const TDatabaseType db = DatabaseType();
+void TScriptLineSink::Line(std::string_view text, std::string_view tail) {
+    std::string& line = lines_.emplace_back();
+    line.reserve(text.size() + tail.size());
+    line.append(text).append(tail);
+}
+
+TScriptFileSink::TScriptFileSink(std::FILE* file, size_t chunkSize) : file_(file), chunkSize_(chunkSize) {
+    buffer_.reserve(chunkSize_ + 256);
+}
+
+void TScriptFileSink::Line(std::string_view text, std::string_view tail) {
+    buffer_.append(text).append(tail).append("\r\n", 2);
+    ++lines_;
+    if (buffer_.size() >= chunkSize_) WriteBuffer();
+}
+
+void TScriptFileSink::WriteBuffer() {
+    if (!failed_ && !buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+        failed_ = true;
+    buffer_.clear();
+}
+
+bool TScriptFileSink::Finish() {
+    WriteBuffer();
+    if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
+    return !failed_;
+}
+
+void BuildCreationScript(TObjs& o, TScriptSink& sink) {
+    const TDatabaseType db = o.DatabaseType();
     const bool ib = db == dbInterBase;
-    TIBCompareOptions& cmp = IBServerOptions.IBCompareOptions;
+    TIBCompareOptions& cmp = o.IBServerOptions.IBCompareOptions;
     const TUpdateDescriptionType savedMode = cmp.UpdateDescriptionMode;
     if (ib && savedMode == udSysTables)
-        cmp.UpdateDescriptionMode = IBServerOptions.SQLServerVersion <= st_InterBase_7x ? udDescribe : udComment;
+        cmp.UpdateDescriptionMode = o.IBServerOptions.SQLServerVersion <= st_InterBase_7x ? udDescribe : udComment;
 
-    ScriptWriter w(Script, Terminator);
+    ScriptWriter w(sink, o.Terminator);
 
     // Header.
     if (ib) {
-        if (ScriptOptions.DBCharSet) {
-            const std::string names = SetNamesText(IBServerOptions);
+        if (o.ScriptOptions.DBCharSet) {
+            const std::string names = SetNamesText(o.IBServerOptions);
             if (!names.empty()) w.Statement(names);
         }
-        if (ScriptOptions.SQLDialect) w.Statement("SET SQL DIALECT " + std::to_string(IBServerOptions.SQLDialect()));
-        if (ScriptOptions.Connect && !ConnectionOptions.DatabaseName.empty()) {
-            std::string create = "CREATE DATABASE " + QuoteString(ConnectionOptions.DatabaseName, dbInterBase);
-            if (IBServerOptions.DatabaseOptions.PageSize > 0)
-                create += " PAGE_SIZE " + std::to_string(IBServerOptions.DatabaseOptions.PageSize);
-            if (!IBServerOptions.DBCharSet().empty()) create += " DEFAULT CHARACTER SET " + IBServerOptions.DBCharSet();
+        if (o.ScriptOptions.SQLDialect) w.Statement("SET SQL DIALECT " + std::to_string(o.IBServerOptions.SQLDialect()));
+        if (o.ScriptOptions.Connect && !o.ConnectionOptions.DatabaseName.empty()) {
+            std::string create = "CREATE DATABASE " + QuoteString(o.ConnectionOptions.DatabaseName, dbInterBase);
+            if (o.IBServerOptions.DatabaseOptions.PageSize > 0)
+                create += " PAGE_SIZE " + std::to_string(o.IBServerOptions.DatabaseOptions.PageSize);
+            if (!o.IBServerOptions.DBCharSet().empty()) create += " DEFAULT CHARACTER SET " + o.IBServerOptions.DBCharSet();
             w.Statement(create);
         }
-    } else if ((db == dbMSSQL || db == dbMySQL) && !ConnectionOptions.DatabaseName.empty()) {
-        w.Statement("USE " + ConnectionOptions.DatabaseName);
+    } else if ((db == dbMSSQL || db == dbMySQL) && !o.ConnectionOptions.DatabaseName.empty()) {
+        w.Statement("USE " + o.ConnectionOptions.DatabaseName);
     }
     w.EndGroup();
 
-    for (TUdfData* f : Functions) {
+    for (TUdfData* f : o.Functions) {
         if (f->Form == TUdfForm::Psql) continue;
         w.Statement(f->GetCreateSQL());
         w.Description(f);
         for (TFldData* p : f->Params) w.Description(p);
     }
     w.EndGroup();
-    for (TDmnData* d : Domains) {
+    for (TDmnData* d : o.Domains) {
         w.Statement(d->GetCreateSQL());
         w.Description(d);
     }
@@ -123,43 +166,52 @@ void TObjs::BuildScript() {
     // PSQL functions as stubs before the tables, checks and views that call
     // them; their bodies follow with the procedures'.
     bool psqlFunctions = false;
-    for (TUdfData* f : Functions) psqlFunctions = psqlFunctions || f->Form == TUdfForm::Psql;
+    for (TUdfData* f : o.Functions) psqlFunctions = psqlFunctions || f->Form == TUdfForm::Psql;
     if (psqlFunctions) {
         if (ib) w.BeginTerm();
-        for (TUdfData* f : Functions)
+        for (TUdfData* f : o.Functions)
             if (f->Form == TUdfForm::Psql) w.Statement(f->GetStubSQL("CREATE "));
         if (ib) w.EndTerm();
         w.EndGroup();
     }
-    for (TTblData* t : Tables) {
+    for (TTblData* t : o.Tables) {
         w.Statement(t->GetCreateSQL());
         w.Description(t);
         for (TFldData* f : t->Fields) w.Description(f);
     }
     w.EndGroup();
-    for (TIdxData* i : Indices) {
+    for (TIdxData* i : o.Indices) {
         w.Statement(i->GetCreateSQL());
         if (!i->Active) w.Statement("ALTER INDEX " + i->QuoteName(i->Name) + " INACTIVE");
         w.Description(i);
     }
     w.EndGroup();
+    // Constraints by kind in this order (not-null ones with the checks), each
+    // kind in the list's order: one walk files them.
     static const uint8_t ctrOrder[] = {ctDefault, ctPrimaryKey, ctUnique, ctForeignKey, ctCheck};
-    for (uint8_t type : ctrOrder) {
-        for (TCtrData* c : Constraints) {
-            const bool inGroup = c->ConstraintType == type || (type == ctCheck && c->ConstraintType == ctNotNull);
-            if (!inGroup) continue;
+    std::vector<TCtrData*> byKind[std::size(ctrOrder)];
+    for (TCtrData* c : o.Constraints) {
+        const uint8_t type = c->ConstraintType == ctNotNull ? ctCheck : c->ConstraintType;
+        for (size_t k = 0; k < std::size(ctrOrder); ++k)
+            if (ctrOrder[k] == type) {
+                byKind[k].push_back(c);
+                break;
+            }
+    }
+    for (const auto& kind : byKind) {
+        for (TCtrData* c : kind) {
             // A name the server generated (INTEG_n) is no part of the schema.
             if (!c->Name.empty()) w.Line(c->FormatComment(c->Name));
             w.Statement(c->GetCreateSQL());
         }
     }
     w.EndGroup();
-    for (TExcData* e : Exceptions) {
+    for (TExcData* e : o.Exceptions) {
         w.Statement(e->GetCreateSQL());
         w.Description(e);
     }
     w.EndGroup();
-    for (TGnrData* g : Generators) {
+    for (TGnrData* g : o.Generators) {
         w.Statement(g->GetCreateSQL());
         w.Description(g);
     }
@@ -167,16 +219,16 @@ void TObjs::BuildScript() {
     // Procedures first as stubs with their parameters, so that views and
     // other procedures can use them in any order; their bodies follow the
     // views with ALTER PROCEDURE.
-    if (!Procedures.Empty()) {
+    if (!o.Procedures.Empty()) {
         if (ib) w.BeginTerm();
-        for (TPrcData* p : Procedures) w.Statement(p->GetStubCreateSQL());
+        for (TPrcData* p : o.Procedures) w.Statement(p->GetStubCreateSQL());
         if (ib) w.EndTerm();
         w.EndGroup();
     }
     // Package headers after the procedures: views and bodies may call them.
-    if (!Packages.Empty()) {
+    if (!o.Packages.Empty()) {
         if (ib) w.BeginTerm();
-        for (TPkgData* p : Packages) {
+        for (TPkgData* p : o.Packages) {
             w.Statement(p->GetCreateSQL());
             w.Description(p);
         }
@@ -193,22 +245,22 @@ void TObjs::BuildScript() {
         visiting.erase(v);
         if (placed.insert(v).second) viewOrder.push_back(v);
     };
-    for (TViwData* v : Views) place(v);
+    for (TViwData* v : o.Views) place(v);
     for (TViwData* v : viewOrder) {
         w.Statement(v->GetCreateSQL());
         w.Description(v);
         for (TFldData* f : v->Columns) w.Description(f);
     }
     w.EndGroup();
-    if (!Procedures.Empty() || psqlFunctions) {
+    if (!o.Procedures.Empty() || psqlFunctions) {
         if (ib) w.BeginTerm();
-        for (TUdfData* f : Functions) {
+        for (TUdfData* f : o.Functions) {
             if (f->Form != TUdfForm::Psql) continue;
             w.Statement(f->GetAlterSQL());
             w.Description(f);
             for (TFldData* p : f->Params) w.Description(p);
         }
-        for (TPrcData* p : Procedures) {
+        for (TPrcData* p : o.Procedures) {
             w.Statement(p->GetAlterSQL());
             w.Description(p);
             for (TFldData* f : p->InputParams) w.Description(f);
@@ -218,9 +270,9 @@ void TObjs::BuildScript() {
         w.EndGroup();
     }
     // Package bodies once everything they may use exists.
-    if (!Packages.Empty()) {
+    if (!o.Packages.Empty()) {
         if (ib) w.BeginTerm();
-        for (TPkgData* p : Packages) w.Statement(p->GetBodyCreateSQL());
+        for (TPkgData* p : o.Packages) w.Statement(p->GetBodyCreateSQL());
         if (ib) w.EndTerm();
         w.EndGroup();
     }
@@ -229,7 +281,7 @@ void TObjs::BuildScript() {
     auto triggers = [&](bool databaseLevel) {
         bool any = false;
         for (int rank = 0; rank < 3; ++rank) {
-            for (TTrgData* t : Triggers) {
+            for (TTrgData* t : o.Triggers) {
                 if (t->IsDatabaseLevel() != databaseLevel || (databaseLevel && t->CreationRank() != rank)) continue;
                 if (!any && ib) w.BeginTerm();
                 any = true;
@@ -243,23 +295,27 @@ void TObjs::BuildScript() {
         w.EndGroup();
     };
     triggers(false);
-    for (TRolData* r : Roles) {
+    for (TRolData* r : o.Roles) {
         w.Statement(r->GetCreateSQL());
         w.Description(r);
     }
     w.EndGroup();
     triggers(true);
-    for (TGntData* g : Grants) w.Statement(g->GetCreateSQL());
+    for (TGntData* g : o.Grants) w.Statement(g->GetCreateSQL());
     w.EndGroup();
 
     cmp.UpdateDescriptionMode = savedMode;
 }
 
+void TObjs::BuildScript() {
+    TScriptLineSink sink(Script);
+    BuildCreationScript(*this, sink);
+}
+
 void TObjs::WriteScript(TStringList& lines) {
     Script.clear();
-    BuildScript();
-    lines.insert(lines.end(), Script.begin(), Script.end());
-    Script.clear();
+    TScriptLineSink sink(lines);
+    BuildCreationScript(*this, sink);
 }
 
 }  // namespace dbc
