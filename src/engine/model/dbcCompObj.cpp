@@ -293,7 +293,10 @@ std::string TFldData::GetDisplayName() const { return Name; }
 
 std::string TFldData::GetCreateSQL() const {
     if (Name.empty()) return GetDefinition();
-    return QuoteName(Name) + " " + GetDefinition();
+    std::string s = QuoteName(Name);
+    s += ' ';
+    s += GetDefinition();
+    return s;
 }
 
 std::string TFldData::GetAddSQL() const { return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetCreateSQL(); }
@@ -533,25 +536,44 @@ TTblData::TTblData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTable; }
 
 TTblData::~TTblData() = default;
 
-std::string TTblData::GetTableText() const {
-    const TDatabaseType db = GetDatabaseType();
-    std::string s = GlobalTemporary ? "GLOBAL TEMPORARY " : "";
-    s += "TABLE " + QuoteName(Name);
-    if (db == dbInterBase && !ExternalFile.empty())
-        s += std::string(CRLF) + "EXTERNAL FILE " + QuoteString(ExternalFile, dbInterBase) + CRLF;
-    if (!Fields.Empty()) {
-        std::string cols;
-        for (TFldData* f : Fields) {
-            if (WithoutComputed && f->IsComputed()) continue;
-            if (!cols.empty()) cols += std::string(",") + CRLF;
-            cols += f->GetCreateSQL();
-        }
-        s += "(" + cols + ")";
+namespace {
+
+// "TABLE name (columns)" and what follows, appended to s.
+void AppendTableText(const TTblData& t, std::string& s) {
+    const TDatabaseType db = t.GetDatabaseType();
+    if (t.GlobalTemporary) s += "GLOBAL TEMPORARY ";
+    s += "TABLE ";
+    s += t.QuoteName(t.Name);
+    if (db == dbInterBase && !t.ExternalFile.empty()) {
+        s.append(CRLF).append("EXTERNAL FILE ");
+        s.append(QuoteString(t.ExternalFile, dbInterBase)).append(CRLF);
     }
-    if (OnCommit == 1 && db != dbSybase) s += std::string(CRLF) + " ON COMMIT DELETE ROWS";
-    if (OnCommit == 2 && db != dbSybase) s += std::string(CRLF) + " ON COMMIT PRESERVE ROWS";
+    if (!t.Fields.Empty()) {
+        s += '(';
+        bool first = true;
+        for (TFldData* f : t.Fields) {
+            if (t.WithoutComputed && f->IsComputed()) continue;
+            if (!first) s.append(",").append(CRLF);
+            first = false;
+            s += f->GetCreateSQL();
+        }
+        s += ')';
+    }
+    if (t.OnCommit == 1 && db != dbSybase) s.append(CRLF).append(" ON COMMIT DELETE ROWS");
+    if (t.OnCommit == 2 && db != dbSybase) s.append(CRLF).append(" ON COMMIT PRESERVE ROWS");
+}
+
+std::string TableText(const TTblData& t, const char* prefix) {
+    std::string s = prefix;
+    // About a line per column: one growth at most for the usual table.
+    s.reserve(64 + 48 * t.Fields.Count());
+    AppendTableText(t, s);
     return s;
 }
+
+}  // namespace
+
+std::string TTblData::GetTableText() const { return TableText(*this, ""); }
 
 void TTblData::SetPositionsChanged(bool value) {
     PositionsChanged = value;
@@ -565,9 +587,9 @@ void TTblData::MarkViewsForRecreate() {
 
 bool TTblData::GetExists() const { return TDbObj::GetExists(); }
 
-std::string TTblData::GetCreateSQL() const { return "CREATE " + GetTableText(); }
+std::string TTblData::GetCreateSQL() const { return TableText(*this, "CREATE "); }
 
-std::string TTblData::GetAddSQL() const { return "CREATE " + GetTableText(); }
+std::string TTblData::GetAddSQL() const { return TableText(*this, "CREATE "); }
 
 std::string TTblData::GetDropSQL() const { return "DROP TABLE " + QuoteName(Name); }
 

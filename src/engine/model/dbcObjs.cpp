@@ -50,10 +50,12 @@ public:
         // Split at any line break, as SplitLines does; the text ends in a
         // non-blank byte, so the last line is never empty.
         size_t start = 0;
-        for (size_t i = sql.find_first_of("\r\n"); i != std::string_view::npos;
-             i = sql.find_first_of("\r\n", start)) {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = sql[i];
+            if (c != '\r' && c != '\n') continue;
             sink_.Line(sql.substr(start, i - start));
-            start = sql[i] == '\r' && i + 1 < n && sql[i + 1] == '\n' ? i + 2 : i + 1;
+            if (c == '\r' && i + 1 < n && sql[i + 1] == '\n') ++i;
+            start = i + 1;
         }
         if (inTerm_) {
             sink_.Line(sql.substr(start));
