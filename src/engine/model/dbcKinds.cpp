@@ -99,13 +99,12 @@ std::string TCtrData::GetUsingIndexClause() const {
 }
 
 std::string TCtrData::GetConstraintClause() const {
-    auto list = [this](const TStringList& cols) {
-        std::string r;
+    std::string s;
+    auto list = [this, &s](const TStringList& cols) {
         for (size_t i = 0; i < cols.size(); ++i) {
-            if (i) r += ", ";
-            r += QuoteName(cols[i]);
+            if (i) s += ", ";
+            s += QuoteName(cols[i]);
         }
-        return r;
     };
     auto action = [](uint8_t a) -> const char* {
         switch (a) {
@@ -116,32 +115,51 @@ std::string TCtrData::GetConstraintClause() const {
             default: return "";
         }
     };
-    std::string s;
-    if (!Name.empty()) s += "CONSTRAINT " + QuoteName(Name) + " ";
+    if (!Name.empty()) {
+        s += "CONSTRAINT ";
+        s += QuoteName(Name);
+        s += ' ';
+    }
     switch (ConstraintType) {
         case ctForeignKey: {
-            s += "FOREIGN KEY (" + list(Columns) + ") REFERENCES " + QuoteName(RefTable);
-            if (!RefColumns.empty()) s += " (" + list(RefColumns) + ")";
+            s += "FOREIGN KEY (";
+            list(Columns);
+            s += ") REFERENCES ";
+            s += QuoteName(RefTable);
+            if (!RefColumns.empty()) {
+                s += " (";
+                list(RefColumns);
+                s += ')';
+            }
             const int32_t ods = Objs ? Objs->GetTargetODSVersion() : 0;
             if (ods == 0 || ods > 8) {
-                if (OnUpdate != faNone) s += std::string(" ON UPDATE ") + action(OnUpdate);
-                if (OnDelete != faNone) s += std::string(" ON DELETE ") + action(OnDelete);
+                if (OnUpdate != faNone) s.append(" ON UPDATE ").append(action(OnUpdate));
+                if (OnDelete != faNone) s.append(" ON DELETE ").append(action(OnDelete));
             }
             s += GetUsingIndexClause();
             if (CheckOnCommit) s += " CHECK ON COMMIT";
             break;
         }
-        case ctCheck: s += "CHECK" + Source; break;
-        case ctPrimaryKey: s += "PRIMARY KEY (" + list(Columns) + ")" + GetUsingIndexClause(); break;
-        case ctUnique: s += "UNIQUE (" + list(Columns) + ")" + GetUsingIndexClause(); break;
+        case ctCheck: s.append("CHECK").append(Source); break;
+        case ctPrimaryKey:
+        case ctUnique:
+            s += ConstraintType == ctPrimaryKey ? "PRIMARY KEY (" : "UNIQUE (";
+            list(Columns);
+            s += ')';
+            s += GetUsingIndexClause();
+            break;
         default: break;
     }
-    if (Deferrable) s += std::string(CRLF) + "DEFERRABLE INITIALLY DEFERRED";
+    if (Deferrable) s.append(CRLF).append("DEFERRABLE INITIALLY DEFERRED");
     return s;
 }
 
 std::string TCtrData::GetCreateSQL() const {
-    return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetConstraintClause();
+    std::string s = "ALTER TABLE ";
+    s += QuoteName(TableName);
+    s += " ADD ";
+    s += GetConstraintClause();
+    return s;
 }
 
 void TCtrData::DropDependents() {
@@ -582,22 +600,32 @@ void TPrcData::SetNeedsBody(bool value) {
 }
 
 std::string TPrcData::GetParamsText() const {
-    auto join = [](const TFieldList& l) {
-        std::string r;
-        for (int i = 0; i < l.Count(); ++i) {
-            if (i) r += std::string(",") + CRLF;
-            r += l[i]->GetCreateSQL();
-        }
-        return r;
-    };
     std::string s;
-    if (!InputParams.Empty()) s += "(" + join(InputParams) + ")" + CRLF;
-    if (!OutputParams.Empty()) s += " RETURNS(" + join(OutputParams) + ")" + CRLF;
+    auto join = [&s](const TFieldList& l) {
+        for (int i = 0; i < l.Count(); ++i) {
+            if (i) s.append(",").append(CRLF);
+            s += l[i]->GetCreateSQL();
+        }
+    };
+    if (!InputParams.Empty()) {
+        s += '(';
+        join(InputParams);
+        s.append(")").append(CRLF);
+    }
+    if (!OutputParams.Empty()) {
+        s += " RETURNS(";
+        join(OutputParams);
+        s.append(")").append(CRLF);
+    }
     return s;
 }
 
 std::string TPrcData::Text(const char* verb, const std::string& body) const {
-    return std::string(verb) + "PROCEDURE " + QuoteName(Name) + GetParamsText() + " AS" + CRLF + body;
+    const std::string params = GetParamsText();
+    std::string s;
+    s.reserve(32 + Name.size() + params.size() + body.size());
+    s.append(verb).append("PROCEDURE ").append(QuoteName(Name)).append(params).append(" AS").append(CRLF).append(body);
+    return s;
 }
 
 std::string TPrcData::GetStubBody() const {

@@ -47,15 +47,17 @@ public:
         while (n > 0 && IsBlank(sql[n - 1])) --n;
         if (n == 0) return;
         sql = sql.substr(0, n);
-        // Split at any line break, as SplitLines does; the text ends in a
-        // non-blank byte, so the last line is never empty.
+        // Split at any line break, as SplitLines does, finding the next CR
+        // and the next LF by byte search. The text ends in a non-blank byte,
+        // so its last line is never empty.
         size_t start = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = sql[i];
-            if (c != '\r' && c != '\n') continue;
+        size_t cr = sql.find('\r'), lf = sql.find('\n');
+        while (cr != lf) {  // both npos at the end
+            const size_t i = cr < lf ? cr : lf;
             sink_.Line(sql.substr(start, i - start));
-            if (c == '\r' && i + 1 < n && sql[i + 1] == '\n') ++i;
-            start = i + 1;
+            start = i == cr && lf == i + 1 ? i + 2 : i + 1;
+            if (cr < start) cr = sql.find('\r', start);
+            if (lf < start) lf = sql.find('\n', start);
         }
         if (inTerm_) {
             sink_.Line(sql.substr(start));
