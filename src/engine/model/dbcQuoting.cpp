@@ -1,6 +1,7 @@
 #include "dbcQuoting.h"
 
 #include <array>
+#include <bitset>
 #include <initializer_list>
 #include <unordered_set>
 
@@ -307,17 +308,30 @@ bool NeedsQuoting(const std::string& name, TIBSQLServerVersionType version) {
     if (!IsValidServerVersion(version)) return false;
     // The name is in upper case here: the reserved keywords and the further
     // words of each version, in one set.
-    static const auto quoted = [] {
-        std::array<WordSet, IBSQLServerVersionCount> q;
+    // A sieve on length, first and last byte turns most names away before the
+    // set's hash and compare.
+    constexpr size_t sieveSize = 4096;
+    auto slot = [](const std::string& w) {
+        return (w.size() * 131 + static_cast<unsigned char>(w.front()) * 17 + static_cast<unsigned char>(w.back())) %
+               sieveSize;
+    };
+    struct Quoted {
+        WordSet words;
+        std::bitset<sieveSize> sieve;
+    };
+    static const auto quoted = [slot] {
+        std::array<Quoted, IBSQLServerVersionCount> q;
         for (size_t v = 0; v < q.size(); ++v) {
             const VersionRules& r = rules()[v];
             for (const auto& w : keywords())
-                if (r.notReserved.count(w) == 0) q[v].insert(w);
-            q[v].insert(r.further.begin(), r.further.end());
+                if (r.notReserved.count(w) == 0) q[v].words.insert(w);
+            q[v].words.insert(r.further.begin(), r.further.end());
+            for (const auto& w : q[v].words) q[v].sieve.set(slot(w));
         }
         return q;
     }();
-    return quoted[version].count(name) != 0;
+    const Quoted& q = quoted[version];
+    return q.sieve.test(slot(name)) && q.words.count(name) != 0;
 }
 
 std::string QuotedName(const std::string& name) { return "\"" + name + "\""; }
