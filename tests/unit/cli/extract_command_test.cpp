@@ -66,4 +66,15 @@ TEST_F(ExtractCommand, UnreadableInputIsBadUsage) {
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ExtractCommand, AnOutputThatCannotBeWrittenIsBadUsage) {
+    auto good = Write("good.sql", "CREATE TABLE A (ID INTEGER);\n");
+    // A full device accepts the open and fails once the script is flushed.
+    for (const std::string& out : {folder_.Path(), folder_.File("missing/out.sql"), std::string("/dev/full")}) {
+        SCOPED_TRACE(out);
+        Result r = Run("extract --script '" + good + "' -o '" + out + "'");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("vantiro-update: cannot write " + out), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
