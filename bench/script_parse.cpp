@@ -4,9 +4,11 @@
 // does; the generated text is freed first), and prints MB/s, lines/s and
 // statements/s; then the same for a script ten times larger. Reading is
 // linear when the second time is about ten times the first.
-//   bench_script_parse [TABLES] [--only 1|10] [--write FILE]
-// --only reads one of the two sizes (for a peak-memory figure); --write saves
+//   bench_script_parse [TABLES] [--only 1|10] [--runs N] [--write FILE]
+// --only reads one of the two sizes (for a peak-memory figure); --runs reads
+// each N times and reports the least cpu time; --write saves
 // the script of TABLES tables and reads nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,7 +130,7 @@ bool WriteFile(const std::string& name, const std::string& text) {
     return ok;
 }
 
-Run Read(Script& s) {
+Run Read(Script& s, int runs) {
     Run r;
     char name[] = "/tmp/bench_script_parse.XXXXXX";
     const int fd = mkstemp(name);
@@ -147,25 +149,34 @@ Run Read(Script& s) {
     }
     if (!s.text.empty() && s.text.back() != '\n' && s.text.back() != '\r') ++r.lines;
     std::string().swap(s.text);
-    TDBStructure structure;
-    TIBScriptExtract extract;
-    extract.SetDBStructure(&structure);
-    std::string first;
-    extract.SetOnErrorMessage([&](TObject*, const std::string& e) {
-        if (first.empty()) first = e;
-    });
-    extract.SetScriptFileName(name);
-    auto w0 = Clock::now();
-    double c0 = CpuNow();
-    r.ok = extract.ExtractDatabase();
-    r.cpu = CpuNow() - c0;
-    r.wall = std::chrono::duration<double>(Clock::now() - w0).count();
+    // The best (least cpu) of the runs, each into a structure of its own.
+    r.ok = true;
+    for (int run = 0; run < runs && r.ok; ++run) {
+        TDBStructure structure;
+        TIBScriptExtract extract;
+        extract.SetDBStructure(&structure);
+        std::string first;
+        extract.SetOnErrorMessage([&](TObject*, const std::string& e) {
+            if (first.empty()) first = e;
+        });
+        extract.SetScriptFileName(name);
+        auto w0 = Clock::now();
+        double c0 = CpuNow();
+        r.ok = extract.ExtractDatabase();
+        const double cpu = CpuNow() - c0;
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        if (run == 0 || cpu < r.cpu) {
+            r.cpu = cpu;
+            r.wall = wall;
+        }
+        if (!r.ok) std::fprintf(stderr, "read failed: %s\n", first.c_str());
+        if (run + 1 < runs) continue;
+        auto& o = *structure.Objs;
+        std::printf("  objects: %d tables, %d views, %d procedures, %d triggers, %d indices, %d constraints\n",
+                    o.Tables.Count(), o.Views.Count(), o.Procedures.Count(), o.Triggers.Count(), o.Indices.Count(),
+                    o.Constraints.Count());
+    }
     std::remove(name);
-    if (!r.ok) std::fprintf(stderr, "read failed: %s\n", first.c_str());
-    auto& o = *structure.Objs;
-    std::printf("  objects: %d tables, %d views, %d procedures, %d triggers, %d indices, %d constraints\n",
-                o.Tables.Count(), o.Views.Count(), o.Procedures.Count(), o.Triggers.Count(), o.Indices.Count(),
-                o.Constraints.Count());
     return r;
 }
 
@@ -182,10 +193,13 @@ int main(int argc, char** argv) {
     int tables = 3000;
     int only = 0;  // 1 or 10: read only that size
     const char* write = nullptr;
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--only" && i + 1 < argc)
             only = std::atoi(argv[++i]);
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--write" && i + 1 < argc)
             write = argv[++i];
         else
@@ -204,15 +218,15 @@ int main(int argc, char** argv) {
     }
     if (only == 1 || only == 10) {
         Script s = Generate(tables * only);
-        Run r = Read(s);
+        Run r = Read(s, runs);
         Report(only == 1 ? "script" : "script x10", s, r);
         return r.ok ? 0 : 1;
     }
     Script small = Generate(tables);
-    Run a = Read(small);
+    Run a = Read(small, runs);
     Report("script", small, a);
     Script large = Generate(tables * 10);
-    Run b = Read(large);
+    Run b = Read(large, runs);
     Report("script x10", large, b);
     std::printf("time ratio x10/x1: wall %.2f, cpu %.2f (linear: about 10)\n", b.wall / a.wall, b.cpu / a.cpu);
     return a.ok && b.ok ? 0 : 1;

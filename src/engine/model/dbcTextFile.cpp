@@ -38,20 +38,19 @@ bool ReadTextLines(const std::string& fileName, TStringList& lines) {
 std::string JoinedLineText(std::string text, int32_t* lines) {
     const size_t n = text.size();
     const char* s = text.data();
-    // Count the breaks and whether any is not already CR LF.
+    // Count the breaks and those not written CR LF (memchr finds the few
+    // break characters among the many others).
     size_t breaks = 0, lone = 0;
-    size_t lastBreakEnd = 0;  // index after the last break
-    for (size_t i = 0; i < n; ++i) {
-        const char c = s[i];
-        if (c != '\r' && c != '\n') continue;
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\n', n - (p - s)))); ++p) {
         ++breaks;
-        if (c == '\r' && i + 1 < n && s[i + 1] == '\n')
-            ++i;
-        else
-            ++lone;
-        lastBreakEnd = i + 1;
+        if (p == s || p[-1] != '\r') ++lone;
     }
-    const bool trailing = breaks > 0 && lastBreakEnd == n;
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\r', n - (p - s)))); ++p) {
+        if (p + 1 < s + n && p[1] == '\n') continue;
+        ++breaks;  // a CR alone
+        ++lone;
+    }
+    const bool trailing = n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r');
     if (lines) *lines = static_cast<int32_t>(breaks + (trailing || n == 0 ? 0 : 1));
     if (lone == 0) {
         if (trailing) text.resize(n - 2);
