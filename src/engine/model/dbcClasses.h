@@ -136,9 +136,11 @@ public:
 };
 
 // The references of one object, in the order they were registered. Records
-// are stored by value in chunks that never move, so a record's address holds
-// while the list lives. Lookups by the object at the other end are constant
-// time. An empty list (most columns) allocates nothing.
+// are stored by value in blocks that never move, so a record's address holds
+// while the list lives. The first block holds one record and the list's
+// header; each later block as many records as all blocks before it. Lookups
+// by the object at the other end are constant time once the list is long. An
+// empty list (most columns) allocates nothing.
 class TDependList {
 public:
     TDependList() = default;
@@ -146,9 +148,9 @@ public:
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    int Count() const { return impl_ ? static_cast<int>(impl_->count) : 0; }
-    bool Empty() const { return Count() == 0; }
-    TDependObj* operator[](int i) const { return impl_->At(static_cast<uint32_t>(i)); }
+    int Count() const { return head_ ? static_cast<int>(head_->count) : 0; }
+    bool Empty() const { return head_ == nullptr; }
+    TDependObj* operator[](int i) const { return At(static_cast<uint32_t>(i)); }
     // Appends a record and returns it.
     TDependObj* Add(TDependObj d);
     // The record pointing at target with exactly that field name, or nil.
@@ -160,7 +162,7 @@ public:
     class iterator {
     public:
         iterator(const TDependList* list, uint32_t i) : list_(list), i_(i) {}
-        TDependObj* operator*() const { return list_->impl_->At(i_); }
+        TDependObj* operator*() const { return list_->At(i_); }
         iterator& operator++() {
             ++i_;
             return *this;
@@ -180,24 +182,30 @@ private:
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
-    // The first record sits in Impl itself (most lists hold one or two);
-    // chunk k of more holds kFirstChunk << k records.
-    static constexpr uint32_t kInline = 1;
-    static constexpr uint32_t kFirstChunk = 2;
-    struct Impl {
-        uint32_t count = 0;
-        TDependObj inline_[kInline];
-        std::vector<std::unique_ptr<TDependObj[]>> more;
-        // Open-addressing table of record index + 1 by Target (0 = free),
-        // built once the list is longer than a short scan. Records that lost
-        // their target stay in it and match nothing.
+    struct Index;
+    // A run of records; they follow the block header in its allocation. The
+    // first block's header holds the list's count and index as well.
+    struct Block {
+        Block* next = nullptr;
+        uint32_t cap = 0;
+        uint32_t count = 0;      // first block: records in the list
+        Index* index = nullptr;  // first block: nil while the list is short
+        TDependObj* Records() { return reinterpret_cast<TDependObj*>(this + 1); }
+    };
+    // Built once the list is longer than a short scan: every record's
+    // address, and an open-addressing table of record index + 1 by Target
+    // (0 = free). Records that lost their target stay in it and match nothing.
+    struct Index {
+        std::vector<TDependObj*> at;
         std::vector<uint32_t> buckets;
-
-        TDependObj* At(uint32_t i);
-        void Index(uint32_t i);
+        void Insert(uint32_t i);
         void Rehash();
     };
-    std::unique_ptr<Impl> impl_;
+    TDependObj* At(uint32_t i) const;
+    // The first record match accepts, in list order, or nil.
+    template <class F>
+    TDependObj* Scan(F match) const;
+    Block* head_ = nullptr;
 };
 
 // A schema object. It owns its dependency records (and, per kind, its
