@@ -336,7 +336,7 @@ std::string StubWithPlainParams(TDmnCtx& x, TPrcData* p) {
                 g->SegmentLength = m.SegmentLength;
                 g->CharSet = m.CharSet;
                 g->Collation = m.Collation;
-                g->Dimensions = m.Dimensions;
+                g->SetDimensions(m.Dimensions());
                 g->DomainName.clear();
                 g->TypeOf = false;
                 g->Check.clear();

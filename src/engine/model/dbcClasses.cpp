@@ -157,6 +157,26 @@ void TDependList::Detach(const TDbObj* target) {
 
 TDbObj::TDbObj(TCustomObjs* objs) : Objs(objs) {}
 
+const std::string TDbObj::kEmpty;
+const std::string TDbObj::kDefaultOwner = "DBA";
+
+TDbObj::TRareData& TDbObj::Rare() {
+    if (!rare_) rare_ = std::make_unique<TRareData>();
+    return *rare_;
+}
+
+void TDbObj::SetSystemName(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().SystemName = value;
+}
+
+void TDbObj::SetOriginalSQL(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().OriginalSQL = value;
+}
+
+void TDbObj::SetOwnerName(const std::string& value) {
+    if (rare_ || value != kDefaultOwner) Rare().OwnerName = value;
+}
+
 TDbObj::~TDbObj() {
     if (Counterpart && Counterpart->Counterpart == this) Counterpart->Counterpart = nullptr;
     for (TDependObj* d : Dependencies)
@@ -190,10 +210,10 @@ void TDbObj::SetExists(bool value) {
 
 std::string TDbObj::GetDisplayName() const {
     if (!Name.empty()) {
-        if (GetDatabaseType() == dbSybase && !OwnerName.empty()) return OwnerName + "." + Name;
+        if (GetDatabaseType() == dbSybase && !OwnerName().empty()) return OwnerName() + "." + Name;
         return Name;
     }
-    if (!SystemName.empty()) return SystemName;
+    if (!SystemName().empty()) return SystemName();
     return GetCreateSQL();
 }
 
@@ -361,7 +381,7 @@ std::string TDbObj::GetDropSQL() const {
 
 std::string TDbObj::GetAlterSQL() const { return "/* Alter <...> */"; }
 
-std::string TDbObj::GetOriginalSQL() const { return OriginalSQL.empty() ? GetCreateSQL() : OriginalSQL; }
+std::string TDbObj::GetOriginalSQL() const { return OriginalSQL().empty() ? GetCreateSQL() : OriginalSQL(); }
 
 std::string TDbObj::FormatComment(const std::string& text) const {
     if (GetDatabaseType() == dbSybase) return "% " + text;
@@ -399,7 +419,7 @@ std::string TDbObj::GetKey() const {
         case dbMSSQL: return UpperCase(Name);
         case dbSybase:
             if (ObjType == otTable || ObjType == otProcedure || ObjType == otView)
-                return QuoteName(OwnerName.empty() ? "DBA" : OwnerName) + "." + QuoteName(Name);
+                return QuoteName(OwnerName().empty() ? "DBA" : OwnerName()) + "." + QuoteName(Name);
             return QuoteName(Name);
         default: return Name;
     }

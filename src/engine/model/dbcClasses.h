@@ -225,21 +225,25 @@ public:
 
     TDbObj* Counterpart = nullptr;  // not owned
     TCustomObjs* Objs = nullptr;    // not owned
+    TDependList Dependents;         // who uses this object; keyed by the user's Name
+    TDependList Dependencies;       // what this object uses; keyed by the used object's Name
     std::string Description;
-    bool Exists = true;
-    TDependList Dependents;    // who uses this object; keyed by the user's Name
-    TDependList Dependencies;  // what this object uses; keyed by the used object's Name
-    std::string OriginalSQL;
     std::string CurrentSQL;
     std::string Source;
     std::string Name;
-    std::string SystemName;
     TObjType ObjType = otUnknown;
-    std::string FullSQL;
-    std::string OwnerName = "DBA";
-    std::string SchemaName;
-    bool QuotedIdentifier = false;
-    bool AnsiNulls = false;
+    bool Exists = true;
+
+    // Texts most objects leave empty; kept in a record made on the first
+    // write of a value other than the default.
+    // The server's name of an object the script or user did not name.
+    const std::string& SystemName() const { return rare_ ? rare_->SystemName : kEmpty; }
+    void SetSystemName(const std::string& value);
+    // The create text captured before the comparison changed anything.
+    const std::string& OriginalSQL() const { return rare_ ? rare_->OriginalSQL : kEmpty; }
+    void SetOriginalSQL(const std::string& value);
+    const std::string& OwnerName() const { return rare_ ? rare_->OwnerName : kDefaultOwner; }
+    void SetOwnerName(const std::string& value);
 
     // Plain operations.
     const std::string& GetName() const { return Name; }
@@ -330,7 +334,7 @@ public:
 
 protected:
     // While positive, QuoteName leaves names as they are (dialect-1 texts).
-    mutable int noQuote_ = 0;
+    mutable int32_t noQuote_ = 0;
     struct NoQuoteScope {
         explicit NoQuoteScope(const TDbObj* o) : o_(o) { ++o_->noQuote_; }
         ~NoQuoteScope() { --o_->noQuote_; }
@@ -357,6 +361,16 @@ private:
     friend class TObjList;
     static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName);
     std::string filedKey_;
+
+    struct TRareData {
+        std::string SystemName;
+        std::string OriginalSQL;
+        std::string OwnerName = kDefaultOwner;
+    };
+    static const std::string kEmpty;
+    static const std::string kDefaultOwner;
+    TRareData& Rare();
+    std::unique_ptr<TRareData> rare_;
 };
 
 // o as the class T of its kind, or nil when o is nil or of another class.

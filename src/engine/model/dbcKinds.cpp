@@ -89,7 +89,7 @@ void TCtrData::SetConstraintType(uint8_t value) {
 
 std::string TCtrData::GetDisplayName() const {
     if (!Name.empty()) return Name;
-    if (!SystemName.empty()) return SystemName;
+    if (!SystemName().empty()) return SystemName();
     return GetCreateSQL();
 }
 
@@ -160,7 +160,7 @@ void TCtrData::CreateDependencies() {
     }
 }
 
-std::string TCtrData::StatementName() const { return Name.empty() ? SystemName : Name; }
+std::string TCtrData::StatementName() const { return Name.empty() ? SystemName() : Name; }
 
 TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
     switch (ConstraintType) {
@@ -175,7 +175,7 @@ TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
 
 std::string TCtrData::GetDropSQL() const {
     if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
-    if (!SystemName.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName);
+    if (!SystemName().empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName());
     if (ConstraintType == ctPrimaryKey)
         return std::string("Delete from Rdb$Relation_Constraints") + CRLF +
                "where Rdb$Relation_Name = " + QuoteString(TableName, dbInterBase) + CRLF +

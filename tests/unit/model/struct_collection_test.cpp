@@ -296,7 +296,7 @@ TEST(StructCollection, RolesAndCapturedTexts) {
     p.M().CaptureOriginalSQL();
     for (TDbObj* o : std::initializer_list<TDbObj*>{v, pr, t}) {
         EXPECT_EQ(o->CurrentSQL, o->GetCreateSQL());
-        EXPECT_EQ(o->OriginalSQL, o->GetCreateSQL());
+        EXPECT_EQ(o->OriginalSQL(), o->GetCreateSQL());
     }
     EXPECT_EQ(t->Relation, v);
 }
