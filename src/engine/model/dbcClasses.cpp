@@ -179,6 +179,8 @@ void TDbObj::SetOwnerName(const std::string& value) {
 
 TDbObj::~TDbObj() {
     if (Counterpart && Counterpart->Counterpart == this) Counterpart->Counterpart = nullptr;
+    // Records between objects of a collection freed as a whole lost their
+    // target before; the rest are unlinked from the other end.
     for (TDependObj* d : Dependencies)
         if (d->Target && d->Target != this) d->Target->Dependents.Detach(this);
     for (TDependObj* d : Dependents)
@@ -665,9 +667,43 @@ TCustomObjs::~TCustomObjs() {
     if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
 }
 
+template <class F>
+void TDbObj::WithParts(TDbObj* o, F f) {
+    f(o);
+    auto each = [&f](const TFieldList& list) {
+        for (TFldData* c : list) f(c);
+    };
+    if (TTblData* t = o->AsTable()) each(t->Fields);
+    if (TViwData* v = o->AsView()) each(v->Columns);
+    if (TPrcData* p = o->AsProcedure()) {
+        each(p->InputParams);
+        each(p->OutputParams);
+    }
+    if (TUdfData* u = o->AsFunction()) {
+        each(u->Params);
+        if (u->Returns) f(u->Returns.get());
+    }
+    if (TDmnData* d = o->AsDomain(); d && d->Definition) f(d->Definition.get());
+}
+
 void TCustomObjs::FreeObjects() {
     grantIndex_.clear();
     grantsByObject_.clear();
+    // Every object goes: the records between them are dropped in one pass
+    // instead of each freed object unlinking itself at the other end. Objects
+    // outside the collection keep being unlinked as they are.
+    auto everyObject = [this](auto f) {
+        for (const TKindInfo& k : Kinds())
+            if (k.List) k.List(*this).ForEachFiled([&f](TDbObj* o) { TDbObj::WithParts(o, f); });
+    };
+    everyObject([](TDbObj* o) { o->going_ = true; });
+    everyObject([](TDbObj* o) {
+        for (TDependList* list : {&o->Dependencies, &o->Dependents})
+            list->Scan([](TDependObj* d) {
+                if (d->Target && d->Target->going_) d->Target = nullptr;
+                return false;
+            });
+    });
     // Dependants before what they use keeps the unlinking short.
     for (const TKindInfo& k : Kinds())
         if (k.List) k.List(*this).Clear();

@@ -179,6 +179,7 @@ public:
 
 private:
     friend class TDbObj;
+    friend class TCustomObjs;
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
@@ -344,6 +345,8 @@ protected:
     // a faulty script ends there instead of recursing without end.
     bool creating_ = false;
     bool dropping_ = false;
+    // Set on every object of a collection that is freed as a whole.
+    bool going_ = false;
     struct ReentryGuard {
         explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
         ~ReentryGuard() {
@@ -360,6 +363,9 @@ private:
     template <class T>
     friend class TObjList;
     static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName);
+    // f with the object and every object it owns (columns, parameters, ...).
+    template <class F>
+    static void WithParts(TDbObj* o, F f);
     std::string filedKey_;
 
     struct TRareData {
@@ -459,6 +465,12 @@ public:
     // Counts the changes of membership and order: an index built over the
     // list is current while this stays the same.
     uint64_t Changes() const { return changes_; }
+    // Calls f with every filed object, in filing order.
+    template <class F>
+    void ForEachFiled(F f) const {
+        for (const std::unique_ptr<TDbObj>& o : items_)
+            if (o) f(o.get());
+    }
 
 protected:
     // Index of the first filed object under key, or -1.
