@@ -395,7 +395,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         const std::string stub = StubWithPlainParams(x, p);
         p->EmptyProcedureBody(false);
         exec->AddStatement(stub, TStatementType::Procedure, p->Name, okProcedure, saEmptyBody);
-        p->CurrentSQL = stub;
+        p->SetCurrentSQL(stub);
     }
     for (TTrgData* g : triggers) g->EmptyTriggerBody();
     x.T->DropDependents();
@@ -692,7 +692,7 @@ void DropDomains(TDBComparer& c) {
         v->DoDrop();
         if (auto* mv = As<TViwData>(v->Counterpart)) {
             mv->DoCreate();
-            v->CurrentSQL = mv->CurrentSQL;
+            v->SetCurrentSQL(mv->CurrentSQL());
             mv->Recreate = false;
         }
         v->Recreate = false;

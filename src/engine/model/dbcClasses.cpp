@@ -173,6 +173,10 @@ void TDbObj::SetOriginalSQL(const std::string& value) {
     if (rare_ || !value.empty()) Rare().OriginalSQL = value;
 }
 
+void TDbObj::SetCurrentSQL(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().CurrentSQL = value;
+}
+
 void TDbObj::SetOwnerName(const std::string& value) {
     if (rare_ || value != kDefaultOwner) Rare().OwnerName = value;
 }

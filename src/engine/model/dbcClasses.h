@@ -229,7 +229,6 @@ public:
     TDependList Dependents;         // who uses this object; keyed by the user's Name
     TDependList Dependencies;       // what this object uses; keyed by the used object's Name
     std::string Description;
-    std::string CurrentSQL;
     std::string Source;
     std::string Name;
     TObjType ObjType = otUnknown;
@@ -245,6 +244,10 @@ public:
     void SetOriginalSQL(const std::string& value);
     const std::string& OwnerName() const { return rare_ ? rare_->OwnerName : kDefaultOwner; }
     void SetOwnerName(const std::string& value);
+    // The create text the script being written has left in the database so
+    // far (views, procedures, triggers, packages).
+    const std::string& CurrentSQL() const { return rare_ ? rare_->CurrentSQL : kEmpty; }
+    void SetCurrentSQL(const std::string& value);
 
     // Plain operations.
     const std::string& GetName() const { return Name; }
@@ -334,19 +337,19 @@ public:
     void AddDescriptionStatement(TDbObj* obj) const;
 
 protected:
-    // While positive, QuoteName leaves names as they are (dialect-1 texts).
-    mutable int32_t noQuote_ = 0;
-    struct NoQuoteScope {
-        explicit NoQuoteScope(const TDbObj* o) : o_(o) { ++o_->noQuote_; }
-        ~NoQuoteScope() { --o_->noQuote_; }
-        const TDbObj* o_;
-    };
     // Set while the object's creation (drop) runs: a cycle of references in
     // a faulty script ends there instead of recursing without end.
     bool creating_ = false;
     bool dropping_ = false;
     // Set on every object of a collection that is freed as a whole.
     bool going_ = false;
+    // While positive, QuoteName leaves names as they are (dialect-1 texts).
+    mutable int16_t noQuote_ = 0;
+    struct NoQuoteScope {
+        explicit NoQuoteScope(const TDbObj* o) : o_(o) { ++o_->noQuote_; }
+        ~NoQuoteScope() { --o_->noQuote_; }
+        const TDbObj* o_;
+    };
     struct ReentryGuard {
         explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
         ~ReentryGuard() {
@@ -371,6 +374,7 @@ private:
     struct TRareData {
         std::string SystemName;
         std::string OriginalSQL;
+        std::string CurrentSQL;
         std::string OwnerName = kDefaultOwner;
     };
     static const std::string kEmpty;

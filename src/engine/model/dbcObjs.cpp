@@ -22,8 +22,8 @@ void TObjs::Clear() {
 
 void TObjs::CaptureOriginalSQL() {
     auto capture = [](TDbObj* o) {
-        o->CurrentSQL = o->GetCreateSQL();
-        o->SetOriginalSQL(o->CurrentSQL);
+        o->SetCurrentSQL(o->GetCreateSQL());
+        o->SetOriginalSQL(o->CurrentSQL());
     };
     for (TViwData* v : Views) capture(v);
     for (TPrcData* p : Procedures) capture(p);

@@ -29,6 +29,8 @@ TEST(KindsRecords, SeldomSetValuesReadBackWhateverWasWrittenLast) {
          [&](TFldData& f, int v) { f.SetSystemName(text(v, "RDB$")); }, ""},
         {"OriginalSQL", [](const TFldData& f) { return f.OriginalSQL(); },
          [&](TFldData& f, int v) { f.SetOriginalSQL(text(v, "CREATE ")); }, ""},
+        {"CurrentSQL", [](const TFldData& f) { return f.CurrentSQL(); },
+         [&](TFldData& f, int v) { f.SetCurrentSQL(text(v, "ALTER ")); }, ""},
         {"OwnerName", [](const TFldData& f) { return f.OwnerName(); },
          [&](TFldData& f, int v) { f.SetOwnerName(v ? text(v, "U") : "DBA"); }, "DBA"},
         {"SubTypeName", [](const TFldData& f) { return f.SubTypeName(); },
