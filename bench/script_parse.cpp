@@ -1,6 +1,7 @@
 // Generates a large schema script (thousands of tables, tens of thousands of
 // columns, procedures and triggers with realistic bodies, views over several
-// tables), reads it with the script extractor, and prints MB/s, lines/s and
+// tables), reads it with the script extractor from a file (as the program
+// does; the generated text is freed first), and prints MB/s, lines/s and
 // statements/s; then the same for a script ten times larger. Reading is
 // linear when the second time is about ten times the first.
 //   bench_script_parse [TABLES] [--only 1|10] [--write FILE]
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include <unistd.h>
 
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
@@ -29,6 +32,7 @@ double CpuNow() {
 struct Script {
     std::string text;
     long statements = 0;
+    size_t bytes = 0;
 };
 
 Script Generate(int tables) {
@@ -117,7 +121,32 @@ struct Run {
     long lines = 0;
 };
 
-Run Read(const Script& s) {
+bool WriteFile(const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+Run Read(Script& s) {
+    Run r;
+    char name[] = "/tmp/bench_script_parse.XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || !WriteFile(name, s.text)) {
+        std::fprintf(stderr, "cannot write a temporary script\n");
+        return r;
+    }
+    close(fd);
+    s.bytes = s.text.size();
+    // lines as the reader counts them: breaks, and a last line without one
+    for (size_t i = 0; i < s.text.size(); ++i) {
+        const char c = s.text[i];
+        if (c != '\r' && c != '\n') continue;
+        if (c == '\r' && i + 1 < s.text.size() && s.text[i + 1] == '\n') ++i;
+        ++r.lines;
+    }
+    if (!s.text.empty() && s.text.back() != '\n' && s.text.back() != '\r') ++r.lines;
+    std::string().swap(s.text);
     TDBStructure structure;
     TIBScriptExtract extract;
     extract.SetDBStructure(&structure);
@@ -125,19 +154,13 @@ Run Read(const Script& s) {
     extract.SetOnErrorMessage([&](TObject*, const std::string& e) {
         if (first.empty()) first = e;
     });
-    TStringList lines = SplitLines(s.text);
-    Run r;
-    r.lines = static_cast<long>(lines.size());
-    extract.OnLoadScript = [&](TObject*, const std::string&, TStringList& out, bool& loaded) {
-        out.swap(lines);
-        loaded = true;
-    };
-    extract.SetScriptFileName("bench.sql");
+    extract.SetScriptFileName(name);
     auto w0 = Clock::now();
     double c0 = CpuNow();
     r.ok = extract.ExtractDatabase();
     r.cpu = CpuNow() - c0;
     r.wall = std::chrono::duration<double>(Clock::now() - w0).count();
+    std::remove(name);
     if (!r.ok) std::fprintf(stderr, "read failed: %s\n", first.c_str());
     auto& o = *structure.Objs;
     std::printf("  objects: %d tables, %d views, %d procedures, %d triggers, %d indices, %d constraints\n",
@@ -147,7 +170,7 @@ Run Read(const Script& s) {
 }
 
 void Report(const char* label, const Script& s, const Run& r) {
-    double mb = s.text.size() / 1e6;
+    double mb = s.bytes / 1e6;
     std::printf("%s: %.1f MB, %ld lines, %ld statements\n", label, mb, r.lines, s.statements);
     std::printf("  wall %.3f s, cpu %.3f s: %.1f MB/s, %.0f lines/s, %.0f statements/s (cpu)\n", r.wall, r.cpu,
                 mb / r.cpu, r.lines / r.cpu, s.statements / r.cpu);

@@ -7,7 +7,9 @@
 #   - instructions per script byte of both (callgrind; the machine has no
 #     hardware counters);
 #   - peak resident memory of extract --script on the x10 script, and its ratio
-#     to the script's size.
+#     to the script's size;
+#   - for a build linked with jemalloc, the same again on 4 KB pages
+#     (MALLOC_CONF=thp:default).
 # With BASE_BUILD (a build of an older commit, with this bench source), the
 # same figures for it in the same run, and whether both builds write the same
 # creation script.
@@ -88,6 +90,12 @@ report() {
 }
 
 report now "$BUILD_DIR"
+if ldd "$(cli_of "$BUILD_DIR")" | grep -q jemalloc; then
+  # the same build on 4 KB pages: what the huge pages give
+  export MALLOC_CONF=thp:default
+  report now-4k-pages "$BUILD_DIR"
+  unset MALLOC_CONF
+fi
 if [ -n "$BASE_BUILD" ]; then
   report base "$BASE_BUILD"
   if cmp -s "$TMP/now.x1.out" "$TMP/base.x1.out" && cmp -s "$TMP/now.x10.out" "$TMP/base.x10.out"; then

@@ -11,6 +11,8 @@ PACKAGES=(
   # a face Qt takes as fixed pitch whatever other fonts come in (notes window)
   fonts-dejavu-core
   libcurl4-openssl-dev libssl-dev openssl libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
+  # the allocator the programs are linked with
+  libjemalloc-dev
   python3
 )
 

@@ -9,7 +9,6 @@
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
 #include "dbcText.h"
-#include "dbcTextFile.h"
 
 namespace vantiro {
 
@@ -120,9 +119,6 @@ bool TSchemaComparison::Read() {
     masterExtract.Diagnostics = &lines_;
     if (OnProgress) masterExtract.SetOnProgressUpdate(OnProgress);
     if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
-    masterExtract.OnLoadScript = [](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
-        loaded = dbc::ReadTextLines(fileName, lines);
-    };
     masterExtract.FileNames = {input_.Script};
     Master.Objs->IBServerOptions.SQLServerVersion = Version;
     const bool masterRead = masterExtract.ExtractDatabase();

@@ -9,7 +9,6 @@
 #include "PasswordFile.h"
 #include "dbcDBStructure.h"
 #include "dbcIBScriptExtract.h"
-#include "dbcTextFile.h"
 
 namespace vantiro::cli {
 
@@ -82,10 +81,6 @@ int RunExtract(const ExtractArgs& args) {
     }
     if (unreadable) return 2;
 
-    // Files are handed over one by one, so names with spaces or quotes are safe.
-    extract.OnLoadScript = [&](dbc::TObject*, const std::string& fileName, dbc::TStringList& lines, bool& loaded) {
-        loaded = dbc::ReadTextLines(fileName, lines);
-    };
     extract.FileNames = names;
     structure.Objs->IBServerOptions.SQLServerVersion = *version;
     bool ok = extract.ExtractDatabase();

@@ -1,5 +1,7 @@
 #include "dbcCustomScriptExtract.h"
 
+#include "dbcTextFile.h"
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -65,20 +67,10 @@ void TCustomScriptExtract::DoErrorMessage(const std::string& text) {
 
 namespace {
 
-bool ReadLines(const std::string& fileName, TStringList& lines, std::string& error) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        error = "Cannot open file: " + fileName;
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = "Cannot read file: " + fileName;
-        return false;
-    }
-    lines = SplitLines(ss.str());
-    return true;
+bool ReadText(const std::string& fileName, std::string& text, std::string& error) {
+    if (ReadTextFile(fileName, text)) return true;
+    error = (std::ifstream(fileName, std::ios::binary) ? "Cannot read file: " : "Cannot open file: ") + fileName;
+    return false;
 }
 
 bool FileExists(const std::string& name) {
@@ -107,6 +99,9 @@ bool TCustomScriptExtract::ExtractDatabase() {
     for (const auto& fileName : FileNames) {
         bool loaded = false;
         LoadedLines.clear();
+        // Read from the file, the text is handed over whole; a loader hands lines.
+        std::string text;
+        bool whole = false;
         if (OnLoadScript) {
             OnLoadScript(this, fileName, LoadedLines, loaded);
         } else {
@@ -116,14 +111,20 @@ bool TCustomScriptExtract::ExtractDatabase() {
                 continue;
             }
             std::string error;
-            if (ReadLines(fileName, LoadedLines, error))
-                loaded = true;
+            if (ReadText(fileName, text, error))
+                loaded = whole = true;
             else
                 DoErrorMessage(error);
         }
         if (loaded && parser_) {
             parser_->ScriptName = fileName;
-            parser_->Parse(LoadedLines, DBStructure()->Objs);
+            if (whole) {
+                int32_t lines = 0;
+                text = JoinedLineText(std::move(text), &lines);
+                parser_->ParseText(std::move(text), lines, DBStructure()->Objs);
+            } else {
+                parser_->Parse(LoadedLines, DBStructure()->Objs);
+            }
         } else {
             DoErrorMessage("Script not load: " + fileName);
             result = false;

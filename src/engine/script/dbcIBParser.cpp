@@ -90,10 +90,10 @@ void TIbParser::Error(const std::string& text) {
 }
 
 // script: {statement terminator}
-void TIbParser::Parse(const TStringList& lines, TObjs* objs) {
+void TIbParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
     ServerOptions.SetSQLDialect(1);
     if (!objs || objs->Constraints.Empty()) primaryKeys_.clear();
-    TCustomSQLParser::Parse(lines, objs);
+    TCustomSQLParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->IBServerOptions.Assign(ServerOptions);
 }
 

@@ -35,7 +35,7 @@ public:
     virtual std::string ReadPackageText(TPkgData* pkg, bool body);
 
     std::string GetTokenName(uint8_t kind) const override;
-    void Parse(const TStringList& lines, TObjs* objs) override;
+    void ParseText(std::string text, int32_t lineCount, TObjs* objs) override;
     void ParseAll() override;
     void FinishParse() override;
     std::string GetSQLName(const std::string& name) const override;

@@ -117,8 +117,6 @@ void TCustomParser::UnloadText() {
 }
 
 void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
-    Objs = objs;
-    cancelled_ = false;
     std::string text;
     size_t total = 0;
     for (const auto& l : lines) total += l.size() + 2;
@@ -127,7 +125,13 @@ void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
         if (i) text += "\r\n";
         text += lines[i];
     }
-    LineCount = static_cast<int32_t>(lines.size());
+    ParseText(std::move(text), static_cast<int32_t>(lines.size()), objs);
+}
+
+void TCustomParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
+    Objs = objs;
+    cancelled_ = false;
+    LineCount = lineCount;
     DoProgress(0, LineCount);
     DoLog("Parse Script: " + ScriptName);
     LoadText(std::move(text));
@@ -340,8 +344,8 @@ void TCustomSQLParser::FinishParse() {
     }
 }
 
-void TCustomSQLParser::Parse(const TStringList& lines, TObjs* objs) {
-    TCustomParser::Parse(lines, objs);
+void TCustomSQLParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
+    TCustomParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->ConnectionOptions.Assign(ConnectOptions);
 }
 

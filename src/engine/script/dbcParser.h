@@ -99,7 +99,11 @@ public:
     virtual void ParseSize(TFldData* target);
     virtual bool IsWord(const std::string& text) const;
     virtual void ExpectWord(const std::string& text);
-    virtual void Parse(const TStringList& lines, TObjs* objs);
+    // Reads the lines as one text joined by CR LF.
+    void Parse(const TStringList& lines, TObjs* objs);
+    // Reads a text whose line breaks are CR LF (see JoinedLineText) of
+    // lineCount lines.
+    virtual void ParseText(std::string text, int32_t lineCount, TObjs* objs);
     virtual void ParseAll();
     virtual void Error(const std::string& text);
     virtual std::string GetPositionText() const;
@@ -192,7 +196,7 @@ public:
 
     TConnectionOptions ConnectOptions;
 
-    void Parse(const TStringList& lines, TObjs* objs) override;
+    void ParseText(std::string text, int32_t lineCount, TObjs* objs) override;
     void FinishParse() override;
 
     virtual void SkipToTerminator();

@@ -61,3 +61,37 @@ TEST(Text, ReadTextLinesSplitsAFileAtEveryLineBreak) {
     EXPECT_FALSE(ReadTextLines(dir.File("missing.sql"), lines));
     EXPECT_EQ(lines, TStringList{"kept"});
 }
+
+TEST(Text, JoinedLineTextIsTheJoinOfTheSplitLines) {
+    // Every kind of break, breaks at both ends, runs of breaks, a NUL byte.
+    const std::string cases[] = {"",
+                                 "\n",
+                                 "\r",
+                                 "\r\n",
+                                 "a",
+                                 "a\r\n",
+                                 "a\n",
+                                 "a\r\nb",
+                                 "a\nb\rc\r\nd",
+                                 "\r\n\r\na\r\n\r\n",
+                                 "\n\r",
+                                 "a\r\r\nb\n\n",
+                                 std::string("x\0y\nz", 5)};
+    for (const std::string& text : cases) {
+        const TStringList lines = SplitLines(text);
+        int32_t count = -1;
+        EXPECT_EQ(JoinedLineText(text, &count), JoinLines(lines)) << testing::PrintToString(text);
+        EXPECT_EQ(count, static_cast<int32_t>(lines.size())) << testing::PrintToString(text);
+    }
+}
+
+TEST(Text, ReadTextFileReadsTheBytesOrLeavesTheTextAlone) {
+    test_support::TTempFolder dir;
+    const std::string bytes = std::string("A\r\n\0\xE7\n", 6);
+    std::string text = "kept";
+    ASSERT_TRUE(ReadTextFile(dir.Write("s.sql", bytes), text));
+    EXPECT_EQ(text, bytes);
+    text = "kept";
+    EXPECT_FALSE(ReadTextFile(dir.File("missing.sql"), text));
+    EXPECT_EQ(text, "kept");
+}
