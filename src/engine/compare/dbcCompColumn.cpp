@@ -331,7 +331,7 @@ bool Fb3ChangeType(TCtx& x) {
     const std::string newText = newDef->GetTypeText(), oldText = oldDef->GetTypeText();
     const std::string alter = AlterTypeText(x);
 
-    if (TFldData::DimensionsDiffer(*newDef, *oldDef) || (!newDef->Dimensions.empty() && newText != oldText)) {
+    if (TFldData::DimensionsDiffer(*newDef, *oldDef) || (!newDef->Dimensions().empty() && newText != oldText)) {
         x.ChangeComment("Array conversion not supported:" + kCRLF + alter);
         return false;
     }
@@ -379,7 +379,7 @@ void Fb3ChangeIdentity(TCtx& x) {
     if (!newDef || !oldDef) return;  // reported by the table routines
     const std::string change =
         std::string(x.C->Identity ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." + x.C->Name;
-    if (!newDef->Dimensions.empty() || !oldDef->Dimensions.empty()) {
+    if (!newDef->Dimensions().empty() || !oldDef->Dimensions().empty()) {
         x.ChangeComment(change + " not supported: array column");
         return;
     }
@@ -626,7 +626,7 @@ std::string DescribeDependant(const TDbObj* obj) {
                            : k->ConstraintType == ctUnique   ? "unique constraint "
                            : k->ConstraintType == ctCheck    ? "check constraint "
                                                              : "foreign key ";
-        return kind + (k->Name.empty() ? k->SystemName : k->Name) + " on " + k->TableName;
+        return kind + (k->Name.empty() ? k->SystemName() : k->Name) + " on " + k->TableName;
     }
     switch (obj->ObjType) {
         case otView: return "view " + obj->Name;
@@ -723,7 +723,7 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2) {
 }
 
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to) {
-    if (!from.Dimensions.empty() || !to.Dimensions.empty()) return false;
+    if (!from.Dimensions().empty() || !to.Dimensions().empty()) return false;
     const TShape f = ShapeOf(from), t = ShapeOf(to);
     if (IsExact(f.store) && IsExact(t.store)) {
         if (t.width < f.width) return false;
@@ -743,8 +743,8 @@ bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to) {
 }
 
 bool CastExists(const TFldData& from, const TFldData& to) {
-    if (from.Dimensions != to.Dimensions) return false;
-    if (!from.Dimensions.empty()) return false;
+    if (from.Dimensions() != to.Dimensions()) return false;
+    if (!from.Dimensions().empty()) return false;
     const TShape f = ShapeOf(from), t = ShapeOf(to);
     const TStore a = f.store, b = t.store;
     if (a == TStore::Other || b == TStore::Other) return false;
@@ -842,11 +842,11 @@ void ConvertBySystemTablesX(TCtx& x) {
         }
     }
     if (TFldData::DimensionsDiffer(*C, *C2)) {
-        if (C->Dimensions.size() == C2->Dimensions.size()) {
-            for (size_t i = 0; i < C->Dimensions.size(); ++i) {
-                if (C->Dimensions[i] == C2->Dimensions[i]) continue;
-                x.Stmt("update rdb$field_dimensions set rdb$lower_bound = " + std::to_string(C->Dimensions[i].Lower) +
-                       ", rdb$upper_bound = " + std::to_string(C->Dimensions[i].Upper) + kCRLF +
+        if (C->Dimensions().size() == C2->Dimensions().size()) {
+            for (size_t i = 0; i < C->Dimensions().size(); ++i) {
+                if (C->Dimensions()[i] == C2->Dimensions()[i]) continue;
+                x.Stmt("update rdb$field_dimensions set rdb$lower_bound = " + std::to_string(C->Dimensions()[i].Lower) +
+                       ", rdb$upper_bound = " + std::to_string(C->Dimensions()[i].Upper) + kCRLF +
                        "where rdb$field_name = (select rdb$field_source from rdb$relation_fields" + kCRLF +
                        "where rdb$relation_name = " + Lit(T->Name) + " and rdb$field_name = " + Lit(C->Name) + ")" +
                        kCRLF + "and rdb$dimension = " + std::to_string(i));

@@ -27,7 +27,7 @@ void DropChangedConstraints(TDBComparer& c) {
         if (!k->GetExists()) continue;
         // Without a name the drop would write a system table (or is empty):
         // say so instead, and leave the constraint in place.
-        if (k->Name.empty() && k->SystemName.empty() && (c.Fb3() || k->GetDropSQL().empty())) {
+        if (k->Name.empty() && k->SystemName().empty() && (c.Fb3() || k->GetDropSQL().empty())) {
             exec->AddComment(k->FormatComment("Cannot drop the constraint without a name: " + k->GetCreateSQL()));
             continue;
         }

@@ -336,7 +336,7 @@ std::string StubWithPlainParams(TDmnCtx& x, TPrcData* p) {
                 g->SegmentLength = m.SegmentLength;
                 g->CharSet = m.CharSet;
                 g->Collation = m.Collation;
-                g->Dimensions = m.Dimensions;
+                g->SetDimensions(m.Dimensions());
                 g->DomainName.clear();
                 g->TypeOf = false;
                 g->Check.clear();
@@ -395,7 +395,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         const std::string stub = StubWithPlainParams(x, p);
         p->EmptyProcedureBody(false);
         exec->AddStatement(stub, TStatementType::Procedure, p->Name, okProcedure, saEmptyBody);
-        p->CurrentSQL = stub;
+        p->SetCurrentSQL(stub);
     }
     for (TTrgData* g : triggers) g->EmptyTriggerBody();
     x.T->DropDependents();
@@ -692,7 +692,7 @@ void DropDomains(TDBComparer& c) {
         v->DoDrop();
         if (auto* mv = As<TViwData>(v->Counterpart)) {
             mv->DoCreate();
-            v->CurrentSQL = mv->CurrentSQL;
+            v->SetCurrentSQL(mv->CurrentSQL());
             mv->Recreate = false;
         }
         v->Recreate = false;

@@ -28,13 +28,13 @@ void ReleaseDependants(TDBComparer& c, TPkgData* T) {
         } else if (auto* G = As<TTrgData>(d->Target)) {
             if (G->GetExists()) {
                 G->EmptyTriggerBody();
-                G->CurrentSQL = G->GetCreateSQL();
+                G->SetCurrentSQL(G->GetCreateSQL());
             }
         } else if (auto* V = As<TViwData>(d->Target)) {
             if (V->GetExists()) {
                 Comment(c, T, "Alter view (drop): " + V->Name + " for package: " + T->Name);
                 V->DoDrop();
-                V->CurrentSQL.clear();
+                V->SetCurrentSQL({});
                 V->SetRecreate(true);
             }
         } else if (auto* K = As<TPkgData>(d->Target)) {
@@ -83,7 +83,7 @@ void CreatePackageHeaders(TDBComparer& c) {
     for (TPkgData* M : c.MasterObjs()->Packages) {
         TPkgData* T = TwinOf(M);
         if (T && T->GetExists()) {
-            if (M->GetCreateSQL() == T->CurrentSQL) continue;
+            if (M->GetCreateSQL() == T->CurrentSQL()) continue;
             // The server drops the body with the old header: it is written again
             // in the body phase.
             if (!any) Comment(c, M, "Alter Package...");
@@ -91,7 +91,7 @@ void CreatePackageHeaders(TDBComparer& c) {
             ReleaseDependants(c, T);
             Comment(c, M, "Alter (" + M->Name + ")");
             exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okPackage, saAlter);
-            T->CurrentSQL = M->GetCreateSQL();
+            T->SetCurrentSQL(M->GetCreateSQL());
             T->CurrentBodySQL.clear();
             continue;
         }

@@ -15,7 +15,7 @@ void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
 // M's parameter list differs from T's and the script has not written it yet.
 bool ParamsPending(const TPrcData* M, const TPrcData* T) {
     // The texts first: building the parameter lists costs far more.
-    return M->CurrentSQL != T->CurrentSQL && M->GetParamsText() != T->GetParamsText() && T->ScriptShape() == T;
+    return M->CurrentSQL() != T->CurrentSQL() && M->GetParamsText() != T->GetParamsText() && T->ScriptShape() == T;
 }
 
 bool HasProcedureDependent(const TPrcData* p) {
@@ -60,7 +60,7 @@ void EmptyCallers(TDBComparer& c, TPrcData* T) {
             d->Active = false;
         } else if (auto* G = As<TTrgData>(d->Target)) {
             G->EmptyTriggerBody();
-            G->CurrentSQL = G->GetCreateSQL();
+            G->SetCurrentSQL(G->GetCreateSQL());
             d->Active = false;
         } else if (auto* F = As<TUdfData>(d->Target)) {
             // Firebird 3 takes the new list and leaves the function stale.
@@ -70,7 +70,7 @@ void EmptyCallers(TDBComparer& c, TPrcData* T) {
             if (V->GetExists()) {
                 Comment(c, T, "Alter view (drop): " + V->Name + " for procedure: " + T->Name);
                 V->DoDrop();
-                V->CurrentSQL.clear();
+                V->SetCurrentSQL({});
                 V->SetRecreate(true);
             }
             d->Active = false;
@@ -83,7 +83,7 @@ void AlterToStub(TDBComparer& c, TPrcData* M, TPrcData* T) {
     Comment(c, M, "Alter empty procedure " + M->Name + " with new param-list");
     c.SQLExec()->AddStatement(M->GetStubAlterSQL(), TStatementType::Procedure, M->Name, okProcedure, saEmptyBody);
     T->EmptyProcedureBody(false);
-    T->CurrentSQL = M->GetStubCreateSQL();
+    T->SetCurrentSQL(M->GetStubCreateSQL());
     M->SetNeedsBody(true);
     DescribeParams(M, T);
 }
@@ -131,16 +131,16 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
             TPrcData* DT = t->FindProcedure(D->Name);
             if (DT && DT->GetExists() && ParamsPending(D, DT)) {
                 exec->AddStatement(D->GetAlterSQL(), TStatementType::Procedure, D->Name, okProcedure, saAlter);
-                DT->CurrentSQL = D->CurrentSQL;
+                DT->SetCurrentSQL(D->CurrentSQL());
                 D->SetNeedsBody(false);
             }
         }
     }
-    if (T && M->GetCreateSQL() != T->CurrentSQL) {
+    if (T && M->GetCreateSQL() != T->CurrentSQL()) {
         M->CreateDependencies();
         Comment(c, M, "Alter (" + M->Name + ")");
         exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okProcedure, saAlter);
-        T->CurrentSQL = M->GetCreateSQL();
+        T->SetCurrentSQL(M->GetCreateSQL());
         M->SetNeedsBody(false);
         M->SetExists(true);
     }
@@ -256,7 +256,7 @@ void AlterProcedures(TDBComparer& c, int run) {
     for (TPrcData* M : m->Procedures) {
         TPrcData* T = TwinOf(M);
         if (T && !T->GetExists()) T = nullptr;
-        const bool work = T ? M->GetCreateSQL() != T->CurrentSQL : M->NeedsBody && M->GetExists();
+        const bool work = T ? M->GetCreateSQL() != T->CurrentSQL() : M->NeedsBody && M->GetExists();
         if (work) {
             if (!any) exec->AddComment(M->FormatComment("Alter Procedure..."));
             any = true;
@@ -269,10 +269,10 @@ void AlterProcedures(TDBComparer& c, int run) {
     for (TPrcData* M : m->Procedures) {
         if (!M->NeedsBody || !M->GetExists()) continue;
         TPrcData* T = TwinOf(M);
-        if (T && M->GetCreateSQL() == T->CurrentSQL) continue;
+        if (T && M->GetCreateSQL() == T->CurrentSQL()) continue;
         Comment(c, M, "Restore procedure body: " + M->Name);
         exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okProcedure, saRestoreBody);
-        if (T) T->CurrentSQL = M->GetCreateSQL();
+        if (T) T->SetCurrentSQL(M->GetCreateSQL());
         M->SetNeedsBody(false);
         DescribeParams(M, T && T->GetExists() ? T : nullptr);
     }

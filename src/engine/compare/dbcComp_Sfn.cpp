@@ -29,7 +29,7 @@ void ClearUsers(TDBComparer& c, TUdfData* T) {
         } else if (auto* G = As<TTrgData>(d->Target)) {
             if (G->GetExists()) {
                 G->EmptyTriggerBody();
-                G->CurrentSQL = G->GetCreateSQL();
+                G->SetCurrentSQL(G->GetCreateSQL());
             }
             d->Active = false;
         } else if (auto* F = As<TUdfData>(d->Target)) {
@@ -39,7 +39,7 @@ void ClearUsers(TDBComparer& c, TUdfData* T) {
             if (V->GetExists()) {
                 exec->AddComment(T->FormatComment("Drop view " + V->Name + " for function: " + T->Name));
                 V->DoDrop();
-                V->CurrentSQL.clear();
+                V->SetCurrentSQL({});
                 V->SetRecreate(true);
             }
             d->Active = false;
@@ -110,7 +110,7 @@ void StubStoredFunctions(TDBComparer& c) {
             M->SetNeedsBody(true);
         } else {
             exec->AddStatement(M->Text("ALTER "), TStatementType::Statement, M->Name, okFunction, saAlter);
-            T->CurrentSQL = M->GetCreateSQL();
+            T->SetCurrentSQL(M->GetCreateSQL());
         }
     }
     if (any) exec->AddComment(CRLF);
@@ -128,7 +128,7 @@ void AlterStoredFunctions(TDBComparer& c) {
             any = true;
             exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okFunction, saRestoreBody);
             M->SetNeedsBody(false);
-        } else if (T && M->GetCreateSQL() != (T->CurrentSQL.empty() ? T->GetCreateSQL() : T->CurrentSQL)) {
+        } else if (T && M->GetCreateSQL() != (T->CurrentSQL().empty() ? T->GetCreateSQL() : T->CurrentSQL())) {
             // Same signature: changed in place, its callers untouched.
             if (!any) exec->AddComment(M->FormatComment("Alter Function..."));
             any = true;

@@ -122,7 +122,7 @@ void AlterTriggers(TDBComparer& c) {
         if (D && (marked || created)) {
             // The database now holds the script's trigger.
             D->Source = M->Source;
-            D->CurrentSQL = M->GetCreateSQL();
+            D->SetCurrentSQL(M->GetCreateSQL());
         }
         if (descriptions) {
             // A created trigger has no description yet; an altered one keeps its own.
@@ -175,7 +175,7 @@ void CreateDatabaseTriggers(TDBComparer& c) {
         M->SetNeedsBody(false);
         if (D) {
             D->Source = M->Source;
-            D->CurrentSQL = M->GetCreateSQL();
+            D->SetCurrentSQL(M->GetCreateSQL());
             D->Description = M->Description;
         }
     }

@@ -12,7 +12,7 @@ void DropViews(TDBComparer& c) {
         if (!any) exec->AddComment(V2->FormatComment("Drop View..."));
         any = true;
         V2->DoDrop();
-        V2->CurrentSQL.clear();
+        V2->SetCurrentSQL({});
     }
     if (any) exec->AddComment(CRLF);
 }
@@ -31,7 +31,7 @@ void CreateViews(TDBComparer& c, bool firstRun) {
         any = true;
         V->DoCreate();
         V->SetRecreate(false);
-        if (V->Counterpart) V->Counterpart->CurrentSQL = V->CurrentSQL;
+        if (V->Counterpart) V->Counterpart->SetCurrentSQL(V->CurrentSQL());
     }
     if (any) exec->AddComment(CRLF);
 }
@@ -43,18 +43,18 @@ void AlterViews(TDBComparer& c) {
     for (TViwData* V : c.MasterObjs()->Views) {
         auto* V2 = As<TViwData>(V->Counterpart);
         if (!V2) continue;
-        if (V->CurrentSQL != V2->CurrentSQL || V->Recreate) {
+        if (V->CurrentSQL() != V2->CurrentSQL() || V->Recreate) {
             if (!any) exec->AddComment(V->FormatComment("Alter View (Drop, Create)..."));
             any = true;
             const std::string why = V->Recreate ? " (recreate)" : "";
             exec->AddComment(V->FormatComment("Drop altered view: " + V2->Name + why));
             V2->DoDrop();
-            V2->CurrentSQL.clear();
+            V2->SetCurrentSQL({});
             V->SetExists(false);
             exec->AddComment(V->FormatComment("Create altered view: " + V2->Name + why));
             // The creation writes the descriptions of the view and its columns.
             V->DoCreate();
-            V2->CurrentSQL = V->CurrentSQL;
+            V2->SetCurrentSQL(V->CurrentSQL());
             V->SetRecreate(false);
             continue;
         }

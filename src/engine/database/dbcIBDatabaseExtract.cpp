@@ -598,7 +598,7 @@ void TIBDBExtract::ReadDomains() {
         dmn->SetExists(true);
         TFldData* d = dmn->Definition.get();
         dmn->Name = r.Trimmed("RDB$FIELD_NAME");
-        d->SystemName = dmn->Name;
+        d->SetSystemName(dmn->Name);
         d->FieldType = r.Int("RDB$FIELD_TYPE");
         d->TypeCode = TypeCodeFor(*d, d->FieldType);
         d->Default = CleanDefault(r.Raw("RDB$DEFAULT_SOURCE"));
@@ -610,8 +610,8 @@ void TIBDBExtract::ReadDomains() {
         SetNumericType(d, r.Int("RDB$FIELD_SUB_TYPE"), pNull, pNull ? 0 : r.Int("RDB$FIELD_PRECISION"),
                        r.Int("RDB$FIELD_SCALE"), false);
         d->SubType = r.Int("RDB$FIELD_SUB_TYPE");
-        if (d->SubType == 1) d->SubTypeName = "TEXT";
-        if (d->SubType == 2) d->SubTypeName = "BLR";
+        if (d->SubType == 1) d->SetSubTypeName("TEXT");
+        if (d->SubType == 2) d->SetSubTypeName("BLR");
         d->SegmentLength = r.Int("RDB$SEGMENT_LENGTH");
         d->SetCharSetInfo(r.Int("RDB$CHARACTER_SET_ID"), r.Trimmed("RDB$CHARACTER_SET_NAME"),
                           r.Trimmed("RDB$COLLATION_NAME"), r.Int("RDB$COLLATION_ID"));
@@ -729,9 +729,9 @@ void TIBDBExtract::ReadTables() {
             }
             dimsRead = true;
         }
-        f->Dimensions.clear();
+        f->SetDimensions({});
         auto it = dims.find(fieldSource);
-        if (it != dims.end()) f->Dimensions = it->second;
+        if (it != dims.end()) f->SetDimensions(it->second);
     };
 
     for (TTblData* tbl : order) {
@@ -743,7 +743,7 @@ void TIBDBExtract::ReadTables() {
                 auto f = std::make_unique<TFldData>(o);
                 f->Name = r.Trimmed("RDB$FIELD_NAME");
                 const std::string fieldSource = r.Trimmed("F_FLD_NAME");
-                f->SystemName = fieldSource;
+                f->SetSystemName(fieldSource);
                 f->TableName = tbl->Name;
                 f->Parent = tbl;
                 f->Position = r.Int("RDB$FIELD_POSITION");
@@ -783,7 +783,7 @@ void TIBDBExtract::ReadTables() {
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
                     f->Identity = true;
-                    f->IdentityStart = ToInt(r.Trimmed("IDENTITY_START"));
+                    f->SetIdentityStart(ToInt(r.Trimmed("IDENTITY_START")));
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
                 tbl->Fields.Add(std::move(f));
@@ -929,8 +929,8 @@ static void ReadParamReference(TFldData& f, const TRow& a) {
     const std::string relation = a.Trimmed("P_RELATION_NAME");
     const bool typeOf = a.Int("P_MECHANISM") == 1;
     if (!relation.empty()) {
-        f.TypeOfTable = relation;
-        f.TypeOfColumn = a.Trimmed("P_FIELD_NAME");
+        f.SetTypeOfTable(relation);
+        f.SetTypeOfColumn(a.Trimmed("P_FIELD_NAME"));
     } else if (!source.empty() && !StartsWith(source, "RDB$")) {
         f.TypeCode = dtDomain;
         f.DomainName = source;
@@ -1249,7 +1249,7 @@ const std::string kUserRelation = UserRelation("C.rdb$relation_name");
 // A name the server generated moves to SystemName.
 void SetConstraintName(TCtrData* ctr, const std::string& name) {
     if (StartsWith(name, "INTEG_")) {
-        ctr->SystemName = name;
+        ctr->SetSystemName(name);
         ctr->Name.clear();
     } else {
         ctr->Name = name;

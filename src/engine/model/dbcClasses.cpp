@@ -1,7 +1,8 @@
 #include "dbcClasses.h"
 
 #include <algorithm>
-#include <bit>
+#include <memory>
+#include <new>
 
 #include "dbcCompObj.h"
 #include "dbcQuoting.h"
@@ -18,18 +19,44 @@ size_t PointerHash(const void* p) {
 }
 }  // namespace
 
-TDependList::~TDependList() = default;
-
-TDependObj* TDependList::Impl::At(uint32_t i) {
-    if (i < kInline) return &inline_[i];
-    // Chunk k starts at kFirstChunk * (2^k - 1) past the inline records.
-    const uint32_t j = i - kInline;
-    const uint32_t k = static_cast<uint32_t>(std::bit_width(j / kFirstChunk + 1)) - 1;
-    return &more[k][j - kFirstChunk * ((1u << k) - 1)];
+TDependList::~TDependList() {
+    if (!head_) return;
+    uint32_t left = head_->count;
+    delete head_->index;
+    for (Block* b = head_; b;) {
+        Block* next = b->next;
+        const uint32_t n = std::min(left, b->cap);
+        std::destroy_n(b->Records(), n);
+        left -= n;
+        const size_t size = sizeof(Block) + b->cap * sizeof(TDependObj);
+        b->~Block();
+        ::operator delete(static_cast<void*>(b), size);
+        b = next;
+    }
 }
 
-void TDependList::Impl::Index(uint32_t i) {
-    const TDbObj* target = At(i)->Target;
+TDependObj* TDependList::At(uint32_t i) const {
+    if (head_->index) return head_->index->at[i];
+    for (Block* b = head_;; b = b->next) {
+        if (i < b->cap) return b->Records() + i;
+        i -= b->cap;
+    }
+}
+
+template <class F>
+TDependObj* TDependList::Scan(F match) const {
+    uint32_t left = Count();
+    for (Block* b = head_; b && left; b = b->next) {
+        const uint32_t n = std::min(left, b->cap);
+        for (TDependObj* d = b->Records(); d != b->Records() + n; ++d)
+            if (match(d)) return d;
+        left -= n;
+    }
+    return nullptr;
+}
+
+void TDependList::Index::Insert(uint32_t i) {
+    const TDbObj* target = at[i]->Target;
     if (!target) return;
     const size_t mask = buckets.size() - 1;
     size_t s = PointerHash(target) & mask;
@@ -37,86 +64,127 @@ void TDependList::Impl::Index(uint32_t i) {
     buckets[s] = i + 1;
 }
 
-void TDependList::Impl::Rehash() {
+void TDependList::Index::Rehash() {
     size_t size = 16;
-    while (size < count * 2) size *= 2;
+    while (size < at.size() * 2) size *= 2;
     buckets.assign(size, 0);
-    for (uint32_t i = 0; i < count; ++i) Index(i);
+    for (uint32_t i = 0; i < at.size(); ++i) Insert(i);
 }
 
 TDependObj* TDependList::Add(TDependObj d) {
-    if (!impl_) impl_ = std::make_unique<Impl>();
-    Impl& m = *impl_;
-    const uint32_t i = m.count;
-    if (i >= kInline) {
-        const uint32_t j = i - kInline;
-        const uint32_t k = static_cast<uint32_t>(std::bit_width(j / kFirstChunk + 1)) - 1;
-        if (k == m.more.size()) m.more.push_back(std::make_unique<TDependObj[]>(kFirstChunk << k));
+    const uint32_t i = static_cast<uint32_t>(Count());
+    // The last block and the index of its first record.
+    Block* last = nullptr;
+    uint32_t base = 0;
+    for (Block* b = head_; b; b = b->next) {
+        if (last) base += last->cap;
+        last = b;
     }
-    TDependObj* p = m.At(i);
-    *p = std::move(d);
-    ++m.count;
-    if (!m.buckets.empty()) {
-        if (m.count * 2 > m.buckets.size())
-            m.Rehash();
+    const uint32_t end = last ? base + last->cap : 0;
+    if (i == end) {
+        // A new block as large as all before it; the first holds one record.
+        const uint32_t cap = end ? end : 1;
+        Block* b = ::new (::operator new(sizeof(Block) + cap * sizeof(TDependObj))) Block{.cap = cap};
+        if (last)
+            last->next = b;
         else
-            m.Index(i);
-    } else if (m.count > kIndexThreshold) {
-        m.Rehash();
+            head_ = b;
+        last = b;
+        base = end;
+    }
+    TDependObj* p = ::new (last->Records() + (i - base)) TDependObj(std::move(d));
+    head_->count = i + 1;
+    if (Index* x = head_->index) {
+        x->at.push_back(p);
+        if (x->at.size() * 2 > x->buckets.size())
+            x->Rehash();
+        else
+            x->Insert(i);
+    } else if (head_->count > kIndexThreshold) {
+        auto built = std::make_unique<Index>();
+        built->at.reserve(head_->count);
+        Scan([&built](TDependObj* r) {
+            built->at.push_back(r);
+            return false;
+        });
+        built->Rehash();
+        head_->index = built.release();
     }
     return p;
 }
 
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
-    if (!target || !impl_) return nullptr;
-    Impl& m = *impl_;
-    if (m.buckets.empty()) {
-        for (uint32_t i = 0; i < m.count; ++i) {
-            TDependObj* d = m.At(i);
-            if (d->Target == target && d->FieldName == fieldName) return d;
-        }
-        return nullptr;
-    }
-    const size_t mask = m.buckets.size() - 1;
-    for (size_t s = PointerHash(target) & mask; m.buckets[s]; s = (s + 1) & mask) {
-        TDependObj* d = m.At(m.buckets[s] - 1);
+    if (!target || !head_) return nullptr;
+    const Index* x = head_->index;
+    if (!x) return Scan([&](const TDependObj* d) { return d->Target == target && d->FieldName == fieldName; });
+    const size_t mask = x->buckets.size() - 1;
+    for (size_t s = PointerHash(target) & mask; x->buckets[s]; s = (s + 1) & mask) {
+        TDependObj* d = x->at[x->buckets[s] - 1];
         if (d->Target == target && d->FieldName == fieldName) return d;
     }
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(const std::string& name) const {
-    for (TDependObj* d : *this)
-        if (d->Name == name) return d;
-    return nullptr;
+    return Scan([&name](const TDependObj* d) { return d->Name == name; });
 }
 
 void TDependList::SetAllActive(bool active) {
-    for (TDependObj* d : *this) d->Active = active;
+    Scan([active](TDependObj* d) {
+        d->Active = active;
+        return false;
+    });
 }
 
 void TDependList::Detach(const TDbObj* target) {
-    if (!impl_ || !target) return;
-    Impl& m = *impl_;
+    if (!head_ || !target) return;
     auto detach = [target](TDependObj* d) {
-        if (d->Target != target) return;
+        if (d->Target != target) return false;
         d->Target = nullptr;
         d->Active = false;
+        return false;
     };
-    if (m.buckets.empty()) {
-        for (uint32_t i = 0; i < m.count; ++i) detach(m.At(i));
+    const Index* x = head_->index;
+    if (!x) {
+        Scan(detach);
         return;
     }
-    const size_t mask = m.buckets.size() - 1;
-    for (size_t s = PointerHash(target) & mask; m.buckets[s]; s = (s + 1) & mask) detach(m.At(m.buckets[s] - 1));
+    const size_t mask = x->buckets.size() - 1;
+    for (size_t s = PointerHash(target) & mask; x->buckets[s]; s = (s + 1) & mask) detach(x->at[x->buckets[s] - 1]);
 }
 
 // --------------------------------------------------------------------- TDbObj
 
 TDbObj::TDbObj(TCustomObjs* objs) : Objs(objs) {}
 
+const std::string TDbObj::kEmpty;
+const std::string TDbObj::kDefaultOwner = "DBA";
+
+TDbObj::TRareData& TDbObj::Rare() {
+    if (!rare_) rare_ = std::make_unique<TRareData>();
+    return *rare_;
+}
+
+void TDbObj::SetSystemName(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().SystemName = value;
+}
+
+void TDbObj::SetOriginalSQL(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().OriginalSQL = value;
+}
+
+void TDbObj::SetCurrentSQL(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().CurrentSQL = value;
+}
+
+void TDbObj::SetOwnerName(const std::string& value) {
+    if (rare_ || value != kDefaultOwner) Rare().OwnerName = value;
+}
+
 TDbObj::~TDbObj() {
     if (Counterpart && Counterpart->Counterpart == this) Counterpart->Counterpart = nullptr;
+    // Records between objects of a collection freed as a whole lost their
+    // target before; the rest are unlinked from the other end.
     for (TDependObj* d : Dependencies)
         if (d->Target && d->Target != this) d->Target->Dependents.Detach(this);
     for (TDependObj* d : Dependents)
@@ -148,10 +216,10 @@ void TDbObj::SetExists(bool value) {
 
 std::string TDbObj::GetDisplayName() const {
     if (!Name.empty()) {
-        if (GetDatabaseType() == dbSybase && !OwnerName.empty()) return OwnerName + "." + Name;
+        if (GetDatabaseType() == dbSybase && !OwnerName().empty()) return OwnerName() + "." + Name;
         return Name;
     }
-    if (!SystemName.empty()) return SystemName;
+    if (!SystemName().empty()) return SystemName();
     return GetCreateSQL();
 }
 
@@ -319,7 +387,7 @@ std::string TDbObj::GetDropSQL() const {
 
 std::string TDbObj::GetAlterSQL() const { return "/* Alter <...> */"; }
 
-std::string TDbObj::GetOriginalSQL() const { return OriginalSQL.empty() ? GetCreateSQL() : OriginalSQL; }
+std::string TDbObj::GetOriginalSQL() const { return OriginalSQL().empty() ? GetCreateSQL() : OriginalSQL(); }
 
 std::string TDbObj::FormatComment(const std::string& text) const {
     if (GetDatabaseType() == dbSybase) return "% " + text;
@@ -357,7 +425,7 @@ std::string TDbObj::GetKey() const {
         case dbMSSQL: return UpperCase(Name);
         case dbSybase:
             if (ObjType == otTable || ObjType == otProcedure || ObjType == otView)
-                return QuoteName(OwnerName.empty() ? "DBA" : OwnerName) + "." + QuoteName(Name);
+                return QuoteName(OwnerName().empty() ? "DBA" : OwnerName()) + "." + QuoteName(Name);
             return QuoteName(Name);
         default: return Name;
     }
@@ -603,9 +671,43 @@ TCustomObjs::~TCustomObjs() {
     if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
 }
 
+template <class F>
+void TDbObj::WithParts(TDbObj* o, F f) {
+    f(o);
+    auto each = [&f](const TFieldList& list) {
+        for (TFldData* c : list) f(c);
+    };
+    if (TTblData* t = o->AsTable()) each(t->Fields);
+    if (TViwData* v = o->AsView()) each(v->Columns);
+    if (TPrcData* p = o->AsProcedure()) {
+        each(p->InputParams);
+        each(p->OutputParams);
+    }
+    if (TUdfData* u = o->AsFunction()) {
+        each(u->Params);
+        if (u->Returns) f(u->Returns.get());
+    }
+    if (TDmnData* d = o->AsDomain(); d && d->Definition) f(d->Definition.get());
+}
+
 void TCustomObjs::FreeObjects() {
     grantIndex_.clear();
     grantsByObject_.clear();
+    // Every object goes: the records between them are dropped in one pass
+    // instead of each freed object unlinking itself at the other end. Objects
+    // outside the collection keep being unlinked as they are.
+    auto everyObject = [this](auto f) {
+        for (const TKindInfo& k : Kinds())
+            if (k.List) k.List(*this).ForEachFiled([&f](TDbObj* o) { TDbObj::WithParts(o, f); });
+    };
+    everyObject([](TDbObj* o) { o->going_ = true; });
+    everyObject([](TDbObj* o) {
+        for (TDependList* list : {&o->Dependencies, &o->Dependents})
+            list->Scan([](TDependObj* d) {
+                if (d->Target && d->Target->going_) d->Target = nullptr;
+                return false;
+            });
+    });
     // Dependants before what they use keeps the unlinking short.
     for (const TKindInfo& k : Kinds())
         if (k.List) k.List(*this).Clear();

@@ -136,9 +136,11 @@ public:
 };
 
 // The references of one object, in the order they were registered. Records
-// are stored by value in chunks that never move, so a record's address holds
-// while the list lives. Lookups by the object at the other end are constant
-// time. An empty list (most columns) allocates nothing.
+// are stored by value in blocks that never move, so a record's address holds
+// while the list lives. The first block holds one record and the list's
+// header; each later block as many records as all blocks before it. Lookups
+// by the object at the other end are constant time once the list is long. An
+// empty list (most columns) allocates nothing.
 class TDependList {
 public:
     TDependList() = default;
@@ -146,9 +148,9 @@ public:
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    int Count() const { return impl_ ? static_cast<int>(impl_->count) : 0; }
-    bool Empty() const { return Count() == 0; }
-    TDependObj* operator[](int i) const { return impl_->At(static_cast<uint32_t>(i)); }
+    int Count() const { return head_ ? static_cast<int>(head_->count) : 0; }
+    bool Empty() const { return head_ == nullptr; }
+    TDependObj* operator[](int i) const { return At(static_cast<uint32_t>(i)); }
     // Appends a record and returns it.
     TDependObj* Add(TDependObj d);
     // The record pointing at target with exactly that field name, or nil.
@@ -160,7 +162,7 @@ public:
     class iterator {
     public:
         iterator(const TDependList* list, uint32_t i) : list_(list), i_(i) {}
-        TDependObj* operator*() const { return list_->impl_->At(i_); }
+        TDependObj* operator*() const { return list_->At(i_); }
         iterator& operator++() {
             ++i_;
             return *this;
@@ -177,27 +179,34 @@ public:
 
 private:
     friend class TDbObj;
+    friend class TCustomObjs;
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
-    // The first record sits in Impl itself (most lists hold one or two);
-    // chunk k of more holds kFirstChunk << k records.
-    static constexpr uint32_t kInline = 1;
-    static constexpr uint32_t kFirstChunk = 2;
-    struct Impl {
-        uint32_t count = 0;
-        TDependObj inline_[kInline];
-        std::vector<std::unique_ptr<TDependObj[]>> more;
-        // Open-addressing table of record index + 1 by Target (0 = free),
-        // built once the list is longer than a short scan. Records that lost
-        // their target stay in it and match nothing.
+    struct Index;
+    // A run of records; they follow the block header in its allocation. The
+    // first block's header holds the list's count and index as well.
+    struct Block {
+        Block* next = nullptr;
+        uint32_t cap = 0;
+        uint32_t count = 0;      // first block: records in the list
+        Index* index = nullptr;  // first block: nil while the list is short
+        TDependObj* Records() { return reinterpret_cast<TDependObj*>(this + 1); }
+    };
+    // Built once the list is longer than a short scan: every record's
+    // address, and an open-addressing table of record index + 1 by Target
+    // (0 = free). Records that lost their target stay in it and match nothing.
+    struct Index {
+        std::vector<TDependObj*> at;
         std::vector<uint32_t> buckets;
-
-        TDependObj* At(uint32_t i);
-        void Index(uint32_t i);
+        void Insert(uint32_t i);
         void Rehash();
     };
-    std::unique_ptr<Impl> impl_;
+    TDependObj* At(uint32_t i) const;
+    // The first record match accepts, in list order, or nil.
+    template <class F>
+    TDependObj* Scan(F match) const;
+    Block* head_ = nullptr;
 };
 
 // A schema object. It owns its dependency records (and, per kind, its
@@ -217,21 +226,28 @@ public:
 
     TDbObj* Counterpart = nullptr;  // not owned
     TCustomObjs* Objs = nullptr;    // not owned
+    TDependList Dependents;         // who uses this object; keyed by the user's Name
+    TDependList Dependencies;       // what this object uses; keyed by the used object's Name
     std::string Description;
-    bool Exists = true;
-    TDependList Dependents;    // who uses this object; keyed by the user's Name
-    TDependList Dependencies;  // what this object uses; keyed by the used object's Name
-    std::string OriginalSQL;
-    std::string CurrentSQL;
     std::string Source;
     std::string Name;
-    std::string SystemName;
     TObjType ObjType = otUnknown;
-    std::string FullSQL;
-    std::string OwnerName = "DBA";
-    std::string SchemaName;
-    bool QuotedIdentifier = false;
-    bool AnsiNulls = false;
+    bool Exists = true;
+
+    // Texts most objects leave empty; kept in a record made on the first
+    // write of a value other than the default.
+    // The server's name of an object the script or user did not name.
+    const std::string& SystemName() const { return rare_ ? rare_->SystemName : kEmpty; }
+    void SetSystemName(const std::string& value);
+    // The create text captured before the comparison changed anything.
+    const std::string& OriginalSQL() const { return rare_ ? rare_->OriginalSQL : kEmpty; }
+    void SetOriginalSQL(const std::string& value);
+    const std::string& OwnerName() const { return rare_ ? rare_->OwnerName : kDefaultOwner; }
+    void SetOwnerName(const std::string& value);
+    // The create text the script being written has left in the database so
+    // far (views, procedures, triggers, packages).
+    const std::string& CurrentSQL() const { return rare_ ? rare_->CurrentSQL : kEmpty; }
+    void SetCurrentSQL(const std::string& value);
 
     // Plain operations.
     const std::string& GetName() const { return Name; }
@@ -321,17 +337,19 @@ public:
     void AddDescriptionStatement(TDbObj* obj) const;
 
 protected:
+    // Set while the object's creation (drop) runs: a cycle of references in
+    // a faulty script ends there instead of recursing without end.
+    bool creating_ = false;
+    bool dropping_ = false;
+    // Set on every object of a collection that is freed as a whole.
+    bool going_ = false;
     // While positive, QuoteName leaves names as they are (dialect-1 texts).
-    mutable int noQuote_ = 0;
+    mutable int16_t noQuote_ = 0;
     struct NoQuoteScope {
         explicit NoQuoteScope(const TDbObj* o) : o_(o) { ++o_->noQuote_; }
         ~NoQuoteScope() { --o_->noQuote_; }
         const TDbObj* o_;
     };
-    // Set while the object's creation (drop) runs: a cycle of references in
-    // a faulty script ends there instead of recursing without end.
-    bool creating_ = false;
-    bool dropping_ = false;
     struct ReentryGuard {
         explicit ReentryGuard(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
         ~ReentryGuard() {
@@ -348,7 +366,21 @@ private:
     template <class T>
     friend class TObjList;
     static void RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName);
+    // f with the object and every object it owns (columns, parameters, ...).
+    template <class F>
+    static void WithParts(TDbObj* o, F f);
     std::string filedKey_;
+
+    struct TRareData {
+        std::string SystemName;
+        std::string OriginalSQL;
+        std::string CurrentSQL;
+        std::string OwnerName = kDefaultOwner;
+    };
+    static const std::string kEmpty;
+    static const std::string kDefaultOwner;
+    TRareData& Rare();
+    std::unique_ptr<TRareData> rare_;
 };
 
 // o as the class T of its kind, or nil when o is nil or of another class.
@@ -437,6 +469,12 @@ public:
     // Counts the changes of membership and order: an index built over the
     // list is current while this stays the same.
     uint64_t Changes() const { return changes_; }
+    // Calls f with every filed object, in filing order.
+    template <class F>
+    void ForEachFiled(F f) const {
+        for (const std::unique_ptr<TDbObj>& o : items_)
+            if (o) f(o.get());
+    }
 
 protected:
     // Index of the first filed object under key, or -1.

@@ -89,7 +89,7 @@ void TCtrData::SetConstraintType(uint8_t value) {
 
 std::string TCtrData::GetDisplayName() const {
     if (!Name.empty()) return Name;
-    if (!SystemName.empty()) return SystemName;
+    if (!SystemName().empty()) return SystemName();
     return GetCreateSQL();
 }
 
@@ -178,7 +178,7 @@ void TCtrData::CreateDependencies() {
     }
 }
 
-std::string TCtrData::StatementName() const { return Name.empty() ? SystemName : Name; }
+std::string TCtrData::StatementName() const { return Name.empty() ? SystemName() : Name; }
 
 TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
     switch (ConstraintType) {
@@ -193,7 +193,7 @@ TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
 
 std::string TCtrData::GetDropSQL() const {
     if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
-    if (!SystemName.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName);
+    if (!SystemName().empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName());
     if (ConstraintType == ctPrimaryKey)
         return std::string("Delete from Rdb$Relation_Constraints") + CRLF +
                "where Rdb$Relation_Name = " + QuoteString(TableName, dbInterBase) + CRLF +
@@ -280,7 +280,7 @@ void TViwData::DoCreate() {
             t->AddStatement(stub, TStatementType::Trigger, t->Name, okTrigger, saCreateEmpty);
             t->SetNeedsBody(true);
             t->SetExists(true);
-            if (t->Counterpart) t->Counterpart->CurrentSQL = stub;
+            if (t->Counterpart) t->Counterpart->SetCurrentSQL(stub);
             if (descriptions) {
                 if (!t->Description.empty()) AddDescriptionStatement(t);
                 if (t->Counterpart) t->Counterpart->Description = t->Description;
@@ -374,7 +374,7 @@ void CreateUsedViews(TDbObj* obj, const std::string& forWhat) {
         }
         TViwData* mv = master ? master->FindView(v->Name) : nullptr;
         TViwData* tv = target ? target->FindView(v->Name) : nullptr;
-        if (mv && tv && mv != tv && mv->CurrentSQL != tv->CurrentSQL) {
+        if (mv && tv && mv != tv && mv->CurrentSQL() != tv->CurrentSQL()) {
             const std::string what = v->Name + forWhat;
             if (TCustomSQLExec* exec = obj->GetSQLExec()) {
                 exec->AddComment(obj->FormatComment("Alter view (drop/create): " + what));
@@ -384,7 +384,7 @@ void CreateUsedViews(TDbObj* obj, const std::string& forWhat) {
             if (TCustomSQLExec* exec = obj->GetSQLExec())
                 exec->AddComment(obj->FormatComment("Alter view (create): " + what));
             mv->DoCreate();
-            tv->CurrentSQL = mv->CurrentSQL;
+            tv->SetCurrentSQL(mv->CurrentSQL());
         }
     }
 }
@@ -652,7 +652,7 @@ const TPrcData* TPrcData::ScriptShape() const {
     const std::string params = m->GetParamsText();
     if (params == GetParamsText()) return this;
     const std::string head = "CREATE PROCEDURE " + QuoteName(Name) + params + " AS" + CRLF;
-    return CurrentSQL.compare(0, head.size(), head) == 0 ? m : this;
+    return CurrentSQL().compare(0, head.size(), head) == 0 ? m : this;
 }
 std::string TPrcData::GetStubCreateSQL() const { return Text("CREATE ", GetStubBody()); }
 std::string TPrcData::GetStubAlterSQL() const { return Text("ALTER ", GetStubBody()); }
@@ -678,7 +678,7 @@ void TPrcData::EmptyProcedureBody(bool withStatement) {
         if (TPrcData* m = master->FindProcedure(Name)) m->SetNeedsBody(true);
     if (withStatement) {
         AddStatement(shape->GetStubAlterSQL(), TStatementType::Procedure, Name, okProcedure, saEmptyBody);
-        CurrentSQL = shape->GetStubCreateSQL();
+        SetCurrentSQL(shape->GetStubCreateSQL());
     }
 }
 

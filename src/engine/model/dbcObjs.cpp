@@ -24,11 +24,15 @@ void TObjs::Clear() {
 }
 
 void TObjs::CaptureOriginalSQL() {
-    for (TViwData* v : Views) v->OriginalSQL = v->CurrentSQL = v->GetCreateSQL();
-    for (TPrcData* p : Procedures) p->OriginalSQL = p->CurrentSQL = p->GetCreateSQL();
-    for (TTrgData* t : Triggers) t->OriginalSQL = t->CurrentSQL = t->GetCreateSQL();
+    auto capture = [](TDbObj* o) {
+        o->SetCurrentSQL(o->GetCreateSQL());
+        o->SetOriginalSQL(o->CurrentSQL());
+    };
+    for (TViwData* v : Views) capture(v);
+    for (TPrcData* p : Procedures) capture(p);
+    for (TTrgData* t : Triggers) capture(t);
     for (TPkgData* p : Packages) {
-        p->OriginalSQL = p->CurrentSQL = p->GetCreateSQL();
+        capture(p);
         p->CurrentBodySQL = p->GetBodyCreateSQL();
     }
 }

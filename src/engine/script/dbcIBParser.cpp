@@ -39,7 +39,7 @@ void CopyType(TFldData& to, const TFldData& from) {
     to.CharSet = from.CharSet;
     to.SubType = from.SubType;
     to.SegmentLength = from.SegmentLength;
-    to.Dimensions = from.Dimensions;
+    to.SetDimensions(from.Dimensions());
 }
 
 }  // namespace
@@ -751,8 +751,8 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 NextToken();
                 std::string column = ExpectName();
                 NextToken();
-                fld->TypeOfTable = table;
-                fld->TypeOfColumn = column;
+                fld->SetTypeOfTable(table);
+                fld->SetTypeOfColumn(column);
                 if (TFldData* src = Objs ? Objs->FindTableColumn(table, column) : nullptr) {
                     CopyType(*fld, *src);
                     fld->Collation = src->Collation;
@@ -969,7 +969,7 @@ void TIbParser::ParseArrayBounds(TFldData* fld) {
             b.Lower = 1;
             b.Upper = first;
         }
-        if (stmtErrors_ == 0) fld->Dimensions.push_back(b);
+        if (stmtErrors_ == 0) fld->AddDimension(b);
         if (Token != tkComma) break;
         NextToken();
     }
@@ -1061,7 +1061,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                                 NextToken();
                             }
                             Expect(tkInteger);
-                            fld->IdentityStart = sign * static_cast<int64_t>(IntValue);
+                            fld->SetIdentityStart(sign * static_cast<int64_t>(IntValue));
                             NextToken();
                             ExpectAndNext(tkRParen);
                         }

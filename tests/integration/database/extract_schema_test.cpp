@@ -212,7 +212,7 @@ TEST_P(ExtractColumns, TypeLengthCharacterSetDomainAndDefault) {
     if (*c.domain) {
         EXPECT_TRUE(f->Check.empty());
     } else {
-        EXPECT_EQ(f->SystemName.rfind("RDB$", 0), 0u);
+        EXPECT_EQ(f->SystemName().rfind("RDB$", 0), 0u);
     }
 }
 
@@ -240,10 +240,10 @@ TEST_F(ExtractSchema, ColumnsKeepTheirOrderAndDetails) {
     EXPECT_TRUE(total->CharSet.empty() && total->Collation.empty());
     // Array bounds in dimension order.
     TFldData* grid = Col("ITEM", "GRID");
-    ASSERT_EQ(grid->Dimensions.size(), 2u);
-    EXPECT_EQ(grid->Dimensions[0], (TArrayBound{1, 10}));
-    EXPECT_EQ(grid->Dimensions[1], (TArrayBound{0, 5}));
-    EXPECT_TRUE(Col("ITEM", "I")->Dimensions.empty());
+    ASSERT_EQ(grid->Dimensions().size(), 2u);
+    EXPECT_EQ(grid->Dimensions()[0], (TArrayBound{1, 10}));
+    EXPECT_EQ(grid->Dimensions()[1], (TArrayBound{0, 5}));
+    EXPECT_TRUE(Col("ITEM", "I")->Dimensions().empty());
 }
 
 TEST_F(ExtractSchema, GlobalTemporaryTables) {
@@ -262,7 +262,7 @@ TEST_F(ExtractSchema, DomainsWithChecksDefaultsAndTypes) {
     EXPECT_EQ(qty->Default, "0");
     EXPECT_FALSE(qty->Nullable);
     EXPECT_EQ(qty->Check, "(VALUE >= 0)");
-    EXPECT_EQ(qty->SystemName, "D_QTY");
+    EXPECT_EQ(qty->SystemName(), "D_QTY");
     EXPECT_EQ(O().FindDomain("D_QTY")->Description, "quantity");
 
     TFldData* name = O().FindDomain("D_NAME")->Definition.get();
@@ -303,13 +303,13 @@ TEST_F(ExtractSchema, KeysWithIndexRulesAndServerNames) {
     TCtrData* pkItem = Constraint(ctPrimaryKey, "ITEM", {"ID"});
     ASSERT_NE(pkItem, nullptr);
     EXPECT_EQ(pkItem->Name, "");
-    EXPECT_EQ(pkItem->SystemName.rfind("INTEG_", 0), 0u) << pkItem->SystemName;
+    EXPECT_EQ(pkItem->SystemName().rfind("INTEG_", 0), 0u) << pkItem->SystemName();
     EXPECT_EQ(pkItem->IndexName, "");  // RDB$PRIMARYn
 
     TCtrData* uq = Constraint(ctUnique, "CUSTOMER", {"NAME"});
     ASSERT_NE(uq, nullptr);
     EXPECT_EQ(uq->Name, "");
-    EXPECT_EQ(uq->SystemName.rfind("INTEG_", 0), 0u);
+    EXPECT_EQ(uq->SystemName().rfind("INTEG_", 0), 0u);
 }
 
 TEST_F(ExtractSchema, ForeignKeysWithRules) {
@@ -347,7 +347,7 @@ TEST_F(ExtractSchema, CheckConstraintsAreReadOnceWithTheirCondition) {
     EXPECT_EQ(named->Source, "(QTY > 0 AND QTY < 1000)");
     EXPECT_EQ(unnamed->TableName, "ITEM");
     EXPECT_EQ(unnamed->Source, "(CHK_COL > 0)");
-    EXPECT_EQ(unnamed->SystemName.rfind("INTEG_", 0), 0u);
+    EXPECT_EQ(unnamed->SystemName().rfind("INTEG_", 0), 0u);
     // The condition's columns are linked by the body parser.
     EXPECT_TRUE(DependsOn(named, "ORDERS", "QTY"));
 }

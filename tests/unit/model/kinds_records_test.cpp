@@ -2,6 +2,10 @@
 // kind other than tables and columns.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "model_test_util.h"
 
 using namespace dbc;
@@ -9,11 +13,108 @@ using namespace modeltest;
 
 namespace {
 
+// The seldom-set values live in a record made on the first write: each reads
+// its default until written, keeps what was written (the default included)
+// and leaves the others alone.
+TEST(KindsRecords, SeldomSetValuesReadBackWhateverWasWrittenLast) {
+    struct Value {
+        const char* name;
+        std::function<std::string(const TFldData&)> get;
+        std::function<void(TFldData&, int)> set;  // 0: the default, else a value of its own
+        std::string initial;
+    };
+    auto text = [](int v, const char* s) { return v ? std::string(s) + std::to_string(v) : std::string(); };
+    const std::vector<Value> values = {
+        {"SystemName", [](const TFldData& f) { return f.SystemName(); },
+         [&](TFldData& f, int v) { f.SetSystemName(text(v, "RDB$")); }, ""},
+        {"OriginalSQL", [](const TFldData& f) { return f.OriginalSQL(); },
+         [&](TFldData& f, int v) { f.SetOriginalSQL(text(v, "CREATE ")); }, ""},
+        {"CurrentSQL", [](const TFldData& f) { return f.CurrentSQL(); },
+         [&](TFldData& f, int v) { f.SetCurrentSQL(text(v, "ALTER ")); }, ""},
+        {"OwnerName", [](const TFldData& f) { return f.OwnerName(); },
+         [&](TFldData& f, int v) { f.SetOwnerName(v ? text(v, "U") : "DBA"); }, "DBA"},
+        {"SubTypeName", [](const TFldData& f) { return f.SubTypeName(); },
+         [&](TFldData& f, int v) { f.SetSubTypeName(text(v, "T")); }, ""},
+        {"TypeOfTable", [](const TFldData& f) { return f.TypeOfTable(); },
+         [&](TFldData& f, int v) { f.SetTypeOfTable(text(v, "TB")); }, ""},
+        {"TypeOfColumn", [](const TFldData& f) { return f.TypeOfColumn(); },
+         [&](TFldData& f, int v) { f.SetTypeOfColumn(text(v, "C")); }, ""},
+        {"IdentityStart", [](const TFldData& f) { return std::to_string(f.IdentityStart()); },
+         [](TFldData& f, int v) { f.SetIdentityStart(v * 1000); }, "0"},
+        {"Dimensions",
+         [](const TFldData& f) {
+             std::string s;
+             for (const TArrayBound& b : f.Dimensions()) s += std::to_string(b.Lower) + ":" + std::to_string(b.Upper) + " ";
+             return s;
+         },
+         [](TFldData& f, int v) { f.SetDimensions(v ? std::vector<TArrayBound>{{v, v + 1}} : std::vector<TArrayBound>{}); },
+         ""},
+    };
+    // Each value written first, last, and back to its default while others hold values.
+    for (size_t first = 0; first < values.size(); ++first) {
+        SCOPED_TRACE(values[first].name);
+        TFldData f(nullptr);
+        for (const Value& v : values) EXPECT_EQ(v.get(f), v.initial) << v.name;
+        values[first].set(f, 0);  // the default written first changes nothing
+        for (const Value& v : values) EXPECT_EQ(v.get(f), v.initial) << v.name;
+        values[first].set(f, 7);
+        const std::string seven = values[first].get(f);
+        EXPECT_NE(seven, values[first].initial);
+        for (const Value& v : values)
+            if (&v != &values[first]) {
+                EXPECT_EQ(v.get(f), v.initial) << v.name;
+            }
+        for (size_t k = 0; k < values.size(); ++k)
+            if (k != first) values[k].set(f, static_cast<int>(k) + 1);
+        EXPECT_EQ(values[first].get(f), seven);
+        values[first].set(f, 0);
+        EXPECT_EQ(values[first].get(f), values[first].initial);
+        for (size_t k = 0; k < values.size(); ++k) {
+            if (k == first) continue;
+            TFldData want(nullptr);
+            values[k].set(want, static_cast<int>(k) + 1);
+            EXPECT_EQ(values[k].get(f), values[k].get(want)) << values[k].name;
+        }
+    }
+}
+
+// CopyFrom takes the seldom-set type values over, empty ones included, and
+// leaves the array bounds as they were.
+TEST(KindsRecords, CopyFromCarriesTheSeldomSetTypeValues) {
+    TFldData plain(nullptr), typed(nullptr);
+    typed.SetSubTypeName("TEXT");
+    typed.SetTypeOfTable("T");
+    typed.SetTypeOfColumn("C");
+    typed.SetIdentityStart(5);
+    typed.SetDimensions({{1, 3}});
+    const struct {
+        const TFldData* from;
+        bool targetTyped;
+    } cases[] = {{&typed, false}, {&typed, true}, {&plain, true}, {&plain, false}};
+    for (const auto& c : cases) {
+        TFldData to(nullptr);
+        if (c.targetTyped) {
+            to.SetSubTypeName("BLR");
+            to.SetTypeOfTable("X");
+            to.SetTypeOfColumn("Y");
+            to.SetIdentityStart(9);
+            to.SetDimensions({{0, 8}});
+        }
+        to.CopyFrom(*c.from);
+        EXPECT_EQ(to.SubTypeName(), c.from->SubTypeName());
+        EXPECT_EQ(to.TypeOfTable(), c.from->TypeOfTable());
+        EXPECT_EQ(to.TypeOfColumn(), c.from->TypeOfColumn());
+        EXPECT_EQ(to.IdentityStart(), c.from->IdentityStart());
+        const std::vector<TArrayBound> kept = c.targetTyped ? std::vector<TArrayBound>{{0, 8}} : std::vector<TArrayBound>{};
+        EXPECT_EQ(to.Dimensions(), kept);
+    }
+}
+
 TEST(KindsRecords, InitialValues) {
     TDbObj base(nullptr);
     EXPECT_EQ(KindCode(base.ObjType), 150);
     EXPECT_TRUE(base.Exists);
-    EXPECT_EQ(base.OwnerName, "DBA");
+    EXPECT_EQ(base.OwnerName(), "DBA");
     TDependObj dep;
     EXPECT_EQ(KindCode(dep.ObjType), 112);
     EXPECT_TRUE(dep.Active);
@@ -191,7 +292,7 @@ TEST_F(KindTexts, Constraints) {
     EXPECT_EQ(ck->GetCreateSQL(), "ALTER TABLE ORDER_ITEMS ADD CHECK(QTY > 0)");
     EXPECT_EQ(ck->GetDropSQL(), "");
     EXPECT_EQ(ck->GetDisplayName(), ck->GetCreateSQL());
-    ck->SystemName = "INTEG_12";
+    ck->SetSystemName("INTEG_12");
     EXPECT_EQ(ck->GetDropSQL(), "ALTER TABLE ORDER_ITEMS DROP CONSTRAINT INTEG_12");
     EXPECT_EQ(ck->GetDisplayName(), "INTEG_12");
 
@@ -334,7 +435,7 @@ TEST(KindsRecords, NamesAndKeysByDialect) {
     EXPECT_EQ(t.GetKey(), "DBA.Items");
     EXPECT_EQ(t.GetDisplayName(), "DBA.Items");
     EXPECT_EQ(t.FormatComment("x"), "% x");
-    t.OwnerName = "sales";
+    t.SetOwnerName("sales");
     EXPECT_EQ(t.GetKey(), "sales.Items");
     TExcData e(&o);
     e.Name = "E";
@@ -342,7 +443,7 @@ TEST(KindsRecords, NamesAndKeysByDialect) {
 
     TCtrData c(nullptr);
     EXPECT_EQ(c.GetDisplayName(), "ALTER TABLE  ADD FOREIGN KEY () REFERENCES ");
-    c.SystemName = "INTEG_1";
+    c.SetSystemName("INTEG_1");
     EXPECT_EQ(c.GetDisplayName(), "INTEG_1");
     EXPECT_EQ(c.StatementObjectKind(), okForeignKey);
     c.SetConstraintType(ctDefault);

@@ -231,7 +231,7 @@ TEST(ObjActions, ProcedureEmptiedInTargetAsksTheMasterForItsBody) {
     tp->EmptyProcedureBody(true);
     EXPECT_TRUE(mp->NeedsBody);
     EXPECT_EQ(tp->Source, " BEGIN EXIT; END");
-    EXPECT_EQ(tp->CurrentSQL, "CREATE PROCEDURE P AS\r\n BEGIN EXIT; END");
+    EXPECT_EQ(tp->CurrentSQL(), "CREATE PROCEDURE P AS\r\n BEGIN EXIT; END");
     tp->EmptyProcedureBody(true);  // already a stub: nothing more
     EXPECT_EQ(p.exec.Count(), 1);
 }

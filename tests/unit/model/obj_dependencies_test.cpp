@@ -2,6 +2,9 @@
 // objects go away.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "model_test_util.h"
 
 using namespace dbc;
@@ -132,6 +135,61 @@ TEST_F(Dependencies, FreeingAnObjectDetachesTheOtherEnds) {
             EXPECT_EQ(p->Dependencies.Count(), 2);
         }
         EXPECT_EQ(e->Dependents.Count(), users);
+    }
+}
+
+// Clearing the collection frees its objects without unlinking the records
+// between them; objects it does not hold (taken out, or never filed) still
+// have theirs unlinked, whether they point at a filed object or at a part of
+// one (a column, a parameter), and whether the list is short or hashed.
+TEST_F(Dependencies, ClearingTheCollectionUnlinksTheObjectsOutsideIt) {
+    for (int n : {1, 2, 5, 12}) {
+        SCOPED_TRACE(n);
+        std::vector<TDbObj*> inside;
+        for (int i = 0; i < n; ++i) {
+            TTblData* t = AddTable(o, "T" + std::to_string(i), {{"ID", dtInteger}});
+            TPrcData* p = AddProcedure(o, "P" + std::to_string(i), "BEGIN END");
+            AddColumn(p->InputParams, &o, "A", dtInteger);
+            TDbObj::AddDependency(&o, p, t, -1, -1, "ID");
+            TDbObj::AddDependency(&o, p, t);
+            TDbObj::AddDependency(&o, t, p);
+            inside.insert(inside.end(), {t, t->Fields[0], p, p->InputParams[0]});
+        }
+        auto taken = o.Procedures.Extract(o.Procedures.Find("P0"));
+        ASSERT_TRUE(taken);
+        inside.erase(inside.begin() + 2, inside.begin() + 4);
+        auto loose = std::make_unique<TExcData>(&o);
+        loose->Name = "LOOSE";
+        for (TDbObj* x : inside) {
+            TDbObj::AddDependency(&o, loose.get(), x);
+            TDbObj::AddDependency(&o, x, loose.get());
+        }
+        const int takenUses = taken->Dependencies.Count();
+        const int takenUsers = taken->Dependents.Count();
+        ASSERT_GT(takenUses, 0);
+        ASSERT_GT(takenUsers, 0);
+        TDbObj::AddDependency(&o, loose.get(), taken.get());
+
+        o.Clear();
+        EXPECT_EQ(o.Tables.Count(), 0);
+        ASSERT_EQ(loose->Dependencies.Count(), static_cast<int>(inside.size()) + 1);
+        ASSERT_EQ(loose->Dependents.Count(), static_cast<int>(inside.size()));
+        for (int i = 0; i < static_cast<int>(inside.size()); ++i) {
+            EXPECT_EQ(loose->Dependencies[i]->Target, nullptr) << loose->Dependencies[i]->Name;
+            EXPECT_FALSE(loose->Dependencies[i]->Active);
+            EXPECT_EQ(loose->Dependents[i]->Target, nullptr) << loose->Dependents[i]->Name;
+        }
+        TDependObj* toTaken = loose->Dependencies.Find(taken.get(), "");
+        ASSERT_NE(toTaken, nullptr);
+        EXPECT_TRUE(toTaken->Active);
+        ASSERT_EQ(taken->Dependencies.Count(), takenUses);
+        ASSERT_EQ(taken->Dependents.Count(), takenUsers + 1);
+        for (TDependObj* d : taken->Dependencies) EXPECT_EQ(d->Target, nullptr) << d->Name;
+        for (TDependObj* d : taken->Dependents) EXPECT_EQ(d->Target, d->Name == "LOOSE" ? loose.get() : nullptr);
+        // Both outside objects free cleanly, each unlinking from the other.
+        taken.reset();
+        EXPECT_EQ(toTaken->Target, nullptr);
+        loose.reset();
     }
 }
 

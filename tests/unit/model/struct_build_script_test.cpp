@@ -75,7 +75,7 @@ void BuildSample(TObjs& o) {
     total->Default = "0";
     AddColumn(orders->Fields, &o, "AMOUNT", dtUnknown)->Source = "(QTY * PRICE)";
     AddColumn(orders->Fields, &o, "note", dtVarChar, 200);
-    AddColumn(orders->Fields, &o, "TAGS", dtVarChar, 15)->Dimensions = {{1, 5}};
+    AddColumn(orders->Fields, &o, "TAGS", dtVarChar, 15)->SetDimensions({{1, 5}});
 
     TTblData* customer = AddTable(o, "CUSTOMER", {{"ID", dtInteger}});
     customer->Description = "Customers";

@@ -295,8 +295,8 @@ TEST(StructCollection, RolesAndCapturedTexts) {
     TTrgData* t = AddTrigger(p.M(), "TR", "V", 1, "AS BEGIN END");
     p.M().CaptureOriginalSQL();
     for (TDbObj* o : std::initializer_list<TDbObj*>{v, pr, t}) {
-        EXPECT_EQ(o->CurrentSQL, o->GetCreateSQL());
-        EXPECT_EQ(o->OriginalSQL, o->GetCreateSQL());
+        EXPECT_EQ(o->CurrentSQL(), o->GetCreateSQL());
+        EXPECT_EQ(o->OriginalSQL(), o->GetCreateSQL());
     }
     EXPECT_EQ(t->Relation, v);
 }

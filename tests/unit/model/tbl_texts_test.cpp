@@ -85,25 +85,25 @@ const TypeCase kTypeCases[] = {
     {"INTEGER [1:10, 0:5]",
      [](TFldData& f) {
          f.TypeCode = dtInteger;
-         f.Dimensions = {{1, 10}, {0, 5}};
+         f.SetDimensions({{1, 10}, {0, 5}});
      }},
     {"INTEGER [1:4]",
      [](TFldData& f) {
          f.TypeCode = dtInteger;
-         f.Dimensions = {{1, 4}};
+         f.SetDimensions({{1, 4}});
      }},
     {"VARCHAR(15) [1:5]",
      [](TFldData& f) {
          f.TypeCode = dtVarChar;
          f.CharLength = 15;
-         f.Dimensions = {{1, 5}};
+         f.SetDimensions({{1, 5}});
      }},
     {"NUMERIC(15,2) [0:3, 1:2]",
      [](TFldData& f) {
          f.TypeCode = dtNumeric;
          f.Precision = 15;
          f.Scale = 2;
-         f.Dimensions = {{0, 3}, {1, 2}};
+         f.SetDimensions({{0, 3}, {1, 2}});
      }},
     {"TIMESTAMP", [](TFldData& f) { f.TypeCode = dtTimestamp; }},
     {"DATE", [](TFldData& f) { f.TypeCode = dtTimestamp; }, 1},
@@ -356,7 +356,7 @@ TEST(TblTexts, CopyFromAndDimensions) {
     a.Nullable = false;
     a.Description = "d";
     a.CharSet = "UTF8";
-    a.Dimensions = {{1, 3}};
+    a.SetDimensions({{1, 3}});
     b.ObjType = otUnknown;
     b.CopyFrom(a);
     EXPECT_EQ(b.Name, "A");
@@ -366,9 +366,9 @@ TEST(TblTexts, CopyFromAndDimensions) {
     EXPECT_EQ(b.CharSet, "UTF8");
     EXPECT_EQ(b.ObjType, otUnknown);
     EXPECT_TRUE(TFldData::DimensionsDiffer(a, b));  // bounds are not copied
-    b.Dimensions = {{1, 3}};
+    b.SetDimensions({{1, 3}});
     EXPECT_FALSE(TFldData::DimensionsDiffer(a, b));
-    b.Dimensions = {{0, 3}};
+    b.SetDimensions({{0, 3}});
     EXPECT_TRUE(TFldData::DimensionsDiffer(a, b));
 }
 

@@ -171,12 +171,12 @@ TEST(RealScripts, FirebirdEmployeeExample) {
     // array columns
     auto* lang = o.FindTableColumn("JOB", "LANGUAGE_REQ");
     ASSERT_NE(lang, nullptr);
-    ASSERT_EQ(lang->Dimensions.size(), 1u);
-    EXPECT_EQ(lang->Dimensions[0].Upper, 5);
+    ASSERT_EQ(lang->Dimensions().size(), 1u);
+    EXPECT_EQ(lang->Dimensions()[0].Upper, 5);
     auto* quart = o.FindTableColumn("PROJ_DEPT_BUDGET", "QUART_HEAD_CNT");
     ASSERT_NE(quart, nullptr);
-    ASSERT_EQ(quart->Dimensions.size(), 1u);
-    EXPECT_EQ(quart->Dimensions[0].Upper, 4);
+    ASSERT_EQ(quart->Dimensions().size(), 1u);
+    EXPECT_EQ(quart->Dimensions()[0].Upper, 4);
 
     // bodies and their dependencies
     auto* view = o.FindView("PHONE_LIST");

@@ -100,13 +100,13 @@ TEST(IbParser, ArrayColumnsKeepTheirBounds) {
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->Fields.Count(), 4);
     auto* a = t->Fields.Find("A");
-    ASSERT_EQ(a->Dimensions.size(), 1u);
-    EXPECT_EQ(a->Dimensions[0].Lower, 1);
-    EXPECT_EQ(a->Dimensions[0].Upper, 5);
+    ASSERT_EQ(a->Dimensions().size(), 1u);
+    EXPECT_EQ(a->Dimensions()[0].Lower, 1);
+    EXPECT_EQ(a->Dimensions()[0].Upper, 5);
     auto* b = t->Fields.Find("B");
-    ASSERT_EQ(b->Dimensions.size(), 2u);
-    EXPECT_EQ(b->Dimensions[1].Lower, -1);
-    EXPECT_EQ(b->Dimensions[1].Upper, 1);
+    ASSERT_EQ(b->Dimensions().size(), 2u);
+    EXPECT_EQ(b->Dimensions()[1].Lower, -1);
+    EXPECT_EQ(b->Dimensions()[1].Upper, 1);
     EXPECT_EQ(t->Fields.Find("C")->CharSet, "WIN1252");
     EXPECT_NE(b->GetTypeText().find("[0:3"), std::string::npos) << b->GetTypeText();
 }
