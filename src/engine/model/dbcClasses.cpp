@@ -73,6 +73,19 @@ void TDependList::Index::Rehash() {
 
 TDependObj* TDependList::Add(TDependObj d) {
     const uint32_t i = static_cast<uint32_t>(Count());
+    // Block capacities are 1, 1, 2, 4, ...: a block fills up when the count
+    // reaches a power of two, so below that the new record follows the last.
+    if (head_ && head_->index && (i & (i - 1)) != 0) {
+        Index* x = head_->index;
+        TDependObj* p = ::new (x->at.back() + 1) TDependObj(std::move(d));
+        head_->count = i + 1;
+        x->at.push_back(p);
+        if (x->at.size() * 2 > x->buckets.size())
+            x->Rehash();
+        else
+            x->Insert(i);
+        return p;
+    }
     // The last block and the index of its first record.
     Block* last = nullptr;
     uint32_t base = 0;
@@ -519,15 +532,16 @@ size_t TObjListBase::HashOf(const std::string& key) const {
 
 void TObjListBase::Index(uint32_t i) {
     const size_t mask = slots_.size() - 1;
-    size_t s = HashOf(items_[i]->filedKey_) & mask;
-    while (slots_[s]) s = (s + 1) & mask;
-    slots_[s] = i + 1;
+    const size_t h = HashOf(items_[i]->filedKey_);
+    size_t s = h & mask;
+    while (slots_[s].item) s = (s + 1) & mask;
+    slots_[s] = {i + 1, static_cast<uint32_t>(h)};
 }
 
 void TObjListBase::Rehash() {
     size_t size = 16;
     while (size < items_.size() * 2) size *= 2;
-    slots_.assign(size, 0);
+    slots_.assign(size, TSlot{});
     // In filing order: the first of equal keys comes first in its probe run.
     for (uint32_t i = 0; i < items_.size(); ++i)
         if (items_[i]) Index(i);
@@ -536,8 +550,10 @@ void TObjListBase::Rehash() {
 int TObjListBase::IndexOf(const std::string& key) const {
     if (slots_.empty()) return -1;
     const size_t mask = slots_.size() - 1;
-    for (size_t s = HashOf(key) & mask; slots_[s]; s = (s + 1) & mask) {
-        const uint32_t i = slots_[s] - 1;
+    const size_t h = HashOf(key);
+    for (size_t s = h & mask; slots_[s].item; s = (s + 1) & mask) {
+        if (slots_[s].hash != static_cast<uint32_t>(h)) continue;
+        const uint32_t i = slots_[s].item - 1;
         if (items_[i] && SameKey(items_[i]->filedKey_, key)) return static_cast<int>(i);
     }
     return -1;
@@ -646,8 +662,10 @@ void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf
 std::unique_ptr<TDbObj> TObjListBase::ExtractObject(TDbObj* obj) {
     if (!obj || slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
-    for (size_t s = HashOf(obj->filedKey_) & mask; slots_[s]; s = (s + 1) & mask) {
-        const uint32_t i = slots_[s] - 1;
+    const size_t h = HashOf(obj->filedKey_);
+    for (size_t s = h & mask; slots_[s].item; s = (s + 1) & mask) {
+        if (slots_[s].hash != static_cast<uint32_t>(h)) continue;
+        const uint32_t i = slots_[s].item - 1;
         if (items_[i].get() != obj) continue;
         // The place stays empty (walks and lookups pass over it) until
         // compacted, so that taking many out costs no more than filing them.

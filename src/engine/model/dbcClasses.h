@@ -520,8 +520,13 @@ private:
     mutable std::vector<uint32_t> order_;
     mutable size_t orderedUpTo_ = 0;
     mutable uint64_t orderGen_ = 0;
-    // Open-addressing table of items_ index + 1 by key (0 = free).
-    std::vector<uint32_t> slots_;
+    // Open-addressing table of items_ index + 1 by key (0 = free), with the
+    // key's hash, so that a probe touches an object only when hashes match.
+    struct TSlot {
+        uint32_t item = 0;
+        uint32_t hash = 0;
+    };
+    std::vector<TSlot> slots_;
 };
 
 template <class T>
