@@ -28,9 +28,8 @@ TDependList::~TDependList() {
         const uint32_t n = std::min(left, b->cap);
         std::destroy_n(b->Records(), n);
         left -= n;
-        const size_t size = sizeof(Block) + b->cap * sizeof(TDependObj);
         b->~Block();
-        ::operator delete(static_cast<void*>(b), size);
+        ::operator delete(static_cast<void*>(b));
         b = next;
     }
 }
