@@ -3,7 +3,6 @@
 #include "dbcTextFile.h"
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace dbc {

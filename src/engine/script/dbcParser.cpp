@@ -117,15 +117,7 @@ void TCustomParser::UnloadText() {
 }
 
 void TCustomParser::Parse(const TStringList& lines, TObjs* objs) {
-    std::string text;
-    size_t total = 0;
-    for (const auto& l : lines) total += l.size() + 2;
-    text.reserve(total);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) text += "\r\n";
-        text += lines[i];
-    }
-    ParseText(std::move(text), static_cast<int32_t>(lines.size()), objs);
+    ParseText(JoinLines(lines), static_cast<int32_t>(lines.size()), objs);
 }
 
 void TCustomParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
