@@ -100,13 +100,13 @@ private:
         Same(o, "domain", x.DomainName, y.DomainName);
         Same(o, "default", x.GetDefault(), y.GetDefault());
         Same(o, "computed", x.Source, y.Source);
-        Same(o, "check", x.Check, y.Check);
+        Same(o, "check", x.Check(), y.Check());
         auto identity = [](const dbc::TFldData& f) {
             return f.Identity ? "identity, start " + std::to_string(f.IdentityStart()) : std::string();
         };
         Same(o, "identity", identity(x), identity(y));
         Same(o, "character set", x.CharSet, y.CharSet);
-        Same(o, "collation", x.Collation, y.Collation);
+        Same(o, "collation", x.Collation(), y.Collation());
         Same(o, "description", x.Description, y.Description);
     }
 

@@ -213,7 +213,7 @@ std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool wi
     if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
     const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
     if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
-    const std::string& coll = !column.Collation.empty() ? column.Collation : def.Collation;
+    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
     if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
     return t;
 }
@@ -222,7 +222,7 @@ bool CharsetDiffers(const TCtx& x) {
     const TIBServerOptions* o = x.C->GetIBServerOptions();
     if (!o || !o->IBCompareOptions.FldCharsetCompare) return false;
     if (!(IsChar(x.C->TypeCode) || x.C->TypeCode == dtBlob)) return false;
-    return x.C->CharSet != x.C2->CharSet || x.C->Collation != x.C2->Collation;
+    return x.C->CharSet != x.C2->CharSet || x.C->Collation() != x.C2->Collation();
 }
 
 // The rows a copy from C2's type into C's may fail on.
@@ -541,11 +541,11 @@ void AlterIBColumnOld(TCtx& x) {
         MarkViews(x);
     }
     // 5. Collation.
-    if (fldCharset && C->Collation != C2->Collation && IsChar(C->TypeCode) && !C->IsComputed()) {
-        if (!C->Collation.empty())
+    if (fldCharset && C->Collation() != C2->Collation() && IsChar(C->TypeCode) && !C->IsComputed()) {
+        if (!C->Collation().empty())
             x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID =" + kCRLF +
                    "(Select C.Rdb$Collation_ID from Rdb$Collations C" + kCRLF +
-                   "where C.Rdb$Collation_Name=" + Lit(C->Collation) + ")" + kCRLF +
+                   "where C.Rdb$Collation_Name=" + Lit(C->Collation()) + ")" + kCRLF +
                    "  WHERE RDB$FIELD_NAME=" + Lit(C->Name) + " AND RDB$RELATION_NAME=" + Lit(T->Name) + kCRLF);
         else
             x.Stmt("UPDATE RDB$RELATION_FIELDS SET RDB$Collation_ID = Null" + kCRLF +

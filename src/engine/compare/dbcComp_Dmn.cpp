@@ -59,8 +59,8 @@ void CollectColumn(TDBComparer& c, TFldData* col, std::vector<std::string>& r) {
 // The table column a dependency record of the domain stands for, if any.
 TFldData* ColumnOf(TDBComparer& c, const TDependObj* d) {
     auto* col = As<TFldData>(d->Target);
-    if (!col && d->Target && d->Target->ObjType == otTable && !d->FieldName.empty())
-        col = c.TargetObjs()->FindTableColumn(d->Target->Name, d->FieldName);
+    if (!col && d->Target && d->Target->ObjType == otTable && !d->FieldName().empty())
+        col = c.TargetObjs()->FindTableColumn(d->Target->Name, d->FieldName());
     return col && col->ParentTable() ? col : nullptr;
 }
 
@@ -194,7 +194,7 @@ void AlterDomainCharSet(TDmnCtx& x) {
 }
 
 void AlterDomainCollation(TDmnCtx& x) {
-    const std::string& coll = x.m().Collation;
+    const std::string& coll = x.m().Collation();
     if (!coll.empty())
         x.Stmt("Update Rdb$Fields set Rdb$Collation_ID =" + kCRLF + "(Select C.Rdb$Collation_ID from Rdb$Collations C" +
                kCRLF + "where C.Rdb$Collation_Name=" + Lit(coll) + ")" + kCRLF +
@@ -213,8 +213,8 @@ void AlterDomainBlob(TDmnCtx& x) {
 
 void AlterDomainCheck(TDmnCtx& x) {
     x.Comment("Alter Domain: " + x.N() + " - Check(...)");
-    if (!x.t().Check.empty()) x.Stmt("ALTER DOMAIN " + x.N() + " DROP CONSTRAINT");
-    if (!x.m().Check.empty()) x.Stmt("ALTER DOMAIN " + x.N() + " ADD CHECK" + x.m().Check);
+    if (!x.t().Check().empty()) x.Stmt("ALTER DOMAIN " + x.N() + " DROP CONSTRAINT");
+    if (!x.m().Check().empty()) x.Stmt("ALTER DOMAIN " + x.N() + " ADD CHECK" + x.m().Check());
 }
 
 // The master's definition under the name IBC$TEMP, for the copy of one of
@@ -274,10 +274,10 @@ bool AlterOlder(TDmnCtx& x) {
     }
     if (x.CharsetCompare()) {
         if (m.CharSet != t.CharSet) AlterDomainCharSet(x);
-        if (m.Collation != t.Collation) AlterDomainCollation(x);
+        if (m.Collation() != t.Collation()) AlterDomainCollation(x);
     }
     if (m.TypeCode == dtBlob && t.TypeCode == dtBlob) AlterDomainBlob(x);
-    if (m.Check != t.Check) {
+    if (m.Check() != t.Check()) {
         if (x.c.ServerVersion() < st_FireBird_1x)
             ReplaceDomainCheck(x);
         else
@@ -335,11 +335,11 @@ std::string StubWithPlainParams(TDmnCtx& x, TPrcData* p) {
                 g->SubType = m.SubType;
                 g->SegmentLength = m.SegmentLength;
                 g->CharSet = m.CharSet;
-                g->Collation = m.Collation;
+                g->SetCollation(m.Collation());
                 g->SetDimensions(m.Dimensions());
                 g->DomainName.clear();
                 g->TypeOf = false;
-                g->Check.clear();
+                g->SetCheck("");
             }
             to->Add(std::move(g));
         }
@@ -554,7 +554,7 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
 
 bool CharsetDiffers(const TDmnCtx& x) {
     if (!x.CharsetCompare() || !(IsChar(x.m().TypeCode) || x.m().TypeCode == dtBlob)) return false;
-    return x.m().CharSet != x.t().CharSet || x.m().Collation != x.t().Collation;
+    return x.m().CharSet != x.t().CharSet || x.m().Collation() != x.t().Collation();
 }
 
 // Firebird 3: no statement writes a system table. True when the domain was
@@ -593,7 +593,7 @@ bool AlterFb3(TDmnCtx& x) {
             return true;
         }
     }
-    if (m.Check != t.Check) AlterDomainCheck(x);
+    if (m.Check() != t.Check()) AlterDomainCheck(x);
     if (m.GetDefault() != t.GetDefault()) AlterDomainDefault(x);
     if (m.Nullable != t.Nullable) {
         if (!m.Nullable) {

@@ -17,7 +17,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
         TDependObj* d = f->Dependents[i];
         switch (d->ObjType) {
             case otProcedure:
-                if (TPrcData* p = t->FindProcedure(d->Name)) {
+                if (TPrcData* p = t->FindProcedure(d->Name())) {
                     if (p->GetExists() && p->Source != p->GetStubBody()) {
                         exec->AddComment("/* Empty dependent procedure body before Function Alter (Drop/Create) */");
                         p->EmptyProcedureBody(true);
@@ -26,7 +26,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
                 }
                 break;
             case otTrigger:
-                if (TTrgData* g = t->FindTrigger(d->Name)) {
+                if (TTrgData* g = t->FindTrigger(d->Name())) {
                     if (g->GetExists() && g->Source != g->GetStubBody()) {
                         exec->AddComment("/* Empty dependent trigger body before Function Alter (Drop/Create) */");
                         g->EmptyTriggerBody();
@@ -35,7 +35,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
                 }
                 break;
             case otTable: {
-                TFldData* col = t->FindTableColumn(d->Name, d->FieldName);
+                TFldData* col = t->FindTableColumn(d->Name(), d->FieldName());
                 // The column's own record may have dropped it already.
                 if (col && col->IsComputed() && col->GetExists()) {
                     exec->AddComment("/* Drop Computed field before Function Alter (Drop/Create) */");
@@ -58,7 +58,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
                 break;
             }
             case otView:
-                if (TViwData* v = t->FindView(d->Name); v && v->GetExists()) {
+                if (TViwData* v = t->FindView(d->Name()); v && v->GetExists()) {
                     exec->AddComment(f->FormatComment("drop view for UDF alter"));
                     v->DoDrop();
                     v->SetRecreate(true);

@@ -97,8 +97,8 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
         // A procedure T calls gets a new parameter list: T is emptied first.
         for (TDependObj* d : T->Dependencies) {
             if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
-            TPrcData* xm = m->FindProcedure(d->Name);
-            TPrcData* xt = t->FindProcedure(d->Name);
+            TPrcData* xm = m->FindProcedure(d->Name());
+            TPrcData* xt = t->FindProcedure(d->Name());
             if (!xm || !xt || !xm->GetExists() || !xt->GetExists()) continue;
             if (xm->GetParamsText() == xt->GetParamsText() || T->HasStubBody()) continue;
             Comment(c, T, "Params list changed into " + c.QuoteIdentifier(xm->Name) + "... ");
@@ -111,8 +111,8 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
         for (TDependObj* d : T->Dependents) {
             if (inPlace) break;
             if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
-            TPrcData* pm = m->FindProcedure(d->Name);
-            TPrcData* pt = t->FindProcedure(d->Name);
+            TPrcData* pm = m->FindProcedure(d->Name());
+            TPrcData* pt = t->FindProcedure(d->Name());
             if (!pm || !pt || !pm->GetExists() || !pt->GetExists() || pt->HasStubBody()) continue;
             Comment(c, T, "empty dependent procedure body");
             Comment(c, T, "Clear: " + pt->Name + " for: " + M->Name);

@@ -50,10 +50,10 @@ void ClearUsers(TDBComparer& c, TUdfData* T) {
                 own->DoDrop();
             }
             d->Active = false;
-        } else if (auto* tbl = As<TTblData>(d->Target); tbl && !d->FieldName.empty()) {
-            TFldData* own = t->FindTableColumn(tbl->Name, d->FieldName);
+        } else if (auto* tbl = As<TTblData>(d->Target); tbl && !d->FieldName().empty()) {
+            TFldData* own = t->FindTableColumn(tbl->Name, d->FieldName());
             if (own && own->IsComputed() && own->GetExists()) {
-                exec->AddComment(T->FormatComment("Drop computed column " + tbl->Name + "." + d->FieldName));
+                exec->AddComment(T->FormatComment("Drop computed column " + tbl->Name + "." + d->FieldName()));
                 own->DoDrop();
             }
             d->Active = false;

@@ -619,7 +619,7 @@ void TIBDBExtract::ReadDomains() {
         std::string check = ToCRLF(r.Trimmed("RDB$VALIDATION_SOURCE"));
         if (StartsWith(UpperCase(check), "CONSTRAINT")) check = Trim(check.substr(10));
         if (StartsWith(UpperCase(check), "CHECK")) check.erase(0, 5);
-        d->Check = Trim(check);
+        d->SetCheck(Trim(check));
         const std::string name = dmn->Name;
         std::unique_ptr<TDbObj> p = std::move(dmn);
         o->Domains.Add(name, p);
@@ -757,7 +757,7 @@ void TIBDBExtract::ReadTables() {
                 const bool pNull = !HasFieldPrecision || r.Null("RDB$FIELD_PRECISION");
                 SetNumericType(f.get(), r.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : r.Int("RDB$FIELD_PRECISION"),
                                r.Int("F_FIELD_SCALE"), false);
-                f->Check = ToCRLF(r.Trimmed("F_VALIDATION_SOURCE"));
+                f->SetCheck(ToCRLF(r.Trimmed("F_VALIDATION_SOURCE")));
                 f->Source = ToCRLF(r.Trimmed("RDB$COMPUTED_SOURCE"));
                 f->SubType = r.Int("F_FLD_SUB_TYPE");
                 f->SegmentLength = r.Int("F_SEGMENT_LENGTH");
@@ -769,7 +769,7 @@ void TIBDBExtract::ReadTables() {
                     f->CharLength = chr != 0 ? chr : f->Length;
                 else
                     f->CharLength = chr;
-                if (f->Check.size() > 5) f->Check = Trim(f->Check.substr(5));
+                if (f->Check().size() > 5) f->SetCheck(Trim(f->Check().substr(5)));
                 if (!StartsWith(fieldSource, "RDB$")) {
                     f->DomainName = fieldSource;
                     TDmnData* dmn = o->FindDomain(fieldSource);
@@ -779,7 +779,7 @@ void TIBDBExtract::ReadTables() {
                         f->Default.clear();
                     }
                     f->TypeCode = dtDomain;
-                    f->Check.clear();
+                    f->SetCheck("");
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
                     f->Identity = true;
@@ -1008,7 +1008,7 @@ void TIBDBExtract::ReadProcedures() {
                     f->Default = CleanDefault(a.Raw("RDB$DEFAULT_SOURCE"));
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
-                f->Collation.clear();
+                f->SetCollation("");
                 f->CollationId = 0;
                 if (HasParamDefault) ReadParamReference(*f, a);
                 if (a.Int("RDB$PARAMETER_TYPE") == 0)
@@ -1086,7 +1086,7 @@ void TIBDBExtract::ReadStoredFunctions() {
                                a.Int("F_FLD_SCALE"), false);
                 f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
-                f->Collation.clear();
+                f->SetCollation("");
                 f->CollationId = 0;
                 ReadParamReference(*f, a);
                 if (owned) {

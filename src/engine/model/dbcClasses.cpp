@@ -128,17 +128,17 @@ TDependObj* TDependList::Add(TDependObj d) {
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
     if (!target || !head_) return nullptr;
     const Index* x = head_->index;
-    if (!x) return Scan([&](const TDependObj* d) { return d->Target == target && d->FieldName == fieldName; });
+    if (!x) return Scan([&](const TDependObj* d) { return d->Target == target && d->FieldName() == fieldName; });
     const size_t mask = x->buckets.size() - 1;
     for (size_t s = PointerHash(target) & mask; x->buckets[s]; s = (s + 1) & mask) {
         TDependObj* d = x->at[x->buckets[s] - 1];
-        if (d->Target == target && d->FieldName == fieldName) return d;
+        if (d->Target == target && d->FieldName() == fieldName) return d;
     }
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(const std::string& name) const {
-    return Scan([&name](const TDependObj* d) { return d->Name == name; });
+    return Scan([&name](const TDependObj* d) { return d->Name() == name; });
 }
 
 void TDependList::SetAllActive(bool active) {
@@ -151,9 +151,7 @@ void TDependList::SetAllActive(bool active) {
 void TDependList::Detach(const TDbObj* target) {
     if (!head_ || !target) return;
     auto detach = [target](TDependObj* d) {
-        if (d->Target != target) return false;
-        d->Target = nullptr;
-        d->Active = false;
+        if (d->Target == target) d->Detach();
         return false;
     };
     const Index* x = head_->index;
@@ -301,7 +299,7 @@ void TDbObj::DropDependents() {
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
         if (!d->Active) continue;
-        if (owner && d->Name == *owner) {
+        if (owner && d->Name() == *owner) {
             d->Active = false;
             continue;
         }
@@ -321,7 +319,7 @@ void TDbObj::CreateDependencies() {
     auto* self_fld = owner ? static_cast<TFldData*>(this) : nullptr;
     if (owner)
         for (TDependObj* d : Dependencies)
-            if (d->Name == *owner) d->Active = false;
+            if (d->Name() == *owner) d->Active = false;
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
         if (!d->Active) continue;
@@ -331,7 +329,7 @@ void TDbObj::CreateDependencies() {
             continue;
         }
         // 1. a whole table
-        if (auto* tbl = t->AsTable(); tbl && d->FieldName.empty()) {
+        if (auto* tbl = t->AsTable(); tbl && d->FieldName().empty()) {
             if (self_fld && self_fld->IsComputed()) {
                 const bool saved = tbl->WithoutComputed;
                 tbl->SetWithoutComputed(true);
@@ -446,18 +444,8 @@ std::string TDbObj::GetKey() const {
 void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
     TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
-    obj->Dependencies.Add({.Name = dependOn->Name,
-                           .FieldName = fieldName,
-                           .Target = dependOn,
-                           .SourceColumn = column,
-                           .SourceLine = line,
-                           .ObjType = dependOn->ObjType});
-    dependOn->Dependents.Add({.Name = obj->Name,
-                              .FieldName = fieldName,
-                              .Target = obj,
-                              .SourceColumn = column,
-                              .SourceLine = line,
-                              .ObjType = obj->ObjType});
+    obj->Dependencies.Add(TDependObj(dependOn, fieldName, line, column));
+    dependOn->Dependents.Add(TDependObj(obj, fieldName, line, column));
 }
 
 void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
@@ -488,9 +476,30 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
 
 // ----------------------------------------------------------------- TDependObj
 
+const std::string TDependObj::kNoText;
+
+TDependObj::TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column)
+    : Target(target), SourceColumn(column), SourceLine(line), ObjType(target->ObjType) {
+    if (!fieldName.empty()) extra_ = std::make_unique<TExtra>(TExtra{.FieldName = fieldName});
+}
+
+const std::string& TDependObj::Name() const {
+    if (Target) return Target->Name;
+    return extra_ ? extra_->Name : kNoText;
+}
+
+void TDependObj::Detach() {
+    if (Target) {
+        if (!extra_) extra_ = std::make_unique<TExtra>();
+        extra_->Name = Target->Name;
+        Target = nullptr;
+    }
+    Active = false;
+}
+
 std::string TDependObj::GetDisplayName() const {
-    if (!FieldName.empty()) return Name + " (field: " + FieldName + ")";
-    return Target ? Target->GetDisplayName() : Name;
+    if (!FieldName().empty()) return Name() + " (field: " + FieldName() + ")";
+    return Target ? Target->GetDisplayName() : Name();
 }
 
 // -------------------------------------------------------------------- TKeyLess
@@ -531,7 +540,7 @@ size_t TObjListBase::HashOf(const std::string& key) const {
 
 void TObjListBase::Index(uint32_t i) {
     const size_t mask = slots_.size() - 1;
-    const size_t h = HashOf(items_[i]->filedKey_);
+    const size_t h = HashOf(items_[i]->FiledKey());
     size_t s = h & mask;
     while (slots_[s].item) s = (s + 1) & mask;
     slots_[s] = {i + 1, static_cast<uint32_t>(h)};
@@ -553,14 +562,14 @@ int TObjListBase::IndexOf(const std::string& key) const {
     for (size_t s = h & mask; slots_[s].item; s = (s + 1) & mask) {
         if (slots_[s].hash != static_cast<uint32_t>(h)) continue;
         const uint32_t i = slots_[s].item - 1;
-        if (items_[i] && SameKey(items_[i]->filedKey_, key)) return static_cast<int>(i);
+        if (items_[i] && SameKey(items_[i]->FiledKey(), key)) return static_cast<int>(i);
     }
     return -1;
 }
 
 TDbObj* TObjListBase::AddObject(const std::string& key, std::unique_ptr<TDbObj>& obj, bool allowDuplicate) {
     if (!allowDuplicate && Contains(key)) return nullptr;
-    obj->filedKey_ = key;
+    obj->filedKey_ = std::make_unique<std::string>(key);
     ++changes_;
     const auto i = static_cast<uint32_t>(items_.size());
     items_.push_back(std::move(obj));
@@ -592,7 +601,7 @@ void TObjListBase::Sort() const {
     for (size_t i = orderedUpTo_; i < items_.size(); ++i)
         if (items_[i]) order_.push_back(static_cast<uint32_t>(i));
     orderedUpTo_ = items_.size();
-    auto less = [this](uint32_t a, uint32_t b) { return KeyLess(items_[a]->filedKey_, items_[b]->filedKey_); };
+    auto less = [this](uint32_t a, uint32_t b) { return KeyLess(items_[a]->FiledKey(), items_[b]->FiledKey()); };
     const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(sorted);
     std::stable_sort(tail, order_.end(), less);
     // Stable: of equal keys, the ones filed before (in the sorted part) stay first.
@@ -651,7 +660,8 @@ void TObjListBase::SetCaseInsensitive(bool ci) {
 
 void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf) {
     RefileInKeyOrder();
-    for (auto& o : items_) o->filedKey_ = keyOf(o.get());
+    for (auto& o : items_)
+        if (o) o->filedKey_ = std::make_unique<std::string>(keyOf(o.get()));
     order_.clear();
     orderedUpTo_ = 0;
     Rehash();
@@ -661,7 +671,7 @@ void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf
 std::unique_ptr<TDbObj> TObjListBase::ExtractObject(TDbObj* obj) {
     if (!obj || slots_.empty()) return nullptr;
     const size_t mask = slots_.size() - 1;
-    const size_t h = HashOf(obj->filedKey_);
+    const size_t h = HashOf(obj->FiledKey());
     for (size_t s = h & mask; slots_[s].item; s = (s + 1) & mask) {
         if (slots_[s].hash != static_cast<uint32_t>(h)) continue;
         const uint32_t i = slots_[s].item - 1;
@@ -860,7 +870,7 @@ std::vector<TViwData*> TCustomObjs::ViewsReferring(const std::string& name) cons
     // Records are only ever added, and keep their name.
     return Lookup(viewsReferring_, Views, namesChanged_.load(std::memory_order_relaxed), name,
                   [](TViwData* v, auto add) {
-                      for (TDependObj* d : v->Dependencies) add(d->Name);
+                      for (TDependObj* d : v->Dependencies) add(d->Name());
                   });
 }
 

@@ -119,20 +119,39 @@ constexpr uint8_t roTarget = 2;
 
 // One reference between two objects. A reference is kept as a pair: one
 // record in the user's Dependencies, one in the used object's Dependents.
-// Records live by value in their list.
+// Records live by value in their list. The name at the other end is read
+// from the target while there is one; a record keeps the name itself only
+// once its target went away.
 class TDependObj {
 public:
+    TDependObj() = default;
+    TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column);
+    TDependObj(TDependObj&&) noexcept = default;
+    TDependObj& operator=(TDependObj&&) noexcept = default;
+
     std::string ClassName() const { return "TDependObj"; }
 
-    std::string Name;          // the object at the other end
-    std::string FieldName;     // the column of the used table or view; empty: the whole object
     TDbObj* Target = nullptr;  // the object at the other end; not owned
     int32_t SourceColumn = -1;
     int32_t SourceLine = -1;
     TObjType ObjType = otDependency;  // the kind of the object at the other end
     bool Active = true;
 
+    // The object at the other end.
+    const std::string& Name() const;
+    // The column of the used table or view; empty: the whole object.
+    const std::string& FieldName() const { return extra_ ? extra_->FieldName : kNoText; }
     std::string GetDisplayName() const;
+    // The target goes away: the record keeps its name and is no longer active.
+    void Detach();
+
+private:
+    struct TExtra {
+        std::string Name;  // kept once the target went away
+        std::string FieldName;
+    };
+    static const std::string kNoText;
+    std::unique_ptr<TExtra> extra_;
 };
 
 // The references of one object, in the order they were registered. Records
@@ -327,7 +346,7 @@ public:
     TCmpObjType CmpObjType() const;
 
     // The key under which the owning collection filed the object.
-    const std::string& FiledKey() const { return filedKey_; }
+    const std::string& FiledKey() const { return filedKey_ ? *filedKey_ : kEmpty; }
 
     // Append to the collection's statement list; nil without one.
     TStatement* AddStatement(const std::string& sql, TStatementType type, const std::string& objectName,
@@ -369,7 +388,8 @@ private:
     // f with the object and every object it owns (columns, parameters, ...).
     template <class F>
     static void WithParts(TDbObj* o, F f);
-    std::string filedKey_;
+    // Nil while not filed (columns and parameters never are).
+    std::unique_ptr<std::string> filedKey_;
 
     struct TRareData {
         std::string SystemName;

@@ -123,6 +123,14 @@ TFldData::TRareData& TFldData::Rare() {
     return *rare_;
 }
 
+void TFldData::SetCheck(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().Check = value;
+}
+
+void TFldData::SetCollation(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().Collation = value;
+}
+
 void TFldData::SetSubTypeName(const std::string& value) {
     if (rare_ || !value.empty()) Rare().SubTypeName = value;
 }
@@ -189,12 +197,10 @@ void TFldData::SetCharSetInfo(int32_t charSetId, const std::string& charSetName,
     if (textual) {
         CharSetId = charSetId;
         CharSet = charSetName;
-        Collation = collationName;
-        CollationId = collationId;
-        if (Collation == CharSet) {
-            Collation.clear();
-            CollationId = 0;
-        }
+        // A collation named as its character set is the default one.
+        const bool named = collationName != CharSet;
+        SetCollation(named ? collationName : std::string());
+        CollationId = named ? collationId : 0;
         const TIBServerOptions* o = GetIBServerOptions();
         const std::string dbCharSet = o ? o->DBCharSet() : std::string();
         if (CharSet == dbCharSet || (CharSet == "NONE" && dbCharSet.empty())) {
@@ -202,13 +208,13 @@ void TFldData::SetCharSetInfo(int32_t charSetId, const std::string& charSetName,
             CharSetId = 0;
         }
     } else {
-        Collation.clear();
+        SetCollation("");
         CollationId = 0;
     }
     if (IsComputed()) {
         CharSet.clear();
         CharSetId = 0;
-        Collation.clear();
+        SetCollation("");
         CollationId = 0;
     }
 }
@@ -269,7 +275,7 @@ std::string TFldData::GetDefinition() const {
     const TIBServerOptions* o = GetIBServerOptions();
     const bool fldCharset = o && o->IBCompareOptions.FldCharsetCompare;
     const bool ownType = DomainName.empty() && Source.empty() && TypeOfColumn().empty();
-    if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation.empty()))
+    if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation().empty()))
         s += " CHARACTER SET " + CharSet;
     std::string domainDefault;
     if (!DomainName.empty() && Objs)
@@ -278,8 +284,9 @@ std::string TFldData::GetDefinition() const {
     if (!def.empty() && def != domainDefault)
         s += (Parent && (Parent->ObjType == otProcedure || Parent->ObjType == otFunction) ? " = " : " DEFAULT ") + def;
     if (!Nullable) s += " NOT NULL";
-    if (!Check.empty()) s += " CHECK" + Check;
-    if (!Collation.empty() && DomainName.empty() && TypeOfColumn().empty() && fldCharset) s += " COLLATE " + Collation;
+    if (!Check().empty()) s += " CHECK" + Check();
+    if (!Collation().empty() && DomainName.empty() && TypeOfColumn().empty() && fldCharset)
+        s += " COLLATE " + Collation();
     return s;
 }
 
@@ -300,8 +307,8 @@ void TFldData::CopyFrom(const TFldData& o) {
     CharSet = o.CharSet;
     CharSetId = o.CharSetId;
     Source = o.Source;
-    Check = o.Check;
-    Collation = o.Collation;
+    SetCheck(o.Check());
+    SetCollation(o.Collation());
     CollationId = o.CollationId;
     Description = o.Description;
     SubType = o.SubType;
@@ -421,7 +428,7 @@ void TFldData::DropDependents() {
     if (TCustomObjs* target = Objs ? Objs->GetTarget() : nullptr) {
         for (TViwData* v : target->ViewsReferring(TableName)) {
             for (TDependObj* d : v->Dependencies) {
-                if (d->Active && d->Name == TableName) {
+                if (d->Active && d->Name() == TableName) {
                     d->Active = false;
                     v->DoDrop();
                     break;

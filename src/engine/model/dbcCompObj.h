@@ -61,8 +61,6 @@ public:
     std::string DomainName;
     std::string TableName;
     std::string CharSet;
-    std::string Check;
-    std::string Collation;
     TDbObj* Parent = nullptr;  // not owned
     int32_t Length = 0;
     int32_t CharLength = 0;  // -1 = MAX (other dialects)
@@ -94,6 +92,11 @@ public:
 
     // Values most columns leave empty; kept in a record made on the first
     // write of a value other than the default.
+    // A domain's CHECK condition.
+    const std::string& Check() const { return rare_ ? rare_->Check : kNoText; }
+    void SetCheck(const std::string& value);
+    const std::string& Collation() const { return rare_ ? rare_->Collation : kNoText; }
+    void SetCollation(const std::string& value);
     const std::string& SubTypeName() const { return rare_ ? rare_->SubTypeName : kNoText; }
     void SetSubTypeName(const std::string& value);
     const std::string& TypeOfTable() const { return rare_ ? rare_->TypeOfTable : kNoText; }
@@ -142,6 +145,8 @@ public:
 
 private:
     struct TRareData {
+        std::string Check;
+        std::string Collation;
         std::string SubTypeName;
         std::string TypeOfTable;
         std::string TypeOfColumn;

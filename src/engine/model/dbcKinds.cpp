@@ -48,9 +48,9 @@ void TDmnData::DropDependents() {
         if (t->ObjType == otDomain || t->ObjType == otView) {
             t->DoDrop();
             d->Active = false;
-        } else if (t->ObjType == otTable && !d->FieldName.empty()) {
+        } else if (t->ObjType == otTable && !d->FieldName().empty()) {
             if (TCustomObjs* target = TargetOf(this))
-                if (TFldData* f = target->FindTableColumn(t->Name, d->FieldName)) f->DropDependents();
+                if (TFldData* f = target->FindTableColumn(t->Name, d->FieldName())) f->DropDependents();
         } else if (t->ObjType == otField) {
             t->DropDependents();
         }
@@ -397,9 +397,9 @@ void TViwData::CreateDependencies() {
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
         auto* tbl = As<TTblData>(d->Target);
-        if (!tbl || d->FieldName.empty()) continue;
-        TFldData* mc = tbl->Fields.Find(d->FieldName);
-        TFldData* tc = target ? target->FindTableColumn(tbl->Name, d->FieldName) : nullptr;
+        if (!tbl || d->FieldName().empty()) continue;
+        TFldData* mc = tbl->Fields.Find(d->FieldName());
+        TFldData* tc = target ? target->FindTableColumn(tbl->Name, d->FieldName()) : nullptr;
         if (mc && (!tc || !tc->GetExists()) && mc->Dependencies.Empty()) {
             mc->DoCreate();
             mc->SetExists(true);
@@ -414,7 +414,7 @@ void TViwData::AfterCreate() {
         TDbObj* t = d->Target;
         if (!t || (t->ObjType != otView && t->ObjType != otDomain)) continue;
         d->Active = true;
-        if (TDependObj* back = t->Dependencies.Find(this, d->FieldName)) back->Active = true;
+        if (TDependObj* back = t->Dependencies.Find(this, d->FieldName())) back->Active = true;
     }
 }
 
@@ -722,9 +722,9 @@ void TPrcData::DropDependents() {
         if (auto* f = As<TFldData>(d->Target); f && f->IsComputed()) {
             f->DoDrop();
             d->Active = false;
-        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName.empty()) {
+        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName().empty()) {
             TTblData* same = Objs ? Objs->FindTable(t->Name) : t;
-            if (TFldData* c = same ? same->Fields.Find(d->FieldName) : nullptr; c && c->IsComputed()) c->DoDrop();
+            if (TFldData* c = same ? same->Fields.Find(d->FieldName()) : nullptr; c && c->IsComputed()) c->DoDrop();
             d->Active = false;
         }
     }
@@ -915,8 +915,8 @@ void TUdfData::DropDependents() {
                 f->DoDrop();
                 d->Active = false;
             }
-        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName.empty()) {
-            TFldData* c = target ? target->FindTableColumn(t->Name, d->FieldName) : nullptr;
+        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName().empty()) {
+            TFldData* c = target ? target->FindTableColumn(t->Name, d->FieldName()) : nullptr;
             if (c && c->IsComputed() && c->GetExists()) c->DoDrop();
             d->Active = false;
         }

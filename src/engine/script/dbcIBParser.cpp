@@ -755,7 +755,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 fld->SetTypeOfColumn(column);
                 if (TFldData* src = Objs ? Objs->FindTableColumn(table, column) : nullptr) {
                     CopyType(*fld, *src);
-                    fld->Collation = src->Collation;
+                    fld->SetCollation(src->Collation());
                     // A column on a domain lends the domain's type.
                     if (src->TypeCode == dtDomain)
                         if (TDmnData* d = Objs->FindDomain(src->DomainName)) CopyType(*fld, *d->Definition);
@@ -998,7 +998,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
-                fld->Collation = UpperCase(ExpectName());
+                fld->SetCollation(UpperCase(ExpectName()));
                 NextToken();
                 continue;
             case kwBY:
@@ -1016,7 +1016,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwCHECK:
                 if (dmn) {
                     NextToken();
-                    fld->Check = ReadBalancedText();
+                    fld->SetCheck(ReadBalancedText());
                 } else {
                     ParseConstraint(nullptr, fld, fld->TableName, nullptr);
                 }

@@ -63,10 +63,10 @@ void AsStored(TFldData& f, const TObjs& objs) {
     }
     f.Length = StoredLength(f, f.CharSet.empty() ? dbCharSet : f.CharSet);
     if (IsTextual(f)) {
-        if (f.Collation == f.CharSet) f.Collation.clear();
+        if (f.Collation() == f.CharSet) f.SetCollation("");
         if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) f.CharSet.clear();
     } else {
-        f.Collation.clear();
+        f.SetCollation("");
     }
 }
 

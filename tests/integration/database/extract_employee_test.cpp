@@ -122,7 +122,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
         EXPECT_EQ(dd->Definition->GetTypeText(), dm->Definition->GetTypeText()) << dm->Name;
         EXPECT_EQ(dd->Definition->Default, dm->Definition->Default) << dm->Name;
         EXPECT_EQ(dd->Definition->Nullable, dm->Definition->Nullable) << dm->Name;
-        EXPECT_EQ(dd->Definition->Check.empty(), dm->Definition->Check.empty()) << dm->Name;
+        EXPECT_EQ(dd->Definition->Check().empty(), dm->Definition->Check().empty()) << dm->Name;
     }
     for (auto* v : s.Views) {
         TViwData* dv = d.FindView(v->Name);

@@ -203,14 +203,14 @@ TEST_P(ExtractColumns, TypeLengthCharacterSetDomainAndDefault) {
     EXPECT_EQ(f->Length, c.length);
     EXPECT_EQ(f->CharLength, c.charLength);
     EXPECT_EQ(f->CharSet, c.charSet);
-    EXPECT_EQ(f->Collation, c.collation);
+    EXPECT_EQ(f->Collation(), c.collation);
     EXPECT_EQ(f->DomainName, c.domain);
     EXPECT_EQ(f->Default, c.deflt);
     EXPECT_EQ(f->Nullable, c.nullable);
     EXPECT_EQ(f->TableName, c.table);
     EXPECT_EQ(f->Parent, O().FindTable(c.table));
     if (*c.domain) {
-        EXPECT_TRUE(f->Check.empty());
+        EXPECT_TRUE(f->Check().empty());
     } else {
         EXPECT_EQ(f->SystemName().rfind("RDB$", 0), 0u);
     }
@@ -237,7 +237,7 @@ TEST_F(ExtractSchema, ColumnsKeepTheirOrderAndDetails) {
     // A computed column carries its expression and no character set.
     TFldData* total = Col("ITEM", "TOTAL");
     EXPECT_EQ(total->Source, "(QTY * PRICE)");
-    EXPECT_TRUE(total->CharSet.empty() && total->Collation.empty());
+    EXPECT_TRUE(total->CharSet.empty() && total->Collation().empty());
     // Array bounds in dimension order.
     TFldData* grid = Col("ITEM", "GRID");
     ASSERT_EQ(grid->Dimensions().size(), 2u);
@@ -261,7 +261,7 @@ TEST_F(ExtractSchema, DomainsWithChecksDefaultsAndTypes) {
     EXPECT_EQ(qty->TypeCode, dtInteger);
     EXPECT_EQ(qty->Default, "0");
     EXPECT_FALSE(qty->Nullable);
-    EXPECT_EQ(qty->Check, "(VALUE >= 0)");
+    EXPECT_EQ(qty->Check(), "(VALUE >= 0)");
     EXPECT_EQ(qty->SystemName(), "D_QTY");
     EXPECT_EQ(O().FindDomain("D_QTY")->Description, "quantity");
 
@@ -269,7 +269,7 @@ TEST_F(ExtractSchema, DomainsWithChecksDefaultsAndTypes) {
     EXPECT_EQ(name->TypeCode, dtVarChar);
     EXPECT_EQ(name->CharLength, 30);
     EXPECT_EQ(name->CharSet, "ISO8859_1");
-    EXPECT_EQ(name->Collation, "PT_PT");
+    EXPECT_EQ(name->Collation(), "PT_PT");
 
     TFldData* money = O().FindDomain("D_MONEY")->Definition.get();
     EXPECT_EQ(money->TypeCode, dtNumeric);
@@ -281,7 +281,7 @@ TEST_F(ExtractSchema, DomainsWithChecksDefaultsAndTypes) {
     TFldData* flag = O().FindDomain("D_FLAG")->Definition.get();
     EXPECT_EQ(flag->TypeCode, dtChar);
     EXPECT_EQ(flag->Default, "'N'");
-    EXPECT_EQ(flag->Check, "(VALUE IN ('S', 'N'))");
+    EXPECT_EQ(flag->Check(), "(VALUE IN ('S', 'N'))");
     EXPECT_TRUE(flag->CharSet.empty());
 }
 
@@ -427,7 +427,7 @@ TEST_F(ExtractSchema, ProcedureParameters) {
     EXPECT_EQ(label->TypeCode, dtVarChar);
     EXPECT_EQ(label->CharLength, 20);
     EXPECT_EQ(label->CharSet, "UTF8");
-    EXPECT_TRUE(label->Collation.empty());  // parameters carry no collation
+    EXPECT_TRUE(label->Collation().empty());  // parameters carry no collation
     TFldData* total = p->OutputParams[1];   // TOTAL D_MONEY keeps its domain, as the script states it
     EXPECT_EQ(total->TypeCode, dtDomain);
     EXPECT_EQ(total->DomainName, "D_MONEY");

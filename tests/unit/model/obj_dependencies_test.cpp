@@ -40,13 +40,13 @@ TEST_F(Dependencies, PairHoldsBothEndsAndTheSameReferenceIsRegisteredOnce) {
     ASSERT_EQ(e->Dependents.Count(), 1);
     TDependObj* uses = p->Dependencies[0];
     TDependObj* usedBy = e->Dependents[0];
-    EXPECT_EQ(uses->Name, "E_FAIL");
+    EXPECT_EQ(uses->Name(), "E_FAIL");
     EXPECT_EQ(uses->ObjType, otException);
     EXPECT_EQ(uses->Target, e);
     EXPECT_EQ(uses->SourceLine, 12);
     EXPECT_EQ(uses->SourceColumn, 4);
     EXPECT_TRUE(uses->Active);
-    EXPECT_EQ(usedBy->Name, "P");
+    EXPECT_EQ(usedBy->Name(), "P");
     EXPECT_EQ(usedBy->ObjType, otProcedure);
     EXPECT_EQ(usedBy->Target, p);
 
@@ -56,7 +56,7 @@ TEST_F(Dependencies, PairHoldsBothEndsAndTheSameReferenceIsRegisteredOnce) {
     TDbObj::AddDependency(&o, p, e, -1, -1, "X");
     EXPECT_EQ(p->Dependencies.Count(), 3);
     EXPECT_EQ(e->Dependents.Count(), 3);
-    EXPECT_EQ(p->Dependencies.Find(e, "x")->FieldName, "x");
+    EXPECT_EQ(p->Dependencies.Find(e, "x")->FieldName(), "x");
 
     TDbObj::AddDependency(&o, nullptr, e);
     TDbObj::AddDependency(&o, p, nullptr);
@@ -76,10 +76,10 @@ TEST_F(Dependencies, FieldNamesLeadToColumns) {
     TDbObj::AddDependency(&o, p, q, -1, -1, "OUT_PARAM");  // parameters are not tracked
     ASSERT_EQ(p->Dependencies.Count(), 3);
     EXPECT_EQ(p->Dependencies[0]->Target, t->Fields.Find("NAME"));
-    EXPECT_EQ(p->Dependencies[0]->FieldName, "");
+    EXPECT_EQ(p->Dependencies[0]->FieldName(), "");
     EXPECT_EQ(p->Dependencies[1]->Target, v->Columns.Find("VID"));
     EXPECT_EQ(p->Dependencies[2]->Target, q);
-    EXPECT_EQ(p->Dependencies[2]->FieldName, "");
+    EXPECT_EQ(p->Dependencies[2]->FieldName(), "");
     EXPECT_TRUE(t->Dependents.Empty());
     EXPECT_EQ(t->Fields.Find("NAME")->Dependents[0]->Target, p);
 }
@@ -175,17 +175,17 @@ TEST_F(Dependencies, ClearingTheCollectionUnlinksTheObjectsOutsideIt) {
         ASSERT_EQ(loose->Dependencies.Count(), static_cast<int>(inside.size()) + 1);
         ASSERT_EQ(loose->Dependents.Count(), static_cast<int>(inside.size()));
         for (int i = 0; i < static_cast<int>(inside.size()); ++i) {
-            EXPECT_EQ(loose->Dependencies[i]->Target, nullptr) << loose->Dependencies[i]->Name;
+            EXPECT_EQ(loose->Dependencies[i]->Target, nullptr) << loose->Dependencies[i]->Name();
             EXPECT_FALSE(loose->Dependencies[i]->Active);
-            EXPECT_EQ(loose->Dependents[i]->Target, nullptr) << loose->Dependents[i]->Name;
+            EXPECT_EQ(loose->Dependents[i]->Target, nullptr) << loose->Dependents[i]->Name();
         }
         TDependObj* toTaken = loose->Dependencies.Find(taken.get(), "");
         ASSERT_NE(toTaken, nullptr);
         EXPECT_TRUE(toTaken->Active);
         ASSERT_EQ(taken->Dependencies.Count(), takenUses);
         ASSERT_EQ(taken->Dependents.Count(), takenUsers + 1);
-        for (TDependObj* d : taken->Dependencies) EXPECT_EQ(d->Target, nullptr) << d->Name;
-        for (TDependObj* d : taken->Dependents) EXPECT_EQ(d->Target, d->Name == "LOOSE" ? loose.get() : nullptr);
+        for (TDependObj* d : taken->Dependencies) EXPECT_EQ(d->Target, nullptr) << d->Name();
+        for (TDependObj* d : taken->Dependents) EXPECT_EQ(d->Target, d->Name() == "LOOSE" ? loose.get() : nullptr);
         // Both outside objects free cleanly, each unlinking from the other.
         taken.reset();
         EXPECT_EQ(toTaken->Target, nullptr);

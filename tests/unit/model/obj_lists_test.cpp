@@ -183,7 +183,7 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
         for (TDependObj* d : user->Dependencies) {
             ASSERT_EQ(d, first[i]);
             EXPECT_EQ(d->Target, used[i]);
-            EXPECT_EQ(d->Name, used[i]->Name);
+            EXPECT_EQ(d->Name(), used[i]->Name);
             EXPECT_EQ(d->SourceLine, i);
             EXPECT_EQ(d->SourceColumn, i + 1);
             EXPECT_EQ(user->Dependencies.Find(used[i], ""), d);
@@ -196,7 +196,7 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
         for (int k = 0; k < n; k += 3) {
             TDependObj* back = user->Dependents.Find(used[k], "F" + std::to_string(k));
             ASSERT_NE(back, nullptr);
-            EXPECT_EQ(back->FieldName, "F" + std::to_string(k));
+            EXPECT_EQ(back->FieldName(), "F" + std::to_string(k));
             EXPECT_EQ(back->GetDisplayName(), used[k]->Name + " (field: F" + std::to_string(k) + ")");
         }
 
@@ -209,13 +209,13 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
             EXPECT_EQ(d, first[k]);
             EXPECT_EQ(d->Target, k % 2 ? used[k] : nullptr) << k;
             EXPECT_EQ(d->Active, k % 2 == 1) << k;
-            EXPECT_EQ(d->Name, "P" + std::to_string(k));  // the name stays
+            EXPECT_EQ(d->Name(), "P" + std::to_string(k));  // the name stays
             if (k % 2) {
                 EXPECT_EQ(user->Dependencies.Find(used[k], ""), d);
             }
         }
         for (TDependObj* d : user->Dependents) {
-            const int k = std::stoi(d->FieldName.substr(1));
+            const int k = std::stoi(d->FieldName().substr(1));
             EXPECT_EQ(d->Target, k % 2 ? used[k] : nullptr) << k;
         }
         EXPECT_FALSE(user->HasMissingDependency());

@@ -175,10 +175,10 @@ const DefCase kDefCases[] = {
          f.TypeCode = dtVarChar;
          f.CharLength = 40;
          f.CharSet = "WIN1252";
-         f.Collation = "PXW_INTL";
+         f.SetCollation("PXW_INTL");
          f.Default = "'x'";
          f.Nullable = false;
-         f.Check = "(VALUE <> '')";
+         f.SetCheck("(VALUE <> '')");
      },
      "VARCHAR(40) CHARACTER SET WIN1252 DEFAULT 'x' NOT NULL CHECK(VALUE <> '') COLLATE PXW_INTL"},
     {"charset of the database",
@@ -202,7 +202,7 @@ const DefCase kDefCases[] = {
          f.TypeCode = dtVarChar;
          f.CharLength = 10;
          f.CharSet = "UTF8";
-         f.Collation = "UNICODE";
+         f.SetCollation("UNICODE");
      },
      "VARCHAR(10)"},
     {"double-quoted default",
@@ -309,7 +309,7 @@ TEST(TblTexts, ColumnForms) {
     dom.Name = "D";
     dom.Definition->TypeCode = dtSmallInt;
     dom.Definition->Default = "1";
-    dom.Definition->Check = "(VALUE IN (0, 1))";
+    dom.Definition->SetCheck("(VALUE IN (0, 1))");
     EXPECT_EQ(dom.Definition->GetCreateSQL(), "SMALLINT DEFAULT 1 CHECK(VALUE IN (0, 1))");
     EXPECT_EQ(dom.GetCreateSQL(), "CREATE DOMAIN D AS SMALLINT DEFAULT 1 CHECK(VALUE IN (0, 1))");
 
@@ -453,9 +453,9 @@ TEST(TblTexts, CharacterSetInfoKeepsOnlyDeviations) {
         if (c.computed) f.Source = "(A || B)";
         f.SetCharSetInfo(4, c.charSet, c.collation, 2);
         EXPECT_EQ(f.CharSet, c.wantCharSet) << int(c.type) << c.charSet << c.collation;
-        EXPECT_EQ(f.Collation, c.wantCollation) << int(c.type) << c.charSet << c.collation;
+        EXPECT_EQ(f.Collation(), c.wantCollation) << int(c.type) << c.charSet << c.collation;
         EXPECT_EQ(f.CharSetId, f.CharSet.empty() ? 0 : 4);
-        EXPECT_EQ(f.CollationId, f.Collation.empty() ? 0 : 2);
+        EXPECT_EQ(f.CollationId, f.Collation().empty() ? 0 : 2);
     }
 }
 

@@ -67,7 +67,7 @@ TEST(IbParser, TableColumnsConstraintsAndDomains) {
     EXPECT_EQ(a->Fields.Find("Mixed")->SeqNo, 4);
     EXPECT_TRUE(DependsOn(name, r.objs().FindDomain("D_NAME")));
     auto* dom = r.objs().FindDomain("D_NAME");
-    EXPECT_EQ(dom->Definition->Check, "(VALUE <> '')");
+    EXPECT_EQ(dom->Definition->Check(), "(VALUE <> '')");
     EXPECT_EQ(dom->Definition->CharSet, "WIN1252");
     EXPECT_FALSE(r.objs().FindDomain("D_ID")->Definition->Nullable);
 

@@ -143,7 +143,7 @@ TEST_P(Uses, AreRecorded) {
         if (d->Target->ObjType == otField) continue;
         bool listed = false;
         for (const auto& [kind, name] : GetParam().deps) listed = listed || r.objs().Find(kind, name) == d->Target;
-        if (!listed) others += d->Name + " ";
+        if (!listed) others += d->Name() + " ";
     }
     EXPECT_EQ(others, "");
 }
