@@ -24,7 +24,7 @@ void EmptyViewTriggers(TDBComparer& c) {
     TObjs* m = c.MasterObjs();
     for (TTrgData* D : c.TargetObjs()->Triggers) {
         if (m->Triggers.Contains(D->GetKey()) || !OnView(D)) continue;
-        if (Trim(D->Source) == Trim(D->GetStubBody())) continue;
+        if (Trim(D->Source.str()) == Trim(D->GetStubBody())) continue;
         D->Source = D->GetStubBody();
         exec->AddComment(D->FormatComment("Empty trigger body before drop..."));
         AddTriggerStatement(c, D, D->GetAlterSQL(), saEmptyBeforeDrop);

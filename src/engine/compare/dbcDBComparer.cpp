@@ -409,7 +409,7 @@ void TDBComparer::PrepareComparison(bool forExtract) {
             if (!v2) continue;
             std::string a, b;
             if (EndsWithCheckOption(v->Source, a) && EndsWithCheckOption(v2->Source, b) && a != b)
-                v2->Source.replace(v2->Source.size() - b.size(), b.size(), a);
+                v2->Source = v2->Source.substr(0, v2->Source.size() - b.size()) + a;
         }
     }
     m->CaptureOriginalSQL();

@@ -16,6 +16,7 @@
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
+#include "dbcSparseText.h"
 #include "dbcStatements.h"
 #include "dbcTypes.h"
 
@@ -247,8 +248,8 @@ public:
     TCustomObjs* Objs = nullptr;    // not owned
     TDependList Dependents;         // who uses this object; keyed by the user's Name
     TDependList Dependencies;       // what this object uses; keyed by the used object's Name
-    std::string Description;
-    std::string Source;
+    TSparseText Description;
+    TSparseText Source;
     std::string Name;
     TObjType ObjType = otUnknown;
     bool Exists = true;

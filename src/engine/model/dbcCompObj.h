@@ -57,10 +57,10 @@ public:
     std::string ClassName() const override { return "TFldData"; }
     TFldData* AsField() override { return this; }
 
-    std::string Default;
-    std::string DomainName;
+    TSparseText Default;
+    TSparseText DomainName;
     std::string TableName;
-    std::string CharSet;
+    TSparseText CharSet;
     TDbObj* Parent = nullptr;  // not owned
     int32_t Length = 0;
     int32_t CharLength = 0;  // -1 = MAX (other dialects)

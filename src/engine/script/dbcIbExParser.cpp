@@ -368,7 +368,7 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
         Error("Expression / body parsing not implemented.");
         return;
     }
-    if (Trim(obj->Source).empty()) return;
+    if (Trim(obj->Source.str()).empty()) return;
     bool supported = obj->ObjType == otProcedure || obj->ObjType == otFunction || obj->ObjType == otTrigger ||
                      obj->ObjType == otView || obj->ObjType == otIndex || obj->ObjType == otField ||
                      obj->ObjType == otCheck;
@@ -486,7 +486,7 @@ void TIbExParser::ParsePackageTexts(TPkgData* pkg) {
     if (!pkg) return;
     std::string saved = Terminator;
     Terminator = "^";
-    for (const std::string* text : {&pkg->Source, &pkg->BodySource}) {
+    for (const std::string* text : std::initializer_list<const std::string*>{&pkg->Source.str(), &pkg->BodySource}) {
         if (Trim(*text).empty()) continue;
         stmtErrors_ = 0;
         LoadText(*text);

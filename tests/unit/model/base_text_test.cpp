@@ -1,6 +1,7 @@
 // The shared text helpers: trimming, ASCII case, database names.
 #include <gtest/gtest.h>
 
+#include "dbcSparseText.h"
 #include "dbcText.h"
 #include "dbcTextFile.h"
 #include "temp_folder.h"
@@ -94,4 +95,31 @@ TEST(Text, ReadTextFileReadsTheBytesOrLeavesTheTextAlone) {
     text = "kept";
     EXPECT_FALSE(ReadTextFile(dir.File("missing.sql"), text));
     EXPECT_EQ(text, "kept");
+}
+
+TEST(SparseText, ReadsAndWritesAsAString) {
+    TSparseText t;
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(t.str(), "");
+    t = std::string("AB\0C", 4);
+    EXPECT_EQ(t, std::string("AB\0C", 4));
+    EXPECT_NE(t, "AB");
+    t += "D";
+    EXPECT_EQ(t.size(), 5u);
+    // Once set, clearing keeps the string a reference was taken to.
+    const std::string& kept = t.str();
+    t = "";
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(&kept, &t.str());
+
+    TSparseText a;
+    a = "x";
+    TSparseText b = a;
+    b += "y";
+    EXPECT_EQ(a, "x");
+    EXPECT_EQ(b, "xy");
+    EXPECT_EQ("(" + b + ")", "(xy)");
+    EXPECT_EQ(a + b, "xxy");
+    EXPECT_EQ(std::string("[") + a, "[x");
+    EXPECT_EQ(fmt::format("<{}>", b), "<xy>");
 }
