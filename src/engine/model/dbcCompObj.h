@@ -215,9 +215,9 @@ private:
 // MySQL table options (other dialects).
 class TMySQLTableOptions {
 public:
-    std::string Engine;
-    std::string PackKeys;
-    std::string DefaultCharSet;
+    TSparseText Engine;
+    TSparseText PackKeys;
+    TSparseText DefaultCharSet;
 };
 
 class TTblData : public TDbObj {
@@ -234,7 +234,7 @@ public:
     TFieldList Fields{this};
     bool Matched = false;
     bool Unchanged = false;
-    std::string ExternalFile;
+    TSparseText ExternalFile;
     bool GlobalTemporary = false;
     uint8_t OnCommit = 0;  // 1 DELETE ROWS, 2 PRESERVE ROWS
 
@@ -297,13 +297,13 @@ public:
     std::string TableName;
     TStringList Columns;
     std::string RefTable;
-    std::string RefOwner;
-    std::string RefKeyName;
+    TSparseText RefOwner;
+    TSparseText RefKeyName;
     TStringList RefColumns;
     uint8_t OnUpdate = faNone;
     uint8_t OnDelete = faNone;
     bool IndexDescending = false;
-    std::string IndexName;
+    TSparseText IndexName;
     bool CheckOnCommit = false;
     bool Clustered = false;
     int32_t FillFactor = 0;
@@ -336,11 +336,11 @@ public:
     TStringList Columns;
     bool Active = true;
     bool Clustered = false;
-    std::string FileGroup;
-    std::string IndexTypeName;
-    std::string IndexParameters;
+    TSparseText FileGroup;
+    TSparseText IndexTypeName;
+    TSparseText IndexParameters;
     bool NoLogging = false;
-    std::string TablespaceName;
+    TSparseText TablespaceName;
     bool Compress = false;
     bool NoCompress = false;
     int32_t FillFactor = 0;
@@ -396,9 +396,9 @@ public:
     // 8192 + event, DDL triggers 16384 + a bit per statement kind (bit 0: AFTER).
     int64_t TriggerType = 0;
     TStringList UpdateColumns;
-    std::string NewAlias;
-    std::string OldAlias;
-    std::string RemoteAlias;
+    TSparseText NewAlias;
+    TSparseText OldAlias;
+    TSparseText RemoteAlias;
     bool ForEachRow = false;
     bool ForEachStatement = false;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcSparseText.h"
 #include "dbcText.h"
 
 namespace dbc {
@@ -139,7 +140,7 @@ public:
     int32_t PctUsed = 0;
     int32_t IniTrans = 0;
     int32_t MaxTrans = 0;
-    std::string Storage;
+    TSparseText Storage;
 };
 
 // Oracle object type modifiers (kept for the other dialects' objects).
