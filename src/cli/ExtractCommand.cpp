@@ -86,8 +86,18 @@ int RunExtract(const ExtractArgs& args) {
     structure.Objs->IBServerOptions.SQLServerVersion = *version;
     bool ok = extract.ExtractDatabase();
 
-    if (!WriteCreationScript(structure, args.output)) return 2;
+    const bool written = WriteCreationScript(structure, args.output);
+    LeaveObjectsToExit(structure);
+    if (!written) return 2;
     return ok && report.Errors == 0 ? 0 : 1;
+}
+
+void LeaveObjectsToExit(dbc::TDBStructure& structure) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)structure;  // leak checks see every object freed
+#else
+    structure.AbandonObjects();
+#endif
 }
 
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {

@@ -31,6 +31,9 @@ int RunExtract(const ExtractArgs& args);
 // Writes the structure's creation script to output, or to standard output
 // when output is empty; false (after saying why) when the file cannot be written.
 bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output);
+// The command's last step: the structure's objects are left to the process's
+// end instead of being freed one by one (freed as usual under leak checks).
+void LeaveObjectsToExit(dbc::TDBStructure& structure);
 // The --database branch (ExtractDatabase.cpp): the creation script of a live database.
 int RunExtractDatabase(const ExtractArgs& args);
 

@@ -61,7 +61,9 @@ int RunExtractDatabase(const ExtractArgs& args) {
     const bool ok = extract.ExtractDatabase();
     if (!ok) return 2;
 
-    if (!WriteCreationScript(structure, args.output)) return 2;
+    const bool written = WriteCreationScript(structure, args.output);
+    LeaveObjectsToExit(structure);
+    if (!written) return 2;
     return report.Errors == 0 ? 0 : 1;
 }
 

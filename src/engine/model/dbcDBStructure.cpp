@@ -12,6 +12,11 @@ TDBStructure::~TDBStructure() {
     Objs = nullptr;
 }
 
+void TDBStructure::AbandonObjects() {
+    (void)objs_.release();
+    Objs = nullptr;
+}
+
 void TDBStructure::Clear() {
     if (Objs) Objs->Clear();
 }
