@@ -14,14 +14,18 @@
 # same figures for it in the same run, and whether both builds write the same
 # creation script.
 #
+# Every time is the median of REPEAT runs (default 5), each a process of its
+# own, with the range beside it: one run swings by a third on this machine.
+#
 #   scripts/bench-read.sh [TABLES]
-#   BUILD_DIR=build BASE_BUILD=/path/to/old/build scripts/bench-read.sh 3000
+#   BUILD_DIR=build BASE_BUILD=/path/to/old/build REPEAT=5 scripts/bench-read.sh 3000
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 TABLES=${1:-3000}
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 BASE_BUILD=${BASE_BUILD:-}
+REPEAT=${REPEAT:-5}
 TMP=$(mktemp -d /tmp/bench-read.XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
 
@@ -55,6 +59,19 @@ measure() {
   awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$TMP/time"
 }
 
+# "median min max" of numbers, one per line on stdin
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
+
+# cpu seconds of bench_script_parse on one size (1 or 10), REPEAT runs: "median min max"
+parse_cpu() {
+  local bench=$1 only=$2
+  for _ in $(seq "$REPEAT"); do
+    "$bench" "$TABLES" --only "$only" | sed -n 's/.*cpu \([0-9.]*\) s:.*/\1/p'
+  done | median
+}
+
 # instructions per byte of a command under callgrind (collecting only in the
 # functions named by the pattern, if given)
 per_byte() {
@@ -72,19 +89,31 @@ report() {
   local label=$1 b=$2 cli
   cli=$(cli_of "$b")
   echo "== $label ($b)"
-  echo "-- parse alone (bench_script_parse $TABLES):"
-  "$(bench_of "$b")" "$TABLES" | sed 's/^/   /'
+  echo "-- parse alone (bench_script_parse $TABLES --only 1|10, median of $REPEAT runs each):"
+  read -r p1 p1lo p1hi < <(parse_cpu "$(bench_of "$b")" 1)
+  read -r p10 p10lo p10hi < <(parse_cpu "$(bench_of "$b")" 10)
+  printf '   script: cpu %.3f s (%.3f-%.3f), %.1f MB/s\n' "$p1" "$p1lo" "$p1hi" "$(echo "$X1 / 1000000 / $p1" | bc -l)"
+  printf '   x10:    cpu %.3f s (%.3f-%.3f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$p10" "$p10lo" "$p10hi" \
+    "$(echo "$X10 / 1000000 / $p10" | bc -l)" "$(echo "$p10 / $p1" | bc -l)"
   printf '   instructions per byte: %s (callgrind, %s tables)\n' \
     "$(per_byte "$SMALL" 'dbc::TIBScriptExtract::ExtractDatabase()' "$(bench_of "$b")" $((TABLES / 10)) --only 1)" \
     $((TABLES / 10))
-  echo "-- vantiro-update extract --script:"
-  read -r c1 m1 < <(measure "$cli" extract --script "$TMP/x1.sql" -o "$TMP/$label.x1.out")
-  read -r c10 m10 < <(measure "$cli" extract --script "$TMP/x10.sql" -o "$TMP/$label.x10.out")
-  printf '   script: cpu %.3f s, %.1f MB/s\n' "$c1" "$(echo "$X1 / 1000000 / $c1" | bc -l)"
-  printf '   x10:    cpu %.3f s, %.1f MB/s; time ratio x10/x1 %.2f\n' "$c10" \
+  echo "-- vantiro-update extract --script (median of $REPEAT runs each):"
+  local c1s=() c10s=() m10=0 c m
+  for _ in $(seq "$REPEAT"); do
+    read -r c m < <(measure "$cli" extract --script "$TMP/x1.sql" -o "$TMP/$label.x1.out")
+    c1s+=("$c")
+    read -r c m < <(measure "$cli" extract --script "$TMP/x10.sql" -o "$TMP/$label.x10.out")
+    c10s+=("$c")
+    [ "$m" -gt "$m10" ] && m10=$m
+  done
+  read -r c1 c1lo c1hi < <(printf '%s\n' "${c1s[@]}" | median)
+  read -r c10 c10lo c10hi < <(printf '%s\n' "${c10s[@]}" | median)
+  printf '   script: cpu %.3f s (%.3f-%.3f), %.1f MB/s\n' "$c1" "$c1lo" "$c1hi" "$(echo "$X1 / 1000000 / $c1" | bc -l)"
+  printf '   x10:    cpu %.3f s (%.3f-%.3f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$c10" "$c10lo" "$c10hi" \
     "$(echo "$X10 / 1000000 / $c10" | bc -l)" "$(echo "$c10 / $c1" | bc -l)"
-  printf '   peak resident on x10: %.0f MB, %.1f times the script\n' "$(echo "$m10 / 1024" | bc -l)" \
-    "$(echo "$m10 * 1024 / $X10" | bc -l)"
+  printf '   peak resident on x10 (highest of the runs): %.0f MB, %.1f times the script\n' \
+    "$(echo "$m10 / 1024" | bc -l)" "$(echo "$m10 * 1024 / $X10" | bc -l)"
   printf '   instructions per byte: %s (callgrind, %s tables, the whole process)\n' \
     "$(per_byte "$X1" '' "$cli" extract --script "$TMP/x1.sql" -o "$TMP/cg.sql")" "$TABLES"
 }
