@@ -133,8 +133,42 @@ int KeywordKind(std::string_view upperWord) { return Keywords().Find(upperWord);
 
 // ---- TLexer ------------------------------------------------------------------
 
-TLexer::TLexer(std::string_view text, std::string_view upper, const TLexRules* rules)
-    : text_(text), upper_(upper), rules_(rules), eof_(false) {
+// ---- TFoldedWords --------------------------------------------------------------
+
+std::string_view TFoldedWords::Fold(std::string_view word) {
+    for (char c : word)
+        if (c >= 'a' && c <= 'z') return Copy(word);
+    return word;
+}
+
+std::string_view TFoldedWords::Copy(std::string_view word) {
+    if (!recent_) recent_ = std::make_unique<TRecent[]>(kRecent);
+    TRecent& r = recent_[(reinterpret_cast<uintptr_t>(word.data()) >> 1) % kRecent];
+    if (r.at == word.data() && r.folded.size() == word.size()) return r.folded;
+    if (room_ < word.size()) {
+        const size_t size = std::max<size_t>(word.size(), 16384);
+        chunks_.push_back(std::make_unique<char[]>(size));
+        free_ = chunks_.back().get();
+        room_ = size;
+    }
+    char* out = free_;
+    for (size_t i = 0; i < word.size(); ++i) out[i] = UpperChar(word[i]);
+    free_ += word.size();
+    room_ -= word.size();
+    r = {word.data(), std::string_view(out, word.size())};
+    return r.folded;
+}
+
+void TFoldedWords::Clear() {
+    chunks_.clear();
+    free_ = nullptr;
+    room_ = 0;
+    recent_.reset();
+}
+
+// ---- TLexer ------------------------------------------------------------------
+
+TLexer::TLexer(std::string_view text, const TLexRules* rules) : text_(text), rules_(rules), eof_(false) {
     Step();
 }
 
@@ -264,7 +298,7 @@ bool TLexer::IsTerminator(TToken& t) {
     return true;
 }
 
-inline std::string_view TLexer::ReadWord(std::string_view from) {
+inline std::string_view TLexer::ReadWord() {
     const size_t f = static_cast<size_t>(readPos_ - 2);
     const size_t n = text_.size();
     const char* s = text_.data();
@@ -277,7 +311,7 @@ inline std::string_view TLexer::ReadWord(std::string_view from) {
         pos_ += len - 1;
         Step();
     }
-    return std::string_view(from.data() + f, to - f);
+    return text_.substr(f, to - f);
 }
 
 void TLexer::ReadNumber(TToken& t) {
@@ -309,7 +343,7 @@ void TLexer::ReadNumber(TToken& t) {
         Step();
     }
     t.Number = true;
-    t.Value = len ? upper_.substr(from, len) : std::string_view();
+    t.Value = len ? Upper(text_.substr(from, len)) : std::string_view();
     if (len == 0) {
         ReportAt(line_, pos_, "Missing: Integer(Float) value...");
         return;
@@ -414,7 +448,7 @@ void TLexer::Scan(TToken& t) {
     if (rules_->Introducers && cur_ == '_') {
         if (termStart && IsTerminator(t)) return;
         t.Kind = tkIntroducer;
-        t.Text = ReadWord(upper_);
+        t.Text = Upper(ReadWord());
         return;
     }
     if (rules_->Sql) {
@@ -510,18 +544,26 @@ void TLexer::Scan(TToken& t) {
                 return;
             }
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-                const size_t f = static_cast<size_t>(readPos_ - 2);
-                std::string_view up = ReadWord(upper_);
+                const std::string_view written = ReadWord();
                 if (rules_->Keywords) {
-                    int k = KeywordKind(up);
+                    // A keyword is looked up in upper case without keeping a copy.
+                    char buf[32];
+                    std::string_view key = written;
+                    if (written.size() > sizeof buf) {
+                        key = Upper(written);
+                    } else {
+                        for (size_t i = 0; i < written.size(); ++i) buf[i] = UpperChar(written[i]);
+                        key = std::string_view(buf, written.size());
+                    }
+                    int k = KeywordKind(key);
                     if (k >= 0 && rules_->Keywords[k] != tkIdent) {
                         t.Kind = rules_->Keywords[k];
-                        t.Text = text_.substr(f, up.size());
+                        t.Text = written;
                         return;
                     }
                 }
                 t.Kind = tkIdent;
-                t.Text = up;
+                t.Text = Upper(written);
                 return;
             }
             ReportAt(line_, pos_, std::string("Invalid char in source text: \"") + c + "\".");

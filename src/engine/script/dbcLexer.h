@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dbc {
 
@@ -85,6 +87,30 @@ public:
     virtual void LexStuck() = 0;
 };
 
+// Upper-case copies of the words a text writes in lower or mixed case, made
+// as they are read. A copy stays where it is until Clear.
+class TFoldedWords {
+public:
+    // The word in upper case (ASCII letters): the word itself when it holds
+    // no lower-case letter.
+    std::string_view Fold(std::string_view word);
+    void Clear();
+
+private:
+    std::string_view Copy(std::string_view word);
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* free_ = nullptr;
+    size_t room_ = 0;
+    // The last copy made at each of a few places of the text: a lexer copy
+    // that reads a word again (looking ahead) finds it here.
+    struct TRecent {
+        const char* at = nullptr;
+        std::string_view folded;
+    };
+    static constexpr size_t kRecent = 1024;
+    std::unique_ptr<TRecent[]> recent_;
+};
+
 // The reading rules, kept by the owner and shared by every copy of its lexer.
 struct TLexRules {
     const std::string* Terminator = nullptr;  // with Sql: the statement terminator
@@ -97,14 +123,16 @@ struct TLexRules {
     TLexerEvents* Events = nullptr;
     // Literals whose value differs from their text in the script.
     std::deque<std::string>* Decoded = nullptr;
+    // Where names in lower case are kept in upper case.
+    TFoldedWords* Folded = nullptr;
 };
 
 class TLexer {
 public:
     TLexer() = default;
-    // Starts at the beginning of text; upper is the same text in upper case.
-    // Both, and rules, must outlive the lexer and its copies.
-    TLexer(std::string_view text, std::string_view upper, const TLexRules* rules);
+    // Starts at the beginning of text. The text and rules (with their
+    // Decoded and Folded stores) must outlive the lexer and its copies.
+    TLexer(std::string_view text, const TLexRules* rules);
 
     TToken Next();
 
@@ -139,13 +167,14 @@ private:
     bool SkipComment();
     bool IsTerminator(TToken& t);
     void Scan(TToken& t);
-    std::string_view ReadWord(std::string_view from);
+    // The run of name characters from the cursor on, as written.
+    std::string_view ReadWord();
+    std::string_view Upper(std::string_view word) const { return rules_->Folded->Fold(word); }
     void ReadNumber(TToken& t);
     void ReadString(TToken& t);
     void ReportAt(int32_t line, int32_t pos, const std::string& text) const;
 
     std::string_view text_;
-    std::string_view upper_;
     const TLexRules* rules_ = nullptr;
     std::string_view comment_;
     int32_t readPos_ = 1;  // 1-based offset of the character after cur_

@@ -11,6 +11,7 @@ namespace dbc {
 TCustomParser::TCustomParser() {
     rules_.Events = this;
     rules_.Decoded = &decoded_;
+    rules_.Folded = &folded_;
     rules_.Terminator = &Terminator;
 }
 
@@ -94,10 +95,10 @@ void TCustomParser::ExpectWord(const std::string& text) {
 
 void TCustomParser::LoadText(std::string text) {
     SourceText = std::move(text);
-    upper_ = UpperCase(SourceText);
     decoded_.clear();
+    folded_.Clear();
     UpdateLexRules();
-    Lex = TLexer(SourceText, upper_, &rules_);
+    Lex = TLexer(SourceText, &rules_);
     Token = tkEOF;
     TokenText = {};
     StrValue = {};
@@ -107,9 +108,8 @@ void TCustomParser::LoadText(std::string text) {
 void TCustomParser::UnloadText() {
     SourceText.clear();
     SourceText.shrink_to_fit();
-    upper_.clear();
-    upper_.shrink_to_fit();
     decoded_.clear();
+    folded_.Clear();
     Lex = TLexer();
     TokenText = {};
     StrValue = {};

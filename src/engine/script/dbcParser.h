@@ -161,11 +161,8 @@ protected:
         }
         Sync();
     }
-    // The same part of the text in upper case (a view of SourceText).
-    std::string_view UpperView(std::string_view v) const {
-        if (v.data() < SourceText.data() || v.data() + v.size() > SourceText.data() + SourceText.size()) return v;
-        return std::string_view(upper_).substr(static_cast<size_t>(v.data() - SourceText.data()), v.size());
-    }
+    // A part of the text in upper case (valid while the text is loaded).
+    std::string_view UpperView(std::string_view v) { return folded_.Fold(v); }
     void Sync() {
         Line = Lex.Line();
         Pos = Lex.Pos();
@@ -185,7 +182,7 @@ protected:
     bool eof_ = true;
     bool cancelled_ = false;
     TLexRules rules_;
-    std::string upper_;  // SourceText in upper case
+    TFoldedWords folded_;  // names written in lower case, in upper case
     std::deque<std::string> decoded_;
 };
 

@@ -1,5 +1,5 @@
 // The lexer as a value: copies read on alone, literal values, the keyword
-// table, the upper-case copy of a text, and what the lexer reports.
+// table, names folded to upper case, and what the lexer reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,19 +31,21 @@ struct Seen : TLexerEvents {
 
 // A text with its rules (a Firebird reader's unless changed) and events.
 struct Reader {
-    std::string text, upper;
+    std::string text;
     std::string term = ";";
     std::deque<std::string> decoded;
+    TFoldedWords folded;
     Seen seen;
     TLexRules rules;
-    explicit Reader(std::string t) : text(std::move(t)), upper(UpperCase(text)) {
+    explicit Reader(std::string t) : text(std::move(t)) {
         rules.Terminator = &term;
         rules.Sql = true;
         rules.Introducers = true;
         rules.Events = &seen;
         rules.Decoded = &decoded;
+        rules.Folded = &folded;
     }
-    TLexer Start() const { return TLexer(text, upper, &rules); }
+    TLexer Start() const { return TLexer(text, &rules); }
 };
 
 struct Read {
@@ -180,6 +182,22 @@ TEST(Lexer, UpperCopyMatchesUpperCharForEveryByteAndLength) {
         for (char c : part) expected += UpperChar(c);
         EXPECT_EQ(UpperCase(std::string(part)), expected) << len;
     }
+}
+
+TEST(Lexer, FoldedWordsAreUpperCaseAndStayWhereTheyAre) {
+    TFoldedWords folded;
+    const std::string upper = "CUST_ID$1 \xE7";
+    EXPECT_EQ(folded.Fold(upper).data(), upper.data());  // nothing to fold: no copy
+    // Many words, some longer than a store chunk: every fold keeps its text.
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) words.push_back("nAme_" + std::to_string(i) + std::string(i % 7 == 0 ? 20000 : 3, 'x'));
+    std::vector<std::string_view> seen;
+    for (const auto& w : words) seen.push_back(folded.Fold(w));
+    for (size_t i = 0; i < words.size(); ++i) {
+        ASSERT_EQ(seen[i], UpperCase(words[i])) << i;
+        EXPECT_EQ(folded.Fold(words[i]), seen[i]) << i;  // read again: the same text
+    }
+    EXPECT_EQ(folded.Fold(std::string_view(words[1]).substr(0, 4)), "NAME");  // same place, shorter word
 }
 
 TEST(Lexer, LineFeedsAreReportedOnceEachAndACutEndsTheText) {
