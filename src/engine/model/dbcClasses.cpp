@@ -12,7 +12,6 @@ namespace dbc {
 // ---------------------------------------------------------------- TDependList
 
 namespace {
-constexpr uint32_t kIndexThreshold = 8;
 
 size_t PointerHash(const void* p) {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull);
@@ -21,35 +20,49 @@ size_t PointerHash(const void* p) {
 
 TDependList::~TDependList() {
     if (!head_) return;
-    uint32_t left = head_->count;
-    delete head_->index;
-    for (Block* b = head_; b;) {
-        Block* next = b->next;
-        const uint32_t n = std::min(left, b->cap);
-        std::destroy_n(b->Records(), n);
-        left -= n;
-        b->~Block();
-        ::operator delete(static_cast<void*>(b));
-        b = next;
+    auto release = [](void* p) { ::operator delete(p); };
+    if (Index* x = head_->index()) {
+        for (TDependObj* d : x->at) d->~TDependObj();
+        for (Block* b : x->blocks) release(b);
+        delete x;
+    } else {
+        uint32_t left = head_->count - 1;
+        head_->Record()->~TDependObj();
+        for (Block *b = head_->second(), *next; b; b = next) {
+            next = b->next;
+            // the block after s records holds s (left: those not yet destroyed)
+            const uint32_t n = std::min(left, head_->count - left);
+            std::destroy_n(b->Records(), n);
+            left -= n;
+            release(b);
+        }
     }
+    release(head_);
 }
 
 TDependObj* TDependList::At(uint32_t i) const {
-    if (head_->index) return head_->index->at[i];
-    for (Block* b = head_;; b = b->next) {
-        if (i < b->cap) return b->Records() + i;
-        i -= b->cap;
-    }
+    if (const Index* x = head_->index()) return x->at[i];
+    if (i == 0) return head_->Record();
+    uint32_t start = 1;
+    for (Block* b = head_->second();; b = b->next, start *= 2)
+        if (i < start * 2) return b->Records() + (i - start);
 }
 
 template <class F>
 TDependObj* TDependList::Scan(F match) const {
-    uint32_t left = Count();
-    for (Block* b = head_; b && left; b = b->next) {
-        const uint32_t n = std::min(left, b->cap);
+    if (!head_) return nullptr;
+    if (const Index* x = head_->index()) {
+        for (TDependObj* d : x->at)
+            if (match(d)) return d;
+        return nullptr;
+    }
+    if (match(head_->Record())) return head_->Record();
+    const uint32_t count = head_->count;
+    uint32_t start = 1;
+    for (Block* b = head_->second(); b && start < count; b = b->next, start *= 2) {
+        const uint32_t n = std::min(start, count - start);
         for (TDependObj* d = b->Records(); d != b->Records() + n; ++d)
             if (match(d)) return d;
-        left -= n;
     }
     return nullptr;
 }
@@ -71,12 +84,26 @@ void TDependList::Index::Rehash() {
 }
 
 TDependObj* TDependList::Add(TDependObj d) {
-    const uint32_t i = static_cast<uint32_t>(Count());
-    // Block capacities are 1, 1, 2, 4, ...: a block fills up when the count
-    // reaches a power of two, so below that the new record follows the last.
-    if (head_ && head_->index && (i & (i - 1)) != 0) {
-        Index* x = head_->index;
-        TDependObj* p = ::new (x->at.back() + 1) TDependObj(std::move(d));
+    if (!head_) {
+        head_ = ::new (::operator new(sizeof(Head) + sizeof(TDependObj))) Head{};
+        TDependObj* p = ::new (head_->Record()) TDependObj(std::move(d));
+        head_->count = 1;
+        return p;
+    }
+    const uint32_t i = head_->count;
+    // Blocks start at 1, 2, 4, ...: a record at a power of two opens a block
+    // as large as all records before it; any other follows the one before.
+    const bool opens = (i & (i - 1)) == 0;
+    if (Index* x = head_->index()) {
+        TDependObj* p;
+        if (opens) {
+            Block* b = ::new (::operator new(sizeof(Block) + i * sizeof(TDependObj))) Block{};
+            x->blocks.back()->next = b;
+            x->blocks.push_back(b);
+            p = ::new (b->Records()) TDependObj(std::move(d));
+        } else {
+            p = ::new (x->at.back() + 1) TDependObj(std::move(d));
+        }
         head_->count = i + 1;
         x->at.push_back(p);
         if (x->at.size() * 2 > x->buckets.size())
@@ -85,49 +112,44 @@ TDependObj* TDependList::Add(TDependObj d) {
             x->Insert(i);
         return p;
     }
-    // The last block and the index of its first record.
+    // The last block, and the record it starts at.
     Block* last = nullptr;
-    uint32_t base = 0;
-    for (Block* b = head_; b; b = b->next) {
-        if (last) base += last->cap;
+    uint32_t start = 1;
+    for (Block* b = head_->second(); b; b = b->next) {
+        if (last) start *= 2;
         last = b;
     }
-    const uint32_t end = last ? base + last->cap : 0;
-    if (i == end) {
-        // A new block as large as all before it; the first holds one record.
-        const uint32_t cap = end ? end : 1;
-        Block* b = ::new (::operator new(sizeof(Block) + cap * sizeof(TDependObj))) Block{.cap = cap};
+    TDependObj* p;
+    if (opens) {
+        Block* b = ::new (::operator new(sizeof(Block) + i * sizeof(TDependObj))) Block{};
         if (last)
             last->next = b;
         else
-            head_ = b;
-        last = b;
-        base = end;
+            head_->link = b;
+        p = ::new (b->Records()) TDependObj(std::move(d));
+    } else {
+        p = ::new (last->Records() + (i - start)) TDependObj(std::move(d));
     }
-    TDependObj* p = ::new (last->Records() + (i - base)) TDependObj(std::move(d));
-    head_->count = i + 1;
-    if (Index* x = head_->index) {
-        x->at.push_back(p);
-        if (x->at.size() * 2 > x->buckets.size())
-            x->Rehash();
-        else
-            x->Insert(i);
-    } else if (head_->count > kIndexThreshold) {
+    if (i + 1 > kIndexThreshold) {
+        // The list becomes long: the index takes over the chain of blocks.
         auto built = std::make_unique<Index>();
-        built->at.reserve(head_->count);
+        built->at.reserve(i + 1);
         Scan([&built](TDependObj* r) {
             built->at.push_back(r);
             return false;
         });
+        built->at.push_back(p);
+        for (Block* b = head_->second(); b; b = b->next) built->blocks.push_back(b);
         built->Rehash();
-        head_->index = built.release();
+        head_->link = built.release();
     }
+    head_->count = i + 1;
     return p;
 }
 
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
     if (!target || !head_) return nullptr;
-    const Index* x = head_->index;
+    const Index* x = head_->index();
     if (!x) return Scan([&](const TDependObj* d) { return d->Target == target && d->FieldName() == fieldName; });
     const size_t mask = x->buckets.size() - 1;
     for (size_t s = PointerHash(target) & mask; x->buckets[s]; s = (s + 1) & mask) {
@@ -154,7 +176,7 @@ void TDependList::Detach(const TDbObj* target) {
         if (d->Target == target) d->Detach();
         return false;
     };
-    const Index* x = head_->index;
+    const Index* x = head_->index();
     if (!x) {
         Scan(detach);
         return;
@@ -480,7 +502,7 @@ const std::string TDependObj::kNoText;
 
 TDependObj::TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column)
     : Target(target), SourceColumn(column), SourceLine(line), ObjType(target->ObjType) {
-    if (!fieldName.empty()) extra_ = std::make_unique<TExtra>(TExtra{.FieldName = fieldName});
+    if (!fieldName.empty()) extra_ = std::make_unique<TExtra>(TExtra{.Name = {}, .FieldName = fieldName});
 }
 
 const std::string& TDependObj::Name() const {

@@ -158,7 +158,7 @@ private:
 // The references of one object, in the order they were registered. Records
 // are stored by value in blocks that never move, so a record's address holds
 // while the list lives. The first block holds one record and the list's
-// header; each later block as many records as all blocks before it. Lookups
+// count; each later block as many records as all blocks before it. Lookups
 // by the object at the other end are constant time once the list is long. An
 // empty list (most columns) allocates nothing.
 class TDependList {
@@ -203,30 +203,40 @@ private:
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
-    struct Index;
-    // A run of records; they follow the block header in its allocation. The
-    // first block's header holds the list's count and index as well.
+    // A later block; its records follow it in the allocation. The block that
+    // starts at record s holds s records (1, 2, 4, ...).
     struct Block {
         Block* next = nullptr;
-        uint32_t cap = 0;
-        uint32_t count = 0;      // first block: records in the list
-        Index* index = nullptr;  // first block: nil while the list is short
         TDependObj* Records() { return reinterpret_cast<TDependObj*>(this + 1); }
     };
     // Built once the list is longer than a short scan: every record's
-    // address, and an open-addressing table of record index + 1 by Target
-    // (0 = free). Records that lost their target stay in it and match nothing.
+    // address, the later blocks, and an open-addressing table of record
+    // index + 1 by Target (0 = free). Records that lost their target stay in
+    // it and match nothing.
     struct Index {
         std::vector<TDependObj*> at;
         std::vector<uint32_t> buckets;
+        std::vector<Block*> blocks;
         void Insert(uint32_t i);
         void Rehash();
     };
+    // The first block: the count, and its record after it. While the list is
+    // short, link is the second block; once longer, the index (which keeps
+    // the chain of blocks instead).
+    struct Head {
+        void* link = nullptr;
+        uint32_t count = 0;
+        TDependObj* Record() { return reinterpret_cast<TDependObj*>(this + 1); }
+        bool Indexed() const { return count > kIndexThreshold; }
+        Index* index() const { return Indexed() ? static_cast<Index*>(link) : nullptr; }
+        Block* second() const { return Indexed() ? nullptr : static_cast<Block*>(link); }
+    };
+    static constexpr uint32_t kIndexThreshold = 8;
     TDependObj* At(uint32_t i) const;
     // The first record match accepts, in list order, or nil.
     template <class F>
     TDependObj* Scan(F match) const;
-    Block* head_ = nullptr;
+    Head* head_ = nullptr;
 };
 
 // A schema object. It owns its dependency records (and, per kind, its
