@@ -15,7 +15,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
     TObjs* t = c.TargetObjs();
     for (int i = 0; i < f->Dependents.Count(); ++i) {
         TDependObj* d = f->Dependents[i];
-        switch (d->ObjType) {
+        switch (d->ObjType()) {
             case otProcedure:
                 if (TPrcData* p = t->FindProcedure(d->Name())) {
                     if (p->GetExists() && p->Source != p->GetStubBody()) {

@@ -498,11 +498,18 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
 
 // ----------------------------------------------------------------- TDependObj
 
+static_assert(sizeof(TDependObj) == 24, "a dependency record is three words");
+
 const std::string TDependObj::kNoText;
 
 TDependObj::TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column)
-    : Target(target), SourceColumn(column), SourceLine(line), ObjType(target->ObjType) {
+    : Target(target), SourceLine(line), SourceColumn(column) {
     if (!fieldName.empty()) extra_ = std::make_unique<TExtra>(TExtra{.Name = {}, .FieldName = fieldName});
+}
+
+TObjType TDependObj::ObjType() const {
+    if (Target) return Target->ObjType;
+    return extra_ ? extra_->Kind : otDependency;
 }
 
 const std::string& TDependObj::Name() const {
@@ -514,6 +521,7 @@ void TDependObj::Detach() {
     if (Target) {
         if (!extra_) extra_ = std::make_unique<TExtra>();
         extra_->Name = Target->Name;
+        extra_->Kind = Target->ObjType;
         Target = nullptr;
     }
     Active = false;

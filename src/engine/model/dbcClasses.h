@@ -133,13 +133,13 @@ public:
     std::string ClassName() const { return "TDependObj"; }
 
     TDbObj* Target = nullptr;  // the object at the other end; not owned
-    int32_t SourceColumn = -1;
     int32_t SourceLine = -1;
-    TObjType ObjType = otDependency;  // the kind of the object at the other end
-    bool Active = true;
+    int32_t SourceColumn : 31 = -1;
+    bool Active : 1 = true;
 
-    // The object at the other end.
+    // The object at the other end: its name, and its kind.
     const std::string& Name() const;
+    TObjType ObjType() const;
     // The column of the used table or view; empty: the whole object.
     const std::string& FieldName() const { return extra_ ? extra_->FieldName : kNoText; }
     std::string GetDisplayName() const;
@@ -148,8 +148,9 @@ public:
 
 private:
     struct TExtra {
-        std::string Name;  // kept once the target went away
+        std::string Name;  // kept once the target went away, with its kind
         std::string FieldName;
+        TObjType Kind = otDependency;
     };
     static const std::string kNoText;
     std::unique_ptr<TExtra> extra_;

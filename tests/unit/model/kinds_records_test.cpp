@@ -116,7 +116,7 @@ TEST(KindsRecords, InitialValues) {
     EXPECT_TRUE(base.Exists);
     EXPECT_EQ(base.OwnerName(), "DBA");
     TDependObj dep;
-    EXPECT_EQ(KindCode(dep.ObjType), 112);
+    EXPECT_EQ(KindCode(dep.ObjType()), 112);
     EXPECT_TRUE(dep.Active);
     EXPECT_EQ(dep.SourceLine, -1);
     EXPECT_EQ(dep.SourceColumn, -1);

@@ -41,13 +41,13 @@ TEST_F(Dependencies, PairHoldsBothEndsAndTheSameReferenceIsRegisteredOnce) {
     TDependObj* uses = p->Dependencies[0];
     TDependObj* usedBy = e->Dependents[0];
     EXPECT_EQ(uses->Name(), "E_FAIL");
-    EXPECT_EQ(uses->ObjType, otException);
+    EXPECT_EQ(uses->ObjType(), otException);
     EXPECT_EQ(uses->Target, e);
     EXPECT_EQ(uses->SourceLine, 12);
     EXPECT_EQ(uses->SourceColumn, 4);
     EXPECT_TRUE(uses->Active);
     EXPECT_EQ(usedBy->Name(), "P");
-    EXPECT_EQ(usedBy->ObjType, otProcedure);
+    EXPECT_EQ(usedBy->ObjType(), otProcedure);
     EXPECT_EQ(usedBy->Target, p);
 
     // another field name is another reference

@@ -209,7 +209,8 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
             EXPECT_EQ(d, first[k]);
             EXPECT_EQ(d->Target, k % 2 ? used[k] : nullptr) << k;
             EXPECT_EQ(d->Active, k % 2 == 1) << k;
-            EXPECT_EQ(d->Name(), "P" + std::to_string(k));  // the name stays
+            EXPECT_EQ(d->Name(), "P" + std::to_string(k));  // the name stays, and the kind
+            EXPECT_EQ(d->ObjType(), otProcedure) << k;
             if (k % 2) {
                 EXPECT_EQ(user->Dependencies.Find(used[k], ""), d);
             }

@@ -162,7 +162,7 @@ TEST(ExParser, UnknownGeneratorAddsNothing) {
     auto* trg = r.objs().FindTrigger("TR");
     int generators = 0;
     for (auto* d : trg->Dependencies)
-        if (d->ObjType == otGenerator) ++generators;
+        if (d->ObjType() == otGenerator) ++generators;
     EXPECT_EQ(generators, 0);
 }
 
