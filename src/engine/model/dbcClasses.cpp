@@ -631,7 +631,10 @@ void TObjListBase::Sort() const {
     for (size_t i = orderedUpTo_; i < items_.size(); ++i)
         if (items_[i]) order_.push_back(static_cast<uint32_t>(i));
     orderedUpTo_ = items_.size();
-    auto less = [this](uint32_t a, uint32_t b) { return KeyLess(items_[a]->FiledKey(), items_[b]->FiledKey()); };
+    // Each key read once: the comparisons then touch no object.
+    std::vector<const std::string*> keys(items_.size());
+    for (uint32_t i : order_) keys[i] = &items_[i]->FiledKey();
+    auto less = [this, &keys](uint32_t a, uint32_t b) { return KeyLess(*keys[a], *keys[b]); };
     const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(sorted);
     std::stable_sort(tail, order_.end(), less);
     // Stable: of equal keys, the ones filed before (in the sorted part) stay first.
