@@ -168,9 +168,7 @@ void TFoldedWords::Clear() {
 
 // ---- TLexer ------------------------------------------------------------------
 
-TLexer::TLexer(std::string_view text, const TLexRules* rules) : text_(text), rules_(rules), eof_(false) {
-    Step();
-}
+TLexer::TLexer(std::string_view text, const TLexRules* rules) : text_(text), rules_(rules), eof_(false) { Step(); }
 
 void TLexer::Cut() {
     eof_ = true;

@@ -190,7 +190,8 @@ TEST(Lexer, FoldedWordsAreUpperCaseAndStayWhereTheyAre) {
     EXPECT_EQ(folded.Fold(upper).data(), upper.data());  // nothing to fold: no copy
     // Many words, some longer than a store chunk: every fold keeps its text.
     std::vector<std::string> words;
-    for (int i = 0; i < 3000; ++i) words.push_back("nAme_" + std::to_string(i) + std::string(i % 7 == 0 ? 20000 : 3, 'x'));
+    for (int i = 0; i < 3000; ++i)
+        words.push_back("nAme_" + std::to_string(i) + std::string(i % 7 == 0 ? 20000 : 3, 'x'));
     std::vector<std::string_view> seen;
     for (const auto& w : words) seen.push_back(folded.Fold(w));
     for (size_t i = 0; i < words.size(); ++i) {
