@@ -120,9 +120,9 @@ constexpr uint8_t roTarget = 2;
 
 // One reference between two objects. A reference is kept as a pair: one
 // record in the user's Dependencies, one in the used object's Dependents.
-// Records live by value in their list. The name at the other end is read
-// from the target while there is one; a record keeps the name itself only
-// once its target went away.
+// Records live by value in their list. The name and kind at the other end
+// are read from the target while there is one; a record keeps them itself
+// only once its target went away.
 class TDependObj {
 public:
     TDependObj() = default;
@@ -143,7 +143,8 @@ public:
     // The column of the used table or view; empty: the whole object.
     const std::string& FieldName() const { return extra_ ? extra_->FieldName : kNoText; }
     std::string GetDisplayName() const;
-    // The target goes away: the record keeps its name and is no longer active.
+    // The target goes away: the record keeps its name and kind and is no
+    // longer active.
     void Detach();
 
 private:
