@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "dbcIbKeywords.h"
 #include "dbcText.h"
@@ -12,18 +14,26 @@ namespace dbc {
 
 namespace {
 
-constexpr bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
+// Classes of a byte: a name character, a lower-case letter, a digit (no
+// keyword holds one).
+constexpr uint8_t ccIdent = 1, ccLower = 2, ccDigit = 4, ccBlank = 8;
 struct TCharTable {
-    bool ident[256] = {};
+    uint8_t cls[256] = {};
     constexpr TCharTable() {
-        for (int c = 0; c < 256; ++c)
-            ident[c] =
-                c == '$' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = 0;
+            if (c == '$' || c == '_' || (c >= 'A' && c <= 'Z')) k = ccIdent;
+            if (c >= 'a' && c <= 'z') k = ccIdent | ccLower;
+            if (c >= '0' && c <= '9') k = ccIdent | ccDigit;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') k = ccBlank;
+            cls[c] = k;
+        }
     }
 };
 constexpr TCharTable kChars;
-inline bool IdentByte(char c) { return kChars.ident[static_cast<unsigned char>(c)]; }
+inline uint8_t CharClass(char c) { return kChars.cls[static_cast<unsigned char>(c)]; }
+inline bool IdentByte(char c) { return (CharClass(c) & ccIdent) != 0; }
+inline bool IsBlankChar(char c) { return (CharClass(c) & ccBlank) != 0; }
 
 // The keywords by upper-case text (open addressing) and the names of all
 // kinds, built once.
@@ -74,49 +84,95 @@ public:
             if (!named[k.Kind] || name < k.Word) name = k.Word;
             named[k.Kind] = true;
             const size_t len = std::strlen(k.Word);
-            size_t i = Hash(k.Word, len) & (kSlots - 1);
+            if (len > kMaxParts * 8) throw std::logic_error("keyword longer than the table's parts");
+            Slot slot{};
+            slot.word = k.Word;
+            slot.len = static_cast<uint8_t>(len);
+            slot.kind = k.Kind;
+            Parts(k.Word, len, len, slot.part);
+            size_t i = Hash(slot.part, len);
             while (slots_[i].word) i = (i + 1) & (kSlots - 1);
-            slots_[i] = {k.Word, static_cast<uint8_t>(len), k.Kind};
+            slots_[i] = slot;
             if (len > maxLen_) maxLen_ = len;
+            for (size_t c = 0; c < len; ++c)
+                if (CharClass(k.Word[c]) & ccDigit) digitFree_ = false;
         }
     }
 
+    // No keyword holds a digit.
+    bool DigitFree() const { return digitFree_; }
+
+    // The kind of an upper-case keyword, or -1.
     int Find(std::string_view w) const {
         const size_t len = w.size();
         if (len > maxLen_ || len == 0) return -1;
-        const char* p = w.data();
-        size_t i = Hash(p, len) & (kSlots - 1);
-        for (;;) {
-            const Slot& s = slots_[i];
-            if (!s.word) return -1;
-            if (s.len == len) {
-                size_t k = 0;
-                while (k < len && s.word[k] == p[k]) ++k;
-                if (k == len) return s.kind;
-            }
-            i = (i + 1) & (kSlots - 1);
-        }
+        const Slot* s = Probe(w.data(), len, len);
+        return s && std::memcmp(s->word, w.data(), len) == 0 ? s->kind : -1;
+    }
+
+    // Find for a word as written (ASCII letters in any case) of len name
+    // characters at p, with avail bytes of text from p on.
+    int FindWritten(const char* p, size_t len, size_t avail) const {
+        if (len > maxLen_ || len == 0) return -1;
+        const Slot* s = Probe(p, len, avail);
+        return s ? s->kind : -1;
     }
 
     const std::string& Name(uint8_t kind, bool keywords) const { return keywords ? allNames_[kind] : baseNames_[kind]; }
 
 private:
+    static constexpr size_t kMaxParts = 3;  // keywords of up to 24 characters
     struct Slot {
         const char* word = nullptr;
+        uint64_t part[kMaxParts] = {};
         uint8_t len = 0;
         uint8_t kind = 0;
     };
-    static constexpr size_t kSlots = 1024;
-    // Length, first two and last letters: enough to spread the keywords.
-    static uint32_t Hash(const char* s, size_t len) {
-        const uint32_t a = static_cast<unsigned char>(s[0]), b = static_cast<unsigned char>(s[len > 1 ? 1 : 0]),
-                       z = static_cast<unsigned char>(s[len - 1]);
-        uint32_t h =
-            (static_cast<uint32_t>(len) * 0x9E3779B1u) ^ (a * 0x85EBCA6Bu) ^ (b * 0xC2B2AE35u) ^ (z * 0x27D4EB2Fu);
-        return h ^ (h >> 16);
+    static constexpr size_t kSlots = 512;
+    static constexpr unsigned kSlotBits = 9;
+    static_assert(size_t{1} << kSlotBits == kSlots);
+
+    // A word as up to three 8-byte parts, zero past its end, each byte with
+    // bit 5 cleared: equal parts mean the same word up to the case of ASCII
+    // letters (over name characters the folding is one-to-one).
+    static void Parts(const char* p, size_t len, size_t avail, uint64_t (&part)[kMaxParts]) {
+        constexpr uint64_t fold = 0xDFDFDFDFDFDFDFDFull;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (avail >= kMaxParts * 8) {
+                for (size_t i = 0; i < kMaxParts; ++i) {
+                    uint64_t v;
+                    std::memcpy(&v, p + 8 * i, 8);
+                    const size_t have = len > 8 * i ? len - 8 * i : 0;
+                    const uint64_t keep = have >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
+                    part[i] = v & keep & fold;
+                }
+                return;
+            }
+        }
+        char buf[kMaxParts * 8] = {};
+        std::memcpy(buf, p, std::min(len, sizeof buf));
+        for (size_t i = 0; i < kMaxParts; ++i) {
+            std::memcpy(&part[i], buf + 8 * i, 8);
+            part[i] &= fold;
+        }
+    }
+    static size_t Hash(const uint64_t (&part)[kMaxParts], size_t len) {
+        const uint64_t h = (part[0] ^ (part[1] * 0x9E3779B97F4A7C15ull) ^ (part[2] * 0xC2B2AE3D27D4EB4Full) ^ len) *
+                           0xBF58476D1CE4E5B9ull;
+        return static_cast<size_t>(h >> (64 - kSlotBits));
+    }
+    const Slot* Probe(const char* p, size_t len, size_t avail) const {
+        uint64_t part[kMaxParts];
+        Parts(p, len, avail, part);
+        for (size_t i = Hash(part, len);; i = (i + 1) & (kSlots - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.word) return nullptr;
+            if (s.len == len && s.part[0] == part[0] && s.part[1] == part[1] && s.part[2] == part[2]) return &s;
+        }
     }
     std::array<Slot, kSlots> slots_{};
     size_t maxLen_ = 0;
+    bool digitFree_ = true;
     std::array<std::string, 256> baseNames_;
     std::array<std::string, 256> allNames_;
 };
@@ -439,26 +495,59 @@ void TLexer::ReadString(TToken& t) {
     ReportAt(startLine, startPos, std::string("Unterminated string: missing closing ") + quote + ".");
 }
 
+// A name or keyword from the cursor (a letter) on: one pass over its
+// characters, which also tells whether it holds a lower-case letter or a
+// digit (then it is no keyword).
+inline void TLexer::ScanWord(TToken& t) {
+    const size_t f = static_cast<size_t>(readPos_ - 2);
+    const size_t n = text_.size();
+    const char* s = text_.data();
+    size_t to = f;
+    uint8_t seen = 0;
+    while (to < n) {
+        const uint8_t k = CharClass(s[to]);
+        if (!(k & ccIdent)) break;
+        seen |= k;
+        ++to;
+    }
+    // The run holds no line feed, so the position moves on the same line.
+    const int32_t len = static_cast<int32_t>(to - f);
+    readPos_ += len - 1;
+    pos_ += len - 1;
+    Step();
+    const std::string_view written(s + f, to - f);
+    if (rules_->Keywords && (!(seen & ccDigit) || !Keywords().DigitFree())) {
+        const int k = Keywords().FindWritten(written.data(), written.size(), n - f);
+        if (k >= 0 && rules_->Keywords[k] != tkIdent) {
+            t.Kind = rules_->Keywords[k];
+            t.Text = written;
+            return;
+        }
+    }
+    t.Kind = tkIdent;
+    t.Text = (seen & ccLower) ? rules_->Folded->Copy(written) : written;
+}
+
 void TLexer::Scan(TToken& t) {
     t.Start = readPos_ - 1;
-    const std::string* term = rules_->Terminator;
-    const bool termStart = term && !term->empty() && cur_ == (*term)[0];
-    if (rules_->Introducers && cur_ == '_') {
-        if (termStart && IsTerminator(t)) return;
-        t.Kind = tkIntroducer;
-        t.Text = Upper(ReadWord());
-        return;
-    }
-    if (rules_->Sql) {
-        if (termStart && IsTerminator(t)) return;
-        if (cur_ == '|' && Peek() == '|') {
+    const char c = cur_;
+    const TLexRules& r = *rules_;
+    const bool introducer = r.Introducers && c == '_';
+    if (r.Sql || introducer) {
+        const std::string* term = r.Terminator;
+        if (term && !term->empty() && c == (*term)[0] && IsTerminator(t)) return;
+        if (introducer) {
+            t.Kind = tkIntroducer;
+            t.Text = Upper(ReadWord());
+            return;
+        }
+        if (c == '|' && Peek() == '|') {
             t.Kind = tkConcat;
             Step();
             Step();
             return;
         }
     }
-    const char c = cur_;
     switch (c) {
         case '"':
         case '\'':
@@ -542,26 +631,7 @@ void TLexer::Scan(TToken& t) {
                 return;
             }
             if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-                const std::string_view written = ReadWord();
-                if (rules_->Keywords) {
-                    // A keyword is looked up in upper case without keeping a copy.
-                    char buf[32];
-                    std::string_view key = written;
-                    if (written.size() > sizeof buf) {
-                        key = Upper(written);
-                    } else {
-                        for (size_t i = 0; i < written.size(); ++i) buf[i] = UpperChar(written[i]);
-                        key = std::string_view(buf, written.size());
-                    }
-                    int k = KeywordKind(key);
-                    if (k >= 0 && rules_->Keywords[k] != tkIdent) {
-                        t.Kind = rules_->Keywords[k];
-                        t.Text = written;
-                        return;
-                    }
-                }
-                t.Kind = tkIdent;
-                t.Text = Upper(written);
+                ScanWord(t);
                 return;
             }
             ReportAt(line_, pos_, std::string("Invalid char in source text: \"") + c + "\".");
@@ -572,13 +642,27 @@ void TLexer::Scan(TToken& t) {
 
 TToken TLexer::Next() {
     TToken t;
-    t.Start = readPos_ - 1;
-    if (eof_) return t;
+    if (eof_) {
+        t.Start = readPos_ - 1;
+        return t;
+    }
     // Blanks and comments up to the token.
     for (;;) {
-        if (IsBlankChar(cur_)) {
+        const char c = cur_;
+        if (IsBlankChar(c)) {
+            // One blank before a character on the same line: step onto it.
+            const size_t i = static_cast<size_t>(readPos_ - 1);
+            if (i < text_.size()) {
+                const char d = text_[i];
+                if (!IsBlankChar(d) && d != 26) {
+                    cur_ = d;
+                    ++readPos_;
+                    ++pos_;
+                    continue;
+                }
+            }
             SkipBlanks();
-        } else if (rules_->Sql && ((cur_ == '/' && Peek() == '*') || (cur_ == '-' && Peek() == '-'))) {
+        } else if (rules_->Sql && (c == '/' || c == '-') && Peek() == (c == '/' ? '*' : '-')) {
             SkipComment();
         } else {
             break;

@@ -94,10 +94,11 @@ public:
     // The word in upper case (ASCII letters): the word itself when it holds
     // no lower-case letter.
     std::string_view Fold(std::string_view word);
+    // The upper-case copy of a word known to hold a lower-case letter.
+    std::string_view Copy(std::string_view word);
     void Clear();
 
 private:
-    std::string_view Copy(std::string_view word);
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     size_t room_ = 0;
@@ -167,6 +168,7 @@ private:
     bool SkipComment();
     bool IsTerminator(TToken& t);
     void Scan(TToken& t);
+    void ScanWord(TToken& t);
     // The run of name characters from the cursor on, as written.
     std::string_view ReadWord();
     std::string_view Upper(std::string_view word) const { return rules_->Folded->Fold(word); }
