@@ -139,13 +139,14 @@ private:
         constexpr uint64_t fold = 0xDFDFDFDFDFDFDFDFull;
         if constexpr (std::endian::native == std::endian::little) {
             if (avail >= kMaxParts * 8) {
-                for (size_t i = 0; i < kMaxParts; ++i) {
+                auto load = [p](size_t i, size_t have) {
                     uint64_t v;
                     std::memcpy(&v, p + 8 * i, 8);
-                    const size_t have = len > 8 * i ? len - 8 * i : 0;
-                    const uint64_t keep = have >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
-                    part[i] = v & keep & fold;
-                }
+                    return have >= 8 ? v & fold : v & fold & ((uint64_t{1} << (8 * have)) - 1);
+                };
+                part[0] = load(0, len);
+                part[1] = len > 8 ? load(1, len - 8) : 0;
+                part[2] = len > 16 ? load(2, len - 16) : 0;
                 return;
             }
         }
