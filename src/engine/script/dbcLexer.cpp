@@ -674,7 +674,16 @@ TToken TLexer::Next() {
         }
     }
     const int32_t before = readPos_;
-    Scan(t);
+    const char c = cur_;
+    const std::string* term = rules_->Terminator;
+    if (static_cast<unsigned char>((c | 0x20) - 'a') < 26 &&
+        !(rules_->Sql && term && !term->empty() && c == (*term)[0])) {
+        // A word that does not start a terminator: the commonest token.
+        t.Start = readPos_ - 1;
+        ScanWord(t);
+    } else {
+        Scan(t);
+    }
     if (readPos_ == before && !eof_) {
         if (rules_->Events) rules_->Events->LexStuck();
         Step();
