@@ -135,6 +135,7 @@ void TCustomParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) 
     UnloadText();
 }
 
+// { token }: the base reader only walks the tokens
 void TCustomParser::ParseAll() {
     NextToken();
     while (Token != tkEOF) NextToken();
@@ -228,6 +229,7 @@ TDbObj* TCustomParser::AddObject(std::unique_ptr<TDbObj>& obj, bool freeWhenNotF
     return Objs->AddObject(obj, freeWhenNotFiled);
 }
 
+// [ "(" precision [ "," scale ] ")" ]
 void TCustomParser::ParseSize(TFldData* target) {
     NextToken();
     if (Token != tkLParen) {
