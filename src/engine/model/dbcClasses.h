@@ -241,7 +241,7 @@ private:
         Block* second() const { return Indexed() ? nullptr : reinterpret_cast<Block*>(link & ~kCountBits); }
         void SetShort(Block* second, uint32_t count) { link = reinterpret_cast<uintptr_t>(second) | count; }
     };
-    static constexpr uint32_t kIndexThreshold = 8;
+    static constexpr uint32_t kIndexThreshold = 15;
     static_assert(kIndexThreshold <= Head::kCountBits, "a short list's count fits beside the link");
     TDependObj* At(uint32_t i) const;
     // The first record match accepts, in list order, or nil.
