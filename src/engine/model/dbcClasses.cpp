@@ -1,6 +1,7 @@
 #include "dbcClasses.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <new>
 
@@ -26,12 +27,13 @@ TDependList::~TDependList() {
         for (Block* b : x->blocks) release(b);
         delete x;
     } else {
-        uint32_t left = head_->count - 1;
+        const uint32_t count = head_->Count();
+        uint32_t left = count - 1;
         head_->Record()->~TDependObj();
         for (Block *b = head_->second(), *next; b; b = next) {
             next = b->next;
             // the block after s records holds s (left: those not yet destroyed)
-            const uint32_t n = std::min(left, head_->count - left);
+            const uint32_t n = std::min(left, count - left);
             std::destroy_n(b->Records(), n);
             left -= n;
             release(b);
@@ -57,7 +59,7 @@ TDependObj* TDependList::Scan(F match) const {
         return nullptr;
     }
     if (match(head_->Record())) return head_->Record();
-    const uint32_t count = head_->count;
+    const uint32_t count = head_->Count();
     uint32_t start = 1;
     for (Block* b = head_->second(); b && start < count; b = b->next, start *= 2) {
         const uint32_t n = std::min(start, count - start);
@@ -83,28 +85,31 @@ void TDependList::Index::Rehash() {
     for (uint32_t i = 0; i < at.size(); ++i) Insert(i);
 }
 
-TDependObj* TDependList::Add(TDependObj d) {
+TDependObj* TDependList::Add(TDependObj d) { return Emplace(std::move(d)); }
+
+template <class... A>
+TDependObj* TDependList::Emplace(A&&... args) {
     if (!head_) {
         head_ = ::new (::operator new(sizeof(Head) + sizeof(TDependObj))) Head{};
-        TDependObj* p = ::new (head_->Record()) TDependObj(std::move(d));
-        head_->count = 1;
-        return p;
+        return ::new (head_->Record()) TDependObj(std::forward<A>(args)...);
     }
-    const uint32_t i = head_->count;
     // Blocks start at 1, 2, 4, ...: a record at a power of two opens a block
     // as large as all records before it; any other follows the one before.
-    const bool opens = (i & (i - 1)) == 0;
+    auto newBlock = [](uint32_t records) {
+        return ::new (::operator new(sizeof(Block) + records * sizeof(TDependObj))) Block{};
+    };
     if (Index* x = head_->index()) {
-        TDependObj* p;
-        if (opens) {
-            Block* b = ::new (::operator new(sizeof(Block) + i * sizeof(TDependObj))) Block{};
+        const auto i = static_cast<uint32_t>(x->at.size());
+        TDependObj* slot;
+        if ((i & (i - 1)) == 0) {
+            Block* b = newBlock(i);
             x->blocks.back()->next = b;
             x->blocks.push_back(b);
-            p = ::new (b->Records()) TDependObj(std::move(d));
+            slot = b->Records();
         } else {
-            p = ::new (x->at.back() + 1) TDependObj(std::move(d));
+            slot = x->at.back() + 1;
         }
-        head_->count = i + 1;
+        TDependObj* p = ::new (slot) TDependObj(std::forward<A>(args)...);
         x->at.push_back(p);
         if (x->at.size() * 2 > x->buckets.size())
             x->Rehash();
@@ -112,38 +117,44 @@ TDependObj* TDependList::Add(TDependObj d) {
             x->Insert(i);
         return p;
     }
-    // The last block, and the record it starts at.
-    Block* last = nullptr;
-    uint32_t start = 1;
-    for (Block* b = head_->second(); b; b = b->next) {
-        if (last) start *= 2;
-        last = b;
-    }
-    TDependObj* p;
-    if (opens) {
-        Block* b = ::new (::operator new(sizeof(Block) + i * sizeof(TDependObj))) Block{};
-        if (last)
-            last->next = b;
-        else
-            head_->link = b;
-        p = ::new (b->Records()) TDependObj(std::move(d));
+    const uint32_t i = head_->Count();
+    Block* second = head_->second();
+    TDependObj* slot;
+    if (i == 1) {
+        second = newBlock(1);
+        slot = second->Records();
     } else {
-        p = ::new (last->Records() + (i - start)) TDependObj(std::move(d));
+        // The last block, and the record it starts at.
+        Block* last = second;
+        uint32_t start = 1;
+        for (; last->next; last = last->next) start *= 2;
+        if ((i & (i - 1)) == 0) {
+            last->next = newBlock(i);
+            slot = last->next->Records();
+        } else {
+            slot = last->Records() + (i - start);
+        }
     }
-    if (i + 1 > kIndexThreshold) {
-        // The list becomes long: the index takes over the chain of blocks.
-        auto built = std::make_unique<Index>();
-        built->at.reserve(i + 1);
-        Scan([&built](TDependObj* r) {
-            built->at.push_back(r);
-            return false;
-        });
-        built->at.push_back(p);
-        for (Block* b = head_->second(); b; b = b->next) built->blocks.push_back(b);
-        built->Rehash();
-        head_->link = built.release();
+    assert((reinterpret_cast<uintptr_t>(second) & Head::kCountBits) == 0);
+    TDependObj* p = ::new (slot) TDependObj(std::forward<A>(args)...);
+    if (i + 1 <= kIndexThreshold) {
+        head_->SetShort(second, i + 1);
+        return p;
     }
-    head_->count = i + 1;
+    // The list becomes long: the index takes over the count and the chain of
+    // blocks.
+    auto built = std::make_unique<Index>();
+    built->at.reserve(i + 1);
+    head_->SetShort(second, i);
+    Scan([&built](TDependObj* r) {
+        built->at.push_back(r);
+        return false;
+    });
+    built->at.push_back(p);
+    for (Block* b = second; b; b = b->next) built->blocks.push_back(b);
+    built->Rehash();
+    assert((reinterpret_cast<uintptr_t>(built.get()) & Head::kCountBits) == 0);
+    head_->link = reinterpret_cast<uintptr_t>(built.release());
     return p;
 }
 
@@ -466,8 +477,8 @@ std::string TDbObj::GetKey() const {
 void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
     TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
-    obj->Dependencies.Add(TDependObj(dependOn, fieldName, line, column));
-    dependOn->Dependents.Add(TDependObj(obj, fieldName, line, column));
+    obj->Dependencies.Emplace(dependOn, fieldName, line, column);
+    dependOn->Dependents.Emplace(obj, fieldName, line, column);
 }
 
 void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column,
@@ -476,20 +487,20 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
     if (!obj || !dependOn) return;
     if (!fieldName.empty()) {
         if (auto* tbl = dependOn->AsTable()) {
-            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(obj, f, line, column, "");
+            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(obj, f, line, column, kEmpty);
             return;
         }
         if (auto* viw = dependOn->AsView()) {
-            if (TFldData* f = viw->Columns.Find(fieldName)) RegisterPair(obj, f, line, column, "");
+            if (TFldData* f = viw->Columns.Find(fieldName)) RegisterPair(obj, f, line, column, kEmpty);
             return;
         }
         if (auto* tbl = obj->AsTable(); tbl && (dependOn->ObjType == otDomain || dependOn->AsConstraint())) {
-            RegisterPair(obj, dependOn, line, column, "");
-            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(f, dependOn, line, column, "");
+            RegisterPair(obj, dependOn, line, column, kEmpty);
+            if (TFldData* f = tbl->Fields.Find(fieldName)) RegisterPair(f, dependOn, line, column, kEmpty);
             return;
         }
         if (dependOn->ObjType == otProcedure) {
-            RegisterPair(obj, dependOn, line, column, "");
+            RegisterPair(obj, dependOn, line, column, kEmpty);
             return;
         }
     }

@@ -159,10 +159,11 @@ private:
 
 // The references of one object, in the order they were registered. Records
 // are stored by value in blocks that never move, so a record's address holds
-// while the list lives. The first block holds one record and the list's
-// count; each later block as many records as all blocks before it. Lookups
-// by the object at the other end are constant time once the list is long. An
-// empty list (most columns) allocates nothing.
+// while the list lives. The first block holds one record and a link word;
+// each later block as many records as all blocks before it. Lookups by the
+// object at the other end are constant time once the list is long. An empty
+// list (most columns) allocates nothing; a list of one record is one block of
+// four words.
 class TDependList {
 public:
     TDependList() = default;
@@ -170,7 +171,7 @@ public:
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    int Count() const { return head_ ? static_cast<int>(head_->count) : 0; }
+    int Count() const { return head_ ? static_cast<int>(head_->Count()) : 0; }
     bool Empty() const { return head_ == nullptr; }
     TDependObj* operator[](int i) const { return At(static_cast<uint32_t>(i)); }
     // Appends a record and returns it.
@@ -202,6 +203,9 @@ public:
 private:
     friend class TDbObj;
     friend class TCustomObjs;
+    // Appends a record made of args in place and returns it.
+    template <class... A>
+    TDependObj* Emplace(A&&... args);
     // Records pointing at target lose it (the target is going away).
     void Detach(const TDbObj* target);
 
@@ -214,32 +218,41 @@ private:
     // Built once the list is longer than a short scan: every record's
     // address, the later blocks, and an open-addressing table of record
     // index + 1 by Target (0 = free). Records that lost their target stay in
-    // it and match nothing.
-    struct Index {
+    // it and match nothing. Aligned as the second block is, for the link.
+    struct alignas(16) Index {
         std::vector<TDependObj*> at;
         std::vector<uint32_t> buckets;
         std::vector<Block*> blocks;
         void Insert(uint32_t i);
         void Rehash();
     };
-    // The first block: the count, and its record after it. While the list is
-    // short, link is the second block; once longer, the index (which keeps
-    // the chain of blocks instead).
+    // The first block: the link, and its record after it. While the list is
+    // short, the link is the second block (nil at first) with the count in
+    // its low bits; once longer, the index (which keeps the count and the
+    // chain of blocks instead), low bits clear. The second block is of four
+    // words and the index aligned to 16, so the low four bits are free.
     struct Head {
-        void* link = nullptr;
-        uint32_t count = 0;
+        static constexpr uintptr_t kCountBits = 15;
+        uintptr_t link = 1;
         TDependObj* Record() { return reinterpret_cast<TDependObj*>(this + 1); }
-        bool Indexed() const { return count > kIndexThreshold; }
-        Index* index() const { return Indexed() ? static_cast<Index*>(link) : nullptr; }
-        Block* second() const { return Indexed() ? nullptr : static_cast<Block*>(link); }
+        bool Indexed() const { return (link & kCountBits) == 0; }
+        uint32_t Count() const;
+        Index* index() const { return Indexed() ? reinterpret_cast<Index*>(link) : nullptr; }
+        Block* second() const { return Indexed() ? nullptr : reinterpret_cast<Block*>(link & ~kCountBits); }
+        void SetShort(Block* second, uint32_t count) { link = reinterpret_cast<uintptr_t>(second) | count; }
     };
-    static constexpr uint32_t kIndexThreshold = 8;
+    static constexpr uint32_t kIndexThreshold = 15;
+    static_assert(kIndexThreshold <= Head::kCountBits, "a short list's count fits beside the link");
     TDependObj* At(uint32_t i) const;
     // The first record match accepts, in list order, or nil.
     template <class F>
     TDependObj* Scan(F match) const;
     Head* head_ = nullptr;
 };
+
+inline uint32_t TDependList::Head::Count() const {
+    return Indexed() ? static_cast<uint32_t>(index()->at.size()) : static_cast<uint32_t>(link & kCountBits);
+}
 
 // A schema object. It owns its dependency records (and, per kind, its
 // columns or parameters); Counterpart, Objs and the records' Target are plain

@@ -1,5 +1,6 @@
 #include "dbcIbExParser.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "dbcClasses.h"
@@ -119,11 +120,34 @@ TDbObj* TIbExParser::RelationOf(TSelectContext& c, size_t i) const {
     return c.RelationObjs[i];
 }
 
-bool TIbExParser::RelationHasColumn(TDbObj* rel, const std::string& column) const {
+bool TIbExParser::DependOnColumn(TDbObj* rel, const std::string& column) {
     switch (rel->ObjType) {
-        case otTable: return static_cast<TTblData*>(rel)->Fields.Find(column) != nullptr;
-        case otView: return static_cast<TViwData*>(rel)->Columns.Find(column) != nullptr;
-        case otProcedure: return static_cast<TPrcData*>(rel)->OutputParams.Find(column) != nullptr;
+        case otTable: {
+            TFldData* f = static_cast<TTblData*>(rel)->Fields.Find(column);
+            if (!f) return false;
+            // A view's first column of a table brings the domains of all the
+            // table's columns (AddDepend with the name); later ones only
+            // their column.
+            if (CurrentObject->ObjType == otView) {
+                const std::pair<const TDbObj*, const TDbObj*> key(CurrentObject, rel);
+                if (std::find(domainsLinked_.begin(), domainsLinked_.end(), key) == domainsLinked_.end()) {
+                    domainsLinked_.push_back(key);
+                    AddDepend(CurrentObject, rel, column);
+                    return true;
+                }
+            }
+            AddDepend(CurrentObject, f);
+            return true;
+        }
+        case otView: {
+            TFldData* f = static_cast<TViwData*>(rel)->Columns.Find(column);
+            if (f) AddDepend(CurrentObject, f);
+            return f != nullptr;
+        }
+        case otProcedure:
+            if (!static_cast<TPrcData*>(rel)->OutputParams.Find(column)) return false;
+            AddDepend(CurrentObject, rel);
+            return true;
         default: return false;
     }
 }
@@ -164,8 +188,8 @@ void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string&
                     AddDepend(CurrentObject, rel);
                 else if (rel->ObjType == otProcedure)
                     AddDepend(CurrentObject, rel);
-                else if (RelationHasColumn(rel, name))
-                    AddDepend(CurrentObject, rel, name);
+                else
+                    DependOnColumn(rel, name);
                 return;
             }
         }
@@ -180,10 +204,7 @@ void TIbExParser::ResolveColumn(const std::string& qualifier, const std::string&
     for (auto it = Contexts.rbegin(); it != Contexts.rend(); ++it) {
         for (size_t i = 0; i < (*it)->Relations.size(); ++i) {
             TDbObj* rel = RelationOf(**it, i);
-            if (rel && RelationHasColumn(rel, name)) {
-                AddDepend(CurrentObject, rel, rel->ObjType == otProcedure ? std::string() : name);
-                return;
-            }
+            if (rel && DependOnColumn(rel, name)) return;
         }
     }
 }
@@ -195,14 +216,13 @@ void TIbExParser::ContextVariable(const std::string& name) {
         auto* trg = static_cast<TTrgData*>(CurrentObject);
         TDbObj* rel = trg->Relation;
         if (!rel && Objs) rel = FindRelation(trg->RelationName);
-        if (rel && RelationHasColumn(rel, name)) AddDepend(CurrentObject, rel, name);
+        if (rel) DependOnColumn(rel, name);
         return;
     }
     if (CurrentObject->ObjType >= otPrimaryKey && CurrentObject->ObjType <= otCheck) {
         auto* ctr = static_cast<TCtrData*>(CurrentObject);
         if (Objs)
-            if (auto* t = Objs->FindTable(ctr->TableName))
-                if (t->Fields.Find(name)) AddDepend(CurrentObject, t, name);
+            if (auto* t = Objs->FindTable(ctr->TableName)) DependOnColumn(t, name);
         return;
     }
     Error("NEW./OLD. context variable is not into trigger body.");
@@ -274,6 +294,7 @@ std::string TIbExParser::ReadDefaultValue(TFldData* fld) {
 // a trigger's AS body, a routine's [declarations] block, a view's select, or (cond) of a check, computed column or index
 void TIbExParser::ParseBody(TDbObj* obj) {
     ClearLocals();
+    domainsLinked_.clear();
     TDbObj* saveObj = CurrentObject;
     CurrentObject = obj;
     tooDeep_ = false;
@@ -360,6 +381,7 @@ void TIbExParser::ParseBody(TDbObj* obj) {
     Contexts.resize(contexts);
     CurrentObject = saveObj;
     ClearLocals();
+    domainsLinked_.clear();
 }
 
 // the Source kept in an object: read as ParseBody reads it
@@ -899,7 +921,7 @@ void TIbExParser::ParseInsert(bool updateOrInsert) {
                 col = ExpectName();
                 NextToken();
             }
-            if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+            if (rel && CurrentObject) DependOnColumn(rel, col);
             if (Token != tkComma) break;
             NextToken();
         }
@@ -960,7 +982,7 @@ void TIbExParser::ParseUpdate() {
             col = ExpectName();
             NextToken();
         }
-        if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+        if (rel && CurrentObject) DependOnColumn(rel, col);
         Expect(tkEqual);
         NextToken();
         ParseCondition();
@@ -1016,7 +1038,7 @@ void TIbExParser::ParseMerge() {
                     col = ExpectName();
                     NextToken();
                 }
-                if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+                if (rel && CurrentObject) DependOnColumn(rel, col);
                 Expect(tkEqual);
                 NextToken();
                 ParseCondition();
@@ -1037,7 +1059,7 @@ void TIbExParser::ParseMerge() {
                         col = ExpectName();
                         NextToken();
                     }
-                    if (rel && CurrentObject && RelationHasColumn(rel, col)) AddDepend(CurrentObject, rel, col);
+                    if (rel && CurrentObject) DependOnColumn(rel, col);
                     if (Token != tkComma) break;
                     NextToken();
                 }

@@ -69,7 +69,10 @@ private:
     void Link(const std::string& name, std::initializer_list<TObjType> kinds);
     TDbObj* FindRelation(const std::string& name) const;
     TDbObj* RelationOf(TSelectContext& c, size_t i) const;
-    bool RelationHasColumn(TDbObj* rel, const std::string& column) const;
+    // The current object reads column of rel (a table, view or procedure):
+    // registered as AddDepend with the column's name registers it. False
+    // when rel has no such column.
+    bool DependOnColumn(TDbObj* rel, const std::string& column);
     void ResolveColumn(const std::string& qualifier, const std::string& name);
     void ContextVariable(const std::string& name);
     bool IsAliasCandidate() const;
@@ -122,6 +125,10 @@ private:
     void ParseCase();
     void SkipCondition();
 
+    // The (view, table) pairs of the body being read whose table's domains
+    // are registered already: the table's columns and the domains do not
+    // change while one body is read.
+    std::vector<std::pair<const TDbObj*, const TDbObj*>> domainsLinked_;
     int depth_ = 0;
     bool tooDeep_ = false;
     std::unordered_set<std::string> localSet_;

@@ -254,7 +254,9 @@ void TCustomParser::ParseSize(TFldData* target) {
 
 void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName) {
     if (!obj || !refObj) return;
-    if (obj->Dependencies.Find(refObj, fieldName)) return;
+    // AddDependency registers a pair once; it keeps no record with a field
+    // name for a table, view or procedure (the column is the target), so a
+    // table's domains below follow whether or not the column was new.
     TDbObj::AddDependency(Objs, obj, refObj, Line, Pos - 1, fieldName);
     if (obj->ObjType == otView && refObj->ObjType == otTable && !fieldName.empty()) {
         auto* tbl = static_cast<TTblData*>(refObj);
@@ -290,7 +292,7 @@ void TCustomSQLParser::FinishParse() {
         if (!tbl) continue;
         AddDepend(idx, tbl);
         for (const auto& c : idx->Columns)
-            if (tbl->Fields.Find(c)) AddDepend(idx, tbl, c);
+            if (TFldData* f = tbl->Fields.Find(c)) AddDepend(idx, f);
     }
     // 2. constraints: own table and columns, referenced table and columns
     std::unordered_map<std::string, std::vector<TCtrData*>> keysByTable;
@@ -298,13 +300,13 @@ void TCustomSQLParser::FinishParse() {
         if (auto* tbl = Objs->FindTable(ctr->TableName)) {
             AddDepend(ctr, tbl);
             for (const auto& c : ctr->Columns)
-                if (tbl->Fields.Find(c)) AddDepend(ctr, tbl, c);
+                if (TFldData* f = tbl->Fields.Find(c)) AddDepend(ctr, f);
         }
         if (!ctr->RefTable.empty())
             if (auto* ref = Objs->FindTable(ctr->RefTable)) {
                 AddDepend(ctr, ref);
                 for (const auto& c : ctr->RefColumns)
-                    if (ref->Fields.Find(c)) AddDepend(ctr, ref, c);
+                    if (TFldData* f = ref->Fields.Find(c)) AddDepend(ctr, f);
             }
         if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique)
             keysByTable[ctr->TableName].push_back(ctr);
