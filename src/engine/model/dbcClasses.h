@@ -364,7 +364,7 @@ public:
     // Registers one reference (a pair of records) from obj to dependOn. Nil
     // objects are ignored; the same target and field name is registered once.
     static void AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int32_t line = -1, int32_t column = -1,
-                              const std::string& fieldName = "");
+                              const std::string& fieldName = kEmpty);
 
     // Statement-list object kind (okTable ...) of this object's kind.
     virtual TStatementObjectKind StatementObjectKind(bool forDrop = false) const;

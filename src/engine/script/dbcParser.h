@@ -131,7 +131,7 @@ public:
     void Warning(const std::string& text);
     // Whether log lines go anywhere (so that their texts are only built then).
     bool Logging() const;
-    void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = "");
+    void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = kNoField);
     void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
     void LoadText(std::string text);
@@ -144,6 +144,8 @@ public:
     std::string_view CommentText() const { return Lex.Comment(); }
 
 protected:
+    // The field name of a reference to a whole object.
+    inline static const std::string kNoField;
     TCustomExtract* StructureExtractor() const;
     // The parser's own sink, else its structure's extractor's.
     TDiagnosticSink* sink() const;
