@@ -22,7 +22,7 @@ int32_t BytesPerChar(const std::string& charSet) {
 
 bool IsTextual(const TFldData& f) {
     return f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
-           (f.TypeCode == dtBlob && f.SubType == 1);
+           (f.TypeCode == dtBlob && f.SubType() == 1);
 }
 
 // The server's storage length (RDB$FIELD_LENGTH) of a type; 0 when the type

@@ -231,9 +231,9 @@ TEST_F(ExtractSchema, ColumnsKeepTheirOrderAndDetails) {
     EXPECT_EQ(item->Fields[24]->Name, "CHK_COL");
     EXPECT_EQ(Col("ITEM", "CODE")->Description, "item code");
     EXPECT_EQ(O().FindTable("CUSTOMER")->Description, "customers");
-    EXPECT_EQ(Col("ITEM", "MEMO")->SubType, 1);
-    EXPECT_EQ(Col("ITEM", "MEMO")->SegmentLength, 80);
-    EXPECT_EQ(Col("ITEM", "IMG")->SubType, 0);
+    EXPECT_EQ(Col("ITEM", "MEMO")->SubType(), 1);
+    EXPECT_EQ(Col("ITEM", "MEMO")->SegmentLength(), 80);
+    EXPECT_EQ(Col("ITEM", "IMG")->SubType(), 0);
     // A computed column carries its expression and no character set.
     TFldData* total = Col("ITEM", "TOTAL");
     EXPECT_EQ(total->Source, "(QTY * PRICE)");
@@ -459,7 +459,7 @@ TEST_F(ExtractSchema, ExternalFunctionsGeneratorsExceptions) {
     EXPECT_EQ(strlen->EntryPoint, "IB_UDF_strlen");
     EXPECT_EQ(strlen->ModuleName, "ib_udf");
     EXPECT_EQ(strlen->Returns->TypeCode, dtInteger);
-    EXPECT_TRUE(strlen->Returns->ByValue);
+    EXPECT_TRUE(strlen->Returns->ByValue());
     EXPECT_FALSE(strlen->FreeIt);
     ASSERT_EQ(strlen->Params.Count(), 1);
     EXPECT_EQ(strlen->Params[0]->TypeCode, dtCString);
