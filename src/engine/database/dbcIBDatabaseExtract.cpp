@@ -1261,11 +1261,11 @@ void SetConstraintName(TCtrData* ctr, const std::string& name) {
 void TIBDBExtract::indexRule(TCtrData* ctr, const std::string& indexName, int32_t indexType) {
     if (StartsWith(indexName, "RDB$")) return;
     if (indexName != ctr->Name) {
-        ctr->IndexName = indexName;
-        ctr->IndexDescending = indexType != 0;
+        ctr->SetIndexName(indexName);
+        ctr->SetIndexDescending(indexType != 0);
     } else if (indexType != 0) {
-        ctr->IndexName = indexName;
-        ctr->IndexDescending = true;
+        ctr->SetIndexName(indexName);
+        ctr->SetIndexDescending(true);
     }
 }
 

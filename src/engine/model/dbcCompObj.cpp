@@ -609,6 +609,16 @@ TTblData::TTblData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTable; }
 
 TTblData::~TTblData() = default;
 
+const TTblData::TDialectOptions& TTblData::Dialect() const {
+    static const TDialectOptions none;
+    return dialect_ ? *dialect_ : none;
+}
+
+TTblData::TDialectOptions& TTblData::EditDialect() {
+    if (!dialect_) dialect_ = std::make_unique<TDialectOptions>();
+    return *dialect_;
+}
+
 namespace {
 
 // "TABLE name (columns)" and what follows, appended to s.

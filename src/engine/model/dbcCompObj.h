@@ -249,16 +249,22 @@ public:
     std::string ClassName() const override { return "TTblData"; }
     TTblData* AsTable() override { return this; }
 
+    TFieldList Fields{this};
+    TSparseText ExternalFile;
     bool WithoutComputed = false;
     bool PositionsChanged = false;
-    TTableSpace TableSpace;
-    TMySQLTableOptions MySQLOptions;
-    TFieldList Fields{this};
     bool Matched = false;
     bool Unchanged = false;
-    TSparseText ExternalFile;
     bool GlobalTemporary = false;
     uint8_t OnCommit = 0;  // 1 DELETE ROWS, 2 PRESERVE ROWS
+
+    // Attributes of the other dialects; kept in a record made on the first edit.
+    struct TDialectOptions {
+        TTableSpace TableSpace;
+        TMySQLTableOptions MySQLOptions;
+    };
+    const TDialectOptions& Dialect() const;
+    TDialectOptions& EditDialect();
 
     std::string GetTableText() const;
     void SetWithoutComputed(bool value) { WithoutComputed = value; }
@@ -274,6 +280,9 @@ public:
     std::string GetAddSQL() const override;
     std::string GetDropSQL() const override;
     void MarkPartsDropped() override;
+
+private:
+    std::unique_ptr<TDialectOptions> dialect_;
 };
 
 class TDmnData : public TDbObj {
@@ -314,22 +323,35 @@ public:
     std::string ClassName() const override { return "TCtrData"; }
     TCtrData* AsConstraint() override { return this; }
 
-    uint8_t ConstraintType = ctForeignKey;
-    TTableSpace TableSpace;
-    std::string TableName;
+    TSharedText TableName;
     TStringList Columns;
-    std::string RefTable;
-    TSparseText RefOwner;
-    TSparseText RefKeyName;
+    TSharedText RefTable;
     TStringList RefColumns;
+    uint8_t ConstraintType = ctForeignKey;
     uint8_t OnUpdate = faNone;
     uint8_t OnDelete = faNone;
-    bool IndexDescending = false;
-    TSparseText IndexName;
-    bool CheckOnCommit = false;
-    bool Clustered = false;
-    int32_t FillFactor = 0;
-    bool Deferrable = false;
+
+    // Values most constraints leave at their default; kept in a record made
+    // on the first write of a value other than the default.
+    // USING [DESC] INDEX name; empty: the index the server names.
+    const std::string& IndexName() const { return rare_ ? rare_->IndexName : kNoText; }
+    void SetIndexName(const std::string& value);
+    bool IndexDescending() const { return rare_ && rare_->IndexDescending; }
+    void SetIndexDescending(bool value);
+    bool CheckOnCommit() const { return rare_ && rare_->CheckOnCommit; }
+    void SetCheckOnCommit(bool value);
+    bool Deferrable() const { return rare_ && rare_->Deferrable; }
+    void SetDeferrable(bool value);
+    // Attributes of the other dialects.
+    struct TDialectOptions {
+        TTableSpace TableSpace;
+        TSparseText RefOwner;
+        TSparseText RefKeyName;
+        bool Clustered = false;
+        int32_t FillFactor = 0;
+    };
+    const TDialectOptions& Dialect() const;
+    TDialectOptions& EditDialect();
 
     void SetConstraintType(uint8_t value);
     std::string GetConstraintClause() const;
@@ -343,6 +365,18 @@ public:
     std::string GetKey() const override;
     std::string StatementName() const override;
     TStatementObjectKind StatementObjectKind(bool forDrop = false) const override;
+
+private:
+    struct TRareData {
+        std::string IndexName;
+        bool IndexDescending = false;
+        bool CheckOnCommit = false;
+        bool Deferrable = false;
+        TDialectOptions Dialect;
+    };
+    static const std::string kNoText;
+    TRareData& Rare();
+    std::unique_ptr<TRareData> rare_;
 };
 
 class TIdxData : public TDbObj {
@@ -351,30 +385,39 @@ public:
     std::string ClassName() const override { return "TIdxData"; }
     TIdxData* AsIndex() override { return this; }
 
-    TTableSpace TableSpace;
+    TSharedText TableName;
+    TStringList Columns;
     bool Unique = false;
     bool Descending = false;
-    std::string TableName;
-    TStringList Columns;
     bool Active = true;
-    bool Clustered = false;
-    TSparseText FileGroup;
-    TSparseText IndexTypeName;
-    TSparseText IndexParameters;
-    bool NoLogging = false;
-    TSparseText TablespaceName;
-    bool Compress = false;
-    bool NoCompress = false;
-    int32_t FillFactor = 0;
-    TStringList WithOptions;
-    bool FullText = false;
-    bool Spatial = false;
+
+    // Attributes of the other dialects; kept in a record made on the first edit.
+    struct TDialectOptions {
+        TTableSpace TableSpace;
+        bool Clustered = false;
+        TSparseText FileGroup;
+        TSparseText IndexTypeName;
+        TSparseText IndexParameters;
+        bool NoLogging = false;
+        TSparseText TablespaceName;
+        bool Compress = false;
+        bool NoCompress = false;
+        int32_t FillFactor = 0;
+        TStringList WithOptions;
+        bool FullText = false;
+        bool Spatial = false;
+    };
+    const TDialectOptions& Dialect() const;
+    TDialectOptions& EditDialect();
 
     std::string GetColumnList() const;
 
     std::string GetCreateSQL() const override;
     void DropDependents() override;
     std::string GetDropSQL() const override;
+
+private:
+    std::unique_ptr<TDialectOptions> dialect_;
 };
 
 class TViwData : public TDbObj {
@@ -405,24 +448,32 @@ public:
     std::string ClassName() const override { return "TTrgData"; }
     TTrgData* AsTrigger() override { return this; }
 
-    std::string RelationName;
+    TSharedText RelationName;
     TDbObj* Relation = nullptr;  // not owned
-    bool NeedsBody = false;
-    mutable std::string OriginalSource;
-    std::string CreatedSource;
-    bool Active = true;
-    uint8_t Moment = 0;
-    uint8_t Events = 0;
-    int32_t Position = 0;
+    mutable TSparseText OriginalSource;
     // The server's RDB$TRIGGER_TYPE: DML triggers below 8192, database triggers
     // 8192 + event, DDL triggers 16384 + a bit per statement kind (bit 0: AFTER).
     int64_t TriggerType = 0;
-    TStringList UpdateColumns;
-    TSparseText NewAlias;
-    TSparseText OldAlias;
-    TSparseText RemoteAlias;
-    bool ForEachRow = false;
-    bool ForEachStatement = false;
+    int32_t Position = 0;
+    bool NeedsBody = false;
+    bool Active = true;
+    uint8_t Moment = 0;
+    uint8_t Events = 0;
+
+    // The body the generated script created the trigger with; kept, with the
+    // other dialects' attributes, in a record made on the first edit.
+    const std::string& CreatedSource() const { return rare_ ? rare_->CreatedSource.str() : kNoText; }
+    void SetCreatedSource(const std::string& value);
+    struct TDialectOptions {
+        TStringList UpdateColumns;
+        TSparseText NewAlias;
+        TSparseText OldAlias;
+        TSparseText RemoteAlias;
+        bool ForEachRow = false;
+        bool ForEachStatement = false;
+    };
+    const TDialectOptions& Dialect() const;
+    TDialectOptions& EditDialect();
 
     void SetRelationName(const std::string& value);
     void SetNeedsBody(bool value);
@@ -459,6 +510,13 @@ public:
 
 private:
     std::string CreateText(const std::string& body) const;
+    struct TRareData {
+        TSparseText CreatedSource;
+        TDialectOptions Dialect;
+    };
+    static const std::string kNoText;
+    TRareData& Rare();
+    std::unique_ptr<TRareData> rare_;
 };
 
 class TPrcData : public TDbObj {
@@ -506,16 +564,20 @@ public:
     explicit TGnrData(TCustomObjs* objs);
     std::string ClassName() const override { return "TGnrData"; }
 
-    // Oracle sequence attributes.
-    std::string MaxValue;
-    std::string CacheSize = "20";
-    bool NoCache = false;
-    std::string MinValue;
-    std::string StartWith;
-    std::string IncrementBy;
-    bool NoMaxValue = true;
-    bool Ordered = false;
-    bool Cycle = false;
+    // Oracle sequence attributes; kept in a record made on the first edit.
+    struct TSequenceOptions {
+        std::string MaxValue;
+        std::string CacheSize = "20";
+        bool NoCache = false;
+        std::string MinValue;
+        std::string StartWith;
+        std::string IncrementBy;
+        bool NoMaxValue = true;
+        bool Ordered = false;
+        bool Cycle = false;
+    };
+    const TSequenceOptions& Sequence() const;
+    TSequenceOptions& EditSequence();
 
     void SetMaxValue(const std::string& value);
     void SetCacheSize(const std::string& value);
@@ -523,6 +585,9 @@ public:
 
     std::string GetCreateSQL() const override;
     std::string GetDropSQL() const override;
+
+private:
+    std::unique_ptr<TSequenceOptions> sequence_;
 };
 
 class TExcData : public TDbObj {
@@ -639,14 +704,14 @@ public:
     ~TGntData() override;
     std::string ClassName() const override { return "TGntData"; }
 
-    std::string RawText;
+    TSparseText RawText;
     uint64_t Privileges = 0;  // 40 bits used
-    std::string Grantee;
+    TSharedText Grantee;
+    TSharedText ObjectName;
+    TStringList FieldNames;
     int32_t GranteeType = gtUser;
-    std::string ObjectName;
     int32_t ObjectType = -1;
     int32_t GrantOption = 0;
-    TStringList FieldNames;
     TCmpObjType GrantKind = coGrant;
 
     bool Has(TGrantPrivilege p) const { return (Privileges & PrivilegeBit(p)) != 0; }

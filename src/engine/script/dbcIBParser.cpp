@@ -1254,12 +1254,12 @@ void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     if (Token == kwASCENDING)
         NextToken();
     else if (Token == kwDESCENDING) {
-        ctr->IndexDescending = true;
+        ctr->SetIndexDescending(true);
         NextToken();
     }
     Expect(kwINDEX);
     NextToken();
-    ctr->IndexName = ExpectName();
+    ctr->SetIndexName(ExpectName());
     NextToken();
 }
 

@@ -123,7 +123,7 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
             auto pk = primaryKeys.find(c->RefTable);
             if (pk != primaryKeys.end()) c->RefColumns = pk->second->Columns;
         }
-        if (!c->Name.empty() && c->IndexName == c->Name) c->IndexName.clear();
+        if (!c->Name.empty() && c->IndexName() == c->Name) c->SetIndexName("");
     }
     objs.Constraints.Rekey([](TCtrData* c) { return c->GetKey(); });
     // Grants: merged ones are filed under their final text; columns in order.

@@ -290,21 +290,21 @@ TEST_F(ExtractSchema, KeysWithIndexRulesAndServerNames) {
     ASSERT_NE(pkCustomer, nullptr);
     EXPECT_EQ(pkCustomer->Name, "PK_CUSTOMER");
     // Descending index named like the constraint: recorded.
-    EXPECT_EQ(pkCustomer->IndexName, "PK_CUSTOMER");
-    EXPECT_TRUE(pkCustomer->IndexDescending);
+    EXPECT_EQ(pkCustomer->IndexName(), "PK_CUSTOMER");
+    EXPECT_TRUE(pkCustomer->IndexDescending());
     EXPECT_TRUE(DependsOn(pkCustomer, O().FindTable("CUSTOMER")));
     EXPECT_TRUE(DependsOn(pkCustomer, "CUSTOMER", "ID"));
 
     TCtrData* pkOrders = Constraint(ctPrimaryKey, "ORDERS", {"ID"});
     ASSERT_NE(pkOrders, nullptr);
-    EXPECT_EQ(pkOrders->IndexName, "");  // ascending, named like the constraint
-    EXPECT_FALSE(pkOrders->IndexDescending);
+    EXPECT_EQ(pkOrders->IndexName(), "");  // ascending, named like the constraint
+    EXPECT_FALSE(pkOrders->IndexDescending());
 
     TCtrData* pkItem = Constraint(ctPrimaryKey, "ITEM", {"ID"});
     ASSERT_NE(pkItem, nullptr);
     EXPECT_EQ(pkItem->Name, "");
     EXPECT_EQ(pkItem->SystemName().rfind("INTEG_", 0), 0u) << pkItem->SystemName();
-    EXPECT_EQ(pkItem->IndexName, "");  // RDB$PRIMARYn
+    EXPECT_EQ(pkItem->IndexName(), "");  // RDB$PRIMARYn
 
     TCtrData* uq = Constraint(ctUnique, "CUSTOMER", {"NAME"});
     ASSERT_NE(uq, nullptr);
@@ -321,7 +321,7 @@ TEST_F(ExtractSchema, ForeignKeysWithRules) {
     EXPECT_THAT(cust->RefColumns, ElementsAre("ID"));
     EXPECT_EQ(cust->OnDelete, faCascade);
     EXPECT_EQ(cust->OnUpdate, initial.OnUpdate);
-    EXPECT_EQ(cust->IndexName, "");
+    EXPECT_EQ(cust->IndexName(), "");
     EXPECT_TRUE(DependsOn(cust, "ORDERS", "CUSTOMER_ID"));
     EXPECT_TRUE(DependsOn(cust, "CUSTOMER", "ID"));
 

@@ -174,6 +174,47 @@ TEST(KindsRecords, ColumnTableNameIsAValueOfItsOwn) {
     EXPECT_EQ(b->TableName, "OTHER");
 }
 
+// A constraint's seldom-set values show in its clause, each on its own, and
+// written back to their defaults leave it as it was.
+TEST(KindsRecords, ConstraintSeldomSetValuesShowInTheClause) {
+    const struct {
+        const char* name;
+        std::function<void(TCtrData&)> set;
+        const char* tail;
+    } cases[] = {
+        {"none", [](TCtrData&) {}, ""},
+        {"index", [](TCtrData& c) { c.SetIndexName("IX"); }, "\r\nUSING INDEX IX"},
+        {"descending alone", [](TCtrData& c) { c.SetIndexDescending(true); }, ""},
+        {"descending index",
+         [](TCtrData& c) {
+             c.SetIndexDescending(true);
+             c.SetIndexName("IX");
+         },
+         "\r\nUSING DESC INDEX IX"},
+        {"check on commit", [](TCtrData& c) { c.SetCheckOnCommit(true); }, " CHECK ON COMMIT"},
+        {"deferrable", [](TCtrData& c) { c.SetDeferrable(true); }, "\r\nDEFERRABLE INITIALLY DEFERRED"},
+        {"back to defaults",
+         [](TCtrData& c) {
+             c.SetIndexName("IX");
+             c.SetIndexDescending(true);
+             c.SetCheckOnCommit(true);
+             c.SetDeferrable(true);
+             c.SetIndexName("");
+             c.SetIndexDescending(false);
+             c.SetCheckOnCommit(false);
+             c.SetDeferrable(false);
+         },
+         ""},
+    };
+    for (const auto& k : cases) {
+        TCtrData c(nullptr);
+        c.Columns = {"A"};
+        c.RefTable = "T";
+        k.set(c);
+        EXPECT_EQ(c.GetConstraintClause(), std::string("FOREIGN KEY (A) REFERENCES T") + k.tail) << k.name;
+    }
+}
+
 TEST(KindsRecords, InitialValues) {
     TDbObj base(nullptr);
     EXPECT_EQ(KindCode(base.ObjType), 150);
@@ -200,8 +241,8 @@ TEST(KindsRecords, InitialValues) {
     TCtrData c(nullptr);
     EXPECT_EQ(c.ConstraintType, ctForeignKey);
     TGnrData g(nullptr);
-    EXPECT_EQ(g.CacheSize, "20");
-    EXPECT_TRUE(g.NoMaxValue);
+    EXPECT_EQ(g.Sequence().CacheSize, "20");
+    EXPECT_TRUE(g.Sequence().NoMaxValue);
     TTrgData t(nullptr);
     EXPECT_TRUE(t.Active);
     TIdxData i(nullptr);
@@ -230,18 +271,18 @@ TEST(KindsRecords, ConstraintTypeSetsKindCode) {
 TEST(KindsRecords, GeneratorSetters) {
     TGnrData g(nullptr);
     g.SetMaxValue("100");
-    EXPECT_EQ(g.MaxValue, "100");
-    EXPECT_FALSE(g.NoMaxValue);
+    EXPECT_EQ(g.Sequence().MaxValue, "100");
+    EXPECT_FALSE(g.Sequence().NoMaxValue);
     g.SetMaxValue("999999999999999999999999999");
-    EXPECT_TRUE(g.MaxValue.empty());
-    EXPECT_TRUE(g.NoMaxValue);
+    EXPECT_TRUE(g.Sequence().MaxValue.empty());
+    EXPECT_TRUE(g.Sequence().NoMaxValue);
     g.SetCacheSize("0");
-    EXPECT_TRUE(g.CacheSize.empty());
-    EXPECT_TRUE(g.NoCache);
+    EXPECT_TRUE(g.Sequence().CacheSize.empty());
+    EXPECT_TRUE(g.Sequence().NoCache);
     g.SetCacheSize("50");
-    EXPECT_FALSE(g.NoCache);
+    EXPECT_FALSE(g.Sequence().NoCache);
     g.SetNoCache(true);
-    EXPECT_TRUE(g.CacheSize.empty());
+    EXPECT_TRUE(g.Sequence().CacheSize.empty());
 }
 
 TEST(KindsRecords, TriggerTypeTexts) {
@@ -326,8 +367,8 @@ TEST_F(KindTexts, Constraints) {
     pk->Columns = {"ORDER_ID", "item"};
     EXPECT_EQ(pk->GetCreateSQL(),
               "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")");
-    pk->IndexName = "IX_PK";
-    pk->IndexDescending = true;
+    pk->SetIndexName("IX_PK");
+    pk->SetIndexDescending(true);
     EXPECT_EQ(pk->GetConstraintClause(),
               "CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")\r\nUSING DESC INDEX IX_PK");
     EXPECT_EQ(pk->GetDropSQL(), "ALTER TABLE ORDER_ITEMS DROP CONSTRAINT PK_ORDER_ITEMS");
