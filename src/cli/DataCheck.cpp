@@ -168,7 +168,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
             dbc::TFldData* C2 = t.FindTableColumn(T->Name, C->Name);
             if (!C2) {
                 // The server refuses a new identity column while the table has rows.
-                if (C->Identity)
+                if (C->Identity())
                     counter.Count(object, "rows of a table that gains an identity column",
                                   "SELECT COUNT(*) FROM " + table, false);
                 else if (NotNull(C, m) && Default(C, m).empty())
@@ -177,7 +177,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
                 continue;
             }
             if (C2->IsComputed()) continue;
-            if (C->Identity && !C2->Identity) {
+            if (C->Identity() && !C2->Identity()) {
                 // Made through a new identity column, which the server refuses as above.
                 counter.Count(object, "rows of a table whose column becomes an identity column",
                               "SELECT COUNT(*) FROM " + table, false);

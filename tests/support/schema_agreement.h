@@ -102,7 +102,7 @@ private:
         Same(o, "computed", x.Source, y.Source);
         Same(o, "check", x.Check(), y.Check());
         auto identity = [](const dbc::TFldData& f) {
-            return f.Identity ? "identity, start " + std::to_string(f.IdentityStart()) : std::string();
+            return f.Identity() ? "identity, start " + std::to_string(f.IdentityStart()) : std::string();
         };
         Same(o, "identity", identity(x), identity(y));
         Same(o, "character set", x.CharSet, y.CharSet);

@@ -206,7 +206,7 @@ int TextLengthRequired(const TShape& s) {
 std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
     std::string t;
     if (def.TypeCode == dtBlob && forCast)
-        t = def.SubType != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType) : "BLOB";
+        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
     else
         t = def.GetTypeText();
     const TIBServerOptions* o = column.GetIBServerOptions();
@@ -250,7 +250,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     const std::string column = x.T->Name + "." + x.C->Name;
     const bool sameType = oldDef.GetTypeText() == newDef.GetTypeText() && !CharsetDiffers(x);
     std::string warning;
-    if (x.C->Identity)
+    if (x.C->Identity())
         warning = "Data check: " + column +
                   " becomes an identity column through a copy; the server refuses a new "
                   "identity column while " +
@@ -283,7 +283,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
 
     std::string addSql = "ALTER TABLE " + T + " ADD " + tmp + " " + TypeWithCharset(newDef, *x.C, true, false);
     const std::string def = x.C->GetDefault();
-    if (x.C->Identity)
+    if (x.C->Identity())
         addSql += x.C->IdentityClause();
     else if (!def.empty())
         addSql += " DEFAULT " + def;
@@ -299,7 +299,7 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TO " + C);
     // After the rename: Firebird 3 keeps the column name of a NOT NULL
     // constraint as it was when the constraint was made.
-    if (!x.C->Nullable && !x.C->Identity) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
+    if (!x.C->Nullable && !x.C->Identity()) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
     auto* T2 = As<TTblData>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
     if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
@@ -351,7 +351,8 @@ bool Fb3ChangeType(TCtx& x) {
                         alter);
         return false;
     }
-    if (newDef->TypeCode == dtBlob && oldDef->TypeCode == dtBlob && newDef->SubType == oldDef->SubType && !charset) {
+    if (newDef->TypeCode == dtBlob && oldDef->TypeCode == dtBlob && newDef->SubType() == oldDef->SubType() &&
+        !charset) {
         // Only the segment size differs: it has no effect on the data.
         x.ChangeComment("BLOB segment size not changed (no effect on the data): " + x.T->Name + "." + x.C->Name);
         return false;
@@ -360,7 +361,7 @@ bool Fb3ChangeType(TCtx& x) {
         x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
         return false;
     }
-    if (x.C2->Identity) {
+    if (x.C2->Identity()) {
         // A copied column would lose its identity generator.
         x.ChangeComment("DataType conversion of an identity column not supported:" + kCRLF + alter);
         return false;
@@ -378,7 +379,7 @@ void Fb3ChangeIdentity(TCtx& x) {
     const TFldData* oldDef = Effective(x.C2);
     if (!newDef || !oldDef) return;  // reported by the table routines
     const std::string change =
-        std::string(x.C->Identity ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." + x.C->Name;
+        std::string(x.C->Identity() ? "Adding" : "Removing") + " the identity of " + x.T->Name + "." + x.C->Name;
     if (!newDef->Dimensions().empty() || !oldDef->Dimensions().empty()) {
         x.ChangeComment(change + " not supported: array column");
         return;
@@ -419,7 +420,7 @@ void Fb3Nullability(TCtx& x) {
         x.Stmt(head + " SET NOT NULL");
         return;
     }
-    if (x.C2->Identity) {
+    if (x.C2->Identity()) {
         x.Comment(x.T->Name + "." + x.C->Name + " stays NOT NULL: the server keeps an identity column NOT NULL");
         return;
     }
@@ -454,14 +455,14 @@ void Fb3AlterColumn(TCtx& x) {
         return;
     }
     if (C->IsComputed()) return;
-    if (C->Identity != C2->Identity) {
+    if (C->Identity() != C2->Identity()) {
         Fb3ChangeIdentity(x);
         return;
     }
     const bool typeDiffers = C->GetTypeText() != C2->GetTypeText() || C->CharLength != C2->CharLength ||
                              CharsetDiffers(x) ||
                              (C->TypeCode == dtBlob && C2->TypeCode == dtBlob &&
-                              (C->SubType != C2->SubType || C->SegmentLength != C2->SegmentLength));
+                              (C->SubType() != C2->SubType() || C->SegmentLength() != C2->SegmentLength()));
     if (typeDiffers && Fb3ChangeType(x)) return;  // the copy brought nullability and default
     if (C->Nullable != C2->Nullable) Fb3Nullability(x);
     if (C->GetDefault() != C2->GetDefault()) {
@@ -554,11 +555,11 @@ void AlterIBColumnOld(TCtx& x) {
     }
     // 6, 7. BLOB sub-type and segment size.
     if (C->TypeCode == dtBlob && C2->TypeCode == dtBlob) {
-        if (C->SubType != C2->SubType)
-            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(C->SubType) + kCRLF +
+        if (C->SubType() != C2->SubType())
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$FIELD_SUB_TYPE = " + std::to_string(C->SubType()) + kCRLF +
                    WhereFieldSource(x) + kCRLF);
-        if (C->SegmentLength != C2->SegmentLength)
-            x.Stmt("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(C->SegmentLength) + kCRLF +
+        if (C->SegmentLength() != C2->SegmentLength())
+            x.Stmt("UPDATE RDB$FIELDS SET RDB$SEGMENT_LENGTH = " + std::to_string(C->SegmentLength()) + kCRLF +
                    WhereFieldSource(x) + kCRLF);
     }
     // 8. Nullability.

@@ -205,10 +205,10 @@ void AlterDomainCollation(TDmnCtx& x) {
 
 void AlterDomainBlob(TDmnCtx& x) {
     const std::string where = kCRLF + "where Rdb$Field_Name=" + Lit(x.M->Name);
-    if (x.m().SubType != x.t().SubType)
-        x.Stmt("Update Rdb$Fields set RDB$FIELD_SUB_TYPE = " + std::to_string(x.m().SubType) + where);
-    if (x.m().SegmentLength != x.t().SegmentLength)
-        x.Stmt("Update Rdb$Fields set RDB$SEGMENT_LENGTH = " + std::to_string(x.m().SegmentLength) + where);
+    if (x.m().SubType() != x.t().SubType())
+        x.Stmt("Update Rdb$Fields set RDB$FIELD_SUB_TYPE = " + std::to_string(x.m().SubType()) + where);
+    if (x.m().SegmentLength() != x.t().SegmentLength())
+        x.Stmt("Update Rdb$Fields set RDB$SEGMENT_LENGTH = " + std::to_string(x.m().SegmentLength()) + where);
 }
 
 void AlterDomainCheck(TDmnCtx& x) {
@@ -310,7 +310,7 @@ std::vector<TFldData*> ColumnsUsing(TDBComparer& c, const std::string& domain) {
 
 const TFldData* IdentityColumnUsing(TDBComparer& c, const std::string& domain) {
     for (TFldData* f : ColumnsUsing(c, domain))
-        if (f->Identity) return f;
+        if (f->Identity()) return f;
     return nullptr;
 }
 
@@ -332,13 +332,13 @@ std::string StubWithPlainParams(TDmnCtx& x, TPrcData* p) {
                 g->CharLength = m.CharLength;
                 g->Precision = m.Precision;
                 g->Scale = m.Scale;
-                g->SubType = m.SubType;
-                g->SegmentLength = m.SegmentLength;
+                g->SetSubType(m.SubType());
+                g->SetSegmentLength(m.SegmentLength());
                 g->CharSet = m.CharSet;
                 g->SetCollation(m.Collation());
                 g->SetDimensions(m.Dimensions());
                 g->DomainName.clear();
-                g->TypeOf = false;
+                g->SetTypeOf(false);
                 g->SetCheck("");
             }
             to->Add(std::move(g));
@@ -565,10 +565,10 @@ bool AlterFb3(TDmnCtx& x) {
     const bool blobs = m.TypeCode == dtBlob && t.TypeCode == dtBlob;
     const bool charset = CharsetDiffers(x);
     const bool typeDiffers = m.GetTypeText() != t.GetTypeText() || charset ||
-                             (blobs && (m.SubType != t.SubType || m.SegmentLength != t.SegmentLength));
+                             (blobs && (m.SubType() != t.SubType() || m.SegmentLength() != t.SegmentLength()));
     if (typeDiffers) {
         const std::string alter = "ALTER DOMAIN " + x.N() + " TYPE " + m.GetTypeText();
-        if (blobs && m.SubType == t.SubType && !charset) {
+        if (blobs && m.SubType() == t.SubType() && !charset) {
             x.Comment("BLOB segment size of domain " + x.M->Name + " not changed (no effect on the data)");
         } else if (!charset && !blobs && Fb3AlterTypeAccepted(t, m)) {
             WidenInPlace(x, alter);

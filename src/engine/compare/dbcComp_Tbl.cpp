@@ -35,10 +35,10 @@ void CreateMissingColumns(TDBComparer& c, TTblData* T) {
                 if (def->GetDefault().empty()) {
                     const std::string warning =
                         "Data check: " + T->Name + "." + C->Name +
-                        (C->Identity ? " is a new identity column" : " is a new NOT NULL column without a default") +
+                        (C->Identity() ? " is a new identity column" : " is a new NOT NULL column without a default") +
                         "; the server refuses it while " + T->Name + " has rows (SELECT COUNT(*) FROM " +
                         c.QuoteIdentifier(T->Name) + ")" +
-                        (C->Identity ? ": empty the table" : ": give it a default or empty the table");
+                        (C->Identity() ? ": empty the table" : ": give it a default or empty the table");
                     c.SQLExec()->AddComment(C->FormatComment(warning));
                     c.DataWarnings.push_back(warning);
                 }

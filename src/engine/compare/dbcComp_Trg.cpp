@@ -74,7 +74,7 @@ void AlterTriggers(TDBComparer& c) {
             } else if (M->NeedsBody) {
                 marked = true;
             }
-        } else if (M->GetExists() && M->CreatedSource != M->Source) {
+        } else if (M->GetExists() && M->CreatedSource() != M->Source) {
             exec->AddComment(M->FormatComment("Alter created trigger..."));
             marked = true;
         }
@@ -82,10 +82,10 @@ void AlterTriggers(TDBComparer& c) {
         // A trigger of a view that does not exist comes as a stub with the
         // view (with its description): its body follows here.
         auto create = [&] {
-            M->CreatedSource.clear();
+            M->SetCreatedSource("");
             M->DoCreate();
             created = true;
-            if (M->GetExists() && M->CreatedSource != M->Source) {
+            if (M->GetExists() && M->CreatedSource() != M->Source) {
                 stubbed = true;
                 AddTriggerStatement(c, M, M->GetAlterSQL(), saAlter);
             }

@@ -518,7 +518,7 @@ void TIBDBExtract::ReadFunctions() {
     auto byFunction = args.Group("RDB$FUNCTION_NAME");
 
     auto fillType = [&](TFldData* f, const TRow& a) {
-        f->FieldType = a.Int("RDB$FIELD_TYPE");
+        f->FieldType = static_cast<int16_t>(a.Int("RDB$FIELD_TYPE"));
         f->TypeCode = TypeCodeFor(*f, f->FieldType);
         f->Length = a.Int("RDB$FIELD_LENGTH");
         f->CharLength = f->Length;
@@ -530,7 +530,7 @@ void TIBDBExtract::ReadFunctions() {
         const bool pNull = !HasArgumentPrecision || a.Null("RDB$FIELD_PRECISION");
         SetNumericType(f, a.Int("RDB$FIELD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("RDB$FIELD_PRECISION"),
                        a.Int("RDB$FIELD_SCALE"), true);
-        f->SubType = a.Int("RDB$FIELD_SUB_TYPE");
+        f->SetSubType(a.Int("RDB$FIELD_SUB_TYPE"));
         f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
     };
 
@@ -552,16 +552,16 @@ void TIBDBExtract::ReadFunctions() {
                     TFldData* f = udf->Returns.get();
                     fillType(f, a);
                     if (mech < 0) udf->FreeIt = true;
-                    if (mech == 0) f->ByValue = true;
-                    if (mech == 2) f->ByDescriptor = true;
-                    if (ret != 0) f->ReturnParameter = ret;
+                    if (mech == 0) f->SetByValue(true);
+                    if (mech == 2) f->SetByDescriptor(true);
+                    if (ret != 0) f->SetReturnParameter(ret);
                     f->Parent = udf.get();
                     f->TableName = udf->Name;
                 }
                 if (pos != 0) {
                     auto f = std::make_unique<TFldData>(o);
                     fillType(f.get(), a);
-                    if (mech == 2) f->ByDescriptor = true;
+                    if (mech == 2) f->SetByDescriptor(true);
                     f->Parent = udf.get();
                     f->TableName = udf->Name;
                     udf->Params.Add(std::move(f));
@@ -599,7 +599,7 @@ void TIBDBExtract::ReadDomains() {
         TFldData* d = dmn->Definition.get();
         dmn->Name = r.Trimmed("RDB$FIELD_NAME");
         d->SetSystemName(dmn->Name);
-        d->FieldType = r.Int("RDB$FIELD_TYPE");
+        d->FieldType = static_cast<int16_t>(r.Int("RDB$FIELD_TYPE"));
         d->TypeCode = TypeCodeFor(*d, d->FieldType);
         d->Default = CleanDefault(r.Raw("RDB$DEFAULT_SOURCE"));
         d->Length = r.Int("RDB$FIELD_LENGTH");
@@ -609,10 +609,10 @@ void TIBDBExtract::ReadDomains() {
         const bool pNull = !HasFieldPrecision || r.Null("RDB$FIELD_PRECISION");
         SetNumericType(d, r.Int("RDB$FIELD_SUB_TYPE"), pNull, pNull ? 0 : r.Int("RDB$FIELD_PRECISION"),
                        r.Int("RDB$FIELD_SCALE"), false);
-        d->SubType = r.Int("RDB$FIELD_SUB_TYPE");
-        if (d->SubType == 1) d->SetSubTypeName("TEXT");
-        if (d->SubType == 2) d->SetSubTypeName("BLR");
-        d->SegmentLength = r.Int("RDB$SEGMENT_LENGTH");
+        d->SetSubType(r.Int("RDB$FIELD_SUB_TYPE"));
+        if (d->SubType() == 1) d->SetSubTypeName("TEXT");
+        if (d->SubType() == 2) d->SetSubTypeName("BLR");
+        d->SetSegmentLength(r.Int("RDB$SEGMENT_LENGTH"));
         d->SetCharSetInfo(r.Int("RDB$CHARACTER_SET_ID"), r.Trimmed("RDB$CHARACTER_SET_NAME"),
                           r.Trimmed("RDB$COLLATION_NAME"), r.Int("RDB$COLLATION_ID"));
         dmn->Description = r.Raw("RDB$DESCRIPTION");
@@ -746,9 +746,9 @@ void TIBDBExtract::ReadTables() {
                 f->SetSystemName(fieldSource);
                 f->TableName = tbl->Name;
                 f->Parent = tbl;
-                f->Position = r.Int("RDB$FIELD_POSITION");
+                f->Position = static_cast<int16_t>(r.Int("RDB$FIELD_POSITION"));
                 f->SeqNo = seq++;
-                f->FieldType = r.Int("RDB$FIELD_TYPE");
+                f->FieldType = static_cast<int16_t>(r.Int("RDB$FIELD_TYPE"));
                 f->TypeCode = TypeCodeFor(*f, f->FieldType);
                 f->Description = r.Raw("RDB$DESCRIPTION");
                 f->Default = r.Null("RDB$DEFAULT_VALUE") ? CleanDefault(r.Raw("F_DEFAULT_SOURCE"))
@@ -759,8 +759,8 @@ void TIBDBExtract::ReadTables() {
                                r.Int("F_FIELD_SCALE"), false);
                 f->SetCheck(ToCRLF(r.Trimmed("F_VALIDATION_SOURCE")));
                 f->Source = ToCRLF(r.Trimmed("RDB$COMPUTED_SOURCE"));
-                f->SubType = r.Int("F_FLD_SUB_TYPE");
-                f->SegmentLength = r.Int("F_SEGMENT_LENGTH");
+                f->SetSubType(r.Int("F_FLD_SUB_TYPE"));
+                f->SetSegmentLength(r.Int("F_SEGMENT_LENGTH"));
                 f->SetCharSetInfo(r.Int("F_CHARACTER_SET_ID"), r.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   r.Trimmed("RDB$COLLATION_NAME"), r.Int("RDB$COLLATION_ID"));
                 f->Length = r.Int("F_FLD_LENGTH");
@@ -782,7 +782,7 @@ void TIBDBExtract::ReadTables() {
                     f->SetCheck("");
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
-                    f->Identity = true;
+                    f->SetIdentity(true);
                     f->SetIdentityStart(ToInt(r.Trimmed("IDENTITY_START")));
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
@@ -914,12 +914,12 @@ static std::string ArgumentTypeColumns(bool withPrecision) {
 // Reads the type columns ArgumentTypeColumns selects (the numeric kind is the
 // extractor's SetNumericType).
 static void ReadArgumentType(TFldData& f, const TRow& a) {
-    f.FieldType = a.Int("F_FLD_TYPE");
+    f.FieldType = static_cast<int16_t>(a.Int("F_FLD_TYPE"));
     f.TypeCode = TypeCodeFor(f, f.FieldType);
     f.Length = a.Int("F_FLD_LENGTH");
     f.CharLength = a.Int("F_CHR_LENGTH");
-    f.SubType = a.Int("F_FLD_SUB_TYPE");
-    f.SegmentLength = a.Int("F_SEGMENT_LENGTH");
+    f.SetSubType(a.Int("F_FLD_SUB_TYPE"));
+    f.SetSegmentLength(a.Int("F_SEGMENT_LENGTH"));
 }
 
 // A parameter's domain, TYPE OF and NOT NULL (Firebird 2.1 and later). The
@@ -934,9 +934,9 @@ static void ReadParamReference(TFldData& f, const TRow& a) {
     } else if (!source.empty() && !StartsWith(source, "RDB$")) {
         f.TypeCode = dtDomain;
         f.DomainName = source;
-        f.TypeOf = typeOf;
+        f.SetTypeOf(typeOf);
         f.CharSet.clear();
-        f.CharSetId = 0;
+        f.SetCharSetId(0);
     }
     if (a.Int("P_NULL_FLAG") == 1) f.Nullable = false;
 }
@@ -1009,7 +1009,7 @@ void TIBDBExtract::ReadProcedures() {
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
                 f->SetCollation("");
-                f->CollationId = 0;
+                f->SetCollationId(0);
                 if (HasParamDefault) ReadParamReference(*f, a);
                 if (a.Int("RDB$PARAMETER_TYPE") == 0)
                     prc->InputParams.Add(std::move(f));
@@ -1087,7 +1087,7 @@ void TIBDBExtract::ReadStoredFunctions() {
                 f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
                 f->SetCollation("");
-                f->CollationId = 0;
+                f->SetCollationId(0);
                 ReadParamReference(*f, a);
                 if (owned) {
                     owned->SeqNo = fn->Params.Count();
@@ -1261,11 +1261,11 @@ void SetConstraintName(TCtrData* ctr, const std::string& name) {
 void TIBDBExtract::indexRule(TCtrData* ctr, const std::string& indexName, int32_t indexType) {
     if (StartsWith(indexName, "RDB$")) return;
     if (indexName != ctr->Name) {
-        ctr->IndexName = indexName;
-        ctr->IndexDescending = indexType != 0;
+        ctr->SetIndexName(indexName);
+        ctr->SetIndexDescending(indexType != 0);
     } else if (indexType != 0) {
-        ctr->IndexName = indexName;
-        ctr->IndexDescending = true;
+        ctr->SetIndexName(indexName);
+        ctr->SetIndexDescending(true);
     }
 }
 

@@ -74,6 +74,36 @@ void TDmnData::CreateDependencies() {
 
 TCtrData::TCtrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otConstraint; }
 
+const std::string TCtrData::kNoText;
+
+TCtrData::TRareData& TCtrData::Rare() {
+    if (!rare_) rare_ = std::make_unique<TRareData>();
+    return *rare_;
+}
+
+void TCtrData::SetIndexName(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().IndexName = value;
+}
+
+void TCtrData::SetIndexDescending(bool value) {
+    if (rare_ || value) Rare().IndexDescending = value;
+}
+
+void TCtrData::SetCheckOnCommit(bool value) {
+    if (rare_ || value) Rare().CheckOnCommit = value;
+}
+
+void TCtrData::SetDeferrable(bool value) {
+    if (rare_ || value) Rare().Deferrable = value;
+}
+
+const TCtrData::TDialectOptions& TCtrData::Dialect() const {
+    static const TDialectOptions none;
+    return rare_ ? rare_->Dialect : none;
+}
+
+TCtrData::TDialectOptions& TCtrData::EditDialect() { return Rare().Dialect; }
+
 void TCtrData::SetConstraintType(uint8_t value) {
     ConstraintType = value;
     switch (value) {
@@ -94,8 +124,8 @@ std::string TCtrData::GetDisplayName() const {
 }
 
 std::string TCtrData::GetUsingIndexClause() const {
-    if (IndexName.empty()) return "";
-    return std::string(CRLF) + (IndexDescending ? "USING DESC INDEX " : "USING INDEX ") + QuoteName(IndexName);
+    if (IndexName().empty()) return "";
+    return std::string(CRLF) + (IndexDescending() ? "USING DESC INDEX " : "USING INDEX ") + QuoteName(IndexName());
 }
 
 std::string TCtrData::GetConstraintClause() const {
@@ -137,7 +167,7 @@ std::string TCtrData::GetConstraintClause() const {
                 if (OnDelete != faNone) s.append(" ON DELETE ").append(action(OnDelete));
             }
             s += GetUsingIndexClause();
-            if (CheckOnCommit) s += " CHECK ON COMMIT";
+            if (CheckOnCommit()) s += " CHECK ON COMMIT";
             break;
         }
         case ctCheck: s.append("CHECK").append(Source); break;
@@ -150,7 +180,7 @@ std::string TCtrData::GetConstraintClause() const {
             break;
         default: break;
     }
-    if (Deferrable) s.append(CRLF).append("DEFERRABLE INITIALLY DEFERRED");
+    if (Deferrable()) s.append(CRLF).append("DEFERRABLE INITIALLY DEFERRED");
     return s;
 }
 
@@ -210,6 +240,16 @@ std::string TCtrData::GetKey() const {
 // ------------------------------------------------------------------ TIdxData
 
 TIdxData::TIdxData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otIndex; }
+
+const TIdxData::TDialectOptions& TIdxData::Dialect() const {
+    static const TDialectOptions none;
+    return dialect_ ? *dialect_ : none;
+}
+
+TIdxData::TDialectOptions& TIdxData::EditDialect() {
+    if (!dialect_) dialect_ = std::make_unique<TDialectOptions>();
+    return *dialect_;
+}
 
 std::string TIdxData::GetColumnList() const {
     std::string r;
@@ -424,6 +464,24 @@ std::string TViwData::GetDropSQL() const { return "DROP VIEW " + QuoteName(Name)
 
 TTrgData::TTrgData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTrigger; }
 
+const std::string TTrgData::kNoText;
+
+TTrgData::TRareData& TTrgData::Rare() {
+    if (!rare_) rare_ = std::make_unique<TRareData>();
+    return *rare_;
+}
+
+void TTrgData::SetCreatedSource(const std::string& value) {
+    if (rare_ || !value.empty()) Rare().CreatedSource = value;
+}
+
+const TTrgData::TDialectOptions& TTrgData::Dialect() const {
+    static const TDialectOptions none;
+    return rare_ ? rare_->Dialect : none;
+}
+
+TTrgData::TDialectOptions& TTrgData::EditDialect() { return Rare().Dialect; }
+
 void TTrgData::SetRelationName(const std::string& value) {
     if (value != RelationName || !Relation) {
         Relation = nullptr;
@@ -564,7 +622,7 @@ void TTrgData::EmptyTriggerBody() {
 }
 
 void TTrgData::CreateStatementAdded() {
-    CreatedSource = Source;
+    SetCreatedSource(Source);
     Dependents.SetAllActive(false);
 }
 
@@ -739,29 +797,42 @@ void TPrcData::CreateDependencies() {
 
 TGnrData::TGnrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otGenerator; }
 
+const TGnrData::TSequenceOptions& TGnrData::Sequence() const {
+    static const TSequenceOptions none;
+    return sequence_ ? *sequence_ : none;
+}
+
+TGnrData::TSequenceOptions& TGnrData::EditSequence() {
+    if (!sequence_) sequence_ = std::make_unique<TSequenceOptions>();
+    return *sequence_;
+}
+
 void TGnrData::SetMaxValue(const std::string& value) {
+    TSequenceOptions& o = EditSequence();
     if (value == "999999999999999999999999999") {
-        MaxValue.clear();
-        NoMaxValue = true;
+        o.MaxValue.clear();
+        o.NoMaxValue = true;
     } else {
-        MaxValue = value;
-        if (!value.empty()) NoMaxValue = false;
+        o.MaxValue = value;
+        if (!value.empty()) o.NoMaxValue = false;
     }
 }
 
 void TGnrData::SetCacheSize(const std::string& value) {
+    TSequenceOptions& o = EditSequence();
     if (value == "0") {
-        CacheSize.clear();
-        NoCache = true;
+        o.CacheSize.clear();
+        o.NoCache = true;
     } else {
-        CacheSize = value;
-        if (!value.empty()) NoCache = false;
+        o.CacheSize = value;
+        if (!value.empty()) o.NoCache = false;
     }
 }
 
 void TGnrData::SetNoCache(bool value) {
-    NoCache = value;
-    if (value) CacheSize.clear();
+    TSequenceOptions& o = EditSequence();
+    o.NoCache = value;
+    if (value) o.CacheSize.clear();
 }
 
 std::string TGnrData::GetCreateSQL() const { return "CREATE GENERATOR " + QuoteName(Name); }

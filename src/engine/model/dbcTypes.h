@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcSharedText.h"
 #include "dbcSparseText.h"
 #include "dbcText.h"
 

@@ -37,8 +37,8 @@ void CopyType(TFldData& to, const TFldData& from) {
     to.Precision = from.Precision;
     to.Scale = from.Scale;
     to.CharSet = from.CharSet;
-    to.SubType = from.SubType;
-    to.SegmentLength = from.SegmentLength;
+    to.SetSubType(from.SubType());
+    to.SetSegmentLength(from.SegmentLength());
     to.SetDimensions(from.Dimensions());
 }
 
@@ -763,7 +763,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             } else {
                 fld->TypeCode = dtDomain;
                 fld->DomainName = ExpectName();
-                fld->TypeOf = true;
+                fld->SetTypeOf(true);
                 NextToken();
             }
             break;
@@ -849,7 +849,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
         }
         case kwBLOB: {
             fld->TypeCode = dtBlob;
-            fld->SegmentLength = 80;
+            fld->SetSegmentLength(80);
             NextToken();
             bool charsetGiven = false;
             while (stmtErrors_ == 0) {
@@ -857,11 +857,11 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                     NextToken();
                     if (Token == tkIdent) {
                         if (TokenText == "BINARY")
-                            fld->SubType = 0;
+                            fld->SetSubType(0);
                         else if (TokenText == "TEXT")
-                            fld->SubType = 1;
+                            fld->SetSubType(1);
                         else if (TokenText == "BLR")
-                            fld->SubType = 2;
+                            fld->SetSubType(2);
                         else
                             Error("Unknown blob-subtype.");
                         NextToken();
@@ -872,7 +872,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                             NextToken();
                         }
                         if (Token == tkInteger)
-                            fld->SubType = sign * IntValue;
+                            fld->SetSubType(sign * IntValue);
                         else
                             Error("Unknown blob-subtype.");
                         NextToken();
@@ -880,7 +880,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                 } else if (Token == kwSEGMENT) {
                     NextAndExpect(kwSIZE);
                     NextAndExpect(tkInteger);
-                    fld->SegmentLength = IntValue;
+                    fld->SetSegmentLength(IntValue);
                     NextToken();
                 } else if (Token == kwCHARACTER) {
                     NextAndExpect(kwSET);
@@ -890,11 +890,11 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                     NextToken();
                 } else if (Token == tkLParen) {
                     NextAndExpect(tkInteger);
-                    fld->SegmentLength = IntValue;
+                    fld->SetSegmentLength(IntValue);
                     NextToken();
                     if (Token == tkComma) {
                         NextAndExpect(tkInteger);
-                        fld->SubType = IntValue;
+                        fld->SetSubType(IntValue);
                         NextToken();
                     }
                     ExpectAndNext(tkRParen);
@@ -902,7 +902,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
                     break;
                 }
             }
-            if (!charsetGiven && fld->SubType == 1) fld->CharSet = ServerOptions.DBCharSet();
+            if (!charsetGiven && fld->SubType() == 1) fld->CharSet = ServerOptions.DBCharSet();
             break;
         }
         case kwCOMPUTED:
@@ -1004,9 +1004,9 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwBY:
                 NextToken();
                 if (TokenIs(kwDESCRIPTOR, "DESCRIPTOR"))
-                    fld->ByDescriptor = true;
+                    fld->SetByDescriptor(true);
                 else if (Token == kwVALUE)
-                    fld->ByValue = true;
+                    fld->SetByValue(true);
                 else {
                     Error("Must be: BY DESCRIPTOR / BY VALUE");
                     return;
@@ -1047,7 +1047,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                         NextToken();
                         ExpectWord("IDENTITY");
                         NextToken();
-                        fld->Identity = true;
+                        fld->SetIdentity(true);
                         fld->Nullable = false;  // as the server makes it
                         if (Token == tkLParen) {
                             // (START WITH [-]n)
@@ -1254,12 +1254,12 @@ void TIbParser::ParseUsingIndex(TCtrData* ctr) {
     if (Token == kwASCENDING)
         NextToken();
     else if (Token == kwDESCENDING) {
-        ctr->IndexDescending = true;
+        ctr->SetIndexDescending(true);
         NextToken();
     }
     Expect(kwINDEX);
     NextToken();
-    ctr->IndexName = ExpectName();
+    ctr->SetIndexName(ExpectName());
     NextToken();
 }
 
@@ -1915,7 +1915,7 @@ void TIbParser::ParseExternalFunction() {
     udf->Returns->TableName = name;
     if (Token == kwPARAMETER) {
         NextAndExpect(tkInteger);
-        udf->Returns->ReturnParameter = IntValue;
+        udf->Returns->SetReturnParameter(IntValue);
         NextToken();
     } else {
         ParseDataType(udf->Returns.get(), nullptr);

@@ -22,7 +22,7 @@ int32_t BytesPerChar(const std::string& charSet) {
 
 bool IsTextual(const TFldData& f) {
     return f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
-           (f.TypeCode == dtBlob && f.SubType == 1);
+           (f.TypeCode == dtBlob && f.SubType() == 1);
 }
 
 // The server's storage length (RDB$FIELD_LENGTH) of a type; 0 when the type
@@ -123,7 +123,7 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
             auto pk = primaryKeys.find(c->RefTable);
             if (pk != primaryKeys.end()) c->RefColumns = pk->second->Columns;
         }
-        if (!c->Name.empty() && c->IndexName == c->Name) c->IndexName.clear();
+        if (!c->Name.empty() && c->IndexName() == c->Name) c->SetIndexName("");
     }
     objs.Constraints.Rekey([](TCtrData* c) { return c->GetKey(); });
     // Grants: merged ones are filed under their final text; columns in order.

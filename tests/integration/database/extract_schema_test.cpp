@@ -231,9 +231,9 @@ TEST_F(ExtractSchema, ColumnsKeepTheirOrderAndDetails) {
     EXPECT_EQ(item->Fields[24]->Name, "CHK_COL");
     EXPECT_EQ(Col("ITEM", "CODE")->Description, "item code");
     EXPECT_EQ(O().FindTable("CUSTOMER")->Description, "customers");
-    EXPECT_EQ(Col("ITEM", "MEMO")->SubType, 1);
-    EXPECT_EQ(Col("ITEM", "MEMO")->SegmentLength, 80);
-    EXPECT_EQ(Col("ITEM", "IMG")->SubType, 0);
+    EXPECT_EQ(Col("ITEM", "MEMO")->SubType(), 1);
+    EXPECT_EQ(Col("ITEM", "MEMO")->SegmentLength(), 80);
+    EXPECT_EQ(Col("ITEM", "IMG")->SubType(), 0);
     // A computed column carries its expression and no character set.
     TFldData* total = Col("ITEM", "TOTAL");
     EXPECT_EQ(total->Source, "(QTY * PRICE)");
@@ -290,21 +290,21 @@ TEST_F(ExtractSchema, KeysWithIndexRulesAndServerNames) {
     ASSERT_NE(pkCustomer, nullptr);
     EXPECT_EQ(pkCustomer->Name, "PK_CUSTOMER");
     // Descending index named like the constraint: recorded.
-    EXPECT_EQ(pkCustomer->IndexName, "PK_CUSTOMER");
-    EXPECT_TRUE(pkCustomer->IndexDescending);
+    EXPECT_EQ(pkCustomer->IndexName(), "PK_CUSTOMER");
+    EXPECT_TRUE(pkCustomer->IndexDescending());
     EXPECT_TRUE(DependsOn(pkCustomer, O().FindTable("CUSTOMER")));
     EXPECT_TRUE(DependsOn(pkCustomer, "CUSTOMER", "ID"));
 
     TCtrData* pkOrders = Constraint(ctPrimaryKey, "ORDERS", {"ID"});
     ASSERT_NE(pkOrders, nullptr);
-    EXPECT_EQ(pkOrders->IndexName, "");  // ascending, named like the constraint
-    EXPECT_FALSE(pkOrders->IndexDescending);
+    EXPECT_EQ(pkOrders->IndexName(), "");  // ascending, named like the constraint
+    EXPECT_FALSE(pkOrders->IndexDescending());
 
     TCtrData* pkItem = Constraint(ctPrimaryKey, "ITEM", {"ID"});
     ASSERT_NE(pkItem, nullptr);
     EXPECT_EQ(pkItem->Name, "");
     EXPECT_EQ(pkItem->SystemName().rfind("INTEG_", 0), 0u) << pkItem->SystemName();
-    EXPECT_EQ(pkItem->IndexName, "");  // RDB$PRIMARYn
+    EXPECT_EQ(pkItem->IndexName(), "");  // RDB$PRIMARYn
 
     TCtrData* uq = Constraint(ctUnique, "CUSTOMER", {"NAME"});
     ASSERT_NE(uq, nullptr);
@@ -321,7 +321,7 @@ TEST_F(ExtractSchema, ForeignKeysWithRules) {
     EXPECT_THAT(cust->RefColumns, ElementsAre("ID"));
     EXPECT_EQ(cust->OnDelete, faCascade);
     EXPECT_EQ(cust->OnUpdate, initial.OnUpdate);
-    EXPECT_EQ(cust->IndexName, "");
+    EXPECT_EQ(cust->IndexName(), "");
     EXPECT_TRUE(DependsOn(cust, "ORDERS", "CUSTOMER_ID"));
     EXPECT_TRUE(DependsOn(cust, "CUSTOMER", "ID"));
 
@@ -459,7 +459,7 @@ TEST_F(ExtractSchema, ExternalFunctionsGeneratorsExceptions) {
     EXPECT_EQ(strlen->EntryPoint, "IB_UDF_strlen");
     EXPECT_EQ(strlen->ModuleName, "ib_udf");
     EXPECT_EQ(strlen->Returns->TypeCode, dtInteger);
-    EXPECT_TRUE(strlen->Returns->ByValue);
+    EXPECT_TRUE(strlen->Returns->ByValue());
     EXPECT_FALSE(strlen->FreeIt);
     ASSERT_EQ(strlen->Params.Count(), 1);
     EXPECT_EQ(strlen->Params[0]->TypeCode, dtCString);

@@ -1,6 +1,10 @@
 // The shared text helpers: trimming, ASCII case, database names.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
+#include "dbcSharedText.h"
 #include "dbcSparseText.h"
 #include "dbcText.h"
 #include "dbcTextFile.h"
@@ -122,4 +126,45 @@ TEST(SparseText, ReadsAndWritesAsAString) {
     EXPECT_EQ(a + b, "xxy");
     EXPECT_EQ(std::string("[") + a, "[x");
     EXPECT_EQ(fmt::format("<{}>", b), "<xy>");
+}
+
+// A value like a std::string; equal texts assigned close together share one
+// string, and assigning one never changes another's text.
+TEST(SharedText, ReadsAndWritesAsAStringAndSharesEqualTexts) {
+    TSharedText a;
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.str(), "");
+    EXPECT_EQ(a.size(), 0u);
+    a = std::string("AB\0C", 4);
+    EXPECT_EQ(a, std::string("AB\0C", 4));
+    EXPECT_NE(a, "AB");
+    TSharedText b;
+    b = std::string("AB\0C", 4);
+    EXPECT_EQ(&a.str(), &b.str());
+    b = "other";
+    EXPECT_EQ(a, std::string("AB\0C", 4));
+    EXPECT_EQ(b, "other");
+
+    TSharedText c = b;
+    b = "";
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(c, "other");
+    c = c.str();
+    EXPECT_EQ(c, "other");
+    c = std::string_view(c.str()).substr(1);  // read from the text it replaces
+    EXPECT_EQ(c, "ther");
+    TSharedText d(std::move(c));
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(d, "ther");
+    d.clear();
+    EXPECT_TRUE(d.empty());
+    d = "x";
+    EXPECT_EQ("(" + d + ")", "(x)");
+    EXPECT_EQ(d + std::string("y"), "xy");
+    EXPECT_EQ(fmt::format("<{}>", d), "<x>");
+
+    // More texts than the recent ones held: each keeps its value.
+    std::vector<TSharedText> many(2000);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = "T" + std::to_string(i % 700);
+    for (size_t i = 0; i < many.size(); ++i) EXPECT_EQ(many[i], "T" + std::to_string(i % 700)) << i;
 }

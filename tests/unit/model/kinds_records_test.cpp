@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,24 @@ TEST(KindsRecords, SeldomSetValuesReadBackWhateverWasWrittenLast) {
          [&](TFldData& f, int v) { f.SetTypeOfColumn(text(v, "C")); }, ""},
         {"IdentityStart", [](const TFldData& f) { return std::to_string(f.IdentityStart()); },
          [](TFldData& f, int v) { f.SetIdentityStart(v * 1000); }, "0"},
+        {"CharSetId", [](const TFldData& f) { return std::to_string(f.CharSetId()); },
+         [](TFldData& f, int v) { f.SetCharSetId(v); }, "0"},
+        {"CollationId", [](const TFldData& f) { return std::to_string(f.CollationId()); },
+         [](TFldData& f, int v) { f.SetCollationId(v); }, "0"},
+        {"SegmentLength", [](const TFldData& f) { return std::to_string(f.SegmentLength()); },
+         [](TFldData& f, int v) { f.SetSegmentLength(v * 80); }, "0"},
+        {"ReturnParameter", [](const TFldData& f) { return std::to_string(f.ReturnParameter()); },
+         [](TFldData& f, int v) { f.SetReturnParameter(v); }, "0"},
+        {"SubType", [](const TFldData& f) { return std::to_string(f.SubType()); },
+         [](TFldData& f, int v) { f.SetSubType(-v); }, "0"},
+        {"ByValue", [](const TFldData& f) { return std::to_string(f.ByValue()); },
+         [](TFldData& f, int v) { f.SetByValue(v != 0); }, "0"},
+        {"ByDescriptor", [](const TFldData& f) { return std::to_string(f.ByDescriptor()); },
+         [](TFldData& f, int v) { f.SetByDescriptor(v != 0); }, "0"},
+        {"TypeOf", [](const TFldData& f) { return std::to_string(f.TypeOf()); },
+         [](TFldData& f, int v) { f.SetTypeOf(v != 0); }, "0"},
+        {"Identity", [](const TFldData& f) { return std::to_string(f.Identity()); },
+         [](TFldData& f, int v) { f.SetIdentity(v != 0); }, "0"},
         {"Dimensions",
          [](const TFldData& f) {
              std::string s;
@@ -87,6 +106,15 @@ TEST(KindsRecords, CopyFromCarriesTheSeldomSetTypeValues) {
     typed.SetTypeOfColumn("C");
     typed.SetIdentityStart(5);
     typed.SetDimensions({{1, 3}});
+    typed.SetCharSetId(4);
+    typed.SetCollationId(2);
+    typed.SetSegmentLength(80);
+    typed.SetReturnParameter(1);
+    typed.SetSubType(-3);
+    typed.SetByValue(true);
+    typed.SetByDescriptor(true);
+    typed.SetTypeOf(true);
+    typed.SetIdentity(true);
     const struct {
         const TFldData* from;
         bool targetTyped;
@@ -99,14 +127,91 @@ TEST(KindsRecords, CopyFromCarriesTheSeldomSetTypeValues) {
             to.SetTypeOfColumn("Y");
             to.SetIdentityStart(9);
             to.SetDimensions({{0, 8}});
+            to.SetCharSetId(21);
+            to.SetSegmentLength(4096);
+            to.SetSubType(1);
+            to.SetIdentity(true);
         }
         to.CopyFrom(*c.from);
         EXPECT_EQ(to.SubTypeName(), c.from->SubTypeName());
         EXPECT_EQ(to.TypeOfTable(), c.from->TypeOfTable());
         EXPECT_EQ(to.TypeOfColumn(), c.from->TypeOfColumn());
         EXPECT_EQ(to.IdentityStart(), c.from->IdentityStart());
+        EXPECT_EQ(to.CharSetId(), c.from->CharSetId());
+        EXPECT_EQ(to.CollationId(), c.from->CollationId());
+        EXPECT_EQ(to.SegmentLength(), c.from->SegmentLength());
+        EXPECT_EQ(to.ReturnParameter(), c.from->ReturnParameter());
+        EXPECT_EQ(to.SubType(), c.from->SubType());
+        EXPECT_EQ(to.ByValue(), c.from->ByValue());
+        EXPECT_EQ(to.ByDescriptor(), c.from->ByDescriptor());
+        EXPECT_EQ(to.TypeOf(), c.from->TypeOf());
+        EXPECT_EQ(to.Identity(), c.from->Identity());
         const std::vector<TArrayBound> kept = c.targetTyped ? std::vector<TArrayBound>{{0, 8}} : std::vector<TArrayBound>{};
         EXPECT_EQ(to.Dimensions(), kept);
+    }
+}
+
+// A column's table name is a value of its own: the owner's name when added
+// without one, kept when given, unchanged when the owner is renamed later or
+// another column's name changes, and left alone by CopyFrom.
+TEST(KindsRecords, ColumnTableNameIsAValueOfItsOwn) {
+    TTblData t(nullptr);
+    t.Name = "ORDERS";
+    TFldData* a = t.Fields.Add(std::make_unique<TFldData>(nullptr));
+    auto given = std::make_unique<TFldData>(nullptr);
+    given->TableName = "OTHER";
+    TFldData* b = t.Fields.Add(std::move(given));
+    t.Name = "RENAMED";
+    TFldData* c = t.Fields.Add(std::make_unique<TFldData>(nullptr));
+    EXPECT_EQ(a->TableName, "ORDERS");
+    EXPECT_EQ(b->TableName, "OTHER");
+    EXPECT_EQ(c->TableName, "RENAMED");
+    a->TableName = c->TableName;
+    c->TableName = "X";
+    EXPECT_EQ(a->TableName, "RENAMED");
+    EXPECT_EQ(*a->ColumnOwnerName(), "RENAMED");
+    b->CopyFrom(*a);
+    EXPECT_EQ(b->TableName, "OTHER");
+}
+
+// A constraint's seldom-set values show in its clause, each on its own, and
+// written back to their defaults leave it as it was.
+TEST(KindsRecords, ConstraintSeldomSetValuesShowInTheClause) {
+    const struct {
+        const char* name;
+        std::function<void(TCtrData&)> set;
+        const char* tail;
+    } cases[] = {
+        {"none", [](TCtrData&) {}, ""},
+        {"index", [](TCtrData& c) { c.SetIndexName("IX"); }, "\r\nUSING INDEX IX"},
+        {"descending alone", [](TCtrData& c) { c.SetIndexDescending(true); }, ""},
+        {"descending index",
+         [](TCtrData& c) {
+             c.SetIndexDescending(true);
+             c.SetIndexName("IX");
+         },
+         "\r\nUSING DESC INDEX IX"},
+        {"check on commit", [](TCtrData& c) { c.SetCheckOnCommit(true); }, " CHECK ON COMMIT"},
+        {"deferrable", [](TCtrData& c) { c.SetDeferrable(true); }, "\r\nDEFERRABLE INITIALLY DEFERRED"},
+        {"back to defaults",
+         [](TCtrData& c) {
+             c.SetIndexName("IX");
+             c.SetIndexDescending(true);
+             c.SetCheckOnCommit(true);
+             c.SetDeferrable(true);
+             c.SetIndexName("");
+             c.SetIndexDescending(false);
+             c.SetCheckOnCommit(false);
+             c.SetDeferrable(false);
+         },
+         ""},
+    };
+    for (const auto& k : cases) {
+        TCtrData c(nullptr);
+        c.Columns = {"A"};
+        c.RefTable = "T";
+        k.set(c);
+        EXPECT_EQ(c.GetConstraintClause(), std::string("FOREIGN KEY (A) REFERENCES T") + k.tail) << k.name;
     }
 }
 
@@ -136,8 +241,8 @@ TEST(KindsRecords, InitialValues) {
     TCtrData c(nullptr);
     EXPECT_EQ(c.ConstraintType, ctForeignKey);
     TGnrData g(nullptr);
-    EXPECT_EQ(g.CacheSize, "20");
-    EXPECT_TRUE(g.NoMaxValue);
+    EXPECT_EQ(g.Sequence().CacheSize, "20");
+    EXPECT_TRUE(g.Sequence().NoMaxValue);
     TTrgData t(nullptr);
     EXPECT_TRUE(t.Active);
     TIdxData i(nullptr);
@@ -166,18 +271,18 @@ TEST(KindsRecords, ConstraintTypeSetsKindCode) {
 TEST(KindsRecords, GeneratorSetters) {
     TGnrData g(nullptr);
     g.SetMaxValue("100");
-    EXPECT_EQ(g.MaxValue, "100");
-    EXPECT_FALSE(g.NoMaxValue);
+    EXPECT_EQ(g.Sequence().MaxValue, "100");
+    EXPECT_FALSE(g.Sequence().NoMaxValue);
     g.SetMaxValue("999999999999999999999999999");
-    EXPECT_TRUE(g.MaxValue.empty());
-    EXPECT_TRUE(g.NoMaxValue);
+    EXPECT_TRUE(g.Sequence().MaxValue.empty());
+    EXPECT_TRUE(g.Sequence().NoMaxValue);
     g.SetCacheSize("0");
-    EXPECT_TRUE(g.CacheSize.empty());
-    EXPECT_TRUE(g.NoCache);
+    EXPECT_TRUE(g.Sequence().CacheSize.empty());
+    EXPECT_TRUE(g.Sequence().NoCache);
     g.SetCacheSize("50");
-    EXPECT_FALSE(g.NoCache);
+    EXPECT_FALSE(g.Sequence().NoCache);
     g.SetNoCache(true);
-    EXPECT_TRUE(g.CacheSize.empty());
+    EXPECT_TRUE(g.Sequence().CacheSize.empty());
 }
 
 TEST(KindsRecords, TriggerTypeTexts) {
@@ -262,8 +367,8 @@ TEST_F(KindTexts, Constraints) {
     pk->Columns = {"ORDER_ID", "item"};
     EXPECT_EQ(pk->GetCreateSQL(),
               "ALTER TABLE ORDER_ITEMS ADD CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")");
-    pk->IndexName = "IX_PK";
-    pk->IndexDescending = true;
+    pk->SetIndexName("IX_PK");
+    pk->SetIndexDescending(true);
     EXPECT_EQ(pk->GetConstraintClause(),
               "CONSTRAINT PK_ORDER_ITEMS PRIMARY KEY (ORDER_ID, \"item\")\r\nUSING DESC INDEX IX_PK");
     EXPECT_EQ(pk->GetDropSQL(), "ALTER TABLE ORDER_ITEMS DROP CONSTRAINT PK_ORDER_ITEMS");
@@ -346,13 +451,13 @@ TEST_F(KindTexts, IndexGeneratorExceptionFunctionRole) {
     arg->CharLength = 32767;
     f.Params.Add(std::move(arg));
     f.Returns->TypeCode = dtInteger;
-    f.Returns->ByValue = true;
+    f.Returns->SetByValue(true);
     f.EntryPoint = "IB_UDF_strlen";
     f.ModuleName = "ib_udf";
     EXPECT_EQ(f.GetCreateSQL(),
               "DECLARE EXTERNAL FUNCTION STRLEN\r\nCSTRING(32767)\r\nRETURNS INTEGER BY VALUE\r\nENTRY_POINT "
               "'IB_UDF_strlen' MODULE_NAME 'ib_udf'");
-    f.Returns->ReturnParameter = 1;
+    f.Returns->SetReturnParameter(1);
     f.FreeIt = true;
     EXPECT_EQ(f.GetCreateSQL(),
               "DECLARE EXTERNAL FUNCTION STRLEN\r\nCSTRING(32767)\r\nRETURNS PARAMETER 1 FREE_IT\r\nENTRY_POINT "

@@ -243,7 +243,7 @@ TEST(ObjActions, CreatedTriggerRemembersItsBodyAndDescriptionsFollowCreation) {
     trg->SetExists(false);
     TDbObj::AddDependency(&p.M(), a, trg);  // something depends on the trigger
     trg->DoCreate();
-    EXPECT_EQ(trg->CreatedSource, "AS BEGIN END");
+    EXPECT_EQ(trg->CreatedSource(), "AS BEGIN END");
     EXPECT_FALSE(trg->Dependents[0]->Active);
 
     TPrcData* prc = AddProcedure(p.M(), "P", "BEGIN END");

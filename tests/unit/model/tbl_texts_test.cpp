@@ -74,13 +74,13 @@ const TypeCase kTypeCases[] = {
     {"BLOB SUB_TYPE 1 SEGMENT SIZE 80",
      [](TFldData& f) {
          f.TypeCode = dtBlob;
-         f.SubType = 1;
-         f.SegmentLength = 80;
+         f.SetSubType(1);
+         f.SetSegmentLength(80);
      }},
     {"BLOB SEGMENT SIZE 4096",
      [](TFldData& f) {
          f.TypeCode = dtBlob;
-         f.SegmentLength = 4096;
+         f.SetSegmentLength(4096);
      }},
     {"INTEGER [1:10, 0:5]",
      [](TFldData& f) {
@@ -127,7 +127,7 @@ const TypeCase kTypeCases[] = {
     {"PARAMETER 2",
      [](TFldData& f) {
          f.TypeCode = dtInteger;
-         f.ReturnParameter = 2;
+         f.SetReturnParameter(2);
          f.Source = "(X)";
      }},
     {"? DataType", [](TFldData& f) { f.TypeCode = 200; }},
@@ -156,8 +156,8 @@ TEST(TblTexts, BlobOfAnExternalFunctionHasNoSegmentSize) {
     SetupIB(*s.Objs);
     TUdfData udf(s.Objs);
     udf.Returns->TypeCode = dtBlob;
-    udf.Returns->SubType = 1;
-    udf.Returns->SegmentLength = 80;
+    udf.Returns->SetSubType(1);
+    udf.Returns->SetSegmentLength(80);
     EXPECT_EQ(udf.Returns->GetTypeText(), "BLOB SUB_TYPE 1");
 }
 
@@ -237,21 +237,21 @@ const DefCase kDefCases[] = {
     {"by descriptor",
      [](TObjs&, TFldData& f) {
          f.TypeCode = dtInteger;
-         f.ByDescriptor = true;
+         f.SetByDescriptor(true);
      },
      "INTEGER BY DESCRIPTOR"},
     {"by value",
      [](TObjs&, TFldData& f) {
          f.TypeCode = dtDoublePrecision;
-         f.ByValue = true;
+         f.SetByValue(true);
      },
      "DOUBLE PRECISION BY VALUE"},
     {"returned parameter",
      [](TObjs&, TFldData& f) {
          f.TypeCode = dtInteger;
-         f.ReturnParameter = 1;
+         f.SetReturnParameter(1);
          f.Nullable = false;
-         f.ByValue = true;
+         f.SetByValue(true);
      },
      "PARAMETER 1"},
     {"computed keeps its charset out",
@@ -449,13 +449,13 @@ TEST(TblTexts, CharacterSetInfoKeepsOnlyDeviations) {
         s.Objs->IBServerOptions.SetDBCharSet(c.dbCharSet);
         TFldData f(s.Objs);
         f.TypeCode = c.type;
-        f.SubType = c.subType;
+        f.SetSubType(c.subType);
         if (c.computed) f.Source = "(A || B)";
         f.SetCharSetInfo(4, c.charSet, c.collation, 2);
         EXPECT_EQ(f.CharSet, c.wantCharSet) << int(c.type) << c.charSet << c.collation;
         EXPECT_EQ(f.Collation(), c.wantCollation) << int(c.type) << c.charSet << c.collation;
-        EXPECT_EQ(f.CharSetId, f.CharSet.empty() ? 0 : 4);
-        EXPECT_EQ(f.CollationId, f.Collation().empty() ? 0 : 2);
+        EXPECT_EQ(f.CharSetId(), f.CharSet.empty() ? 0 : 4);
+        EXPECT_EQ(f.CollationId(), f.Collation().empty() ? 0 : 2);
     }
 }
 

@@ -61,8 +61,8 @@ TEST(IbParser, TableColumnsConstraintsAndDomains) {
     EXPECT_EQ(a->Fields.Find("PRICE")->Precision, 15);
     EXPECT_EQ(a->Fields.Find("PRICE")->Scale, 2);
     EXPECT_EQ(a->Fields.Find("PRICE")->Default, "-1");
-    EXPECT_EQ(a->Fields.Find("MEMO")->SubType, 1);
-    EXPECT_EQ(a->Fields.Find("MEMO")->SegmentLength, 100);
+    EXPECT_EQ(a->Fields.Find("MEMO")->SubType(), 1);
+    EXPECT_EQ(a->Fields.Find("MEMO")->SegmentLength(), 100);
     EXPECT_NE(a->Fields.Find("Mixed"), nullptr);
     EXPECT_EQ(a->Fields.Find("Mixed")->SeqNo, 4);
     EXPECT_TRUE(DependsOn(name, r.objs().FindDomain("D_NAME")));
