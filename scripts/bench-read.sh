@@ -10,9 +10,9 @@
 #     to the script's size;
 #   - for a build linked with jemalloc, the same again on 4 KB pages
 #     (MALLOC_CONF=thp:default).
-# With BASE_BUILD (a build of an older commit, with this bench source), the
-# same figures for it in the same run, and whether both builds write the same
-# creation script.
+# With BASE_BUILD (builds of older commits, with this bench source, separated
+# by blanks), the same figures for each in the same run, and whether each
+# writes the same creation script as this build.
 #
 # Every time is the median of REPEAT runs (default 5), each a process of its
 # own, with the range beside it: one run swings by a third on this machine.
@@ -125,11 +125,15 @@ if ldd "$(cli_of "$BUILD_DIR")" | grep -q jemalloc; then
   report now-4k-pages "$BUILD_DIR"
   unset MALLOC_CONF
 fi
-if [ -n "$BASE_BUILD" ]; then
-  report base "$BASE_BUILD"
-  if cmp -s "$TMP/now.x1.out" "$TMP/base.x1.out" && cmp -s "$TMP/now.x10.out" "$TMP/base.x10.out"; then
-    echo "creation scripts of both builds: identical"
+n=0
+for base in $BASE_BUILD; do
+  n=$((n + 1))
+  label=base
+  [ "$(echo $BASE_BUILD | wc -w)" -eq 1 ] || label=base$n
+  report "$label" "$base"
+  if cmp -s "$TMP/now.x1.out" "$TMP/$label.x1.out" && cmp -s "$TMP/now.x10.out" "$TMP/$label.x10.out"; then
+    echo "creation scripts of now and $label: identical"
   else
-    echo "creation scripts of both builds: DIFFERENT"
+    echo "creation scripts of now and $label: DIFFERENT"
   fi
-fi
+done
