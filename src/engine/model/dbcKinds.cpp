@@ -223,7 +223,8 @@ TStatementObjectKind TCtrData::StatementObjectKind(bool forDrop) const {
 
 std::string TCtrData::GetDropSQL() const {
     if (!Name.empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(Name);
-    if (!SystemName().empty()) return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName());
+    if (!SystemName().empty())
+        return "ALTER TABLE " + QuoteName(TableName) + " DROP CONSTRAINT " + QuoteName(SystemName());
     if (ConstraintType == ctPrimaryKey)
         return std::string("Delete from Rdb$Relation_Constraints") + CRLF +
                "where Rdb$Relation_Name = " + QuoteString(TableName, dbInterBase) + CRLF +

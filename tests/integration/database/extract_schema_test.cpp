@@ -105,14 +105,13 @@ TEST_F(ExtractSchema, RunReportsEveryStepInOrderAndClosesTheConnection) {
     for (const auto& l : run_->Log)
         if (l.rfind("Extracting", 0) == 0 || l == "Parsing bodies..." || l == "Linking dependencies...")
             steps.push_back(l);
-    EXPECT_THAT(
-        steps,
-        ElementsAre("Extracting functions...", "Extracting domains...", "Extracting tables...", "Extracting views...",
-                    "Extracting generators...", "Extracting procedures...", "Extracting triggers...",
-                    "Extracting indices...", "Extracting exceptions...", "Extracting unique constraints...",
-                    "Extracting primary keys...", "Extracting foreign keys...", "Extracting check constraints...",
-                    "Extracting roles...", "Extracting grants...", "Extracting packages...", "Parsing bodies...",
-                    "Linking dependencies..."));
+    EXPECT_THAT(steps, ElementsAre("Extracting functions...", "Extracting domains...", "Extracting tables...",
+                                   "Extracting views...", "Extracting generators...", "Extracting procedures...",
+                                   "Extracting triggers...", "Extracting indices...", "Extracting exceptions...",
+                                   "Extracting unique constraints...", "Extracting primary keys...",
+                                   "Extracting foreign keys...", "Extracting check constraints...",
+                                   "Extracting roles...", "Extracting grants...", "Extracting packages...",
+                                   "Parsing bodies...", "Linking dependencies..."));
     ASSERT_EQ(run_->Progress.size(), 18u) << ::testing::PrintToString(run_->Progress);
     EXPECT_EQ(run_->Progress.front(), std::make_pair(0, 16));
     for (int i = 1; i <= 16; ++i) EXPECT_EQ(run_->Progress[static_cast<size_t>(i)], std::make_pair(i, 16));
@@ -428,7 +427,7 @@ TEST_F(ExtractSchema, ProcedureParameters) {
     EXPECT_EQ(label->CharLength, 20);
     EXPECT_EQ(label->CharSet, "UTF8");
     EXPECT_TRUE(label->Collation().empty());  // parameters carry no collation
-    TFldData* total = p->OutputParams[1];   // TOTAL D_MONEY keeps its domain, as the script states it
+    TFldData* total = p->OutputParams[1];     // TOTAL D_MONEY keeps its domain, as the script states it
     EXPECT_EQ(total->TypeCode, dtDomain);
     EXPECT_EQ(total->DomainName, "D_MONEY");
     EXPECT_EQ(total->GetCreateSQL(), "TOTAL D_MONEY");

@@ -43,15 +43,14 @@ TEST_P(DatabaseLocationTest, SplitsHostFromPath) {
     EXPECT_EQ(l.Path, c.Path) << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DatabaseLocationTest,
-    ::testing::Values(LocationCase{"127.0.0.1:/var/lib/x.fdb", "127.0.0.1", "/var/lib/x.fdb"},
-                      LocationCase{"srv/3051:C:\\D\\X.FDB", "srv/3051", "C:\\D\\X.FDB"},
-                      LocationCase{"C:\\DADOS\\X.FDB", "", "C:\\DADOS\\X.FDB"},
-                      LocationCase{"/dados/x.fdb", "", "/dados/x.fdb"},
-                      LocationCase{"\\\\srv\\share:x.fdb", "", "\\\\srv\\share:x.fdb"},
-                      LocationCase{":x.fdb", "", ":x.fdb"}, LocationCase{"", "", ""},
-                      LocationCase{"localhost:employee", "localhost", "employee"}));
+INSTANTIATE_TEST_SUITE_P(Names, DatabaseLocationTest,
+                         ::testing::Values(LocationCase{"127.0.0.1:/var/lib/x.fdb", "127.0.0.1", "/var/lib/x.fdb"},
+                                           LocationCase{"srv/3051:C:\\D\\X.FDB", "srv/3051", "C:\\D\\X.FDB"},
+                                           LocationCase{"C:\\DADOS\\X.FDB", "", "C:\\DADOS\\X.FDB"},
+                                           LocationCase{"/dados/x.fdb", "", "/dados/x.fdb"},
+                                           LocationCase{"\\\\srv\\share:x.fdb", "", "\\\\srv\\share:x.fdb"},
+                                           LocationCase{":x.fdb", "", ":x.fdb"}, LocationCase{"", "", ""},
+                                           LocationCase{"localhost:employee", "localhost", "employee"}));
 
 TEST(Text, ReadTextLinesSplitsAFileAtEveryLineBreak) {
     test_support::TTempFolder dir;

@@ -63,10 +63,13 @@ TEST(KindsRecords, SeldomSetValuesReadBackWhateverWasWrittenLast) {
         {"Dimensions",
          [](const TFldData& f) {
              std::string s;
-             for (const TArrayBound& b : f.Dimensions()) s += std::to_string(b.Lower) + ":" + std::to_string(b.Upper) + " ";
+             for (const TArrayBound& b : f.Dimensions())
+                 s += std::to_string(b.Lower) + ":" + std::to_string(b.Upper) + " ";
              return s;
          },
-         [](TFldData& f, int v) { f.SetDimensions(v ? std::vector<TArrayBound>{{v, v + 1}} : std::vector<TArrayBound>{}); },
+         [](TFldData& f, int v) {
+             f.SetDimensions(v ? std::vector<TArrayBound>{{v, v + 1}} : std::vector<TArrayBound>{});
+         },
          ""},
     };
     // Each value written first, last, and back to its default while others hold values.
@@ -146,7 +149,8 @@ TEST(KindsRecords, CopyFromCarriesTheSeldomSetTypeValues) {
         EXPECT_EQ(to.ByDescriptor(), c.from->ByDescriptor());
         EXPECT_EQ(to.TypeOf(), c.from->TypeOf());
         EXPECT_EQ(to.Identity(), c.from->Identity());
-        const std::vector<TArrayBound> kept = c.targetTyped ? std::vector<TArrayBound>{{0, 8}} : std::vector<TArrayBound>{};
+        const std::vector<TArrayBound> kept =
+            c.targetTyped ? std::vector<TArrayBound>{{0, 8}} : std::vector<TArrayBound>{};
         EXPECT_EQ(to.Dimensions(), kept);
     }
 }
