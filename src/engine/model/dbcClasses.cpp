@@ -596,6 +596,27 @@ void TObjListBase::Rehash() {
         if (items_[i]) Index(i);
 }
 
+void TObjListBase::Grow() {
+    // Every filed object but the last has its hash in the old table: the
+    // larger one is built without reading an object or its key.
+    std::vector<uint32_t> hashOf(items_.size());
+    for (const TSlot& slot : slots_)
+        if (slot.item) hashOf[slot.item - 1] = slot.hash;
+    const auto last = static_cast<uint32_t>(items_.size() - 1);
+    hashOf[last] = static_cast<uint32_t>(HashOf(items_[last]->FiledKey()));
+    size_t size = 16;
+    while (size < items_.size() * 2) size *= 2;
+    slots_.assign(size, TSlot{});
+    const size_t mask = size - 1;
+    // In filing order: the first of equal keys comes first in its probe run.
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i]) continue;
+        size_t s = hashOf[i] & mask;
+        while (slots_[s].item) s = (s + 1) & mask;
+        slots_[s] = {i + 1, hashOf[i]};
+    }
+}
+
 int TObjListBase::IndexOf(const std::string& key) const {
     if (slots_.empty()) return -1;
     const size_t mask = slots_.size() - 1;
@@ -615,7 +636,7 @@ TDbObj* TObjListBase::AddObject(const std::string& key, std::unique_ptr<TDbObj>&
     const auto i = static_cast<uint32_t>(items_.size());
     items_.push_back(std::move(obj));
     if ((i + 1) * 2 > slots_.size())
-        Rehash();
+        Grow();
     else
         Index(i);
     return items_.back().get();

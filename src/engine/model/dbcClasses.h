@@ -549,6 +549,8 @@ private:
     size_t HashOf(const std::string& key) const;
     void Index(uint32_t i);
     void Rehash();
+    // Rehash after filing the last object, into a table twice as large.
+    void Grow();
     // Drops the places of the objects taken out.
     void Compact();
     // Puts the objects in key order as their filing order, as a re-filing
