@@ -510,6 +510,9 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
 // ----------------------------------------------------------------- TDependObj
 
 static_assert(sizeof(TDependObj) == 24, "a dependency record is three words");
+// A short list keeps its count in the low bits of the link to its second
+// block, which operator new aligns to at least 16.
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "blocks from operator new leave four low bits free");
 
 const std::string TDependObj::kNoText;
 
