@@ -52,7 +52,9 @@ const KindCase kCases[] = {
                "COMMENT ON EXTERNAL FUNCTION STRLEN IS 'tamanho';\n"
                "DECLARE EXTERNAL FUNCTION \"abs\" DOUBLE PRECISION RETURNS DOUBLE PRECISION BY VALUE "
                "ENTRY_POINT 'IB_UDF_abs' MODULE_NAME 'ib_udf';\n"
-               "COMMENT ON EXTERNAL FUNCTION \"abs\" IS 'valor absoluto';",
+               "COMMENT ON EXTERNAL FUNCTION \"abs\" IS 'valor absoluto';\n"
+               "DECLARE EXTERNAL FUNCTION SRIGHT VARCHAR(100) BY DESCRIPTOR, SMALLINT, VARCHAR(100) "
+               "RETURNS PARAMETER 3 ENTRY_POINT 'right' MODULE_NAME 'fbudf';",
      "SELECT ID, A, N FROM T ORDER BY ID"},
 };
 
