@@ -203,27 +203,6 @@ TDbObj::TDbObj(TCustomObjs* objs) : Objs(objs) {}
 const std::string TDbObj::kEmpty;
 const std::string TDbObj::kDefaultOwner = "DBA";
 
-TDbObj::TRareData& TDbObj::Rare() {
-    if (!rare_) rare_ = std::make_unique<TRareData>();
-    return *rare_;
-}
-
-void TDbObj::SetSystemName(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().SystemName = value;
-}
-
-void TDbObj::SetOriginalSQL(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().OriginalSQL = value;
-}
-
-void TDbObj::SetCurrentSQL(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().CurrentSQL = value;
-}
-
-void TDbObj::SetOwnerName(const std::string& value) {
-    if (rare_ || value != kDefaultOwner) Rare().OwnerName = value;
-}
-
 TDbObj::~TDbObj() {
     if (Counterpart && Counterpart->Counterpart == this) Counterpart->Counterpart = nullptr;
     // Records between objects of a collection freed as a whole lost their

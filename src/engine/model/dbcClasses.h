@@ -16,6 +16,7 @@
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
+#include "dbcSideRecord.h"
 #include "dbcSparseText.h"
 #include "dbcStatements.h"
 #include "dbcTypes.h"
@@ -282,17 +283,17 @@ public:
     // Texts most objects leave empty; kept in a record made on the first
     // write of a value other than the default.
     // The server's name of an object the script or user did not name.
-    const std::string& SystemName() const { return rare_ ? rare_->SystemName : kEmpty; }
-    void SetSystemName(const std::string& value);
+    const std::string& SystemName() const { return rare_.Get().SystemName; }
+    void SetSystemName(const std::string& value) { rare_.Set(&TRareData::SystemName, value); }
     // The create text captured before the comparison changed anything.
-    const std::string& OriginalSQL() const { return rare_ ? rare_->OriginalSQL : kEmpty; }
-    void SetOriginalSQL(const std::string& value);
-    const std::string& OwnerName() const { return rare_ ? rare_->OwnerName : kDefaultOwner; }
-    void SetOwnerName(const std::string& value);
+    const std::string& OriginalSQL() const { return rare_.Get().OriginalSQL; }
+    void SetOriginalSQL(const std::string& value) { rare_.Set(&TRareData::OriginalSQL, value); }
+    const std::string& OwnerName() const { return rare_.Get().OwnerName; }
+    void SetOwnerName(const std::string& value) { rare_.Set(&TRareData::OwnerName, value); }
     // The create text the script being written has left in the database so
     // far (views, procedures, triggers, packages).
-    const std::string& CurrentSQL() const { return rare_ ? rare_->CurrentSQL : kEmpty; }
-    void SetCurrentSQL(const std::string& value);
+    const std::string& CurrentSQL() const { return rare_.Get().CurrentSQL; }
+    void SetCurrentSQL(const std::string& value) { rare_.Set(&TRareData::CurrentSQL, value); }
 
     // Plain operations.
     const std::string& GetName() const { return Name; }
@@ -425,8 +426,7 @@ private:
     };
     static const std::string kEmpty;
     static const std::string kDefaultOwner;
-    TRareData& Rare();
-    std::unique_ptr<TRareData> rare_;
+    TSideRecord<TRareData> rare_;
 };
 
 // o as the class T of its kind, or nil when o is nil or of another class.

@@ -115,80 +115,6 @@ const char* DataTypeName(int code) { return code >= 0 && code < DataTypeNameCoun
 
 TFldData::TFldData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otField; }
 
-const std::string TFldData::kNoText;
-const std::vector<TArrayBound> TFldData::kNoBounds;
-
-TFldData::TRareData& TFldData::Rare() {
-    if (!rare_) rare_ = std::make_unique<TRareData>();
-    return *rare_;
-}
-
-void TFldData::SetSubType(int32_t value) {
-    if (rare_ || value != 0) Rare().SubType = value;
-}
-
-void TFldData::SetCharSetId(int32_t value) {
-    if (rare_ || value != 0) Rare().CharSetId = value;
-}
-
-void TFldData::SetCollationId(int32_t value) {
-    if (rare_ || value != 0) Rare().CollationId = value;
-}
-
-void TFldData::SetSegmentLength(int32_t value) {
-    if (rare_ || value != 0) Rare().SegmentLength = value;
-}
-
-void TFldData::SetReturnParameter(int32_t value) {
-    if (rare_ || value != 0) Rare().ReturnParameter = value;
-}
-
-void TFldData::SetByValue(bool value) {
-    if (rare_ || value) Rare().ByValue = value;
-}
-
-void TFldData::SetByDescriptor(bool value) {
-    if (rare_ || value) Rare().ByDescriptor = value;
-}
-
-void TFldData::SetTypeOf(bool value) {
-    if (rare_ || value) Rare().TypeOf = value;
-}
-
-void TFldData::SetIdentity(bool value) {
-    if (rare_ || value) Rare().Identity = value;
-}
-
-void TFldData::SetCheck(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().Check = value;
-}
-
-void TFldData::SetCollation(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().Collation = value;
-}
-
-void TFldData::SetSubTypeName(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().SubTypeName = value;
-}
-
-void TFldData::SetTypeOfTable(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().TypeOfTable = value;
-}
-
-void TFldData::SetTypeOfColumn(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().TypeOfColumn = value;
-}
-
-void TFldData::SetIdentityStart(int64_t value) {
-    if (rare_ || value != 0) Rare().IdentityStart = value;
-}
-
-void TFldData::SetDimensions(const std::vector<TArrayBound>& value) {
-    if (rare_ || !value.empty()) Rare().Dimensions = value;
-}
-
-void TFldData::AddDimension(const TArrayBound& bound) { Rare().Dimensions.push_back(bound); }
-
 TTblData* TFldData::ParentTable() const {
     return Parent && Parent->ObjType == otTable ? static_cast<TTblData*>(Parent) : nullptr;
 }
@@ -608,16 +534,6 @@ void TFieldList::Reindex() {
 TTblData::TTblData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTable; }
 
 TTblData::~TTblData() = default;
-
-const TTblData::TDialectOptions& TTblData::Dialect() const {
-    static const TDialectOptions none;
-    return dialect_ ? *dialect_ : none;
-}
-
-TTblData::TDialectOptions& TTblData::EditDialect() {
-    if (!dialect_) dialect_ = std::make_unique<TDialectOptions>();
-    return *dialect_;
-}
 
 namespace {
 

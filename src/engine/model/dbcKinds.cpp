@@ -74,36 +74,6 @@ void TDmnData::CreateDependencies() {
 
 TCtrData::TCtrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otConstraint; }
 
-const std::string TCtrData::kNoText;
-
-TCtrData::TRareData& TCtrData::Rare() {
-    if (!rare_) rare_ = std::make_unique<TRareData>();
-    return *rare_;
-}
-
-void TCtrData::SetIndexName(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().IndexName = value;
-}
-
-void TCtrData::SetIndexDescending(bool value) {
-    if (rare_ || value) Rare().IndexDescending = value;
-}
-
-void TCtrData::SetCheckOnCommit(bool value) {
-    if (rare_ || value) Rare().CheckOnCommit = value;
-}
-
-void TCtrData::SetDeferrable(bool value) {
-    if (rare_ || value) Rare().Deferrable = value;
-}
-
-const TCtrData::TDialectOptions& TCtrData::Dialect() const {
-    static const TDialectOptions none;
-    return rare_ ? rare_->Dialect : none;
-}
-
-TCtrData::TDialectOptions& TCtrData::EditDialect() { return Rare().Dialect; }
-
 void TCtrData::SetConstraintType(uint8_t value) {
     ConstraintType = value;
     switch (value) {
@@ -241,16 +211,6 @@ std::string TCtrData::GetKey() const {
 // ------------------------------------------------------------------ TIdxData
 
 TIdxData::TIdxData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otIndex; }
-
-const TIdxData::TDialectOptions& TIdxData::Dialect() const {
-    static const TDialectOptions none;
-    return dialect_ ? *dialect_ : none;
-}
-
-TIdxData::TDialectOptions& TIdxData::EditDialect() {
-    if (!dialect_) dialect_ = std::make_unique<TDialectOptions>();
-    return *dialect_;
-}
 
 std::string TIdxData::GetColumnList() const {
     std::string r;
@@ -464,24 +424,6 @@ std::string TViwData::GetDropSQL() const { return "DROP VIEW " + QuoteName(Name)
 // ------------------------------------------------------------------ TTrgData
 
 TTrgData::TTrgData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otTrigger; }
-
-const std::string TTrgData::kNoText;
-
-TTrgData::TRareData& TTrgData::Rare() {
-    if (!rare_) rare_ = std::make_unique<TRareData>();
-    return *rare_;
-}
-
-void TTrgData::SetCreatedSource(const std::string& value) {
-    if (rare_ || !value.empty()) Rare().CreatedSource = value;
-}
-
-const TTrgData::TDialectOptions& TTrgData::Dialect() const {
-    static const TDialectOptions none;
-    return rare_ ? rare_->Dialect : none;
-}
-
-TTrgData::TDialectOptions& TTrgData::EditDialect() { return Rare().Dialect; }
 
 void TTrgData::SetRelationName(const std::string& value) {
     if (value != RelationName || !Relation) {
@@ -797,16 +739,6 @@ void TPrcData::CreateDependencies() {
 // ------------------------------------------------------------------ TGnrData
 
 TGnrData::TGnrData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otGenerator; }
-
-const TGnrData::TSequenceOptions& TGnrData::Sequence() const {
-    static const TSequenceOptions none;
-    return sequence_ ? *sequence_ : none;
-}
-
-TGnrData::TSequenceOptions& TGnrData::EditSequence() {
-    if (!sequence_) sequence_ = std::make_unique<TSequenceOptions>();
-    return *sequence_;
-}
 
 void TGnrData::SetMaxValue(const std::string& value) {
     TSequenceOptions& o = EditSequence();
