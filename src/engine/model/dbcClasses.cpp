@@ -85,8 +85,6 @@ void TDependList::Index::Rehash() {
     for (uint32_t i = 0; i < at.size(); ++i) Insert(i);
 }
 
-TDependObj* TDependList::Add(TDependObj d) { return Emplace(std::move(d)); }
-
 template <class... A>
 TDependObj* TDependList::Emplace(A&&... args) {
     if (!head_) {
@@ -561,42 +559,38 @@ size_t TObjListBase::HashOf(const std::string& key) const {
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
-void TObjListBase::Index(uint32_t i) {
+void TObjListBase::Place(uint32_t i, uint32_t hash) {
     const size_t mask = slots_.size() - 1;
-    const size_t h = HashOf(items_[i]->FiledKey());
-    size_t s = h & mask;
+    size_t s = hash & mask;
     while (slots_[s].item) s = (s + 1) & mask;
-    slots_[s] = {i + 1, static_cast<uint32_t>(h)};
+    slots_[s] = {i + 1, hash};
 }
 
-void TObjListBase::Rehash() {
+void TObjListBase::Index(uint32_t i) { Place(i, static_cast<uint32_t>(HashOf(items_[i]->FiledKey()))); }
+
+template <class F>
+void TObjListBase::Refill(F hashOf) {
     size_t size = 16;
     while (size < items_.size() * 2) size *= 2;
     slots_.assign(size, TSlot{});
     // In filing order: the first of equal keys comes first in its probe run.
     for (uint32_t i = 0; i < items_.size(); ++i)
-        if (items_[i]) Index(i);
+        if (items_[i]) Place(i, hashOf(i));
+}
+
+void TObjListBase::Rehash() {
+    Refill([this](uint32_t i) { return static_cast<uint32_t>(HashOf(items_[i]->FiledKey())); });
 }
 
 void TObjListBase::Grow() {
     // Every filed object but the last has its hash in the old table: the
     // larger one is built without reading an object or its key.
-    std::vector<uint32_t> hashOf(items_.size());
+    std::vector<uint32_t> known(items_.size());
     for (const TSlot& slot : slots_)
-        if (slot.item) hashOf[slot.item - 1] = slot.hash;
+        if (slot.item) known[slot.item - 1] = slot.hash;
     const auto last = static_cast<uint32_t>(items_.size() - 1);
-    hashOf[last] = static_cast<uint32_t>(HashOf(items_[last]->FiledKey()));
-    size_t size = 16;
-    while (size < items_.size() * 2) size *= 2;
-    slots_.assign(size, TSlot{});
-    const size_t mask = size - 1;
-    // In filing order: the first of equal keys comes first in its probe run.
-    for (uint32_t i = 0; i < items_.size(); ++i) {
-        if (!items_[i]) continue;
-        size_t s = hashOf[i] & mask;
-        while (slots_[s].item) s = (s + 1) & mask;
-        slots_[s] = {i + 1, hashOf[i]};
-    }
+    known[last] = static_cast<uint32_t>(HashOf(items_[last]->FiledKey()));
+    Refill([&known](uint32_t i) { return known[i]; });
 }
 
 int TObjListBase::IndexOf(const std::string& key) const {

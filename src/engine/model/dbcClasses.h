@@ -175,8 +175,6 @@ public:
     int Count() const { return head_ ? static_cast<int>(head_->Count()) : 0; }
     bool Empty() const { return head_ == nullptr; }
     TDependObj* operator[](int i) const { return At(static_cast<uint32_t>(i)); }
-    // Appends a record and returns it.
-    TDependObj* Add(TDependObj d);
     // The record pointing at target with exactly that field name, or nil.
     TDependObj* Find(const TDbObj* target, const std::string& fieldName) const;
     // The first record of that name, or nil.
@@ -547,7 +545,12 @@ protected:
 private:
     bool SameKey(const std::string& a, const std::string& b) const;
     size_t HashOf(const std::string& key) const;
+    // Puts item i in the hash table under its key's hash.
+    void Place(uint32_t i, uint32_t hash);
     void Index(uint32_t i);
+    // A table for every filed object, hashOf(i) giving each one's hash.
+    template <class F>
+    void Refill(F hashOf);
     void Rehash();
     // Rehash after filing the last object, into a table twice as large.
     void Grow();

@@ -123,20 +123,19 @@ TDbObj* TIbExParser::RelationOf(TSelectContext& c, size_t i) const {
 bool TIbExParser::DependOnColumn(TDbObj* rel, const std::string& column) {
     switch (rel->ObjType) {
         case otTable: {
-            TFldData* f = static_cast<TTblData*>(rel)->Fields.Find(column);
+            auto* tbl = static_cast<TTblData*>(rel);
+            TFldData* f = tbl->Fields.Find(column);
             if (!f) return false;
-            // A view's first column of a table brings the domains of all the
-            // table's columns (AddDepend with the name); later ones only
-            // their column.
+            AddDepend(CurrentObject, f);
+            // The table's domains once per view body: its columns and the
+            // domains do not change while one body is read.
             if (CurrentObject->ObjType == otView) {
                 const std::pair<const TDbObj*, const TDbObj*> key(CurrentObject, rel);
                 if (std::find(domainsLinked_.begin(), domainsLinked_.end(), key) == domainsLinked_.end()) {
                     domainsLinked_.push_back(key);
-                    AddDepend(CurrentObject, rel, column);
-                    return true;
+                    LinkTableDomains(CurrentObject, tbl);
                 }
             }
-            AddDepend(CurrentObject, f);
             return true;
         }
         case otView: {

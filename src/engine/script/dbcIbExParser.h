@@ -70,8 +70,8 @@ private:
     TDbObj* FindRelation(const std::string& name) const;
     TDbObj* RelationOf(TSelectContext& c, size_t i) const;
     // The current object reads column of rel (a table, view or procedure):
-    // registered as AddDepend with the column's name registers it. False
-    // when rel has no such column.
+    // it depends on the column (a procedure: on the procedure). False when
+    // rel has no such column.
     bool DependOnColumn(TDbObj* rel, const std::string& column);
     void ResolveColumn(const std::string& qualifier, const std::string& name);
     void ContextVariable(const std::string& name);
@@ -126,8 +126,7 @@ private:
     void SkipCondition();
 
     // The (view, table) pairs of the body being read whose table's domains
-    // are registered already: the table's columns and the domains do not
-    // change while one body is read.
+    // are linked already.
     std::vector<std::pair<const TDbObj*, const TDbObj*>> domainsLinked_;
     int depth_ = 0;
     bool tooDeep_ = false;

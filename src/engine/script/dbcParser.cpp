@@ -258,14 +258,17 @@ void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fi
     // name for a table, view or procedure (the column is the target), so a
     // table's domains below follow whether or not the column was new.
     TDbObj::AddDependency(Objs, obj, refObj, Line, Pos - 1, fieldName);
-    if (obj->ObjType == otView && refObj->ObjType == otTable && !fieldName.empty()) {
-        auto* tbl = static_cast<TTblData*>(refObj);
-        for (auto* col : tbl->Fields) {
-            if (col->TypeCode != dtDomain || col->DomainName.empty() || !Objs) continue;
-            if (auto* dmn = Objs->FindDomain(col->DomainName))
-                if (!obj->Dependencies.Find(dmn, col->Name))
-                    TDbObj::AddDependency(Objs, obj, dmn, Line, Pos - 1, col->Name);
-        }
+    if (obj->ObjType == otView && refObj->ObjType == otTable && !fieldName.empty())
+        LinkTableDomains(obj, static_cast<TTblData*>(refObj));
+}
+
+void TCustomParser::LinkTableDomains(TDbObj* view, TTblData* tbl) {
+    if (!Objs) return;
+    for (auto* col : tbl->Fields) {
+        if (col->TypeCode != dtDomain || col->DomainName.empty()) continue;
+        if (auto* dmn = Objs->FindDomain(col->DomainName))
+            if (!view->Dependencies.Find(dmn, col->Name))
+                TDbObj::AddDependency(Objs, view, dmn, Line, Pos - 1, col->Name);
     }
 }
 

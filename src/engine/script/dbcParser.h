@@ -22,6 +22,7 @@ namespace dbc {
 class TObjs;
 class TDbObj;
 class TFldData;
+class TTblData;
 class TCustomExtract;
 
 using TParserStatementEvent = std::function<void(
@@ -132,6 +133,9 @@ public:
     // Whether log lines go anywhere (so that their texts are only built then).
     bool Logging() const;
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = kNoField);
+    // A view reading a table's column depends on the domains of all the
+    // table's columns (with the column's name).
+    void LinkTableDomains(TDbObj* view, TTblData* tbl);
     void LinkDepend(TDbObj* obj, const std::string& name, std::initializer_list<TObjType> kinds);
     // Loads a text to read (as Parse does) without running the statement loop.
     void LoadText(std::string text);
