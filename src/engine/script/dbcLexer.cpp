@@ -341,10 +341,8 @@ bool TLexer::SkipComment() {
 }
 
 bool TLexer::IsTerminator(TToken& t) {
-    if (!rules_->Terminator) return false;
+    if (eof_ || !TerminatorStartsWith(cur_)) return false;
     const std::string& term = *rules_->Terminator;
-    if (term.empty() || eof_) return false;
-    if (cur_ != term[0]) return false;
     size_t start = static_cast<size_t>(readPos_ - 2);  // index of cur_
     if (start + term.size() > text_.size()) return false;
     if (text_.compare(start, term.size(), term) != 0) return false;
@@ -535,8 +533,7 @@ void TLexer::Scan(TToken& t) {
     const TLexRules& r = *rules_;
     const bool introducer = r.Introducers && c == '_';
     if (r.Sql || introducer) {
-        const std::string* term = r.Terminator;
-        if (term && !term->empty() && c == (*term)[0] && IsTerminator(t)) return;
+        if (TerminatorStartsWith(c) && IsTerminator(t)) return;
         if (introducer) {
             t.Kind = tkIntroducer;
             t.Text = Upper(ReadWord());
@@ -675,9 +672,7 @@ TToken TLexer::Next() {
     }
     const int32_t before = readPos_;
     const char c = cur_;
-    const std::string* term = rules_->Terminator;
-    if (static_cast<unsigned char>((c | 0x20) - 'a') < 26 &&
-        !(rules_->Sql && term && !term->empty() && c == (*term)[0])) {
+    if (static_cast<unsigned char>((c | 0x20) - 'a') < 26 && !(rules_->Sql && TerminatorStartsWith(c))) {
         // A word that does not start a terminator: the commonest token.
         t.Start = readPos_ - 1;
         ScanWord(t);

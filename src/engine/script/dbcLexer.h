@@ -166,6 +166,11 @@ private:
     void SkipBlanks();
     bool SkipSpace();
     bool SkipComment();
+    // The statement terminator starts with c.
+    bool TerminatorStartsWith(char c) const {
+        const std::string* term = rules_->Terminator;
+        return term && !term->empty() && (*term)[0] == c;
+    }
     bool IsTerminator(TToken& t);
     void Scan(TToken& t);
     void ScanWord(TToken& t);
