@@ -351,20 +351,23 @@ bool TLexer::IsTerminator(TToken& t) {
     return true;
 }
 
-inline std::string_view TLexer::ReadWord() {
+inline std::string_view TLexer::ReadWord(uint8_t& seen) {
     const size_t f = static_cast<size_t>(readPos_ - 2);
     const size_t n = text_.size();
     const char* s = text_.data();
     size_t to = f;
-    while (to < n && IdentByte(s[to])) ++to;
+    while (to < n) {
+        const uint8_t k = CharClass(s[to]);
+        if (!(k & ccIdent)) break;
+        seen |= k;
+        ++to;
+    }
     // The run holds no line feed, so the position moves on the same line.
     const int32_t len = static_cast<int32_t>(to - f);
-    if (len > 0) {
-        readPos_ += len - 1;
-        pos_ += len - 1;
-        Step();
-    }
-    return text_.substr(f, to - f);
+    readPos_ += len - 1;
+    pos_ += len - 1;
+    Step();
+    return std::string_view(s + f, to - f);
 }
 
 void TLexer::ReadNumber(TToken& t) {
@@ -498,25 +501,11 @@ void TLexer::ReadString(TToken& t) {
 // characters, which also tells whether it holds a lower-case letter or a
 // digit (then it is no keyword).
 inline void TLexer::ScanWord(TToken& t) {
-    const size_t f = static_cast<size_t>(readPos_ - 2);
-    const size_t n = text_.size();
-    const char* s = text_.data();
-    size_t to = f;
     uint8_t seen = 0;
-    while (to < n) {
-        const uint8_t k = CharClass(s[to]);
-        if (!(k & ccIdent)) break;
-        seen |= k;
-        ++to;
-    }
-    // The run holds no line feed, so the position moves on the same line.
-    const int32_t len = static_cast<int32_t>(to - f);
-    readPos_ += len - 1;
-    pos_ += len - 1;
-    Step();
-    const std::string_view written(s + f, to - f);
+    const std::string_view written = ReadWord(seen);
     if (rules_->Keywords && (!(seen & ccDigit) || !Keywords().DigitFree())) {
-        const int k = Keywords().FindWritten(written.data(), written.size(), n - f);
+        const size_t avail = text_.size() - static_cast<size_t>(written.data() - text_.data());
+        const int k = Keywords().FindWritten(written.data(), written.size(), avail);
         if (k >= 0 && rules_->Keywords[k] != tkIdent) {
             t.Kind = rules_->Keywords[k];
             t.Text = written;
@@ -536,7 +525,8 @@ void TLexer::Scan(TToken& t) {
         if (TerminatorStartsWith(c) && IsTerminator(t)) return;
         if (introducer) {
             t.Kind = tkIntroducer;
-            t.Text = Upper(ReadWord());
+            uint8_t seen = 0;
+            t.Text = Upper(ReadWord(seen));
             return;
         }
         if (c == '|' && Peek() == '|') {

@@ -174,8 +174,9 @@ private:
     bool IsTerminator(TToken& t);
     void Scan(TToken& t);
     void ScanWord(TToken& t);
-    // The run of name characters from the cursor on, as written.
-    std::string_view ReadWord();
+    // The run of name characters from the cursor (one of them) on, as
+    // written; seen gets the classes of its characters.
+    std::string_view ReadWord(uint8_t& seen);
     std::string_view Upper(std::string_view word) const { return rules_->Folded->Fold(word); }
     void ReadNumber(TToken& t);
     void ReadString(TToken& t);
