@@ -125,11 +125,13 @@ if ldd "$(cli_of "$BUILD_DIR")" | grep -q jemalloc; then
   report now-4k-pages "$BUILD_DIR"
   unset MALLOC_CONF
 fi
+# one older build is "base", several are base1, base2, ...
+bases=$(echo $BASE_BUILD | wc -w)
 n=0
 for base in $BASE_BUILD; do
   n=$((n + 1))
   label=base
-  [ "$(echo $BASE_BUILD | wc -w)" -eq 1 ] || label=base$n
+  [ "$bases" -eq 1 ] || label=base$n
   report "$label" "$base"
   if cmp -s "$TMP/now.x1.out" "$TMP/$label.x1.out" && cmp -s "$TMP/now.x10.out" "$TMP/$label.x10.out"; then
     echo "creation scripts of now and $label: identical"
