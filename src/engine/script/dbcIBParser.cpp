@@ -92,7 +92,7 @@ void TIbParser::Error(const std::string& text) {
 // script: {statement terminator}
 void TIbParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
     ServerOptions.SetSQLDialect(1);
-    if (!objs || objs->Constraints.Empty()) primaryKeys_.clear();
+    if (!objs || objs->Constraints.Empty()) primaryKeys_.Clear();
     TCustomSQLParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->IBServerOptions.Assign(ServerOptions);
 }
@@ -1159,10 +1159,9 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
                 ParseNameList(ctr->Columns);
             }
             ParseUsingIndex(ctr.get());
-            auto it = primaryKeys_.find(ctr->TableName);
-            if (it != primaryKeys_.end()) {
+            if (TCtrData* const* pk = primaryKeys_.Find(ctr->TableName.str())) {
                 Warning("Duplicate Primary Key, Table: " + GetSQLName(ctr->TableName) + " (convert to Unique)");
-                Warning(CreateText(it->second));
+                Warning(CreateText(*pk));
                 Warning(CreateText(ctr.get()));
                 ctr->SetConstraintType(ctUnique);
                 Warning(CreateText(ctr.get()));
@@ -1191,7 +1190,7 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
     if (stmtErrors_ > 0) return;
     TCtrData* raw = ctr.get();
     std::unique_ptr<TDbObj> obj(std::move(ctr));
-    if (AddObject(obj) && raw->ConstraintType == ctPrimaryKey) primaryKeys_[raw->TableName] = raw;
+    if (AddObject(obj) && raw->ConstraintType == ctPrimaryKey) primaryKeys_[raw->TableName.str()] = raw;
 }
 
 // REFERENCES table [(cols)] [ON {UPDATE | DELETE} {NO ACTION | CASCADE | SET DEFAULT | SET NULL}]...
@@ -2533,16 +2532,17 @@ void TIbParser::FinishParse() {
     }
     // 2. indices that only repeat a key constraint
     {
-        std::unordered_map<std::string, TCtrData*> keysByName;
+        TNameMap<TCtrData*> keysByName;
         for (auto* c : Objs->Constraints)
             if (c->ConstraintType == ctPrimaryKey || c->ConstraintType == ctUnique || c->ConstraintType == ctForeignKey)
-                if (!c->Name.empty()) keysByName.emplace(c->Name, c);
+                if (!c->Name.empty())
+                    if (auto [key, made] = keysByName.TryEmplace(c->Name); made) *key = c;
         auto indices = Objs->Indices.Items();
         for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
             TIdxData* idx = *it;
-            auto k = keysByName.find(idx->Name);
-            if (k == keysByName.end()) continue;
-            TCtrData* c = k->second;
+            TCtrData* const* k = keysByName.Find(idx->Name);
+            if (!k) continue;
+            TCtrData* c = *k;
             if (c->TableName != idx->TableName || c->Columns != idx->Columns) continue;
             if (Logging()) DoLog("Remove index: " + CreateText(idx) + CRLF + "for constraint: " + CreateText(c));
             Objs->Indices.Extract(idx).reset();

@@ -4,11 +4,11 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "dbcIbKeywords.h"
 #include "dbcParser.h"
+#include "dbcNameMap.h"
 
 namespace dbc {
 
@@ -122,7 +122,7 @@ protected:
     int stmtErrors_ = 0;
     bool domainContext_ = false;
     // Primary keys by table, so a second one is found without a scan.
-    std::unordered_map<std::string, TCtrData*> primaryKeys_;
+    TNameMap<TCtrData*> primaryKeys_;
 };
 
 }  // namespace dbc

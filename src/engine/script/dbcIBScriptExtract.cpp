@@ -2,9 +2,9 @@
 
 #include "dbcCompObj.h"
 #include "dbcIbExParser.h"
+#include "dbcNameMap.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace dbc {
 
@@ -115,13 +115,12 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
     }
     // REFERENCES without a column list means the primary key's columns; an
     // index named like its constraint is the server's default name.
-    std::unordered_map<std::string, const TCtrData*> primaryKeys;
+    TNameMap<const TCtrData*> primaryKeys;
     for (TCtrData* c : objs.Constraints)
-        if (c->ConstraintType == ctPrimaryKey) primaryKeys[c->TableName] = c;
+        if (c->ConstraintType == ctPrimaryKey) primaryKeys[c->TableName.str()] = c;
     for (TCtrData* c : objs.Constraints) {
         if (c->ConstraintType == ctForeignKey && c->RefColumns.empty()) {
-            auto pk = primaryKeys.find(c->RefTable);
-            if (pk != primaryKeys.end()) c->RefColumns = pk->second->Columns;
+            if (const TCtrData* const* pk = primaryKeys.Find(c->RefTable.str())) c->RefColumns = (*pk)->Columns;
         }
         if (!c->Name.empty() && c->IndexName() == c->Name) c->SetIndexName("");
     }

@@ -3,6 +3,7 @@
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
 #include "dbcText.h"
+#include "dbcNameMap.h"
 
 namespace dbc {
 
@@ -298,7 +299,7 @@ void TCustomSQLParser::FinishParse() {
             if (TFldData* f = tbl->Fields.Find(c)) AddDepend(idx, f);
     }
     // 2. constraints: own table and columns, referenced table and columns
-    std::unordered_map<std::string, std::vector<TCtrData*>> keysByTable;
+    TNameMap<std::vector<TCtrData*>> keysByTable;
     for (auto* ctr : Objs->Constraints) {
         if (auto* tbl = Objs->FindTable(ctr->TableName)) {
             AddDepend(ctr, tbl);
@@ -312,14 +313,14 @@ void TCustomSQLParser::FinishParse() {
                     if (TFldData* f = ref->Fields.Find(c)) AddDepend(ctr, f);
             }
         if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique)
-            keysByTable[ctr->TableName].push_back(ctr);
+            keysByTable[ctr->TableName.str()].push_back(ctr);
     }
     // 3. foreign keys to the key they reference
     for (auto* ctr : Objs->Constraints) {
         if (ctr->ConstraintType != ctForeignKey) continue;
-        auto it = keysByTable.find(ctr->RefTable);
-        if (it == keysByTable.end()) continue;
-        for (auto* key : it->second)
+        const std::vector<TCtrData*>* keys = keysByTable.Find(ctr->RefTable.str());
+        if (!keys) continue;
+        for (auto* key : *keys)
             if (key->Columns == ctr->RefColumns) {
                 AddDepend(ctr, key);
                 break;
