@@ -1,4 +1,5 @@
 #include "dbcClasses.h"
+#include "dbcText.h"
 
 #include <algorithm>
 #include <cassert>
@@ -550,14 +551,7 @@ bool TObjListBase::SameKey(const std::string& a, const std::string& b) const {
     return true;
 }
 
-size_t TObjListBase::HashOf(const std::string& key) const {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (char c : key) {
-        const unsigned char u = ci_ ? AsciiUpper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c);
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return static_cast<size_t>(h ^ (h >> 29));
-}
+size_t TObjListBase::HashOf(const std::string& key) const { return HashText(key, ci_); }
 
 void TObjListBase::Place(uint32_t i, uint32_t hash) {
     const size_t mask = slots_.size() - 1;
@@ -639,10 +633,33 @@ void TObjListBase::Sort() const {
     for (size_t i = orderedUpTo_; i < items_.size(); ++i)
         if (items_[i]) order_.push_back(static_cast<uint32_t>(i));
     orderedUpTo_ = items_.size();
-    // Each key read once: the comparisons then touch no object.
-    std::vector<const std::string*> keys(items_.size());
-    for (uint32_t i : order_) keys[i] = &items_[i]->FiledKey();
-    auto less = [this, &keys](uint32_t a, uint32_t b) { return KeyLess(*keys[a], *keys[b]); };
+    // Each key read once, with its first sixteen bytes (in the key order's
+    // case) as two big-endian words: most comparisons end there and touch
+    // no object.
+    struct TSortKey {
+        uint64_t head = 0, next = 0;
+        const std::string* key = nullptr;
+    };
+    std::vector<TSortKey> keys(items_.size());
+    for (uint32_t i : order_) {
+        const std::string& key = items_[i]->FiledKey();
+        auto word = [this, &key](size_t from) {
+            uint64_t w = 0;
+            for (size_t j = from; j < from + 8; ++j) {
+                const auto c = j < key.size() ? static_cast<unsigned char>(key[j]) : 0;
+                w = w << 8 | (ci_ ? AsciiUpper(c) : c);
+            }
+            return w;
+        };
+        keys[i] = {word(0), word(8), &key};
+    }
+    auto less = [this, &keys](uint32_t a, uint32_t b) {
+        const TSortKey& x = keys[a];
+        const TSortKey& y = keys[b];
+        if (x.head != y.head) return x.head < y.head;
+        if (x.next != y.next) return x.next < y.next;
+        return KeyLess(*x.key, *y.key);
+    };
     const auto tail = order_.begin() + static_cast<std::ptrdiff_t>(sorted);
     std::stable_sort(tail, order_.end(), less);
     // Stable: of equal keys, the ones filed before (in the sorted part) stay first.

@@ -1,5 +1,6 @@
 // Columns and tables.
 #include "dbcCompObj.h"
+#include "dbcText.h"
 
 #include <algorithm>
 
@@ -444,14 +445,7 @@ bool TFieldList::SameName(const std::string& a, const std::string& b, bool ci) c
     return true;
 }
 
-size_t TFieldList::HashOf(const std::string& name, bool ci) const {
-    size_t h = 1469598103934665603ull;  // FNV-1a
-    for (char c : name) {
-        const unsigned char u = ci ? Upper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c);
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return h;
-}
+size_t TFieldList::HashOf(const std::string& name, bool ci) const { return HashText(name, ci); }
 
 void TFieldList::Insert(int index) const {
     const size_t mask = slots_.size() - 1;

@@ -1,4 +1,5 @@
 #include "dbcSharedText.h"
+#include "dbcText.h"
 
 #include <array>
 
@@ -25,18 +26,13 @@ struct TRecentTexts {
     }
 };
 
-size_t HashOf(std::string_view s) {
-    size_t h = 1469598103934665603ull;  // FNV-1a
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-}
 }  // namespace
 
 TSharedText::Block* TSharedText::Intern(std::string_view s) {
     if (s.empty()) return nullptr;
     thread_local TRecentTexts<Block> recent;
     if (recent.last && std::string_view(recent.last->text) == s) return Acquire(recent.last);
-    Block*& slot = recent.slots[HashOf(s) & (recent.kSlots - 1)];
+    Block*& slot = recent.slots[HashText(s) & (recent.kSlots - 1)];
     if (!slot || std::string_view(slot->text) != s) recent.Drop(std::exchange(slot, new Block(s)));
     recent.Keep(recent.last, slot);
     return Acquire(slot);

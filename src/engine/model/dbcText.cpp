@@ -30,20 +30,44 @@ std::string UpperCase(std::string s) {
     char* p = s.data();
     const size_t n = s.size();
     size_t i = 0;
-    // Eight bytes at a time: a byte from 'a' to 'z' (high bit clear) loses 0x20.
-    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, p + i, 8);
-        const uint64_t low7 = x & ~high;
-        const uint64_t fromA = low7 + ones * (0x80 - 'a');
-        const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
-        const uint64_t lower = fromA & ~pastZ & ~x & high;
-        x ^= lower >> 2;
+        x = UpperWord(x);
         std::memcpy(p + i, &x, 8);
     }
     for (; i < n; ++i) p[i] = UpperChar(p[i]);
     return s;
+}
+
+size_t HashText(std::string_view s, bool upperCase) {
+    uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
+    auto mix = [&h, upperCase](uint64_t w) {
+        if (upperCase) w = UpperWord(w);
+        h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    };
+    auto load = [](const char* p, size_t bytes) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, bytes);
+        return w;
+    };
+    const char* p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) mix(load(p + i, 8));
+    // The last bytes: the word that ends with them (which repeats bytes
+    // already mixed), or overlapping short loads of a text under eight.
+    if (i == n) {
+    } else if (n >= 8) {
+        mix(load(p + n - 8, 8));
+    } else if (n >= 4) {
+        mix(load(p, 4) | load(p + n - 4, 4) << 32);
+    } else {
+        mix(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
+    }
+    h *= 0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 32));
 }
 
 bool SameText(std::string_view a, std::string_view b) {

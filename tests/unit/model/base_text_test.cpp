@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbcNameMap.h"
 #include "dbcSharedText.h"
 #include "dbcSparseText.h"
 #include "dbcText.h"
@@ -26,6 +27,48 @@ TEST(Text, UpperCaseLeavesAccentsAlone) {
     EXPECT_TRUE(SameText("Rdb$Relations", "RDB$RELATIONS"));
     EXPECT_FALSE(SameText("\xE7", "\xC7"));
     EXPECT_FALSE(SameText("AB", "ABC"));
+}
+
+// Texts equal but for ASCII letter case hash alike under upperCase, at every
+// length around the eight-byte steps; other texts, even of one byte apart,
+// hash apart.
+TEST(Text, HashTextFoldsCaseOnlyWhenAsked) {
+    const std::string lower = "abcdefghijklmnopqrstuvwx";
+    const std::string mixed = "AbCdEfGhIjKlMnOpQrStUvWx";
+    for (size_t n = 0; n <= lower.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string_view a(lower.data(), n), b(mixed.data(), n);
+        EXPECT_EQ(HashText(a, true), HashText(UpperCase(std::string(a)), true));
+        EXPECT_EQ(HashText(a, true), HashText(b, true));
+        if (n == 0) continue;
+        EXPECT_NE(HashText(a), HashText(b));
+        std::string other(a);
+        other[n / 2] = '\xE7';  // not a letter: no case to fold
+        EXPECT_NE(HashText(a, true), HashText(other, true));
+        EXPECT_NE(HashText(a), HashText(std::string_view(lower.data(), n - 1)));
+    }
+}
+
+TEST(Text, NameMapFindsEveryKeyAcrossGrowth) {
+    TNameMap<int> map;
+    for (int i = 0; i < 500; ++i) {
+        auto [value, made] = map.TryEmplace("KEY_" + std::to_string(i));
+        ASSERT_TRUE(made);
+        *value = i;
+    }
+    EXPECT_FALSE(map.TryEmplace("KEY_7").second);
+    map["KEY_8"] += 1000;
+    EXPECT_EQ(map.Count(), 500u);
+    for (int i = 0; i < 500; ++i) {
+        const int* v = map.Find("KEY_" + std::to_string(i));
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_EQ(*v, i == 8 ? 1008 : i);
+    }
+    EXPECT_EQ(map.Find("key_1"), nullptr);  // exact bytes
+    EXPECT_EQ(map.Find(""), nullptr);
+    map.Clear();
+    EXPECT_EQ(map.Find("KEY_1"), nullptr);
+    EXPECT_EQ(map.Count(), 0u);
 }
 
 struct LocationCase {

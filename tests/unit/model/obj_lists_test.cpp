@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "model_test_util.h"
 
@@ -53,85 +54,93 @@ struct ListAndModel {
 };
 
 // Names from a small alphabet so that equal keys, keys differing only in
-// letter case and prefixes of one another are frequent.
-std::string RandomKey(std::mt19937& rng) {
+// letter case and prefixes of one another are frequent; with long, after one
+// of a few stems that take them past eight and sixteen bytes.
+std::string RandomKey(std::mt19937& rng, bool long_ = false) {
     static const char letters[] = "aAbB_1";
-    std::string k;
+    static const char* const stems[] = {
+        "", "abcdefg", "ABCDEFGH", "abcdefghIJKLMNO", "ABCDEFGHijklmnop", "abcdefghijklmnopQRS"};
+    std::string k = long_ ? stems[std::uniform_int_distribution<int>(0, 5)(rng)] : "";
     const int n = std::uniform_int_distribution<int>(0, 4)(rng);
     for (int i = 0; i < n; ++i) k += letters[std::uniform_int_distribution<int>(0, 5)(rng)];
     return k;
 }
 
 TEST(ObjectLists, MatchAnOrderedMultimapOverMixedRuns) {
-    for (bool ci : {false, true}) {
-        for (unsigned seed : {1u, 2u, 3u}) {
-            SCOPED_TRACE(testing::Message() << "ci " << ci << " seed " << seed);
-            std::mt19937 rng(seed);
-            ListAndModel m;
-            m.list.SetCaseInsensitive(ci);
-            m.model = std::multimap<std::string, TExcData*, TKeyLess>(TKeyLess{ci});
-            for (int step = 0; step < 3000; ++step) {
-                const int op = std::uniform_int_distribution<int>(0, 99)(rng);
-                const std::string key = RandomKey(rng);
-                if (op < 55) {
-                    const bool dup = op < 15;
-                    const bool present = m.list.Contains(key);
-                    TExcData* filed = m.Add(key, dup);
-                    EXPECT_EQ(filed != nullptr, dup || !present) << key;
-                } else if (op < 75) {
-                    m.CheckFind(key);
-                } else if (op < 85 && !m.model.empty()) {
-                    // Take out an object picked at random, then walk.
-                    auto it = m.model.begin();
-                    std::advance(it, std::uniform_int_distribution<size_t>(0, m.model.size() - 1)(rng));
-                    TExcData* victim = it->second;
-                    m.model.erase(it);
-                    std::unique_ptr<TExcData> out = m.list.Extract(victim);
-                    EXPECT_EQ(out.get(), victim);
-                    EXPECT_EQ(m.list.Extract(victim), nullptr);
-                    m.Check();
-                } else if (op < 95) {
-                    m.Check();
-                } else if (op < 97) {
-                    // New keys: the whole key upper-cased; equal new keys
-                    // keep the old key order, as re-filing in a walk does.
-                    m.list.Rekey([](TExcData* e) { return UpperCase(e->Name); });
-                    std::multimap<std::string, TExcData*, TKeyLess> again(TKeyLess{ci});
-                    for (auto& [k, v] : m.model) again.emplace(UpperCase(v->Name), v);
-                    m.model.swap(again);
-                    m.Check();
-                } else {
-                    ci = !ci;
-                    m.list.SetCaseInsensitive(ci);
-                    std::multimap<std::string, TExcData*, TKeyLess> again(TKeyLess{ci});
-                    for (auto& [k, v] : m.model) again.emplace(k, v);
-                    m.model.swap(again);
-                    m.Check();
-                }
+    for (auto [ci, seed, longKeys] : {std::tuple{false, 1u, false},
+                                      {false, 2u, false},
+                                      {false, 3u, false},
+                                      {true, 1u, false},
+                                      {true, 2u, false},
+                                      {true, 3u, false},
+                                      {false, 4u, true},
+                                      {true, 4u, true}}) {
+        SCOPED_TRACE(testing::Message() << "ci " << ci << " seed " << seed << " long keys " << longKeys);
+        std::mt19937 rng(seed);
+        ListAndModel m;
+        m.list.SetCaseInsensitive(ci);
+        m.model = std::multimap<std::string, TExcData*, TKeyLess>(TKeyLess{ci});
+        for (int step = 0; step < 3000; ++step) {
+            const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+            const std::string key = RandomKey(rng, longKeys);
+            if (op < 55) {
+                const bool dup = op < 15;
+                const bool present = m.list.Contains(key);
+                TExcData* filed = m.Add(key, dup);
+                EXPECT_EQ(filed != nullptr, dup || !present) << key;
+            } else if (op < 75) {
+                m.CheckFind(key);
+            } else if (op < 85 && !m.model.empty()) {
+                // Take out an object picked at random, then walk.
+                auto it = m.model.begin();
+                std::advance(it, std::uniform_int_distribution<size_t>(0, m.model.size() - 1)(rng));
+                TExcData* victim = it->second;
+                m.model.erase(it);
+                std::unique_ptr<TExcData> out = m.list.Extract(victim);
+                EXPECT_EQ(out.get(), victim);
+                EXPECT_EQ(m.list.Extract(victim), nullptr);
+                m.Check();
+            } else if (op < 95) {
+                m.Check();
+            } else if (op < 97) {
+                // New keys: the whole key upper-cased; equal new keys
+                // keep the old key order, as re-filing in a walk does.
+                m.list.Rekey([](TExcData* e) { return UpperCase(e->Name); });
+                std::multimap<std::string, TExcData*, TKeyLess> again(TKeyLess{ci});
+                for (auto& [k, v] : m.model) again.emplace(UpperCase(v->Name), v);
+                m.model.swap(again);
+                m.Check();
+            } else {
+                ci = !ci;
+                m.list.SetCaseInsensitive(ci);
+                std::multimap<std::string, TExcData*, TKeyLess> again(TKeyLess{ci});
+                for (auto& [k, v] : m.model) again.emplace(k, v);
+                m.model.swap(again);
+                m.Check();
             }
-            m.Check();
-            // Most objects taken out at once (their places are compacted on
-            // the way), then more filed.
-            std::vector<TExcData*> all = m.list.Items();
-            for (size_t i = 0; i < all.size(); ++i) {
-                if (i % 5 == 0) continue;
-                for (auto it = m.model.begin(); it != m.model.end(); ++it)
-                    if (it->second == all[i]) {
-                        m.model.erase(it);
-                        break;
-                    }
-                EXPECT_NE(m.list.Extract(all[i]), nullptr);
-                if (i % 7 == 0) m.CheckFind(all[(i / 5) * 5]->Name);
-            }
-            m.Check();
-            for (int i = 0; i < 200; ++i) m.Add(RandomKey(rng), i % 2 == 0);
-            m.Check();
-            for (const char* k : {"", "a", "A", "ab", "AB", "aB_1", "zz"}) m.CheckFind(k);
-            m.list.Clear();
-            EXPECT_EQ(m.list.Count(), 0);
-            EXPECT_EQ(m.list.Find("a"), nullptr);
-            EXPECT_TRUE(m.list.begin() == m.list.end());
         }
+        m.Check();
+        // Most objects taken out at once (their places are compacted on
+        // the way), then more filed.
+        std::vector<TExcData*> all = m.list.Items();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (i % 5 == 0) continue;
+            for (auto it = m.model.begin(); it != m.model.end(); ++it)
+                if (it->second == all[i]) {
+                    m.model.erase(it);
+                    break;
+                }
+            EXPECT_NE(m.list.Extract(all[i]), nullptr);
+            if (i % 7 == 0) m.CheckFind(all[(i / 5) * 5]->Name);
+        }
+        m.Check();
+        for (int i = 0; i < 200; ++i) m.Add(RandomKey(rng, longKeys), i % 2 == 0);
+        m.Check();
+        for (const char* k : {"", "a", "A", "ab", "AB", "aB_1", "zz"}) m.CheckFind(k);
+        m.list.Clear();
+        EXPECT_EQ(m.list.Count(), 0);
+        EXPECT_EQ(m.list.Find("a"), nullptr);
+        EXPECT_TRUE(m.list.begin() == m.list.end());
     }
 }
 
