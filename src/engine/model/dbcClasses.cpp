@@ -2,6 +2,7 @@
 #include "dbcText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <new>
@@ -31,8 +32,9 @@ TDependList::~TDependList() {
         const uint32_t count = head_->Count();
         uint32_t left = count - 1;
         head_->Record()->~TDependObj();
+        Block* const last = head_->last();
         for (Block *b = head_->second(), *next; b; b = next) {
-            next = b->next;
+            next = b == last ? nullptr : b->next;
             // the block after s records holds s (left: those not yet destroyed)
             const uint32_t n = std::min(left, count - left);
             std::destroy_n(b->Records(), n);
@@ -62,7 +64,7 @@ TDependObj* TDependList::Scan(F match) const {
     if (match(head_->Record())) return head_->Record();
     const uint32_t count = head_->Count();
     uint32_t start = 1;
-    for (Block* b = head_->second(); b && start < count; b = b->next, start *= 2) {
+    for (Block* b = head_->second(); start < count; b = b->next, start *= 2) {
         const uint32_t n = std::min(start, count - start);
         for (TDependObj* d = b->Records(); d != b->Records() + n; ++d)
             if (match(d)) return d;
@@ -117,40 +119,41 @@ TDependObj* TDependList::Emplace(A&&... args) {
         return p;
     }
     const uint32_t i = head_->Count();
-    Block* second = head_->second();
+    Block* last = head_->last();
     TDependObj* slot;
-    if (i == 1) {
-        second = newBlock(1);
-        slot = second->Records();
+    if ((i & (i - 1)) == 0) {
+        // a new last block in the ring, after the one before (or alone)
+        Block* b = newBlock(i);
+        b->next = last ? last->next : b;
+        if (last) last->next = b;
+        last = b;
+        slot = b->Records();
     } else {
-        // The last block, and the record it starts at.
-        Block* last = second;
-        uint32_t start = 1;
-        for (; last->next; last = last->next) start *= 2;
-        if ((i & (i - 1)) == 0) {
-            last->next = newBlock(i);
-            slot = last->next->Records();
-        } else {
-            slot = last->Records() + (i - start);
-        }
+        // the last block starts at the power of two below i
+        slot = last->Records() + (i - std::bit_floor(i));
     }
-    assert((reinterpret_cast<uintptr_t>(second) & Head::kCountBits) == 0);
+    assert((reinterpret_cast<uintptr_t>(last) & Head::kCountBits) == 0);
     TDependObj* p = ::new (slot) TDependObj(std::forward<A>(args)...);
     if (i + 1 <= kIndexThreshold) {
-        head_->SetShort(second, i + 1);
+        head_->SetShort(last, i + 1);
         return p;
     }
     // The list becomes long: the index takes over the count and the chain of
     // blocks.
     auto built = std::make_unique<Index>();
     built->at.reserve(i + 1);
-    head_->SetShort(second, i);
+    head_->SetShort(last, i);
     Scan([&built](TDependObj* r) {
         built->at.push_back(r);
         return false;
     });
     built->at.push_back(p);
-    for (Block* b = second; b; b = b->next) built->blocks.push_back(b);
+    Block* const second = last->next;
+    for (Block* b = second;; b = b->next) {
+        built->blocks.push_back(b);
+        if (b == last) break;
+    }
+    last->next = nullptr;  // the index's blocks chain from here on
     built->Rehash();
     assert((reinterpret_cast<uintptr_t>(built.get()) & Head::kCountBits) == 0);
     head_->link = reinterpret_cast<uintptr_t>(built.release());

@@ -226,10 +226,12 @@ private:
         void Rehash();
     };
     // The first block: the link, and its record after it. While the list is
-    // short, the link is the second block (nil at first) with the count in
-    // its low bits; once longer, the index (which keeps the count and the
-    // chain of blocks instead), low bits clear. The second block is of four
-    // words and the index aligned to 16, so the low four bits are free.
+    // short, the later blocks form a ring (the last one's next is the second)
+    // and the link is the last block (nil at first) with the count in its
+    // low bits, so that appending touches no block but the last. Once longer,
+    // the link is the index (which keeps the count and the blocks instead),
+    // low bits clear. Blocks come from operator new and the index is aligned
+    // to 16, so the low four bits are free.
     struct Head {
         static constexpr uintptr_t kCountBits = 15;
         uintptr_t link = 1;
@@ -237,8 +239,12 @@ private:
         bool Indexed() const { return (link & kCountBits) == 0; }
         uint32_t Count() const;
         Index* index() const { return Indexed() ? reinterpret_cast<Index*>(link) : nullptr; }
-        Block* second() const { return Indexed() ? nullptr : reinterpret_cast<Block*>(link & ~kCountBits); }
-        void SetShort(Block* second, uint32_t count) { link = reinterpret_cast<uintptr_t>(second) | count; }
+        Block* last() const { return Indexed() ? nullptr : reinterpret_cast<Block*>(link & ~kCountBits); }
+        Block* second() const {
+            Block* b = last();
+            return b ? b->next : nullptr;
+        }
+        void SetShort(Block* last, uint32_t count) { link = reinterpret_cast<uintptr_t>(last) | count; }
     };
     static constexpr uint32_t kIndexThreshold = 15;
     static_assert(kIndexThreshold <= Head::kCountBits, "a short list's count fits beside the link");
