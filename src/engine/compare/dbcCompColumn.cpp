@@ -646,7 +646,7 @@ std::vector<std::string> ColumnDependants(TDBComparer& c, TFldData* C2) {
         if (std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
     };
     for (TDependObj* d : C2->Dependents) {
-        TDbObj* t = d->Target;
+        TDbObj* t = d->Target();
         if (!d->Active || !t || t == C2 || t == C2->Parent) continue;
         if (t->ObjType == otGrant || !t->GetExists() || c.RecreatesDependant(t)) continue;
         push(DescribeDependant(t));

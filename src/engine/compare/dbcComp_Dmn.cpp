@@ -52,15 +52,15 @@ void CollectOf(TDBComparer& c, TDbObj* o, std::vector<std::string>& r) {
 
 void CollectColumn(TDBComparer& c, TFldData* col, std::vector<std::string>& r) {
     for (TDependObj* d : col->Dependents)
-        if (d->Active && d->Target != col && d->Target != col->Parent) CollectOf(c, d->Target, r);
+        if (d->Active && d->Target() != col && d->Target() != col->Parent) CollectOf(c, d->Target(), r);
     for (TViwData* v : c.TargetViewsReading(col->TableName)) CollectOf(c, v, r);
 }
 
 // The table column a dependency record of the domain stands for, if any.
 TFldData* ColumnOf(TDBComparer& c, const TDependObj* d) {
-    auto* col = As<TFldData>(d->Target);
-    if (!col && d->Target && d->Target->ObjType == otTable && !d->FieldName().empty())
-        col = c.TargetObjs()->FindTableColumn(d->Target->Name, d->FieldName());
+    auto* col = As<TFldData>(d->Target());
+    if (!col && d->Target() && d->Target()->ObjType == otTable && !d->FieldName().empty())
+        col = c.TargetObjs()->FindTableColumn(d->Target()->Name, d->FieldName());
     return col && col->ParentTable() ? col : nullptr;
 }
 
@@ -68,13 +68,13 @@ TFldData* ColumnOf(TDBComparer& c, const TDependObj* d) {
 std::vector<std::string> DomainDependants(TDBComparer& c, TDmnData* T) {
     std::vector<std::string> r;
     for (TDependObj* d : T->Dependents) {
-        if (!d->Active || !d->Target) continue;
+        if (!d->Active || !d->Target()) continue;
         if (TFldData* col = ColumnOf(c, d)) {
             if (col->GetExists()) CollectColumn(c, col, r);
             continue;
         }
-        if (d->Target->ObjType == otField) continue;  // a parameter or a view's column
-        CollectOf(c, d->Target, r);
+        if (d->Target()->ObjType == otField) continue;  // a parameter or a view's column
+        CollectOf(c, d->Target(), r);
     }
     return r;
 }
@@ -522,7 +522,7 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
     std::vector<std::string> blocked;
     for (TFldData* f : ColumnsUsing(c, x.T->Name))
         for (TDependObj* d : f->Dependents) {
-            auto* k = As<TCtrData>(d->Target);
+            auto* k = As<TCtrData>(d->Target());
             if (!k || !k->GetExists() || k->ConstraintType == ctCheck || k->ConstraintType == ctNotNull ||
                 k->ConstraintType == ctDefault || std::find(keys.begin(), keys.end(), k) != keys.end())
                 continue;
@@ -539,7 +539,7 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
     };
     for (TFldData* f : ColumnsUsing(c, x.T->Name)) {
         for (TDependObj* d : f->Dependents)
-            if (auto* g = As<TFldData>(d->Target); g && g->ParentTable()) add(g);
+            if (auto* g = As<TFldData>(d->Target()); g && g->ParentTable()) add(g);
         // A computed column written before the column it reads has no record.
         for (TFldData* g : f->ParentTable()->Fields)
             if (g->IsComputed() && Mentions(g->Source, f->Name)) add(g);
@@ -678,7 +678,7 @@ void DropDomains(TDBComparer& c) {
     for (TDmnData* D : t->Domains) {
         if (D->Counterpart || !D->GetExists()) continue;
         for (TDependObj* d : D->Dependents)
-            if (auto* v = As<TViwData>(d->Target); v && m->FindView(v->Name)) v->SetRecreate(true);
+            if (auto* v = As<TViwData>(d->Target()); v && m->FindView(v->Name)) v->SetRecreate(true);
     }
     bool any = false;
     for (TDmnData* D : t->Domains) {

@@ -44,7 +44,7 @@ void ClearFunctionUsers(TDBComparer& c, TUdfData* f) {
                 break;
             }
             case otField: {
-                auto* col = As<TFldData>(d->Target);
+                auto* col = As<TFldData>(d->Target());
                 if (!col) break;
                 if (col->IsComputed()) {
                     if (!col->GetExists()) break;

@@ -19,25 +19,25 @@ void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
 void ReleaseDependants(TDBComparer& c, TPkgData* T) {
     for (int i = 0; i < T->Dependents.Count(); ++i) {
         TDependObj* d = T->Dependents[i];
-        if (!d->Active || !d->Target || d->Target == T) continue;
-        if (auto* P = As<TPrcData>(d->Target)) {
+        if (!d->Active || !d->Target() || d->Target() == T) continue;
+        if (auto* P = As<TPrcData>(d->Target())) {
             if (P->GetExists() && !P->HasStubBody()) {
                 Comment(c, T, "Empty " + P->Name + " for package " + T->Name);
                 P->EmptyProcedureBody(true);
             }
-        } else if (auto* G = As<TTrgData>(d->Target)) {
+        } else if (auto* G = As<TTrgData>(d->Target())) {
             if (G->GetExists()) {
                 G->EmptyTriggerBody();
                 G->SetCurrentSQL(G->GetCreateSQL());
             }
-        } else if (auto* V = As<TViwData>(d->Target)) {
+        } else if (auto* V = As<TViwData>(d->Target())) {
             if (V->GetExists()) {
                 Comment(c, T, "Alter view (drop): " + V->Name + " for package: " + T->Name);
                 V->DoDrop();
                 V->SetCurrentSQL({});
                 V->SetRecreate(true);
             }
-        } else if (auto* K = As<TPkgData>(d->Target)) {
+        } else if (auto* K = As<TPkgData>(d->Target())) {
             K->OnUsedObjectDrop(T);
         }
         d->Active = false;
@@ -48,7 +48,7 @@ void ReleaseDependants(TDBComparer& c, TPkgData* T) {
 // old body compiled against the old one, so the body is written again.
 bool CalleeChanged(TDBComparer& c, const TPkgData* M) {
     for (TDependObj* d : M->Dependencies) {
-        auto* D = As<TPrcData>(d->Target);
+        auto* D = As<TPrcData>(d->Target());
         TPrcData* DT = D ? c.TargetObjs()->FindProcedure(D->Name) : nullptr;
         if (DT && D->GetParamsText() != DT->GetParamsText()) return true;
     }

@@ -20,14 +20,14 @@ bool ParamsPending(const TPrcData* M, const TPrcData* T) {
 
 bool HasProcedureDependent(const TPrcData* p) {
     for (TDependObj* d : p->Dependents)
-        if (d->Target && d->Target->ObjType == otProcedure) return true;
+        if (d->Target() && d->Target()->ObjType == otProcedure) return true;
     return false;
 }
 
 // Views select from p (existing ones only, or any).
 bool ReadByView(const TPrcData* p, bool existing) {
     for (TDependObj* d : p->Dependents)
-        if (d->Target && d->Target->ObjType == otView && (!existing || d->Target->GetExists())) return true;
+        if (d->Target() && d->Target()->ObjType == otView && (!existing || d->Target()->GetExists())) return true;
     return false;
 }
 
@@ -51,22 +51,22 @@ void DescribeParams(TPrcData* M, TPrcData* T) {
 void EmptyCallers(TDBComparer& c, TPrcData* T) {
     for (int i = 0; i < T->Dependents.Count(); ++i) {
         TDependObj* d = T->Dependents[i];
-        if (!d->Active || !d->Target) continue;
-        if (auto* P = As<TPrcData>(d->Target)) {
+        if (!d->Active || !d->Target()) continue;
+        if (auto* P = As<TPrcData>(d->Target())) {
             if (P->GetExists() && !P->HasStubBody()) {
                 Comment(c, T, " Empty " + P->Name + " for " + T->Name + "(param list change) ");
                 P->EmptyProcedureBody(true);
             }
             d->Active = false;
-        } else if (auto* G = As<TTrgData>(d->Target)) {
+        } else if (auto* G = As<TTrgData>(d->Target())) {
             G->EmptyTriggerBody();
             G->SetCurrentSQL(G->GetCreateSQL());
             d->Active = false;
-        } else if (auto* F = As<TUdfData>(d->Target)) {
+        } else if (auto* F = As<TUdfData>(d->Target())) {
             // Firebird 3 takes the new list and leaves the function stale.
             F->EmptyFunctionBody();
             d->Active = false;
-        } else if (auto* V = As<TViwData>(d->Target); V && c.Fb3() && c.CompareObjects.Contains(coView)) {
+        } else if (auto* V = As<TViwData>(d->Target()); V && c.Fb3() && c.CompareObjects.Contains(coView)) {
             if (V->GetExists()) {
                 Comment(c, T, "Alter view (drop): " + V->Name + " for procedure: " + T->Name);
                 V->DoDrop();
@@ -96,7 +96,7 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
     if (T) {
         // A procedure T calls gets a new parameter list: T is emptied first.
         for (TDependObj* d : T->Dependencies) {
-            if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
+            if (d->Target() == T || d->Target() == nullptr || d->Target()->ObjType != otProcedure) continue;
             TPrcData* xm = m->FindProcedure(d->Name());
             TPrcData* xt = t->FindProcedure(d->Name());
             if (!xm || !xt || !xm->GetExists() || !xt->GetExists()) continue;
@@ -110,7 +110,7 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
         const bool inPlace = c.Fb3() && M->GetParamsText() == T->GetParamsText();
         for (TDependObj* d : T->Dependents) {
             if (inPlace) break;
-            if (d->Target == T || d->Target == nullptr || d->Target->ObjType != otProcedure) continue;
+            if (d->Target() == T || d->Target() == nullptr || d->Target()->ObjType != otProcedure) continue;
             TPrcData* pm = m->FindProcedure(d->Name());
             TPrcData* pt = t->FindProcedure(d->Name());
             if (!pm || !pt || !pm->GetExists() || !pt->GetExists() || pt->HasStubBody()) continue;
@@ -123,8 +123,8 @@ void AlterChanged(TDBComparer& c, TPrcData* M, TPrcData* T) {
     // list is still to be written.
     for (int i = 0; i < M->Dependencies.Count(); ++i) {
         TDependObj* d = M->Dependencies[i];
-        if (!d->Active || !d->Target) continue;
-        TDbObj* u = d->Target;
+        if (!d->Active || !d->Target()) continue;
+        TDbObj* u = d->Target();
         if (u->ObjType == otView || u->ObjType == otTable) {
             if (!u->GetExists()) u->DoCreate();
         } else if (auto* D = As<TPrcData>(u); D && D != M) {

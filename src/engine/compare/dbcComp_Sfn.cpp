@@ -19,23 +19,23 @@ void ClearUsers(TDBComparer& c, TUdfData* T) {
     TObjs* t = c.TargetObjs();
     for (int i = 0; i < T->Dependents.Count(); ++i) {
         TDependObj* d = T->Dependents[i];
-        if (!d->Active || !d->Target || d->Target == T) continue;
-        if (auto* P = As<TPrcData>(d->Target)) {
+        if (!d->Active || !d->Target() || d->Target() == T) continue;
+        if (auto* P = As<TPrcData>(d->Target())) {
             if (P->GetExists() && !P->HasStubBody()) {
                 exec->AddComment(T->FormatComment("Empty " + P->Name + " for " + T->Name + " (signature change)"));
                 P->EmptyProcedureBody(true);
             }
             d->Active = false;
-        } else if (auto* G = As<TTrgData>(d->Target)) {
+        } else if (auto* G = As<TTrgData>(d->Target())) {
             if (G->GetExists()) {
                 G->EmptyTriggerBody();
                 G->SetCurrentSQL(G->GetCreateSQL());
             }
             d->Active = false;
-        } else if (auto* F = As<TUdfData>(d->Target)) {
+        } else if (auto* F = As<TUdfData>(d->Target())) {
             F->EmptyFunctionBody();
             d->Active = false;
-        } else if (auto* V = As<TViwData>(d->Target)) {
+        } else if (auto* V = As<TViwData>(d->Target())) {
             if (V->GetExists()) {
                 exec->AddComment(T->FormatComment("Drop view " + V->Name + " for function: " + T->Name));
                 V->DoDrop();
@@ -43,14 +43,14 @@ void ClearUsers(TDBComparer& c, TUdfData* T) {
                 V->SetRecreate(true);
             }
             d->Active = false;
-        } else if (auto* col = As<TFldData>(d->Target)) {
+        } else if (auto* col = As<TFldData>(d->Target())) {
             TFldData* own = t->FindTableColumn(col->TableName, col->Name);
             if (own && own->IsComputed() && own->GetExists()) {
                 exec->AddComment(T->FormatComment("Drop computed column " + col->TableName + "." + col->Name));
                 own->DoDrop();
             }
             d->Active = false;
-        } else if (auto* tbl = As<TTblData>(d->Target); tbl && !d->FieldName().empty()) {
+        } else if (auto* tbl = As<TTblData>(d->Target()); tbl && !d->FieldName().empty()) {
             TFldData* own = t->FindTableColumn(tbl->Name, d->FieldName());
             if (own && own->IsComputed() && own->GetExists()) {
                 exec->AddComment(T->FormatComment("Drop computed column " + tbl->Name + "." + d->FieldName()));

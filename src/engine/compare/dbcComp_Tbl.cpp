@@ -60,7 +60,7 @@ void AddTo(std::vector<std::string>& r, const std::string& s) {
 std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool withOwn) {
     std::vector<std::string> r;
     for (TDependObj* d : t2->Dependents) {
-        TDbObj* t = d->Target;
+        TDbObj* t = d->Target();
         if (!d->Active || !t || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
         if (t->ObjType == otProcedure && c.RecreatesDependant(t)) continue;
         bool own = false;
@@ -83,7 +83,7 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
     if (!withOwn)
         for (TFldData* f : t2->Fields)
             for (TDependObj* d : f->Dependents) {
-                TDbObj* t = d->Target;
+                TDbObj* t = d->Target();
                 if (!d->Active || !t || t == f || t == t2 || t->ObjType == otGrant || !t->GetExists()) continue;
                 if (auto* g = As<TTrgData>(t); g && g->RelationName == t2->Name) continue;
                 if (auto* k = As<TCtrData>(t); k && k->TableName == t2->Name) continue;

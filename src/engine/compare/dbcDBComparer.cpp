@@ -172,7 +172,7 @@ bool TDBComparer::RecreatesView(const TViwData* v, int depth) const {
     // What the drop takes along (emptied or dropped) must come back too.
     auto covered = [&](const TDependList& list, const TDbObj* owner) {
         for (TDependObj* d : list) {
-            const TDbObj* t = d->Target;
+            const TDbObj* t = d->Target();
             if (!d->Active || !t || t == v || t == owner || !t->GetExists() || t->ObjType == otGrant) continue;
             if (auto* g = As<TTrgData>(t); g && g->RelationName == v->Name) continue;
             const bool again = t->ObjType == otView ? RecreatesView(static_cast<const TViwData*>(t), depth + 1)
@@ -194,11 +194,11 @@ const std::vector<TViwData*>& TDBComparer::TargetViewsReading(const std::string&
         if (TObjs* t = TargetObjs())
             for (TViwData* v : t->Views)
                 for (TDependObj* d : v->Dependencies) {
-                    if (!d->Target) continue;
+                    if (!d->Target()) continue;
                     std::string table;
-                    if (d->Target->ObjType == otTable)
-                        table = d->Target->Name;
-                    else if (auto* f = As<TFldData>(d->Target); f && f->ParentTable())
+                    if (d->Target()->ObjType == otTable)
+                        table = d->Target()->Name;
+                    else if (auto* f = As<TFldData>(d->Target()); f && f->ParentTable())
                         table = f->TableName;
                     else
                         continue;

@@ -73,7 +73,7 @@ TDependObj* TDependList::Scan(F match) const {
 }
 
 void TDependList::Index::Insert(uint32_t i) {
-    const TDbObj* target = at[i]->Target;
+    const TDbObj* target = at[i]->Target();
     if (!target) return;
     const size_t mask = buckets.size() - 1;
     size_t s = PointerHash(target) & mask;
@@ -163,11 +163,11 @@ TDependObj* TDependList::Emplace(A&&... args) {
 TDependObj* TDependList::Find(const TDbObj* target, const std::string& fieldName) const {
     if (!target || !head_) return nullptr;
     const Index* x = head_->index();
-    if (!x) return Scan([&](const TDependObj* d) { return d->Target == target && d->FieldName() == fieldName; });
+    if (!x) return Scan([&](const TDependObj* d) { return d->Target() == target && d->FieldName() == fieldName; });
     const size_t mask = x->buckets.size() - 1;
     for (size_t s = PointerHash(target) & mask; x->buckets[s]; s = (s + 1) & mask) {
         TDependObj* d = x->at[x->buckets[s] - 1];
-        if (d->Target == target && d->FieldName() == fieldName) return d;
+        if (d->Target() == target && d->FieldName() == fieldName) return d;
     }
     return nullptr;
 }
@@ -186,7 +186,7 @@ void TDependList::SetAllActive(bool active) {
 void TDependList::Detach(const TDbObj* target) {
     if (!head_ || !target) return;
     auto detach = [target](TDependObj* d) {
-        if (d->Target == target) d->Detach();
+        if (d->Target() == target) d->Detach();
         return false;
     };
     const Index* x = head_->index();
@@ -210,9 +210,9 @@ TDbObj::~TDbObj() {
     // Records between objects of a collection freed as a whole lost their
     // target before; the rest are unlinked from the other end.
     for (TDependObj* d : Dependencies)
-        if (d->Target && d->Target != this) d->Target->Dependents.Detach(this);
+        if (d->Target() && d->Target() != this) d->Target()->Dependents.Detach(this);
     for (TDependObj* d : Dependents)
-        if (d->Target && d->Target != this) d->Target->Dependencies.Detach(this);
+        if (d->Target() && d->Target() != this) d->Target()->Dependencies.Detach(this);
 }
 
 void TDbObj::SetName(const std::string& value) { Name = GetDatabaseType() == dbMSSQL ? UpperCase(value) : value; }
@@ -227,7 +227,7 @@ TIBServerOptions* TDbObj::GetIBServerOptions() const { return Objs ? &Objs->IBSe
 
 bool TDbObj::HasMissingDependency() const {
     for (TDependObj* d : Dependencies)
-        if (d->Active && d->Target && d->Target != this && !d->Target->GetExists()) return true;
+        if (d->Active && d->Target() && d->Target() != this && !d->Target()->GetExists()) return true;
     return false;
 }
 
@@ -317,7 +317,7 @@ void TDbObj::DropDependents() {
             d->Active = false;
             continue;
         }
-        TDbObj* t = d->Target;
+        TDbObj* t = d->Target();
         if (!t || !t->GetExists() || t->dropping_) {  // gone, or its drop is under way
             d->Active = false;
             continue;
@@ -337,7 +337,7 @@ void TDbObj::CreateDependencies() {
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
         if (!d->Active) continue;
-        TDbObj* t = d->Target;
+        TDbObj* t = d->Target();
         if (!t) {
             d->Active = false;
             continue;
@@ -348,7 +348,7 @@ void TDbObj::CreateDependencies() {
                 const bool saved = tbl->WithoutComputed;
                 tbl->SetWithoutComputed(true);
                 for (TDependObj* cd : Dependencies) {
-                    auto* other = cd->Active && cd->Target ? cd->Target->AsField() : nullptr;
+                    auto* other = cd->Active && cd->Target() ? cd->Target()->AsField() : nullptr;
                     if (other && other->IsComputed() && other->Parent == tbl) tbl->SetWithoutComputed(false);
                 }
                 tbl->DoCreate();
@@ -490,41 +490,62 @@ void TDbObj::AddDependency(TCustomObjs* objs, TDbObj* obj, TDbObj* dependOn, int
 
 // ----------------------------------------------------------------- TDependObj
 
-static_assert(sizeof(TDependObj) == 24, "a dependency record is three words");
-// A short list keeps its count in the low bits of the link to its second
+static_assert(sizeof(TDependObj) == 16, "a dependency record is two words");
+static_assert(alignof(TDbObj) >= 2, "an object's address leaves the low bit free");
+// A short list keeps its count in the low bits of the link to its last
 // block, which operator new aligns to at least 16.
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "blocks from operator new leave four low bits free");
 
 const std::string TDependObj::kNoText;
 
 TDependObj::TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column)
-    : Target(target), SourceLine(line), SourceColumn(column) {
-    if (!fieldName.empty()) extra_ = std::make_unique<TExtra>(TExtra{.Name = {}, .FieldName = fieldName});
+    : SourceLine(line), SourceColumn(column), link_(reinterpret_cast<uintptr_t>(target)) {
+    if (!fieldName.empty()) MakeExtra().FieldName = fieldName;
+}
+
+TDependObj::~TDependObj() {
+    if (link_ & kExtra) delete extra();
+}
+
+TDependObj::TExtra& TDependObj::MakeExtra() {
+    if (!(link_ & kExtra)) {
+        auto* x = new TExtra{.Target = reinterpret_cast<TDbObj*>(link_)};
+        link_ = reinterpret_cast<uintptr_t>(x) | kExtra;
+    }
+    return *extra();
 }
 
 TObjType TDependObj::ObjType() const {
-    if (Target) return Target->ObjType;
-    return extra_ ? extra_->Kind : otDependency;
+    if (TDbObj* t = Target()) return t->ObjType;
+    return link_ & kExtra ? extra()->Kind : otDependency;
 }
 
 const std::string& TDependObj::Name() const {
-    if (Target) return Target->Name;
-    return extra_ ? extra_->Name : kNoText;
+    if (TDbObj* t = Target()) return t->Name;
+    return link_ & kExtra ? extra()->Name : kNoText;
 }
 
 void TDependObj::Detach() {
-    if (Target) {
-        if (!extra_) extra_ = std::make_unique<TExtra>();
-        extra_->Name = Target->Name;
-        extra_->Kind = Target->ObjType;
-        Target = nullptr;
+    if (TDbObj* t = Target()) {
+        TExtra& x = MakeExtra();
+        x.Name = t->Name;
+        x.Kind = t->ObjType;
+        x.Target = nullptr;
     }
     Active = false;
 }
 
+void TDependObj::LoseTarget() {
+    if (link_ & kExtra)
+        extra()->Target = nullptr;
+    else
+        link_ = 0;
+}
+
 std::string TDependObj::GetDisplayName() const {
     if (!FieldName().empty()) return Name() + " (field: " + FieldName() + ")";
-    return Target ? Target->GetDisplayName() : Name();
+    TDbObj* t = Target();
+    return t ? t->GetDisplayName() : Name();
 }
 
 // -------------------------------------------------------------------- TKeyLess
@@ -792,7 +813,7 @@ void TCustomObjs::FreeObjects() {
     everyObject([](TDbObj* o) {
         for (TDependList* list : {&o->Dependencies, &o->Dependents})
             list->Scan([](TDependObj* d) {
-                if (d->Target && d->Target->going_) d->Target = nullptr;
+                if (d->Target() && d->Target()->going_) d->LoseTarget();
                 return false;
             });
     });

@@ -123,17 +123,21 @@ constexpr uint8_t roTarget = 2;
 // record in the user's Dependencies, one in the used object's Dependents.
 // Records live by value in their list. The name and kind at the other end
 // are read from the target while there is one; a record keeps them itself
-// only once its target went away.
+// only once its target went away. A record is two words: the target, or
+// (low bit set) a side record that holds it with the field name and the
+// kept name and kind, which few records need.
 class TDependObj {
 public:
     TDependObj() = default;
     TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column);
-    TDependObj(TDependObj&&) noexcept = default;
-    TDependObj& operator=(TDependObj&&) noexcept = default;
+    TDependObj(const TDependObj&) = delete;
+    TDependObj& operator=(const TDependObj&) = delete;
+    ~TDependObj();
 
     std::string ClassName() const { return "TDependObj"; }
 
-    TDbObj* Target = nullptr;  // the object at the other end; not owned
+    // The object at the other end; not owned. Nil once it went away.
+    TDbObj* Target() const { return link_ & kExtra ? extra()->Target : reinterpret_cast<TDbObj*>(link_); }
     int32_t SourceLine = -1;
     int32_t SourceColumn : 31 = -1;
     bool Active : 1 = true;
@@ -142,20 +146,27 @@ public:
     const std::string& Name() const;
     TObjType ObjType() const;
     // The column of the used table or view; empty: the whole object.
-    const std::string& FieldName() const { return extra_ ? extra_->FieldName : kNoText; }
+    const std::string& FieldName() const { return link_ & kExtra ? extra()->FieldName : kNoText; }
     std::string GetDisplayName() const;
     // The target goes away: the record keeps its name and kind and is no
     // longer active.
     void Detach();
 
 private:
+    friend class TCustomObjs;
+    // The target goes with its whole collection: nothing of it is kept.
+    void LoseTarget();
     struct TExtra {
+        TDbObj* Target = nullptr;
         std::string Name;  // kept once the target went away, with its kind
         std::string FieldName;
         TObjType Kind = otDependency;
     };
+    static constexpr uintptr_t kExtra = 1;
+    TExtra* extra() const { return reinterpret_cast<TExtra*>(link_ & ~kExtra); }
+    TExtra& MakeExtra();
     static const std::string kNoText;
-    std::unique_ptr<TExtra> extra_;
+    uintptr_t link_ = 0;  // the target, or the side record | kExtra
 };
 
 // The references of one object, in the order they were registered. Records

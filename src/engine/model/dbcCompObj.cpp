@@ -370,8 +370,8 @@ void TFldData::DropDependents() {
     const std::string self = TableName + "(" + Name + ")";
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (!d->Active || !d->Target) continue;
-        TDbObj* t = d->Target;
+        if (!d->Active || !d->Target()) continue;
+        TDbObj* t = d->Target();
         if (auto* prc = As<TPrcData>(t); prc && prc->Source != prc->GetStubBody()) {
             AddComment(FormatComment("Empty " + prc->Name + " for drop " + self));
             prc->EmptyProcedureBody(true);
@@ -420,8 +420,8 @@ void TFldData::CreateDependencies() {
     if (IsComputed()) {
         for (int i = 0; i < Dependencies.Count(); ++i) {
             TDependObj* d = Dependencies[i];
-            if (d->Active && d->Target && d->Target->ObjType == otFunction) {
-                d->Target->DoCreate();
+            if (d->Active && d->Target() && d->Target()->ObjType == otFunction) {
+                d->Target()->DoCreate();
                 d->Active = false;
             }
         }
@@ -575,7 +575,7 @@ void TTblData::SetPositionsChanged(bool value) {
 
 void TTblData::MarkViewsForRecreate() {
     for (TDependObj* d : Dependents)
-        if (auto* v = As<TViwData>(d->Target)) v->SetRecreate(true);
+        if (auto* v = As<TViwData>(d->Target())) v->SetRecreate(true);
 }
 
 bool TTblData::GetExists() const { return TDbObj::GetExists(); }
@@ -630,12 +630,12 @@ void TTblData::DropDependents() {
     }
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (d->Target == this) {
+        if (d->Target() == this) {
             d->Active = false;
             continue;
         }
-        if (!d->Active || !d->Target) continue;
-        TDbObj* t = d->Target;
+        if (!d->Active || !d->Target()) continue;
+        TDbObj* t = d->Target();
         if (As<TCtrData>(t)) {
             t->DoDrop();
             d->Active = false;

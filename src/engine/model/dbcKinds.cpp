@@ -43,8 +43,8 @@ void TDmnData::DropDependents() {
     TDbObj::DropDependents();
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (!d->Active || !d->Target) continue;
-        TDbObj* t = d->Target;
+        if (!d->Active || !d->Target()) continue;
+        TDbObj* t = d->Target();
         if (t->ObjType == otDomain || t->ObjType == otView) {
             t->DoDrop();
             d->Active = false;
@@ -63,8 +63,8 @@ void TDmnData::CreateDependencies() {
     TDbObj::CreateDependencies();
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
-        if (d->Active && d->Target && d->Target->ObjType == otDomain) {
-            d->Target->DoCreate();
+        if (d->Active && d->Target() && d->Target()->ObjType == otDomain) {
+            d->Target()->DoCreate();
             d->Active = false;
         }
     }
@@ -166,14 +166,14 @@ void TCtrData::DropDependents() {
     if (ConstraintType != ctPrimaryKey && ConstraintType != ctUnique) return;
     AddConnectIB(this);
     for (int i = 0; i < Dependents.Count(); ++i) {
-        auto* fk = As<TCtrData>(Dependents[i]->Target);
+        auto* fk = As<TCtrData>(Dependents[i]->Target());
         if (fk && fk->ConstraintType == ctForeignKey) fk->DoDrop();
     }
 }
 
 void TCtrData::CreateDependencies() {
     for (int i = 0; i < Dependencies.Count(); ++i) {
-        TDbObj* t = Dependencies[i]->Target;
+        TDbObj* t = Dependencies[i]->Target();
         if (t && (t->ObjType == otTable || t->ObjType == otField)) t->DoCreate();
     }
 }
@@ -302,15 +302,15 @@ void TViwData::DoCreate() {
 void TViwData::DropDependents() {
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (d->Target == this) {
+        if (d->Target() == this) {
             d->Active = false;
             continue;
         }
-        if (!d->Active || !d->Target) continue;
-        if (auto* t = As<TTrgData>(d->Target)) {
+        if (!d->Active || !d->Target()) continue;
+        if (auto* t = As<TTrgData>(d->Target())) {
             t->EmptyTriggerBody();
             d->Active = false;
-        } else if (auto* p = As<TPrcData>(d->Target)) {
+        } else if (auto* p = As<TPrcData>(d->Target())) {
             p->EmptyProcedureBody(true);
             d->Active = false;
         }
@@ -321,7 +321,7 @@ void TViwData::DropDependents() {
     for (TFldData* f : Columns) {
         for (int i = 0; i < f->Dependents.Count(); ++i) {
             TDependObj* d = f->Dependents[i];
-            TDbObj* t = d->Target;
+            TDbObj* t = d->Target();
             if (!d->Active || !t || t == this || t == f || !t->GetExists()) continue;
             if (auto* g = As<TTrgData>(t)) {
                 if (g->RelationName == Name) continue;
@@ -365,7 +365,7 @@ void CreateUsedViews(TDbObj* obj, const std::string& forWhat) {
     TCustomObjs* target = TargetOf(obj);
     for (int i = 0; i < obj->Dependencies.Count(); ++i) {
         TDependObj* d = obj->Dependencies[i];
-        auto* v = As<TViwData>(d->Target);
+        auto* v = As<TViwData>(d->Target());
         if (!v) continue;
         if (!v->GetExists()) {
             if (TCustomSQLExec* exec = obj->GetSQLExec())
@@ -397,7 +397,7 @@ void TViwData::CreateDependencies() {
     TCustomObjs* target = TargetOf(this);
     for (int i = 0; i < Dependencies.Count(); ++i) {
         TDependObj* d = Dependencies[i];
-        auto* tbl = As<TTblData>(d->Target);
+        auto* tbl = As<TTblData>(d->Target());
         if (!tbl || d->FieldName().empty()) continue;
         TFldData* mc = tbl->Fields.Find(d->FieldName());
         TFldData* tc = target ? target->FindTableColumn(tbl->Name, d->FieldName()) : nullptr;
@@ -412,7 +412,7 @@ void TViwData::CreateDependencies() {
 void TViwData::AfterCreate() {
     TDbObj::AfterCreate();
     for (TDependObj* d : Dependents) {
-        TDbObj* t = d->Target;
+        TDbObj* t = d->Target();
         if (!t || (t->ObjType != otView && t->ObjType != otDomain)) continue;
         d->Active = true;
         if (TDependObj* back = t->Dependencies.Find(this, d->FieldName())) back->Active = true;
@@ -582,7 +582,7 @@ void TTrgData::DropDependents() {
     if (TViwData* v = target ? target->FindView(RelationName) : nullptr) {
         for (int i = 0; i < v->Dependents.Count(); ++i) {
             TDependObj* d = v->Dependents[i];
-            auto* t = As<TTrgData>(d->Target);
+            auto* t = As<TTrgData>(d->Target());
             if (!d->Active || !t || t->Name == Name || !t->GetExists() || t->Source == t->GetStubBody()) continue;
             t->EmptyTriggerBody();
             d->Active = false;
@@ -713,17 +713,17 @@ void TPrcData::DropDependents() {
     }
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (!d->Active || !d->Target || !d->Target->GetExists() || d->Target->ObjType == otField) continue;
-        d->Target->DoDrop();
+        if (!d->Active || !d->Target() || !d->Target()->GetExists() || d->Target()->ObjType == otField) continue;
+        d->Target()->DoDrop();
         d->Active = false;
     }
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (!d->Active || !d->Target) continue;
-        if (auto* f = As<TFldData>(d->Target); f && f->IsComputed()) {
+        if (!d->Active || !d->Target()) continue;
+        if (auto* f = As<TFldData>(d->Target()); f && f->IsComputed()) {
             f->DoDrop();
             d->Active = false;
-        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName().empty()) {
+        } else if (auto* t = As<TTblData>(d->Target()); t && !d->FieldName().empty()) {
             TTblData* same = Objs ? Objs->FindTable(t->Name) : t;
             if (TFldData* c = same ? same->Fields.Find(d->FieldName()) : nullptr; c && c->IsComputed()) c->DoDrop();
             d->Active = false;
@@ -910,8 +910,8 @@ void TUdfData::DropDependents() {
     TCustomObjs* target = TargetOf(this);
     for (int i = 0; i < Dependents.Count(); ++i) {
         TDependObj* d = Dependents[i];
-        if (!d->Target) continue;
-        if (auto* f = As<TFldData>(d->Target)) {
+        if (!d->Target()) continue;
+        if (auto* f = As<TFldData>(d->Target())) {
             if (TViwData* v = target ? target->FindView(f->TableName) : nullptr) {
                 v->DoDrop();
                 d->Active = false;
@@ -919,7 +919,7 @@ void TUdfData::DropDependents() {
                 f->DoDrop();
                 d->Active = false;
             }
-        } else if (auto* t = As<TTblData>(d->Target); t && !d->FieldName().empty()) {
+        } else if (auto* t = As<TTblData>(d->Target()); t && !d->FieldName().empty()) {
             TFldData* c = target ? target->FindTableColumn(t->Name, d->FieldName()) : nullptr;
             if (c && c->IsComputed() && c->GetExists()) c->DoDrop();
             d->Active = false;
@@ -932,7 +932,7 @@ void TUdfData::AfterDrop() {
     TCustomObjs* master = MasterOf(this);
     if (!master) return;
     for (int i = 0; i < Dependents.Count(); ++i) {
-        auto* f = As<TFldData>(Dependents[i]->Target);
+        auto* f = As<TFldData>(Dependents[i]->Target());
         if (!f) continue;
         if (TViwData* v = master->FindView(f->TableName); v && !v->GetExists()) {
             v->DoCreate();

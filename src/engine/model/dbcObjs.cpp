@@ -146,12 +146,14 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
             const std::string names = SetNamesText(o.IBServerOptions);
             if (!names.empty()) w.Statement(names);
         }
-        if (o.ScriptOptions.SQLDialect) w.Statement("SET SQL DIALECT " + std::to_string(o.IBServerOptions.SQLDialect()));
+        if (o.ScriptOptions.SQLDialect)
+            w.Statement("SET SQL DIALECT " + std::to_string(o.IBServerOptions.SQLDialect()));
         if (o.ScriptOptions.Connect && !o.ConnectionOptions.DatabaseName.empty()) {
             std::string create = "CREATE DATABASE " + QuoteString(o.ConnectionOptions.DatabaseName, dbInterBase);
             if (o.IBServerOptions.DatabaseOptions.PageSize > 0)
                 create += " PAGE_SIZE " + std::to_string(o.IBServerOptions.DatabaseOptions.PageSize);
-            if (!o.IBServerOptions.DBCharSet().empty()) create += " DEFAULT CHARACTER SET " + o.IBServerOptions.DBCharSet();
+            if (!o.IBServerOptions.DBCharSet().empty())
+                create += " DEFAULT CHARACTER SET " + o.IBServerOptions.DBCharSet();
             w.Statement(create);
         }
     } else if ((db == dbMSSQL || db == dbMySQL) && !o.ConnectionOptions.DatabaseName.empty()) {
@@ -249,7 +251,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
     std::function<void(TViwData*)> place = [&](TViwData* v) {
         if (placed.count(v) || !visiting.insert(v).second) return;  // a cycle ends here
         for (TDependObj* d : v->Dependencies)
-            if (d->Target && d->Target != v && d->Target->ObjType == otView) place(static_cast<TViwData*>(d->Target));
+            if (d->Target() && d->Target() != v && d->Target()->ObjType == otView)
+                place(static_cast<TViwData*>(d->Target()));
         visiting.erase(v);
         if (placed.insert(v).second) viewOrder.push_back(v);
     };

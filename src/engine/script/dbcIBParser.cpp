@@ -2559,7 +2559,7 @@ void TIbParser::FinishParse() {
             AddDepend(col, dmn);
             std::vector<TDbObj*> views;
             for (auto* d : col->Dependents)
-                if (d->Target && d->Target->ObjType == otView) views.push_back(d->Target);
+                if (d->Target() && d->Target()->ObjType == otView) views.push_back(d->Target());
             for (auto* v : views) AddDepend(v, dmn, col->Name);
         }
     }

@@ -42,13 +42,13 @@ TEST_F(Dependencies, PairHoldsBothEndsAndTheSameReferenceIsRegisteredOnce) {
     TDependObj* usedBy = e->Dependents[0];
     EXPECT_EQ(uses->Name(), "E_FAIL");
     EXPECT_EQ(uses->ObjType(), otException);
-    EXPECT_EQ(uses->Target, e);
+    EXPECT_EQ(uses->Target(), e);
     EXPECT_EQ(uses->SourceLine, 12);
     EXPECT_EQ(uses->SourceColumn, 4);
     EXPECT_TRUE(uses->Active);
     EXPECT_EQ(usedBy->Name(), "P");
     EXPECT_EQ(usedBy->ObjType(), otProcedure);
-    EXPECT_EQ(usedBy->Target, p);
+    EXPECT_EQ(usedBy->Target(), p);
 
     // another field name is another reference
     TDbObj::AddDependency(&o, p, e, -1, -1, "X");
@@ -75,13 +75,13 @@ TEST_F(Dependencies, FieldNamesLeadToColumns) {
     TDbObj::AddDependency(&o, p, v, -1, -1, "VID");
     TDbObj::AddDependency(&o, p, q, -1, -1, "OUT_PARAM");  // parameters are not tracked
     ASSERT_EQ(p->Dependencies.Count(), 3);
-    EXPECT_EQ(p->Dependencies[0]->Target, t->Fields.Find("NAME"));
+    EXPECT_EQ(p->Dependencies[0]->Target(), t->Fields.Find("NAME"));
     EXPECT_EQ(p->Dependencies[0]->FieldName(), "");
-    EXPECT_EQ(p->Dependencies[1]->Target, v->Columns.Find("VID"));
-    EXPECT_EQ(p->Dependencies[2]->Target, q);
+    EXPECT_EQ(p->Dependencies[1]->Target(), v->Columns.Find("VID"));
+    EXPECT_EQ(p->Dependencies[2]->Target(), q);
     EXPECT_EQ(p->Dependencies[2]->FieldName(), "");
     EXPECT_TRUE(t->Dependents.Empty());
-    EXPECT_EQ(t->Fields.Find("NAME")->Dependents[0]->Target, p);
+    EXPECT_EQ(t->Fields.Find("NAME")->Dependents[0]->Target(), p);
 }
 
 TEST_F(Dependencies, TableOnDomainThroughColumnIsRegisteredForTableAndColumn) {
@@ -89,10 +89,10 @@ TEST_F(Dependencies, TableOnDomainThroughColumnIsRegisteredForTableAndColumn) {
     TDmnData* d = AddDomain("D_NAME");
     TDbObj::AddDependency(&o, t, d, -1, -1, "NAME");
     ASSERT_EQ(t->Dependencies.Count(), 1);
-    EXPECT_EQ(t->Dependencies[0]->Target, d);
+    EXPECT_EQ(t->Dependencies[0]->Target(), d);
     TFldData* name = t->Fields.Find("NAME");
     ASSERT_EQ(name->Dependencies.Count(), 1);
-    EXPECT_EQ(name->Dependencies[0]->Target, d);
+    EXPECT_EQ(name->Dependencies[0]->Target(), d);
     EXPECT_EQ(d->Dependents.Count(), 2);
 }
 
@@ -126,9 +126,9 @@ TEST_F(Dependencies, FreeingAnObjectDetachesTheOtherEnds) {
         dup.reset();
         for (TPrcData* p : procs) {
             ASSERT_EQ(p->Dependencies.Count(), 1);
-            EXPECT_EQ(p->Dependencies[0]->Target, nullptr);
+            EXPECT_EQ(p->Dependencies[0]->Target(), nullptr);
             EXPECT_FALSE(p->Dependencies[0]->Active);
-            EXPECT_EQ(p->Dependents[0]->Target, nullptr);
+            EXPECT_EQ(p->Dependents[0]->Target(), nullptr);
             EXPECT_FALSE(p->HasMissingDependency());
             // a new object, possibly at the same address, registers afresh
             TDbObj::AddDependency(&o, p, e);
@@ -175,20 +175,20 @@ TEST_F(Dependencies, ClearingTheCollectionUnlinksTheObjectsOutsideIt) {
         ASSERT_EQ(loose->Dependencies.Count(), static_cast<int>(inside.size()) + 1);
         ASSERT_EQ(loose->Dependents.Count(), static_cast<int>(inside.size()));
         for (int i = 0; i < static_cast<int>(inside.size()); ++i) {
-            EXPECT_EQ(loose->Dependencies[i]->Target, nullptr) << loose->Dependencies[i]->Name();
+            EXPECT_EQ(loose->Dependencies[i]->Target(), nullptr) << loose->Dependencies[i]->Name();
             EXPECT_FALSE(loose->Dependencies[i]->Active);
-            EXPECT_EQ(loose->Dependents[i]->Target, nullptr) << loose->Dependents[i]->Name();
+            EXPECT_EQ(loose->Dependents[i]->Target(), nullptr) << loose->Dependents[i]->Name();
         }
         TDependObj* toTaken = loose->Dependencies.Find(taken.get(), "");
         ASSERT_NE(toTaken, nullptr);
         EXPECT_TRUE(toTaken->Active);
         ASSERT_EQ(taken->Dependencies.Count(), takenUses);
         ASSERT_EQ(taken->Dependents.Count(), takenUsers + 1);
-        for (TDependObj* d : taken->Dependencies) EXPECT_EQ(d->Target, nullptr) << d->Name();
-        for (TDependObj* d : taken->Dependents) EXPECT_EQ(d->Target, d->Name() == "LOOSE" ? loose.get() : nullptr);
+        for (TDependObj* d : taken->Dependencies) EXPECT_EQ(d->Target(), nullptr) << d->Name();
+        for (TDependObj* d : taken->Dependents) EXPECT_EQ(d->Target(), d->Name() == "LOOSE" ? loose.get() : nullptr);
         // Both outside objects free cleanly, each unlinking from the other.
         taken.reset();
-        EXPECT_EQ(toTaken->Target, nullptr);
+        EXPECT_EQ(toTaken->Target(), nullptr);
         loose.reset();
     }
 }

@@ -191,7 +191,7 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
         int i = 0;
         for (TDependObj* d : user->Dependencies) {
             ASSERT_EQ(d, first[i]);
-            EXPECT_EQ(d->Target, used[i]);
+            EXPECT_EQ(d->Target(), used[i]);
             EXPECT_EQ(d->Name(), used[i]->Name);
             EXPECT_EQ(d->SourceLine, i);
             EXPECT_EQ(d->SourceColumn, i + 1);
@@ -216,7 +216,7 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
         for (int k = 0; k < n; ++k) {
             TDependObj* d = user->Dependencies[k];
             EXPECT_EQ(d, first[k]);
-            EXPECT_EQ(d->Target, k % 2 ? used[k] : nullptr) << k;
+            EXPECT_EQ(d->Target(), k % 2 ? used[k] : nullptr) << k;
             EXPECT_EQ(d->Active, k % 2 == 1) << k;
             EXPECT_EQ(d->Name(), "P" + std::to_string(k));  // the name stays, and the kind
             EXPECT_EQ(d->ObjType(), otProcedure) << k;
@@ -226,7 +226,7 @@ TEST(DependencyLists, RecordsStayPutAndAreFoundAtEveryLength) {
         }
         for (TDependObj* d : user->Dependents) {
             const int k = std::stoi(d->FieldName().substr(1));
-            EXPECT_EQ(d->Target, k % 2 ? used[k] : nullptr) << k;
+            EXPECT_EQ(d->Target(), k % 2 ? used[k] : nullptr) << k;
         }
         EXPECT_FALSE(user->HasMissingDependency());
 

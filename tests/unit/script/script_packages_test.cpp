@@ -139,10 +139,10 @@ TEST_P(Uses, AreRecorded) {
     // Nothing else: routine names inside a package resolve to nothing.
     std::string others;
     for (TDependObj* d : obj->Dependencies) {
-        ASSERT_NE(d->Target, nullptr);
-        if (d->Target->ObjType == otField) continue;
+        ASSERT_NE(d->Target(), nullptr);
+        if (d->Target()->ObjType == otField) continue;
         bool listed = false;
-        for (const auto& [kind, name] : GetParam().deps) listed = listed || r.objs().Find(kind, name) == d->Target;
+        for (const auto& [kind, name] : GetParam().deps) listed = listed || r.objs().Find(kind, name) == d->Target();
         if (!listed) others += d->Name() + " ";
     }
     EXPECT_EQ(others, "");
