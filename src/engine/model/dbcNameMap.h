@@ -1,7 +1,7 @@
-// Values by name (exact bytes) in one open-addressing table: for the look-ups
-// a pass over a whole schema builds, where a node per entry would cost an
-// allocation and a cache miss or two per probe. A value's address holds
-// until the next entry is made.
+// Values by name (exact bytes): an open-addressing table over the entries in
+// the order they were made, for the look-ups a pass over a whole schema
+// builds, where a node per entry would cost an allocation and a cache miss
+// or two per probe. A value's address holds until the next entry is made.
 #pragma once
 
 #include <cstdint>
@@ -19,51 +19,58 @@ class TNameMap {
 public:
     // The value under key, made with V() when absent, and whether it was made.
     std::pair<V*, bool> TryEmplace(std::string_view key) {
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const uint64_t h = Hash(key);
-        size_t s = h & (slots_.size() - 1);
-        for (; slots_[s].hash; s = (s + 1) & (slots_.size() - 1))
-            if (slots_[s].hash == h && slots_[s].key == key) return {&slots_[s].value, false};
-        slots_[s].hash = h;
-        slots_[s].key = key;
-        ++count_;
-        return {&slots_[s].value, true};
+        if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+        const auto h = static_cast<uint32_t>(HashText(key));
+        const size_t mask = slots_.size() - 1;
+        size_t s = h & mask;
+        for (; slots_[s].entry; s = (s + 1) & mask)
+            if (slots_[s].hash == h && entries_[slots_[s].entry - 1].key == key)
+                return {&entries_[slots_[s].entry - 1].value, false};
+        entries_.push_back({std::string(key), V{}});
+        slots_[s] = {static_cast<uint32_t>(entries_.size()), h};
+        return {&entries_.back().value, true};
     }
     V& operator[](std::string_view key) { return *TryEmplace(key).first; }
     // The value under key, or nil.
     V* Find(std::string_view key) {
         if (slots_.empty()) return nullptr;
-        const uint64_t h = Hash(key);
-        for (size_t s = h & (slots_.size() - 1); slots_[s].hash; s = (s + 1) & (slots_.size() - 1))
-            if (slots_[s].hash == h && slots_[s].key == key) return &slots_[s].value;
+        const auto h = static_cast<uint32_t>(HashText(key));
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = h & mask; slots_[s].entry; s = (s + 1) & mask)
+            if (slots_[s].hash == h && entries_[slots_[s].entry - 1].key == key)
+                return &entries_[slots_[s].entry - 1].value;
         return nullptr;
     }
     void Clear() {
         slots_.clear();
-        count_ = 0;
+        entries_.clear();
     }
-    size_t Count() const { return count_; }
+    size_t Count() const { return entries_.size(); }
 
 private:
-    struct TSlot {
-        uint64_t hash = 0;  // 0: free
+    // Entries in the order they were made; the table holds entry + 1 (0:
+    // free) with the key's hash, so that growing reads no key.
+    struct TEntry {
         std::string key;
-        V value{};
+        V value;
     };
-    static uint64_t Hash(std::string_view key) { return HashText(key) | 1; }
+    struct TSlot {
+        uint32_t entry = 0;
+        uint32_t hash = 0;
+    };
     void Grow() {
         std::vector<TSlot> old(slots_.empty() ? 16 : slots_.size() * 2);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
-        for (TSlot& o : old) {
-            if (!o.hash) continue;
+        for (const TSlot& o : old) {
+            if (!o.entry) continue;
             size_t s = o.hash & mask;
-            while (slots_[s].hash) s = (s + 1) & mask;
-            slots_[s] = std::move(o);
+            while (slots_[s].entry) s = (s + 1) & mask;
+            slots_[s] = o;
         }
     }
     std::vector<TSlot> slots_;
-    size_t count_ = 0;
+    std::vector<TEntry> entries_;
 };
 
 }  // namespace dbc
