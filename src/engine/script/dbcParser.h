@@ -99,9 +99,8 @@ public:
     virtual void NextAndExpect(uint8_t kind);
     virtual void ParseSize(TFldData* target);
     virtual bool IsWord(const std::string& text) const;
-    // IsWord for a literal: only a name can be the word, so no text is made
-    // for other tokens.
-    bool IsWord(const char* text) const { return Token == tkIdent && IsWord(std::string(text)); }
+    // IsWord for a literal, compared in place: no text is made.
+    bool IsWord(const char* text) const { return Token == tkIdent && SameText(TokenText, text); }
     virtual void ExpectWord(const std::string& text);
     // Reads the lines as one text joined by CR LF.
     void Parse(const TStringList& lines, TObjs* objs);
