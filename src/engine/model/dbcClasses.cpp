@@ -509,7 +509,8 @@ TDependObj::~TDependObj() {
 
 TDependObj::TExtra& TDependObj::MakeExtra() {
     if (!(link_ & kExtra)) {
-        auto* x = new TExtra{.Target = reinterpret_cast<TDbObj*>(link_)};
+        auto* x = new TExtra;
+        x->Target = reinterpret_cast<TDbObj*>(link_);
         link_ = reinterpret_cast<uintptr_t>(x) | kExtra;
     }
     return *extra();

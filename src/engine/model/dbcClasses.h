@@ -287,11 +287,14 @@ public:
 
     TDbObj* Counterpart = nullptr;  // not owned
     TCustomObjs* Objs = nullptr;    // not owned
-    TDependList Dependents;         // who uses this object; keyed by the user's Name
-    TDependList Dependencies;       // what this object uses; keyed by the used object's Name
+    TDependList Dependents;  // who uses this object; keyed by the user's Name
+    // Placed to fill the rest of the object's first 64 bytes: a walk over
+    // names (a column list scanned for one) reads one cache line per object,
+    // the one holding Dependents.
+    std::string Name;
+    TDependList Dependencies;  // what this object uses; keyed by the used object's Name
     TSparseText Description;
     TSparseText Source;
-    std::string Name;
     TObjType ObjType = otUnknown;
     bool Exists = true;
 
