@@ -57,11 +57,12 @@ public:
     std::string ClassName() const override { return "TFldData"; }
     TFldData* AsField() override { return this; }
 
-    TSparseText Default;
-    TSparseText DomainName;
+    // Texts many columns repeat, shared between equal ones.
+    TSharedText Default;
+    TSharedText DomainName;
     // The table, view or routine the column belongs to.
     TSharedText TableName;
-    TSparseText CharSet;
+    TSharedText CharSet;
     TDbObj* Parent = nullptr;  // not owned
     int32_t Length = 0;
     int32_t CharLength = 0;  // -1 = MAX (other dialects)
