@@ -167,20 +167,27 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
     std::thread killer([&] {
         fb_test::TFbConn c(env, db.TcpName);
         c.Conn.SetConnected(true);
+        // The copy column is committed just before the copy starts. A busy
+        // attachment can be missing from a monitoring snapshot, so the cut is
+        // repeated until one snapshot held the attachment it deletes.
+        bool copying = false;
         while (!stop && !cut) {
-            // A transaction per look: the monitoring tables are a snapshot of it.
             c.Conn.StartTransaction();
-            const std::string running = c.Scalar(
-                "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> "
-                "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'UPDATE'");
-            c.Conn.Commit();
-            if (running != "0") {
-                c.Exec(
-                    "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                    "MON$SYSTEM_FLAG = 0");
-                cut = true;
+            if (!copying)
+                copying = c.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A' AND "
+                                   "RDB$FIELD_NAME = 'IBCTEMP'") != "0";
+            if (copying) {
+                const char* others = "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                                     "MON$SYSTEM_FLAG = 0";
+                if (c.Scalar(std::string("SELECT COUNT(*) ") + others) != "0") {
+                    auto q = c.Conn.CreateQuery(nullptr);
+                    q->GetSQL().SetText(std::string("DELETE ") + others);
+                    q->ExecSQL();
+                    cut = true;
+                }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            c.Conn.Commit();
+            if (!copying) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     const auto r = convergence::RunCli(
