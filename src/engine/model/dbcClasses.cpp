@@ -457,7 +457,9 @@ std::string TDbObj::GetKey() const {
 
 void TDbObj::RegisterPair(TDbObj* obj, TDbObj* dependOn, int32_t line, int32_t column, const std::string& fieldName) {
     if (obj->Dependencies.Find(dependOn, fieldName)) return;
-    TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
+    // Of all records, only a view's feed a name index. The locked add waits
+    // for every store before it, so it is kept off the other records.
+    if (obj->AsView()) TCustomObjs::namesChanged_.fetch_add(1, std::memory_order_relaxed);
     obj->Dependencies.Emplace(dependOn, fieldName, line, column);
     dependOn->Dependents.Emplace(obj, fieldName, line, column);
 }

@@ -191,6 +191,10 @@ public:
     // The first record of that name, or nil.
     TDependObj* FindName(const std::string& name) const;
     void SetAllActive(bool active);
+    // Asks for the first block early (a list about to be read or appended to).
+    void Prefetch() const {
+        if (head_) __builtin_prefetch(head_);
+    }
 
     class iterator {
     public:
@@ -539,6 +543,15 @@ public:
         for (const std::unique_ptr<TDbObj>& o : items_)
             if (o) f(o.get());
     }
+    // Filing places: how many there are, the object at one (nil when it was
+    // taken out), and the places in key order (the order of a walk; empty
+    // places may be among them).
+    size_t FiledCount() const { return items_.size(); }
+    TDbObj* FiledAt(size_t place) const { return items_[place].get(); }
+    const std::vector<uint32_t>& FiledPlacesInKeyOrder() const {
+        Sort();
+        return order_;
+    }
 
 protected:
     // Index of the first filed object under key, or -1.
@@ -786,7 +799,7 @@ private:
     mutable TNameIndex<TIdxData> indicesOn_;
     mutable TNameIndex<TViwData> viewsReferring_;
     // Bumped, in every collection, when a trigger's relation is set or a
-    // reference record is added.
+    // view's reference record is added.
     static std::atomic<uint64_t> namesChanged_;
     friend class TTrgData;
 };

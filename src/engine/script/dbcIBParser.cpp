@@ -2519,9 +2519,10 @@ void TIbParser::ParseDescribe() {
 
 void TIbParser::FinishParse() {
     if (!Objs) return;
-    // 1. grant kinds
-    for (auto* g : Objs->Grants) {
-        if (g->GrantKind != coGrant) continue;
+    // 1. grant kinds (each grant on its own: in filing order)
+    Objs->Grants.ForEachFiled([this](TDbObj* o) {
+        auto* g = static_cast<TGntData*>(o);
+        if (g->GrantKind != coGrant) return;
         if (Objs->FindRole(g->Grantee))
             g->GrantKind = coRoleGrant;
         else if (Objs->FindTable(g->Grantee) || Objs->FindView(g->Grantee) || Objs->FindProcedure(g->Grantee) ||
@@ -2529,7 +2530,7 @@ void TIbParser::FinishParse() {
             g->GrantKind = coObjGrant;
         else
             g->GrantKind = coUserGrant;
-    }
+    });
     // 2. indices that only repeat a key constraint
     {
         TNameMap<TCtrData*> keysByName;
@@ -2550,19 +2551,17 @@ void TIbParser::FinishParse() {
     }
     // 3. the common links
     TCustomSQLParser::FinishParse();
-    // 4. domain users
-    for (auto* tbl : Objs->Tables) {
-        for (auto* col : tbl->Fields) {
+    // 4. domain users (no link made here changes a column's Dependents)
+    AddDependsInKeyOrder(Objs->Tables, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
+        for (auto* col : static_cast<TTblData*>(o)->Fields) {
             if (col->TypeCode != dtDomain) continue;
             TDmnData* dmn = Objs->FindDomain(col->DomainName);
             if (!dmn) continue;
-            AddDepend(col, dmn);
-            std::vector<TDbObj*> views;
+            links.push_back({col, dmn, &kNoField});
             for (auto* d : col->Dependents)
-                if (d->Target() && d->Target()->ObjType == otView) views.push_back(d->Target());
-            for (auto* v : views) AddDepend(v, dmn, col->Name);
+                if (d->Target() && d->Target()->ObjType == otView) links.push_back({d->Target(), dmn, &col->Name});
         }
-    }
+    });
 }
 
 }  // namespace dbc

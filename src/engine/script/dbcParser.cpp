@@ -263,6 +263,42 @@ void TCustomParser::AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fi
         LinkTableDomains(obj, static_cast<TTblData*>(refObj));
 }
 
+void TCustomParser::AddDepends(const std::vector<TLink>& links) {
+    // Two steps ahead the objects' lines holding the lists, one step ahead
+    // the lists' first blocks (their addresses are in those lines by then).
+    constexpr size_t kAhead = 8;
+    const size_t n = links.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            const TLink& far = links[i + 2 * kAhead];
+            __builtin_prefetch(&far.Obj->Dependencies);
+            __builtin_prefetch(&far.RefObj->Dependents);
+        }
+        if (i + kAhead < n) {
+            const TLink& near = links[i + kAhead];
+            near.Obj->Dependencies.Prefetch();
+            near.RefObj->Dependents.Prefetch();
+        }
+        AddDepend(links[i].Obj, links[i].RefObj, *links[i].FieldName);
+    }
+}
+
+void TCustomParser::AddDependsInKeyOrder(const TObjListBase& list, const TLinksOf& linksOf) {
+    const size_t places = list.FiledCount();
+    std::vector<TLink> found;
+    std::vector<uint32_t> from(places + 1);
+    for (size_t p = 0; p < places; ++p) {
+        from[p] = static_cast<uint32_t>(found.size());
+        if (TDbObj* o = list.FiledAt(p)) linksOf(o, p, found);
+    }
+    from[places] = static_cast<uint32_t>(found.size());
+    std::vector<TLink> links;
+    links.reserve(found.size());
+    for (uint32_t p : list.FiledPlacesInKeyOrder())
+        links.insert(links.end(), found.begin() + from[p], found.begin() + from[p + 1]);
+    AddDepends(links);
+}
+
 void TCustomParser::LinkTableDomains(TDbObj* view, TTblData* tbl) {
     if (!Objs) return;
     for (auto* col : tbl->Fields) {
@@ -291,41 +327,47 @@ void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initia
 void TCustomSQLParser::FinishParse() {
     if (!Objs) return;
     // 1. indices
-    for (auto* idx : Objs->Indices) {
+    AddDependsInKeyOrder(Objs->Indices, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
+        auto* idx = static_cast<TIdxData*>(o);
         auto* tbl = Objs->FindTable(idx->TableName);
-        if (!tbl) continue;
-        AddDepend(idx, tbl);
+        if (!tbl) return;
+        links.push_back({idx, tbl, &kNoField});
         for (const auto& c : idx->Columns)
-            if (TFldData* f = tbl->Fields.Find(c)) AddDepend(idx, f);
-    }
+            if (TFldData* f = tbl->Fields.Find(c)) links.push_back({idx, f, &kNoField});
+    });
     // 2. constraints: own table and columns, referenced table and columns
-    TNameMap<std::vector<TCtrData*>> keysByTable;
-    for (auto* ctr : Objs->Constraints) {
+    std::vector<TCtrData*> keyAt(Objs->Constraints.FiledCount());
+    AddDependsInKeyOrder(Objs->Constraints, [this, &keyAt](TDbObj* o, size_t place, std::vector<TLink>& links) {
+        auto* ctr = static_cast<TCtrData*>(o);
         if (auto* tbl = Objs->FindTable(ctr->TableName)) {
-            AddDepend(ctr, tbl);
+            links.push_back({ctr, tbl, &kNoField});
             for (const auto& c : ctr->Columns)
-                if (TFldData* f = tbl->Fields.Find(c)) AddDepend(ctr, f);
+                if (TFldData* f = tbl->Fields.Find(c)) links.push_back({ctr, f, &kNoField});
         }
         if (!ctr->RefTable.empty())
             if (auto* ref = Objs->FindTable(ctr->RefTable)) {
-                AddDepend(ctr, ref);
+                links.push_back({ctr, ref, &kNoField});
                 for (const auto& c : ctr->RefColumns)
-                    if (TFldData* f = ref->Fields.Find(c)) AddDepend(ctr, f);
+                    if (TFldData* f = ref->Fields.Find(c)) links.push_back({ctr, f, &kNoField});
             }
-        if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique)
-            keysByTable[ctr->TableName.str()].push_back(ctr);
-    }
+        if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique) keyAt[place] = ctr;
+    });
+    // a table's keys in key order
+    TNameMap<std::vector<TCtrData*>> keysByTable;
+    for (uint32_t place : Objs->Constraints.FiledPlacesInKeyOrder())
+        if (TCtrData* key = keyAt[place]) keysByTable[key->TableName.str()].push_back(key);
     // 3. foreign keys to the key they reference
-    for (auto* ctr : Objs->Constraints) {
-        if (ctr->ConstraintType != ctForeignKey) continue;
+    AddDependsInKeyOrder(Objs->Constraints, [&keysByTable](TDbObj* o, size_t, std::vector<TLink>& links) {
+        auto* ctr = static_cast<TCtrData*>(o);
+        if (ctr->ConstraintType != ctForeignKey) return;
         const std::vector<TCtrData*>* keys = keysByTable.Find(ctr->RefTable.str());
-        if (!keys) continue;
+        if (!keys) return;
         for (auto* key : *keys)
             if (key->Columns == ctr->RefColumns) {
-                AddDepend(ctr, key);
+                links.push_back({ctr, key, &kNoField});
                 break;
             }
-    }
+    });
     // 4. grants to their object and grantee
     auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int32_t systemCode) {
         const TKindInfo* k = KindOfSystemCode(systemCode);

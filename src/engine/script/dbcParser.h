@@ -132,6 +132,21 @@ public:
     // Whether log lines go anywhere (so that their texts are only built then).
     bool Logging() const;
     void AddDepend(TDbObj* obj, TDbObj* refObj, const std::string& fieldName = kNoField);
+    // Links made after the parse, queued in order and then made in that order
+    // by AddDepends, which fetches the lists of the links ahead early: the
+    // objects of a large script lie far apart in memory.
+    struct TLink {
+        TDbObj* Obj;
+        TDbObj* RefObj;
+        const std::string* FieldName;
+    };
+    void AddDepends(const std::vector<TLink>& links);
+    // The links of every object of list, as a walk over it calling linksOf
+    // (which appends an object's links; place is its filing place) would
+    // make them. The objects are visited in filing order, about their order
+    // in memory, and the links made in key order.
+    using TLinksOf = std::function<void(TDbObj* obj, size_t place, std::vector<TLink>& links)>;
+    void AddDependsInKeyOrder(const TObjListBase& list, const TLinksOf& linksOf);
     // A view reading a table's column depends on the domains of all the
     // table's columns (with the column's name).
     void LinkTableDomains(TDbObj* view, TTblData* tbl);
