@@ -744,12 +744,37 @@ void TObjListBase::SetCaseInsensitive(bool ci) {
 }
 
 void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf) {
+    // The refiling follows the key order of the old keys.
+    Sort();
+    // The new keys and their hashes are made in the present filing order,
+    // about the objects' order in memory (a walk in key order jumps), and
+    // overwrite the old ones in place. When none changed, the filing order
+    // refiled below is the key order still.
+    std::vector<uint32_t> hashAt(items_.size());
+    bool changed = false;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        TDbObj* o = items_[i].get();
+        if (!o) continue;
+        std::string key = keyOf(o);
+        hashAt[i] = static_cast<uint32_t>(HashOf(key));
+        if (!o->filedKey_) {
+            o->filedKey_ = std::make_unique<std::string>(std::move(key));
+            changed = true;
+        } else if (*o->filedKey_ != key) {
+            *o->filedKey_ = std::move(key);
+            changed = true;
+        }
+    }
+    std::vector<uint32_t> hashes;
+    hashes.reserve(items_.size());
+    for (uint32_t i : order_)
+        if (items_[i]) hashes.push_back(hashAt[i]);
     RefileInKeyOrder();
-    for (auto& o : items_)
-        if (o) o->filedKey_ = std::make_unique<std::string>(keyOf(o.get()));
-    order_.clear();
-    orderedUpTo_ = 0;
-    Rehash();
+    if (changed) {
+        order_.clear();
+        orderedUpTo_ = 0;
+    }
+    Refill([&hashes](uint32_t i) { return hashes[i]; });
     ++changes_;
 }
 

@@ -55,7 +55,7 @@ int32_t StoredLength(const TFldData& f, const std::string& charSet) {
 // One type as the database stores it: lengths in bytes, and only what
 // deviates from the defaults of the database and the character set.
 void AsStored(TFldData& f, const TObjs& objs) {
-    const std::string dbCharSet = objs.IBServerOptions.DBCharSet();
+    const std::string& dbCharSet = objs.IBServerOptions.DBCharSet();
     if (!f.Source.empty()) return;  // computed: typed by the server
     if (f.TypeCode == dtDomain) {
         if (TDmnData* d = objs.FindDomain(f.DomainName)) f.Length = d->Definition->Length;
@@ -94,36 +94,44 @@ bool TIBScriptExtract::ExtractDatabase() {
 }
 
 void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
+    // Domains first: a column of a domain takes its stored length. Each
+    // column on its own after that, so lists are walked in filing order.
     for (TDmnData* d : objs.Domains) AsStored(*d->Definition, objs);
     const bool firebird3 = objs.IBServerOptions.SQLServerVersion == st_FireBird_3x;
-    for (TTblData* t : objs.Tables)
-        for (TFldData* f : t->Fields) AsStored(*f, objs);
+    objs.Tables.ForEachFiled([&objs](TDbObj* t) {
+        for (TFldData* f : static_cast<TTblData*>(t)->Fields) AsStored(*f, objs);
+    });
     // Firebird 3 makes the columns of a primary key NOT NULL itself.
     if (firebird3)
-        for (TCtrData* c : objs.Constraints)
+        objs.Constraints.ForEachFiled([&objs](TDbObj* o) {
+            auto* c = static_cast<TCtrData*>(o);
             if (c->ConstraintType == ctPrimaryKey)
                 if (TTblData* t = objs.FindTable(c->TableName))
                     for (const auto& name : c->Columns)
                         if (TFldData* f = objs.FindTableColumn(t->Name, name)) f->Nullable = false;
-    for (TPrcData* p : objs.Procedures) {
+        });
+    objs.Procedures.ForEachFiled([&objs](TDbObj* o) {
+        auto* p = static_cast<TPrcData*>(o);
         for (TFldData* f : p->InputParams) AsStored(*f, objs);
         for (TFldData* f : p->OutputParams) AsStored(*f, objs);
-    }
-    for (TUdfData* u : objs.Functions) {
+    });
+    objs.Functions.ForEachFiled([&objs](TDbObj* o) {
+        auto* u = static_cast<TUdfData*>(o);
         for (TFldData* f : u->Params) AsStored(*f, objs);
         AsStored(*u->Returns, objs);
-    }
+    });
     // REFERENCES without a column list means the primary key's columns; an
     // index named like its constraint is the server's default name.
     TNameMap<const TCtrData*> primaryKeys;
     for (TCtrData* c : objs.Constraints)
         if (c->ConstraintType == ctPrimaryKey) primaryKeys[c->TableName.str()] = c;
-    for (TCtrData* c : objs.Constraints) {
+    objs.Constraints.ForEachFiled([&primaryKeys](TDbObj* o) {
+        auto* c = static_cast<TCtrData*>(o);
         if (c->ConstraintType == ctForeignKey && c->RefColumns.empty()) {
             if (const TCtrData* const* pk = primaryKeys.Find(c->RefTable.str())) c->RefColumns = (*pk)->Columns;
         }
         if (!c->Name.empty() && c->IndexName() == c->Name) c->SetIndexName("");
-    }
+    });
     objs.Constraints.Rekey([](TCtrData* c) { return c->GetKey(); });
     // Grants: merged ones are filed under their final text; columns in order.
     for (TGntData* g : objs.Grants) std::sort(g->FieldNames.begin(), g->FieldNames.end());
