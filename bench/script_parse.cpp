@@ -183,7 +183,7 @@ Run Read(Script& s, int runs) {
 void Report(const char* label, const Script& s, const Run& r) {
     double mb = s.bytes / 1e6;
     std::printf("%s: %.1f MB, %ld lines, %ld statements\n", label, mb, r.lines, s.statements);
-    std::printf("  wall %.3f s, cpu %.3f s: %.1f MB/s, %.0f lines/s, %.0f statements/s (cpu)\n", r.wall, r.cpu,
+    std::printf("  wall %.4f s, cpu %.4f s: %.1f MB/s, %.0f lines/s, %.0f statements/s (cpu)\n", r.wall, r.cpu,
                 mb / r.cpu, r.lines / r.cpu, s.statements / r.cpu);
 }
 

@@ -3,7 +3,8 @@
 # (with procedures, triggers, views and grants) it prints, per build:
 #   - the parse alone (bench_script_parse): MB/s, and the time of ten times the input;
 #   - vantiro-update extract --script (read the file, parse, write the creation
-#     script): MB/s for the script and for ten times the script;
+#     script): MB/s for the script and for ten times the script (cpu time of
+#     the process by perf's task-clock where perf runs, else /usr/bin/time);
 #   - instructions per script byte of both (callgrind; the machine has no
 #     hardware counters);
 #   - peak resident memory of extract --script on the x10 script, and its ratio
@@ -49,19 +50,37 @@ SMALL=$(stat -c %s "$TMP/small.sql")
 printf 'scripts: %.1f MB (%s tables), %.1f MB (x10)\n' "$(echo "$X1 / 1000000" | bc -l)" "$TABLES" \
   "$(echo "$X10 / 1000000" | bc -l)"
 
+# perf's task-clock times a command to the microsecond; /usr/bin/time only
+# to 10 ms, too coarse for a run of a few tens of ms.
+PERF=""
+if command -v perf >/dev/null && perf stat -x, -e task-clock -o /dev/null true 2>/dev/null; then PERF=1; fi
+
 # "cpu-seconds peak-kB" of one command
 measure() {
-  /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" >/dev/null 2>"$TMP/err" || {
+  local ok=1
+  if [ -n "$PERF" ]; then
+    perf stat -x, -e task-clock -o "$TMP/perf" -- /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" \
+      >/dev/null 2>"$TMP/err" || ok=0
+  else
+    /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" >/dev/null 2>"$TMP/err" || ok=0
+  fi
+  [ "$ok" = 1 ] || {
     echo "bench-read: failed: $*" >&2
     cat "$TMP/err" >&2
     exit 1
   }
-  awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$TMP/time"
+  if [ -n "$PERF" ]; then
+    local ms
+    ms=$(awk -F, '$3 == "task-clock" { print $1 }' "$TMP/perf")
+    awk -v ms="$ms" '{ printf "%.4f %d\n", ms / 1000, $3 }' "$TMP/time"
+  else
+    awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$TMP/time"
+  fi
 }
 
 # "median min max" of numbers, one per line on stdin
 median() {
-  sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+  sort -g | awk '{ v[NR] = $1 } END { printf "%.4f %.4f %.4f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
 
 # cpu seconds of bench_script_parse on one size (1 or 10), REPEAT runs: "median min max"
@@ -92,8 +111,8 @@ report() {
   echo "-- parse alone (bench_script_parse $TABLES --only 1|10, median of $REPEAT runs each):"
   read -r p1 p1lo p1hi < <(parse_cpu "$(bench_of "$b")" 1)
   read -r p10 p10lo p10hi < <(parse_cpu "$(bench_of "$b")" 10)
-  printf '   script: cpu %.3f s (%.3f-%.3f), %.1f MB/s\n' "$p1" "$p1lo" "$p1hi" "$(echo "$X1 / 1000000 / $p1" | bc -l)"
-  printf '   x10:    cpu %.3f s (%.3f-%.3f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$p10" "$p10lo" "$p10hi" \
+  printf '   script: cpu %.4f s (%.4f-%.4f), %.1f MB/s\n' "$p1" "$p1lo" "$p1hi" "$(echo "$X1 / 1000000 / $p1" | bc -l)"
+  printf '   x10:    cpu %.4f s (%.4f-%.4f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$p10" "$p10lo" "$p10hi" \
     "$(echo "$X10 / 1000000 / $p10" | bc -l)" "$(echo "$p10 / $p1" | bc -l)"
   printf '   instructions per byte: %s (callgrind, %s tables)\n' \
     "$(per_byte "$SMALL" 'dbc::TIBScriptExtract::ExtractDatabase()' "$(bench_of "$b")" $((TABLES / 10)) --only 1)" \
@@ -109,8 +128,8 @@ report() {
   done
   read -r c1 c1lo c1hi < <(printf '%s\n' "${c1s[@]}" | median)
   read -r c10 c10lo c10hi < <(printf '%s\n' "${c10s[@]}" | median)
-  printf '   script: cpu %.3f s (%.3f-%.3f), %.1f MB/s\n' "$c1" "$c1lo" "$c1hi" "$(echo "$X1 / 1000000 / $c1" | bc -l)"
-  printf '   x10:    cpu %.3f s (%.3f-%.3f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$c10" "$c10lo" "$c10hi" \
+  printf '   script: cpu %.4f s (%.4f-%.4f), %.1f MB/s\n' "$c1" "$c1lo" "$c1hi" "$(echo "$X1 / 1000000 / $c1" | bc -l)"
+  printf '   x10:    cpu %.4f s (%.4f-%.4f), %.1f MB/s; time ratio x10/x1 %.2f\n' "$c10" "$c10lo" "$c10hi" \
     "$(echo "$X10 / 1000000 / $c10" | bc -l)" "$(echo "$c10 / $c1" | bc -l)"
   printf '   peak resident on x10 (highest of the runs): %.0f MB, %.1f times the script\n' \
     "$(echo "$m10 / 1024" | bc -l)" "$(echo "$m10 * 1024 / $X10" | bc -l)"
