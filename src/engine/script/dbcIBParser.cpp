@@ -2531,20 +2531,30 @@ void TIbParser::FinishParse() {
         else
             g->GrantKind = coUserGrant;
     });
-    // 2. indices that only repeat a key constraint
+    // 2. indices that only repeat a key constraint: found in filing order
+    // (constraint names are keys, so each is filed once), taken out in
+    // reverse key order
     {
         TNameMap<TCtrData*> keysByName;
-        for (auto* c : Objs->Constraints)
+        Objs->Constraints.ForEachFiled([&keysByName](TDbObj* o) {
+            auto* c = static_cast<TCtrData*>(o);
             if (c->ConstraintType == ctPrimaryKey || c->ConstraintType == ctUnique || c->ConstraintType == ctForeignKey)
                 if (!c->Name.empty())
                     if (auto [key, made] = keysByName.TryEmplace(c->Name); made) *key = c;
-        auto indices = Objs->Indices.Items();
-        for (auto it = indices.rbegin(); it != indices.rend(); ++it) {
-            TIdxData* idx = *it;
+        });
+        const TObjList<TIdxData>& indices = Objs->Indices;
+        std::vector<TCtrData*> repeated(indices.FiledCount());
+        for (size_t p = 0; p < indices.FiledCount(); ++p) {
+            auto* idx = static_cast<TIdxData*>(indices.FiledAt(p));
+            if (!idx) continue;
             TCtrData* const* k = keysByName.Find(idx->Name);
-            if (!k) continue;
-            TCtrData* c = *k;
-            if (c->TableName != idx->TableName || c->Columns != idx->Columns) continue;
+            if (k && (*k)->TableName == idx->TableName && (*k)->Columns == idx->Columns) repeated[p] = *k;
+        }
+        std::vector<std::pair<TIdxData*, TCtrData*>> gone;
+        const std::vector<uint32_t>& order = indices.FiledPlacesInKeyOrder();
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            if (TCtrData* c = repeated[*it]) gone.emplace_back(static_cast<TIdxData*>(indices.FiledAt(*it)), c);
+        for (auto [idx, c] : gone) {
             if (Logging()) DoLog("Remove index: " + CreateText(idx) + CRLF + "for constraint: " + CreateText(c));
             Objs->Indices.Extract(idx).reset();
         }
