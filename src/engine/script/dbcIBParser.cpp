@@ -2562,7 +2562,7 @@ void TIbParser::FinishParse() {
     // 3. the common links
     TCustomSQLParser::FinishParse();
     // 4. domain users (no link made here changes a column's Dependents)
-    AddDependsInKeyOrder(Objs->Tables, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
+    AddDependsInKeyOrder({{Objs->Tables, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
         for (auto* col : static_cast<TTblData*>(o)->Fields) {
             if (col->TypeCode != dtDomain) continue;
             TDmnData* dmn = Objs->FindDomain(col->DomainName);
@@ -2571,7 +2571,7 @@ void TIbParser::FinishParse() {
             for (auto* d : col->Dependents)
                 if (d->Target() && d->Target()->ObjType == otView) links.push_back({d->Target(), dmn, &col->Name});
         }
-    });
+    }}});
 }
 
 }  // namespace dbc

@@ -283,20 +283,42 @@ void TCustomParser::AddDepends(const std::vector<TLink>& links) {
     }
 }
 
-void TCustomParser::AddDependsInKeyOrder(const TObjListBase& list, const TLinksOf& linksOf) {
-    const size_t places = list.FiledCount();
-    std::vector<TLink> found;
-    std::vector<uint32_t> from(places + 1);
-    for (size_t p = 0; p < places; ++p) {
-        from[p] = static_cast<uint32_t>(found.size());
-        if (TDbObj* o = list.FiledAt(p)) linksOf(o, p, found);
+void TCustomParser::AddDependsInKeyOrder(std::initializer_list<TLinkWalk> walks) {
+    struct TFound {
+        std::vector<TLink> links;
+        std::vector<uint32_t> from;  // of each place, its first link
+        size_t next = 0;
+    };
+    std::vector<TFound> found(walks.size());
+    size_t most = 0;
+    size_t w = 0;
+    for (const TLinkWalk& walk : walks) {
+        found[w++].from.resize(walk.List.FiledCount() + 1);
+        most = std::max(most, walk.List.FiledCount());
     }
-    from[places] = static_cast<uint32_t>(found.size());
-    std::vector<TLink> links;
-    links.reserve(found.size());
-    for (uint32_t p : list.FiledPlacesInKeyOrder())
-        links.insert(links.end(), found.begin() + from[p], found.begin() + from[p + 1]);
-    AddDepends(links);
+    // In steps of 16 places of the longest list, every list as far as its share.
+    const size_t steps = std::max<size_t>(1, most / 16);
+    for (size_t k = 1; k <= steps; ++k) {
+        w = 0;
+        for (const TLinkWalk& walk : walks) {
+            TFound& f = found[w++];
+            const size_t upTo = walk.List.FiledCount() * k / steps;
+            for (; f.next < upTo; ++f.next) {
+                f.from[f.next] = static_cast<uint32_t>(f.links.size());
+                if (TDbObj* o = walk.List.FiledAt(f.next)) walk.LinksOf(o, f.next, f.links);
+            }
+        }
+    }
+    w = 0;
+    for (const TLinkWalk& walk : walks) {
+        TFound& f = found[w++];
+        f.from.back() = static_cast<uint32_t>(f.links.size());
+        std::vector<TLink> links;
+        links.reserve(f.links.size());
+        for (uint32_t p : walk.List.FiledPlacesInKeyOrder())
+            links.insert(links.end(), f.links.begin() + f.from[p], f.links.begin() + f.from[p + 1]);
+        AddDepends(links);
+    }
 }
 
 void TCustomParser::LinkTableDomains(TDbObj* view, TTblData* tbl) {
@@ -327,17 +349,17 @@ void TCustomParser::LinkDepend(TDbObj* obj, const std::string& name, std::initia
 void TCustomSQLParser::FinishParse() {
     if (!Objs) return;
     // 1. indices
-    AddDependsInKeyOrder(Objs->Indices, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
+    auto indexLinks = [this](TDbObj* o, size_t, std::vector<TLink>& links) {
         auto* idx = static_cast<TIdxData*>(o);
         auto* tbl = Objs->FindTable(idx->TableName);
         if (!tbl) return;
         links.push_back({idx, tbl, &kNoField});
         for (const auto& c : idx->Columns)
             if (TFldData* f = tbl->Fields.Find(c)) links.push_back({idx, f, &kNoField});
-    });
+    };
     // 2. constraints: own table and columns, referenced table and columns
     std::vector<TCtrData*> keyAt(Objs->Constraints.FiledCount());
-    AddDependsInKeyOrder(Objs->Constraints, [this, &keyAt](TDbObj* o, size_t place, std::vector<TLink>& links) {
+    auto constraintLinks = [this, &keyAt](TDbObj* o, size_t place, std::vector<TLink>& links) {
         auto* ctr = static_cast<TCtrData*>(o);
         if (auto* tbl = Objs->FindTable(ctr->TableName)) {
             links.push_back({ctr, tbl, &kNoField});
@@ -351,13 +373,15 @@ void TCustomSQLParser::FinishParse() {
                     if (TFldData* f = ref->Fields.Find(c)) links.push_back({ctr, f, &kNoField});
             }
         if (ctr->ConstraintType == ctPrimaryKey || ctr->ConstraintType == ctUnique) keyAt[place] = ctr;
-    });
+    };
+    // 1 and 2 looked up in step: a table's indices and constraints lie near it
+    AddDependsInKeyOrder({{Objs->Indices, indexLinks}, {Objs->Constraints, constraintLinks}});
     // a table's keys in key order
     TNameMap<std::vector<TCtrData*>> keysByTable;
     for (uint32_t place : Objs->Constraints.FiledPlacesInKeyOrder())
         if (TCtrData* key = keyAt[place]) keysByTable[key->TableName.str()].push_back(key);
     // 3. foreign keys to the key they reference
-    AddDependsInKeyOrder(Objs->Constraints, [&keysByTable](TDbObj* o, size_t, std::vector<TLink>& links) {
+    AddDependsInKeyOrder({{Objs->Constraints, [&keysByTable](TDbObj* o, size_t, std::vector<TLink>& links) {
         auto* ctr = static_cast<TCtrData*>(o);
         if (ctr->ConstraintType != ctForeignKey) return;
         const std::vector<TCtrData*>* keys = keysByTable.Find(ctr->RefTable.str());
@@ -367,7 +391,7 @@ void TCustomSQLParser::FinishParse() {
                 links.push_back({ctr, key, &kNoField});
                 break;
             }
-    });
+    }}});
     // 4. grants to their object and grantee
     auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int32_t systemCode) {
         const TKindInfo* k = KindOfSystemCode(systemCode);

@@ -141,12 +141,19 @@ public:
         const std::string* FieldName;
     };
     void AddDepends(const std::vector<TLink>& links);
-    // The links of every object of list, as a walk over it calling linksOf
-    // (which appends an object's links; place is its filing place) would
-    // make them. The objects are visited in filing order, about their order
-    // in memory, and the links made in key order.
+    // The links of every object of each list, as walks over the lists one
+    // after the other calling LinksOf (which appends an object's links; place
+    // is its filing place) would make them. The look-ups are made in filing
+    // order, about the objects' order in memory, and in step over all lists
+    // (objects made about the same time, such as a table's indices and
+    // constraints, lie near each other); then the links are made list by
+    // list in key order.
     using TLinksOf = std::function<void(TDbObj* obj, size_t place, std::vector<TLink>& links)>;
-    void AddDependsInKeyOrder(const TObjListBase& list, const TLinksOf& linksOf);
+    struct TLinkWalk {
+        const TObjListBase& List;
+        TLinksOf LinksOf;
+    };
+    void AddDependsInKeyOrder(std::initializer_list<TLinkWalk> walks);
     // A view reading a table's column depends on the domains of all the
     // table's columns (with the column's name).
     void LinkTableDomains(TDbObj* view, TTblData* tbl);
