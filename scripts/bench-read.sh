@@ -57,22 +57,16 @@ if command -v perf >/dev/null && perf stat -x, -e task-clock -o /dev/null true 2
 
 # "cpu-seconds peak-kB" of one command
 measure() {
-  local ok=1
-  if [ -n "$PERF" ]; then
-    perf stat -x, -e task-clock -o "$TMP/perf" -- /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" \
-      >/dev/null 2>"$TMP/err" || ok=0
-  else
-    /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" >/dev/null 2>"$TMP/err" || ok=0
-  fi
-  [ "$ok" = 1 ] || {
+  local timer=()
+  [ -z "$PERF" ] || timer=(perf stat -x, -e task-clock -o "$TMP/perf" --)
+  "${timer[@]}" /usr/bin/time -f '%U %S %M' -o "$TMP/time" "$@" >/dev/null 2>"$TMP/err" || {
     echo "bench-read: failed: $*" >&2
     cat "$TMP/err" >&2
     exit 1
   }
   if [ -n "$PERF" ]; then
-    local ms
-    ms=$(awk -F, '$3 == "task-clock" { print $1 }' "$TMP/perf")
-    awk -v ms="$ms" '{ printf "%.4f %d\n", ms / 1000, $3 }' "$TMP/time"
+    awk -F, '$3 == "task-clock" { ms = $1 } END { printf "%.4f ", ms / 1000 }' "$TMP/perf"
+    awk '{ printf "%d\n", $3 }' "$TMP/time"
   else
     awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$TMP/time"
   fi

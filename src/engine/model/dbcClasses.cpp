@@ -757,10 +757,8 @@ void TObjListBase::RekeyObjects(const std::function<std::string(TDbObj*)>& keyOf
         if (!o) continue;
         std::string key = keyOf(o);
         hashAt[i] = static_cast<uint32_t>(HashOf(key));
-        if (!o->filedKey_) {
-            o->filedKey_ = std::make_unique<std::string>(std::move(key));
-            changed = true;
-        } else if (*o->filedKey_ != key) {
+        if (!o->filedKey_) o->filedKey_ = std::make_unique<std::string>();  // filed under "" so far
+        if (*o->filedKey_ != key) {
             *o->filedKey_ = std::move(key);
             changed = true;
         }

@@ -58,13 +58,13 @@ size_t HashText(std::string_view s, bool upperCase) {
     for (; i + 8 <= n; i += 8) mix(load(p + i, 8));
     // The last bytes: the word that ends with them (which repeats bytes
     // already mixed), or overlapping short loads of a text under eight.
-    if (i == n) {
-    } else if (n >= 8) {
-        mix(load(p + n - 8, 8));
-    } else if (n >= 4) {
-        mix(load(p, 4) | load(p + n - 4, 4) << 32);
-    } else {
-        mix(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
+    if (i < n) {
+        if (n >= 8)
+            mix(load(p + n - 8, 8));
+        else if (n >= 4)
+            mix(load(p, 4) | load(p + n - 4, 4) << 32);
+        else
+            mix(load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16);
     }
     h *= 0x94D049BB133111EBull;
     return static_cast<size_t>(h ^ (h >> 32));

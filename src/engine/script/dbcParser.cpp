@@ -289,33 +289,30 @@ void TCustomParser::AddDependsInKeyOrder(std::initializer_list<TLinkWalk> walks)
         std::vector<uint32_t> from;  // of each place, its first link
         size_t next = 0;
     };
+    const TLinkWalk* walk = walks.begin();
     std::vector<TFound> found(walks.size());
     size_t most = 0;
-    size_t w = 0;
-    for (const TLinkWalk& walk : walks) {
-        found[w++].from.resize(walk.List.FiledCount() + 1);
-        most = std::max(most, walk.List.FiledCount());
+    for (size_t w = 0; w < found.size(); ++w) {
+        found[w].from.resize(walk[w].List.FiledCount() + 1);
+        most = std::max(most, walk[w].List.FiledCount());
     }
     // In steps of 16 places of the longest list, every list as far as its share.
     const size_t steps = std::max<size_t>(1, most / 16);
-    for (size_t k = 1; k <= steps; ++k) {
-        w = 0;
-        for (const TLinkWalk& walk : walks) {
-            TFound& f = found[w++];
-            const size_t upTo = walk.List.FiledCount() * k / steps;
+    for (size_t k = 1; k <= steps; ++k)
+        for (size_t w = 0; w < found.size(); ++w) {
+            TFound& f = found[w];
+            const size_t upTo = walk[w].List.FiledCount() * k / steps;
             for (; f.next < upTo; ++f.next) {
                 f.from[f.next] = static_cast<uint32_t>(f.links.size());
-                if (TDbObj* o = walk.List.FiledAt(f.next)) walk.LinksOf(o, f.next, f.links);
+                if (TDbObj* o = walk[w].List.FiledAt(f.next)) walk[w].LinksOf(o, f.next, f.links);
             }
         }
-    }
-    w = 0;
-    for (const TLinkWalk& walk : walks) {
-        TFound& f = found[w++];
+    for (size_t w = 0; w < found.size(); ++w) {
+        TFound& f = found[w];
         f.from.back() = static_cast<uint32_t>(f.links.size());
         std::vector<TLink> links;
         links.reserve(f.links.size());
-        for (uint32_t p : walk.List.FiledPlacesInKeyOrder())
+        for (uint32_t p : walk[w].List.FiledPlacesInKeyOrder())
             links.insert(links.end(), f.links.begin() + f.from[p], f.links.begin() + f.from[p + 1]);
         AddDepends(links);
     }
