@@ -21,11 +21,8 @@ public:
     std::pair<V*, bool> TryEmplace(std::string_view key) {
         if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
         const auto h = static_cast<uint32_t>(HashText(key));
-        const size_t mask = slots_.size() - 1;
-        size_t s = h & mask;
-        for (; slots_[s].entry; s = (s + 1) & mask)
-            if (slots_[s].hash == h && entries_[slots_[s].entry - 1].key == key)
-                return {&entries_[slots_[s].entry - 1].value, false};
+        const size_t s = Probe(key, h);
+        if (slots_[s].entry) return {&entries_[slots_[s].entry - 1].value, false};
         entries_.push_back({std::string(key), V{}});
         slots_[s] = {static_cast<uint32_t>(entries_.size()), h};
         return {&entries_.back().value, true};
@@ -34,12 +31,8 @@ public:
     // The value under key, or nil.
     V* Find(std::string_view key) {
         if (slots_.empty()) return nullptr;
-        const auto h = static_cast<uint32_t>(HashText(key));
-        const size_t mask = slots_.size() - 1;
-        for (size_t s = h & mask; slots_[s].entry; s = (s + 1) & mask)
-            if (slots_[s].hash == h && entries_[slots_[s].entry - 1].key == key)
-                return &entries_[slots_[s].entry - 1].value;
-        return nullptr;
+        const size_t s = Probe(key, static_cast<uint32_t>(HashText(key)));
+        return slots_[s].entry ? &entries_[slots_[s].entry - 1].value : nullptr;
     }
     void Clear() {
         slots_.clear();
@@ -58,6 +51,14 @@ private:
         uint32_t entry = 0;
         uint32_t hash = 0;
     };
+    // The slot holding key, or the free one that ends its probe run.
+    size_t Probe(std::string_view key, uint32_t h) const {
+        const size_t mask = slots_.size() - 1;
+        size_t s = h & mask;
+        while (slots_[s].entry && !(slots_[s].hash == h && entries_[slots_[s].entry - 1].key == key))
+            s = (s + 1) & mask;
+        return s;
+    }
     void Grow() {
         std::vector<TSlot> old(slots_.empty() ? 16 : slots_.size() * 2);
         old.swap(slots_);
