@@ -1,0 +1,176 @@
+#include "UpgradeLock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <thread>
+
+#include "dbcText.h"
+
+namespace vantiro {
+
+namespace {
+
+// The attachments the monitoring tables show, with the lock variable's value.
+// Every row of the select is one attachment; the caller adds the condition.
+const char* const AttachmentSelect =
+    "SELECT A.MON$ATTACHMENT_ID, TRIM(A.MON$USER), A.MON$REMOTE_ADDRESS, A.MON$REMOTE_PROCESS, "
+    "A.MON$REMOTE_PID, CAST(A.MON$TIMESTAMP AS VARCHAR(24)), "
+    "(SELECT FIRST 1 V.MON$VARIABLE_VALUE FROM MON$CONTEXT_VARIABLES V "
+    "WHERE V.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID AND V.MON$VARIABLE_NAME = 'VANTIRO_UPGRADE') "
+    "FROM MON$ATTACHMENTS A WHERE A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND A.MON$SYSTEM_FLAG = 0 ";
+
+std::string Field(dbc::TDBCQuery& q, int i) {
+    auto& f = q.GetFields()->Field(i);
+    return f.IsNull() ? std::string() : dbc::Trim(f.AsString());
+}
+
+// A string literal: single quotes doubled.
+std::string Literal(const std::string& Text) {
+    std::string r = "'";
+    for (char c : Text) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
+}  // namespace
+
+std::string TAttachmentInfo::Text() const {
+    std::string t = "user " + (User.empty() ? std::string("?") : User);
+    if (!RemoteAddress.empty()) t += ", address " + RemoteAddress;
+    if (!RemoteProcess.empty() || !RemotePid.empty()) {
+        t += ", process " + (RemoteProcess.empty() ? std::string("?") : RemoteProcess);
+        if (!RemotePid.empty()) t += " (pid " + RemotePid + ")";
+    }
+    if (!Since.empty()) t += ", attached " + Since.substr(0, 19);
+    return t;
+}
+
+std::string ThisRunName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string("host ") + (host[0] ? host : "?") + ", process " + std::to_string(::getpid()) + ", started " +
+           when;
+}
+
+bool TUpgradeLock::Query(const std::string& Sql, std::vector<TAttachmentInfo>& Rows) {
+    Rows.clear();
+    try {
+        // A transaction of its own: each one reads a fresh monitoring snapshot.
+        conn_.StartTransaction();
+        auto q = conn_.CreateQuery(nullptr);
+        q->GetSQL().SetText(Sql);
+        for (q->Open(); !q->GetEof(); q->Next()) {
+            TAttachmentInfo a;
+            a.Id = q->GetFields()->Field(0).AsInt64();
+            a.User = Field(*q, 1);
+            a.RemoteAddress = Field(*q, 2);
+            a.RemoteProcess = Field(*q, 3);
+            a.RemotePid = Field(*q, 4);
+            a.Since = Field(*q, 5);
+            a.RunName = Field(*q, 6);
+            Rows.push_back(std::move(a));
+        }
+        q.reset();
+        conn_.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        try {
+            if (conn_.InTransaction()) conn_.Rollback();
+        } catch (const std::exception&) {}
+        return false;
+    }
+}
+
+bool TUpgradeLock::OtherRuns(std::vector<TAttachmentInfo>& Runs) {
+    std::vector<TAttachmentInfo> all;
+    if (!Query(AttachmentSelect, all)) return false;
+    Runs.clear();
+    for (auto& a : all)
+        if (!a.RunName.empty()) Runs.push_back(std::move(a));
+    return true;
+}
+
+bool TUpgradeLock::OtherAttachments(std::vector<TAttachmentInfo>& Attachments) {
+    return conn_.GetConnected() && Query(AttachmentSelect, Attachments);
+}
+
+TUpgradeLock::TResult TUpgradeLock::Acquire(const dbc::TFBDatabase& Database, const std::string& RunName) {
+    Release();
+    error_.clear();
+    holder_ = {};
+    conn_.Name = "UpgradeLock";
+    conn_.Database = Database;
+    conn_.OnErrorMessage = [this](dbc::TObject*, const std::string& text) {
+        if (error_.empty()) error_ = text;
+    };
+    try {
+        conn_.SetConnected(true);
+    } catch (const std::exception& e) {
+        if (error_.empty()) error_ = e.what();
+    }
+    if (!conn_.GetConnected()) {
+        if (error_.empty()) error_ = "the database could not be attached";
+        return lkAttachFailed;
+    }
+    auto fail = [this] {
+        Release();
+        return lkAttachFailed;
+    };
+    try {
+        conn_.StartTransaction();
+        auto q = conn_.CreateQuery(nullptr);
+        q->GetSQL().SetText(std::string("SELECT CURRENT_CONNECTION, RDB$SET_CONTEXT('USER_SESSION', '") + VariableName +
+                            "', " + Literal(RunName.substr(0, 250)) + ") FROM RDB$DATABASE");
+        q->Open();
+        ownId_ = q->GetFields()->Field(0).AsInt64();
+        q.reset();
+        conn_.Commit();
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        return fail();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + TieWait;
+    for (;;) {
+        std::vector<TAttachmentInfo> runs;
+        if (!OtherRuns(runs)) return fail();
+        if (runs.empty()) {
+            held_ = true;
+            return lkHeld;
+        }
+        auto first = std::min_element(runs.begin(), runs.end(),
+                                      [](const TAttachmentInfo& a, const TAttachmentInfo& b) { return a.Id < b.Id; });
+        // An earlier attachment holds it or wins the tie; a later one gives way
+        // to this one, unless it still holds it after the wait.
+        if (first->Id < ownId_ || std::chrono::steady_clock::now() >= deadline) {
+            holder_ = *first;
+            Release();
+            return lkHeldByOther;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void TUpgradeLock::Release() {
+    held_ = false;
+    if (!conn_.GetConnected()) return;
+    try {
+        if (conn_.InTransaction()) conn_.Rollback();
+        conn_.SetConnected(false);
+    } catch (const std::exception&) {}
+}
+
+}  // namespace vantiro
