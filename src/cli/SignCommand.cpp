@@ -36,7 +36,7 @@ CLI::App* AddSignCommand(CLI::App& app, SignArgs& args) {
     sub->add_option("--key", args.key, "PEM file of the publisher's Ed25519 private key")
         ->option_text("PRIVATE_KEY")
         ->required();
-    sub->add_option("--version", args.version,
+    sub->add_option("--file-version", args.version,
                     "The version a file without a version of its own (a help file) is signed as: the "
                     "catalogue's tx_versao; a file with its own version must agree with it")
         ->option_text("VERSION");
@@ -52,7 +52,7 @@ int RunSign(const SignArgs& args) {
         return 2;
     }
     if (!args.version.empty() && !IsSignableVersion(args.version)) {
-        std::fprintf(stderr, "vantiro-update: --version %s is not 1 to 20 letters, digits and dots\n",
+        std::fprintf(stderr, "vantiro-update: --file-version %s is not 1 to 20 letters, digits and dots\n",
                      args.version.c_str());
         return 2;
     }
@@ -67,7 +67,7 @@ int RunSign(const SignArgs& args) {
         if (own.empty() && args.version.empty()) {
             std::fprintf(stderr,
                          "vantiro-update: %s: no version of its own (version resource, or the version line of "
-                         "database.sql): give the catalogue's with --version\n",
+                         "database.sql): give the catalogue's with --file-version\n",
                          file.c_str());
             ++failed;
             continue;
