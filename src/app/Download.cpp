@@ -146,7 +146,8 @@ std::string SignedFileMessage(const TSignedFileCheck& Check, const TSignedFileEx
         case TSignedFileVerdict::sfOtherVersion:
             return OtherSignedVersionMessage(name, Check.SignedVersion, Expect.CatalogueVersion);
         case TSignedFileVerdict::sfNotNewer: return NotNewerMessage(name, Check.SignedVersion, Expect.InstalledVersion);
-        case TSignedFileVerdict::sfOwnVersionDiffers: return OwnVersionMessage(name, Check.OwnVersion, Check.SignedVersion);
+        case TSignedFileVerdict::sfOwnVersionDiffers:
+            return OwnVersionMessage(name, Check.OwnVersion, Check.SignedVersion);
     }
     return SignatureInvalidMessage(name);
 }
@@ -204,7 +205,8 @@ std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& Fil
         case TDownloadStatus::dsSignatureInvalid: return SignatureInvalidMessage(FileName);
         case TDownloadStatus::dsOtherVersion:
         case TDownloadStatus::dsNotNewer:
-        case TDownloadStatus::dsOwnVersion: return SignatureInvalidMessage(FileName);  // see Message
+        case TDownloadStatus::dsOwnVersion:  // the outcome's Message names the versions
+            return "O arquivo " + FileName + " foi descartado: a vers\xe3o assinada n\xe3o pode ser instalada.";
         case TDownloadStatus::dsTooLarge: return TooLargeMessage(FileName);
         case TDownloadStatus::dsAborted: return msg::DownloadAborted;
     }
@@ -524,7 +526,8 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
     };
     std::thread worker([&] {
         RunTransfer(t, Request.Url, Settings_, registerMulti);
-        if (Classify(t) == TDownloadStatus::dsOk) RunTransfer(sig, Request.Url + VersionedSignatureSuffix, Settings_, registerMulti);
+        if (Classify(t) == TDownloadStatus::dsOk)
+            RunTransfer(sig, Request.Url + VersionedSignatureSuffix, Settings_, registerMulti);
         std::lock_guard lock(doneMutex);
         done = true;
         doneCv.notify_all();
@@ -726,8 +729,9 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows, con
         req.OutputPath = file.OutputPath;
         req.FileName = row.FileName;
         req.Version = row.Version;
-        req.InstalledVersion = row.FileType == "D" ? InstalledVersion
-                                                   : InstalledFileVersion(Downloader_.TrustedKeys(), AppDir, row.FileName);
+        req.InstalledVersion = row.FileType == "D"
+                                   ? InstalledVersion
+                                   : InstalledFileVersion(Downloader_.TrustedKeys(), AppDir, row.FileName);
         req.Sha256 = row.Sha256;
         current = &row;
         file.Outcome = Downloader_.Download(req);

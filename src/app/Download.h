@@ -92,8 +92,7 @@ TSignedFileCheck CheckSignedFile(const std::vector<TPublicKey>& Keys, const std:
                                  const TSignedFileExpectation& Expect);
 // The message line of a refusal; empty for sfOk. InUpdateFolder: the file was
 // found in the update folder (its signature missing there, not on the server).
-std::string SignedFileMessage(const TSignedFileCheck& Check, const TSignedFileExpectation& Expect,
-                              bool InUpdateFolder);
+std::string SignedFileMessage(const TSignedFileCheck& Check, const TSignedFileExpectation& Expect, bool InUpdateFolder);
 
 // The installed version of AppDir + FileName: its own version (EmbeddedVersion)
 // or, for a file without one (a help file), the version its NAME.sig2 beside
@@ -173,12 +172,12 @@ struct TDownloadProgress {
 struct TDownloadRequest {
     std::string Url;
     std::string OutputPath;
-    std::string FileName;  // the catalogue name: progress message and signature
-    std::string Version;   // the catalogue's: progress message, and the version
-                           // the file must be signed as (empty: not compared)
+    std::string FileName;          // the catalogue name: progress message and signature
+    std::string Version;           // the catalogue's: progress message, and the version
+                                   // the file must be signed as (empty: not compared)
     std::string InstalledVersion;  // the signed version must be newer (empty: nothing
                                    // installed, not compared)
-    std::string Sha256;    // expected hash (hex, any case); empty: not checked
+    std::string Sha256;            // expected hash (hex, any case); empty: not checked
 };
 
 struct TDownloadOutcome {

@@ -249,8 +249,7 @@ bool ParseSignatureFile(const std::string& Text, TVersionedSignature& Signature,
 }
 
 bool VerifyVersionedSignature(const std::vector<TPublicKey>& Keys, const TVersionedSignature& Signature) {
-    if (Signature.Sha512.size() != 64 || !IsSignableName(Signature.FileName) ||
-        !IsSignableVersion(Signature.Version))
+    if (Signature.Sha512.size() != 64 || !IsSignableName(Signature.FileName) || !IsSignableVersion(Signature.Version))
         return false;
     return Ed25519Verify(Keys, VersionedSignedMessage(Signature.FileName, Signature.Version, Signature.Sha512),
                          Signature.Signature);

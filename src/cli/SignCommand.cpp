@@ -82,8 +82,7 @@ int RunSign(const SignArgs& args) {
         }
         TVersionedSignature versioned;
         std::string legacy;
-        if (!signer.SignVersioned(file, name, version, versioned, error) ||
-            !signer.Sign(file, name, legacy, error)) {
+        if (!signer.SignVersioned(file, name, version, versioned, error) || !signer.Sign(file, name, legacy, error)) {
             std::fprintf(stderr, "vantiro-update: %s: %s\n", file.c_str(), error.c_str());
             ++failed;
             continue;
@@ -91,8 +90,8 @@ int RunSign(const SignArgs& args) {
         const std::string sig2Path = file + VersionedSignatureSuffix;
         const std::string sigPath = file + ".sig";
         const char* unwritten = !WriteBytes(sig2Path, FormatSignatureFile(versioned)) ? sig2Path.c_str()
-                                : !WriteBytes(sigPath, legacy)                         ? sigPath.c_str()
-                                                                                       : nullptr;
+                                : !WriteBytes(sigPath, legacy)                        ? sigPath.c_str()
+                                                                                      : nullptr;
         if (unwritten) {
             std::fprintf(stderr, "vantiro-update: cannot write %s\n", unwritten);
             ++failed;

@@ -556,12 +556,12 @@ TEST_P(InstallArchives, ThePackageIsInstalledOnce) {
     EXPECT_EQ(left, c.Left);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstallArchives,
-    ::testing::Values(TArchivesCase{"PackageInAnyLetterCase", {"DATABASE.ZIP"}, {}},
-                      TArchivesCase{"PackageBesideAnotherArchive", {"database.zip", "manual.zip"},
-                                    {"manual.zip", "manual.zip.sig2"}}),
-    [](const ::testing::TestParamInfo<TArchivesCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InstallArchives,
+                         ::testing::Values(TArchivesCase{"PackageInAnyLetterCase", {"DATABASE.ZIP"}, {}},
+                                           TArchivesCase{"PackageBesideAnotherArchive",
+                                                         {"database.zip", "manual.zip"},
+                                                         {"manual.zip", "manual.zip.sig2"}}),
+                         [](const ::testing::TestParamInfo<TArchivesCase>& i) { return std::string(i.param.Name); });
 
 // A program file whose copy fails halfway (the file size limit of the process,
 // as a full disk would) leaves the installed module whole; files already copied
@@ -655,6 +655,17 @@ TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
     EXPECT_EQ(Flag(), "S");
     EXPECT_TRUE(fs::exists(dir_ / "update/database.zip"));
     EXPECT_EQ(failed.Err.find(Env.Password), std::string::npos);
+
+    // A module dropped into the update folder by hand: refused, exit 1.
+    WriteBytes(dir_ / "update/Extra.exe", Module(9, 0));
+    const auto refused = InstallCommand(*this);
+    EXPECT_EQ(refused.Exit, 1) << refused.Out << refused.Err;
+    EXPECT_NE(refused.Out.find("O arquivo Extra.exe foi descartado: a pasta de atualização não tem a sua assinatura "
+                               "digital."),
+              std::string::npos)
+        << refused.Out;
+    EXPECT_FALSE(fs::exists(dir_ / "update/Extra.exe"));
+    EXPECT_FALSE(fs::exists(dir_ / "Extra.exe"));
 }
 
 // `upgrade` runs the pre-script and, with --backup, takes the backup first.

@@ -425,7 +425,8 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder) {
         {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", "*"},
     };
     auto r = RunStep(rows);
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"Manual.chm", "Manual.chm.sig2", "Update.exe_novo", "Update.exe_novo.sig2"}));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()),
+              (std::vector<std::string>{"Manual.chm", "Manual.chm.sig2", "Update.exe_novo", "Update.exe_novo.sig2"}));
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Update.exe_novo"), "novo updater");
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Manual.chm"), "manual");
     EXPECT_EQ(r.Downloaded(), 2);
@@ -492,9 +493,10 @@ std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
 // A database package whose script records Version on its last line.
 std::string PackageOf(const net_test::TScratchDir& Dir, const std::string& Version) {
     const fs::path zip = Dir.Path() / ("p" + Version + ".zip");
-    test_support::WriteZip(zip, {{"database.sql", "CREATE TABLE T (A INTEGER);\r\n"
-                                                  "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('" +
-                                                      Version + "');\r\n"}});
+    test_support::WriteZip(zip, {{"database.sql",
+                                  "CREATE TABLE T (A INTEGER);\r\n"
+                                  "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('" +
+                                      Version + "');\r\n"}});
     return net_test::ReadFile(zip);
 }
 
@@ -509,9 +511,9 @@ TEST_F(DownloadStepTest, AFileIsKeptOnlyAsTheNewerVersionItWasSignedAs) {
     InstalledVersion = "2.80.8.0";
     struct TCase {
         std::string Label;
-        std::string File;     // Vendas.exe or database.zip
-        std::string Bytes;    // served
-        std::string SignAs;   // empty: its own version, as `sign` signs it
+        std::string File;    // Vendas.exe or database.zip
+        std::string Bytes;   // served
+        std::string SignAs;  // empty: its own version, as `sign` signs it
         TDownloadStatus Status;
         std::string Message;  // Windows-1252 after Cp1252
     } cases[] = {
@@ -539,8 +541,8 @@ TEST_F(DownloadStepTest, AFileIsKeptOnlyAsTheNewerVersionItWasSignedAs) {
         Messages.clear();
         Srv->Put(c.File, c.Bytes, c.SignAs);
         const bool package = c.File == "database.zip";
-        auto r = RunStep({{package ? "BASE" : "VENDAS", c.File, package ? "2.81.0.0" : "2.80.10.0", "C",
-                           package ? "D" : "", "*"}});
+        auto r = RunStep(
+            {{package ? "BASE" : "VENDAS", c.File, package ? "2.81.0.0" : "2.80.10.0", "C", package ? "D" : "", "*"}});
         ASSERT_EQ(r.Files.size(), 1u);
         EXPECT_EQ(r.Files[0].Outcome.Status, c.Status) << r.Files[0].Outcome.Detail;
         if (c.Status == TDownloadStatus::dsOk) {
@@ -670,7 +672,8 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept) {
          [&] {
              Srv->PutUnsigned("m.exe", bytes);
              fs::remove(sig2);
-             net_test::WriteFile(Srv->Dir() / "m.exe.sig", net_test::SignatureOf((Srv->Dir() / "m.exe").string(), "m.exe"));
+             net_test::WriteFile(Srv->Dir() / "m.exe.sig",
+                                 net_test::SignatureOf((Srv->Dir() / "m.exe").string(), "m.exe"));
          },
          TDownloadStatus::dsSignatureMissing},
         {"signature of other contents",

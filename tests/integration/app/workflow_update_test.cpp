@@ -222,9 +222,9 @@ TEST_F(WorkflowUpdate, OlderReleasesListedAsNewerAreRefusedAndTheCurrentOneInsta
     const std::string vendasOld = workflow_update_test::Module(2, 80, 7, 0);
     struct TCase {
         std::string Label;
-        std::string File;    // the one file the catalogue keeps listing
-        std::string Bytes;   // what the server holds under its name
-        std::string SignAs;  // empty: its own version, as `sign` signs it
+        std::string File;     // the one file the catalogue keeps listing
+        std::string Bytes;    // what the server holds under its name
+        std::string SignAs;   // empty: its own version, as `sign` signs it
         std::string Message;  // UTF-8; empty: the current release, installed
     } cases[] = {
         {"an old signed module listed as 2.80.10.0", "Vendas.exe", vendasOld, "",
@@ -248,8 +248,8 @@ TEST_F(WorkflowUpdate, OlderReleasesListedAsNewerAreRefusedAndTheCurrentOneInsta
         const std::string other = c.File == "Vendas.exe" ? "database.zip" : "Vendas.exe";
         Catalogue->Admin.Exec("DELETE FROM `" + Catalogue->Database + "`.versoes WHERE tx_arquivo = '" + other + "'");
         Http->Put(c.File, c.Bytes, c.SignAs);
-        Catalogue->Admin.Exec("UPDATE `" + Catalogue->Database + "`.versoes SET tx_sha256 = '" +
-                              Http->Sha256(c.File) + "' WHERE tx_arquivo = '" + c.File + "'");
+        Catalogue->Admin.Exec("UPDATE `" + Catalogue->Database + "`.versoes SET tx_sha256 = '" + Http->Sha256(c.File) +
+                              "' WHERE tx_arquivo = '" + c.File + "'");
 
         TWorkflow& w = Start();
         w.Execute(TWorkflowCommand::btnVerificar);
@@ -275,7 +275,8 @@ TEST_F(WorkflowUpdate, OlderReleasesListedAsNewerAreRefusedAndTheCurrentOneInsta
         EXPECT_TRUE(View.Boxes.empty()) << ::testing::PrintToString(View.Boxes);
         workflow_.reset();
         // The next case lists both files again, as the fixture made them.
-        Catalogue->Admin.Exec("DELETE FROM `" + Catalogue->Database + "`.versoes WHERE tx_arquivo IN "
+        Catalogue->Admin.Exec("DELETE FROM `" + Catalogue->Database +
+                              "`.versoes WHERE tx_arquivo IN "
                               "('Vendas.exe', 'database.zip')");
         Catalogue->AddVersion("VENDAS", "Vendas.exe", "2.80.10.0", "", "", "");
         Catalogue->AddVersion("BASE", "database.zip", "2.81.0.0", "C", "D", "");

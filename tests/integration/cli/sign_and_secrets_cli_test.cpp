@@ -77,15 +77,18 @@ TEST(SignCli, EachFileIsSignedAsItsOwnVersion) {
          "its own version is 2.80.10.0, not 2.80.9.0"},
         {"the database package", "database.zip",
          [](const fs::path& p) {
-             test_support::WriteZip(p, {{"database.sql", "CREATE TABLE T (A INTEGER);\r\n"
-                                                         "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.81.0.0');\r\n\r\n"}});
+             test_support::WriteZip(p, {{"database.sql",
+                                         "CREATE TABLE T (A INTEGER);\r\n"
+                                         "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.81.0.0');\r\n\r\n"}});
          },
          "", 0, "2.81.0.0", ""},
         {"a package whose script records no version", "database.zip",
-         [](const fs::path& p) { test_support::WriteZip(p, {{"database.sql", "CREATE TABLE T (A INTEGER);\r\n"}}); },
+         [](const fs::path& p) {
+             test_support::WriteZip(p, {{"database.sql", "CREATE TABLE T (A INTEGER);\r\n"}});
+         },
          "", 1, "", "no version of its own"},
-        {"a help file and --file-version", "Ajuda.chm", [](const fs::path& p) { net_test::WriteFile(p, "ajuda"); }, "1.2",
-         0, "1.2", ""},
+        {"a help file and --file-version", "Ajuda.chm", [](const fs::path& p) { net_test::WriteFile(p, "ajuda"); },
+         "1.2", 0, "1.2", ""},
         {"a help file alone", "Ajuda.chm", [](const fs::path& p) { net_test::WriteFile(p, "ajuda"); }, "", 1, "",
          "give the catalogue's with --file-version"},
         {"a version with a blank", "Ajuda.chm", [](const fs::path& p) { net_test::WriteFile(p, "ajuda"); },
@@ -97,8 +100,9 @@ TEST(SignCli, EachFileIsSignedAsItsOwnVersion) {
         std::error_code ec;
         for (const char* ext : {"", ".sig", ".sig2"}) fs::remove(file.string() + ext, ec);
         c.Write(file);
-        TRun r = cli_runner::Run("sign --key '" + key.PrivatePem + "' " +
-                                 (c.Option.empty() ? "" : "--file-version " + c.Option + " ") + "'" + file.string() + "'");
+        TRun r =
+            cli_runner::Run("sign --key '" + key.PrivatePem + "' " +
+                            (c.Option.empty() ? "" : "--file-version " + c.Option + " ") + "'" + file.string() + "'");
         EXPECT_EQ(r.Exit, c.Exit) << r.Err;
         EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
         if (c.Signed.empty()) {
