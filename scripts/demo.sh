@@ -68,11 +68,15 @@ older = create.sub(lambda m: b"CONNECT '" + quoted + b"';", older, count=1)
 open(older_out, 'wb').write(older + b"\n" + rows + b"\nCOMMIT;\n")
 PY
 
-# Embedded engine: a plain path, no server, no password. Forced writes are
-# off while the rows go in (the server's flush of every page takes seconds),
-# and on again for the upgrade, as on a customer's database.
+# Embedded engine: a plain path, no server, no password; its lock files in
+# out/demo/ unless FIREBIRD_LOCK says otherwise (a user other than root
+# cannot write the default folder). Forced writes are off while the rows go
+# in (the flush of every page takes seconds), and on again for the upgrade,
+# as on a customer's database.
 export ISC_USER=SYSDBA
 unset ISC_PASSWORD
+export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$OUT/firebird-lock}
+mkdir -p "$FIREBIRD_LOCK"
 echo "== Older database: $WHAT with the rows of ${ROWS#"$ROOT"/}"
 echo "   $DB (embedded engine, no server)"
 {
