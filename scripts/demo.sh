@@ -97,7 +97,7 @@ if [ "$status" -ge 2 ]; then
 fi
 if grep -q '^check: ' "$OUT/check.out"; then
   sed -n 's/^check: /   /p' "$OUT/check.out"
-  echo "   (the newer schema means it: the demo goes on, the backup keeps what is lost)"
+  echo "   (the demo upgrades all the same: the backup keeps the rows as they were)"
 else
   echo "   no rows would fail or lose data"
 fi
@@ -111,8 +111,9 @@ status=0
 # as it stands.
 sed -n 's/^vantiro-update: warning: Data check: \(.*\) through a copy.*/   copy: \1/p' "$OUT/upgrade.err"
 grep -v '^vantiro-update: warning: Data check: ' "$OUT/upgrade.err" >&2 || true
-# The summary line, then the backup beside the script and the log.
+# The summary line, then the backup (from the log, unless the program named
+# it already) beside the script and the log.
 sed -n '1p' "$OUT/upgrade.out"
-grep -a '^Backup: ' "$OUT/upgrade.log" | tr -d '\r' || true
+grep -q '^Backup: ' "$OUT/upgrade.out" || grep -a '^Backup: ' "$OUT/upgrade.log" | tr -d '\r' || true
 sed -n '2,$p' "$OUT/upgrade.out"
 exit "$status"
