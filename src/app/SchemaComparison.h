@@ -63,6 +63,8 @@ public:
     // The first error of the last Read or Compare, with its position.
     std::string FirstError;
 
+    // The script set no SQL dialect and was read in the database's (Read).
+    bool DialectAssumed = false;
     double ReadSeconds = 0, CompareSeconds = 0;
     dbc::TIBSQLServerVersionType Version = dbc::st_FireBird_3x;
     dbc::TDBCConnectionFB Conn;

@@ -148,8 +148,8 @@ TUpgradeSequenceResult TSequence::Go() {
     std::vector<std::string> scriptLines;
     {
         dbc::TStringList lines;
-        if (!dbc::ReadTextLines(in_.ScriptFile, lines))
-            return Stop(TUpgradeStop::usScriptNotRead, in_.ScriptFile + ": cannot read the file");
+        std::string error;
+        if (!dbc::ReadScriptLines(in_.ScriptFile, lines, error)) return Stop(TUpgradeStop::usScriptNotRead, error);
         scriptLines.assign(lines.begin(), lines.end());
     }
     const TPreScript pre = ExtractPreScript(scriptLines);

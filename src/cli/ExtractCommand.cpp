@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "DiagnosticLines.h"
@@ -59,8 +60,12 @@ int RunExtract(const ExtractArgs& args) {
     bool unreadable = false;
     dbc::TStringList names;
     for (const auto& s : args.scripts) {
+        std::error_code ec;
         std::ifstream probe(s, std::ios::binary);
-        if (!probe) {
+        if (std::filesystem::is_directory(s, ec)) {
+            std::fprintf(stderr, "%s: is a folder\n", s.c_str());
+            unreadable = true;
+        } else if (!probe) {
             std::fprintf(stderr, "%s: cannot read the file\n", s.c_str());
             unreadable = true;
         }
