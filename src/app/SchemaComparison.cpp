@@ -165,8 +165,9 @@ bool TSchemaComparison::Compare() {
     return !Comparer.Messages.HasErrors() && List.Count() > 0;
 }
 
-void TSchemaComparison::PrintNotes() const {
+void TSchemaComparison::PrintNotes(bool dataWarnings) const {
     for (const auto& u : Comparer.Unsupported()) Report(u, false);
+    if (!dataWarnings) return;
     for (const auto& w : Comparer.DataWarnings) Report("warning: " + w, false);
 }
 

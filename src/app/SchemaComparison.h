@@ -43,8 +43,9 @@ public:
     bool ReadTarget();
     // Compares into List; false when the comparer reported an error or wrote nothing.
     bool Compare();
-    // The changes left out and the data warnings, to OnReport.
-    void PrintNotes() const;
+    // The changes left out and (unless dataWarnings is false) the comparer's
+    // data warnings, to OnReport.
+    void PrintNotes(bool dataWarnings = true) const;
     // Errors reported while comparing.
     int CompareErrors() const { return compareErrors_; }
 

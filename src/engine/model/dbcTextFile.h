@@ -35,6 +35,10 @@ bool ReadScriptLines(const std::string& fileName, TStringList& lines, std::strin
 // says which it was.
 bool Utf8ToWin1252(std::string_view utf8, std::string& out, int32_t& line, int32_t& column, std::string& what);
 
+// Windows-1252 text as UTF-8; a byte the code page leaves undefined becomes
+// U+FFFD.
+std::string Win1252ToUtf8(std::string_view text);
+
 // The text as JoinLines(SplitLines(text)) gives it, in one pass: every line
 // break (CR LF, LF or CR) becomes CR LF and a break at the very end goes.
 // lines, when given, gets the number of lines SplitLines finds.
