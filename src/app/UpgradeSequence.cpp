@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "CheckedFile.h"
 #include "WorkflowTexts.h"
@@ -183,7 +185,13 @@ TUpgradeSequenceResult TSequence::Go() {
         case TUpgradeLock::lkHeld: break;
     }
     if (in_.RefuseWhileInUse && !in_.DryRun) {
-        if (!lock.OtherAttachments(r_.Attachments)) return Stop(TUpgradeStop::usConnection, lock.Error());
+        // Looked at for a moment: a run that just gave way to this one may
+        // still be detaching.
+        for (int look = 0; look < 10; ++look) {
+            if (!lock.OtherAttachments(r_.Attachments)) return Stop(TUpgradeStop::usConnection, lock.Error());
+            if (r_.Attachments.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (!r_.Attachments.empty()) return Stop(TUpgradeStop::usInUse, AttachmentsText(r_.Attachments));
     }
 
@@ -211,6 +219,13 @@ TUpgradeSequenceResult TSequence::Go() {
     if (!OpenOutputs()) return r_;
     Log("Upgrade of " + in_.DatabasePath + " to " + in_.ScriptFile);
 
+    // Nothing has changed so far: a run that met this one at the start and
+    // still holds the database keeps it.
+    if (!lock.Recheck()) {
+        r_.Holder = lock.Holder();
+        Log("Error: another upgrade is working on the database: " + lock.Holder().RunName);
+        return Stop(TUpgradeStop::usLocked, lock.Holder().RunName + " (" + lock.Holder().Text() + ")");
+    }
     const bool changes = !in_.DryRun && !in_.Check;
     if (pre.Present && changes) {
         Phase(TUpgradePhase::upPreScript);
