@@ -948,7 +948,7 @@ TRolData::TRolData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otRole; }
 
 std::string TRolData::GetCreateSQL() const {
     std::string s;
-    if (!Owner.empty()) s = "/* Role: " + Name + ", Owner: " + Owner + " */" + CRLF;
+    if (!Owner.empty()) s = FormatComment("Role: " + Name + ", Owner: " + Owner) + CRLF;
     return s + "CREATE ROLE " + QuoteName(Name);
 }
 

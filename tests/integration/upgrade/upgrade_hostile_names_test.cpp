@@ -1,0 +1,192 @@
+// Names that break SQL text unless they are quoted with their quotes doubled:
+// an embedded double or single quote, a semicolon, comment starters, reserved
+// words, lower case, blanks and Windows-1252 letters. For each, a schema whose
+// every object carries the name is upgraded on the real server: a table and
+// its columns widened, converted through a copy, dropped and added; a domain
+// widened; views, a procedure, a trigger, generators, an exception, a role,
+// grants and comments created, changed and dropped; the data check counts
+// first. The upgrade converges and every kept value stays; where the data does
+// not fit, the data check names the rows with queries the server runs.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convergence.h"
+#include "cp1252.h"
+#include "dbcQuoting.h"
+#include "hostile_names.h"
+
+namespace {
+
+using convergence::Q;
+using test_support::Cp1252;
+using test_support::THostileName;
+
+// A single-quoted literal, its quotes doubled.
+std::string L(const std::string& text) {
+    std::string r = "'";
+    for (char c : text) {
+        r += c;
+        if (c == '\'') r += '\'';
+    }
+    return r + "'";
+}
+
+// Where the script's comments, literals and quoted names do not nest as a
+// server reads them: a "*/" outside a comment (a comment ended early by a
+// name in it) or an element left open at the end; empty when they do.
+std::string UnbalancedAt(const std::string& script) {
+    size_t i = 0;
+    while (i < script.size()) {
+        const char c = script[i];
+        if (c == '/' && script.compare(i, 2, "/*") == 0) {
+            const size_t e = script.find("*/", i + 2);
+            if (e == std::string::npos) return "unclosed comment: " + script.substr(i, 80);
+            i = e + 2;
+        } else if (c == '*' && script.compare(i, 2, "*/") == 0) {
+            return "comment end outside a comment: " + script.substr(i > 60 ? i - 60 : 0, 120);
+        } else if (c == '-' && script.compare(i, 2, "--") == 0) {
+            const size_t e = script.find('\n', i);
+            i = e == std::string::npos ? script.size() : e + 1;
+        } else if (c == '\'' || c == '"') {
+            size_t e = i + 1;
+            while (true) {
+                e = script.find(c, e);
+                if (e == std::string::npos) return "unclosed quote: " + script.substr(i, 80);
+                if (e + 1 < script.size() && script[e + 1] == c) {
+                    e += 2;
+                    continue;
+                }
+                break;
+            }
+            i = e + 1;
+        } else {
+            ++i;
+        }
+    }
+    return "";
+}
+
+// The names of the objects of one schema, all derived from one hostile name.
+struct TSchemaNames {
+    std::string S, T, C, K, X, N, M, D, I, P, G, H, V, W, R, E, Tr, O;
+    explicit TSchemaNames(const std::string& s)
+        : S(s),
+          T(Q(s)),
+          C(Q(s)),
+          K(Q(s + "K")),
+          X(Q(s + "X")),
+          N(Q(s + "N")),
+          M(Q(s + "M")),
+          D(Q(s + "D")),
+          I(Q(s + "I")),
+          P(Q(s + "P")),
+          G(Q(s + "G")),
+          H(Q(s + "H")),
+          V(Q(s + "V")),
+          W(Q(s + "W")),
+          R(Q(s + "R")),
+          E(Q(s + "E")),
+          Tr(Q(s + "T")),
+          O(Q(s + "O")) {}
+};
+
+const char* kHead = "SET SQL DIALECT 3;\nSET NAMES WIN1252;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1252;\n";
+
+std::string Older(const TSchemaNames& n) {
+    return std::string(kHead) + "CREATE DOMAIN " + n.D + " AS VARCHAR(10);\n" + "CREATE GENERATOR " + n.G + ";\n" +
+           "SET GENERATOR " + n.G + " TO 100;\n" + "CREATE GENERATOR " + n.H + ";\n" + "CREATE EXCEPTION " + n.E + " " +
+           L(n.S + " is wrong") + ";\n" + "CREATE ROLE " + n.O + ";\n" + "CREATE TABLE " + n.T +
+           " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(10), " + n.K + " VARCHAR(10), " + n.X + " INTEGER, " + n.M +
+           " " + n.D + ", CONSTRAINT " + n.P + " PRIMARY KEY (ID));\n" + "CREATE INDEX " + n.I + " ON " + n.T + " (" +
+           n.C + ");\n" + "CREATE VIEW " + n.V + " (ID, " + n.C + ") AS SELECT ID, " + n.C + " FROM " + n.T + ";\n" +
+           "CREATE VIEW " + n.W + " AS SELECT ID FROM " + n.T + ";\n" + "SET TERM ^ ;\n" + "CREATE PROCEDURE " + n.R +
+           " RETURNS (Q INTEGER) AS\nBEGIN\n  SELECT COUNT(*) FROM " + n.T + " INTO :Q;\n  SUSPEND;\nEND^\n" +
+           "CREATE TRIGGER " + n.Tr + " FOR " + n.T +
+           " ACTIVE BEFORE INSERT POSITION 0 AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G +
+           ", 1);\nEND^\n" + "SET TERM ; ^\n" + "GRANT SELECT ON " + n.T + " TO " + n.O + ";\n" + "GRANT UPDATE (" +
+           n.C + ") ON " + n.T + " TO PUBLIC;\n" + "COMMENT ON TABLE " + n.T + " IS " + L(n.S + "'s table") + ";\n" +
+           "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) + ";\n" + "COMMIT;\n" + "INSERT INTO " +
+           n.T + " VALUES (1, 'um', '42', 7, 'eme');\n" + "INSERT INTO " + n.T +
+           " VALUES (2, NULL, NULL, NULL, NULL);\n" + "INSERT INTO " + n.T + " (" + n.C + ", " + n.K + ", " + n.M +
+           ") VALUES ('tr''es', '-5', 'it''s');\n";
+}
+
+std::string Newer(const TSchemaNames& n) {
+    return std::string(kHead) + "CREATE DOMAIN " + n.D + " AS VARCHAR(30);\n" + "CREATE GENERATOR " + n.G + ";\n" +
+           "CREATE EXCEPTION " + n.E + " " + L(n.S + " is wrong again") + ";\n" + "CREATE ROLE " + n.O + ";\n" +
+           "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(20), " + n.K + " INTEGER, " + n.M + " " +
+           n.D + ", " + n.N + " INTEGER DEFAULT 0, CONSTRAINT " + n.P + " PRIMARY KEY (ID));\n" +
+           "CREATE DESCENDING INDEX " + n.I + " ON " + n.T + " (" + n.C + ");\n" + "CREATE VIEW " + n.V + " (ID, " +
+           n.C + ", " + n.K + ") AS SELECT ID, " + n.C + ", " + n.K + " FROM " + n.T + ";\n" + "SET TERM ^ ;\n" +
+           "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS\nBEGIN\n  SELECT COUNT(*) FROM " + n.T + " WHERE " +
+           n.K + " IS NOT NULL INTO :Q;\n  SUSPEND;\nEND^\n" + "CREATE TRIGGER " + n.Tr + " FOR " + n.T +
+           " ACTIVE BEFORE INSERT POSITION 0 AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G +
+           ", 1);\nEND^\n" + "SET TERM ; ^\n" + "GRANT SELECT ON " + n.T + " TO " + n.O + ";\n" + "GRANT UPDATE (" +
+           n.C + ") ON " + n.T + " TO PUBLIC;\n" + "GRANT SELECT ON " + n.V + " TO " + n.O + ";\n" +
+           "GRANT EXECUTE ON PROCEDURE " + n.R + " TO " + n.O + ";\n" + "COMMENT ON TABLE " + n.T + " IS " +
+           L(n.S + "'s table, again") + ";\n" + "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) +
+           ";\n" + "COMMENT ON COLUMN " + n.T + "." + n.C + " IS " + L(n.S + " */ widened") + ";\n" +
+           "COMMENT ON VIEW " + n.V + " IS " + L("view of " + n.S) + ";\n" + "COMMENT ON PROCEDURE " + n.R + " IS " +
+           L("count of " + n.S) + ";\n" + "COMMENT ON DOMAIN " + n.D + " IS " + L("domain's") + ";\n" +
+           "COMMENT ON SEQUENCE " + n.G + " IS " + L("gen's") + ";\n" + "COMMENT ON TRIGGER " + n.Tr + " IS " +
+           L("trigger's") + ";\n" + "COMMENT ON EXCEPTION " + n.E + " IS " + L("exception's") + ";\n" +
+           "COMMENT ON ROLE " + n.O + " IS " + L("role's") + ";\n";
+}
+
+class HostileNames : public ::testing::TestWithParam<THostileName> {};
+
+TEST_P(HostileNames, UpgradeConvergesAndKeepsEveryValue) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TSchemaNames n(Cp1252(GetParam().Utf8));
+    const auto u =
+        convergence::CheckUpgrade(std::string("upg_names_") + GetParam().Case, Older(n), Newer(n), true, "--check");
+    EXPECT_NE(u.Log.find("check: no rows would fail or lose data"), std::string::npos) << u.Log;
+    EXPECT_EQ(UnbalancedAt(u.Script), "") << u.Script;
+    // The changes went through statements that carry the names.
+    auto W = [](const std::string& name) { return dbc::NeedsQuoting(name, dbc::st_FireBird_3x) ? Q(name) : name; };
+    for (const std::string& part : {"ALTER TABLE " + n.T + " DROP " + W(n.S + "X"), "DROP GENERATOR " + W(n.S + "H"),
+                                    "DROP VIEW " + W(n.S + "W"), "ALTER TABLE " + n.T + " ADD " + W(n.S + "N")})
+        EXPECT_NE(u.Script.find(part), std::string::npos) << part << "\n" << u.Script;
+}
+
+// The data check's queries with the names: the server runs every one, the
+// rows are counted, and nothing is changed.
+TEST_P(HostileNames, DataCheckCountsTheRowsThatDoNotFit) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TSchemaNames n(Cp1252(GetParam().Utf8));
+    const std::string older = std::string(kHead) + "CREATE TABLE " + n.T + " (ID INTEGER, " + n.C + " VARCHAR(20), " +
+                              n.K + " VARCHAR(10), " + n.M + " INTEGER);\nCREATE TABLE " + n.X + " (ID INTEGER);\n" +
+                              "COMMIT;\nINSERT INTO " + n.T + " VALUES (1, 'muito longo aqui', 'abc', NULL);\n" +
+                              "INSERT INTO " + n.T + " VALUES (1, 'curto', '12', 3);\nINSERT INTO " + n.X +
+                              " VALUES (1);\n";
+    const std::string newer = std::string(kHead) + "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C +
+                              " VARCHAR(8), " + n.K + " INTEGER, " + n.M + " INTEGER NOT NULL, " + n.N +
+                              " INTEGER NOT NULL, CONSTRAINT " + n.P + " UNIQUE (ID));\n";
+    const auto u =
+        convergence::CheckUpgrade(std::string("upg_names_check_") + GetParam().Case, older, newer, false, "--check");
+    const std::string& out = u.Run.Out;
+    const std::string& S = n.S;
+    for (const std::string& line : {
+             "check: " + S + "X: 1 rows (rows lost: the table is dropped): SELECT COUNT(*) FROM " + n.X,
+             "check: " + S + "." + S + ": 1 rows (values that do not fit VARCHAR(8)): SELECT COUNT(*) FROM " + n.T +
+                 " WHERE CHAR_LENGTH(" + n.C + ") > 8",
+             "check: " + S + "." + S + "K: at least 1 row (values that do not convert to INTEGER): SELECT COUNT(CAST(" +
+                 n.K + " AS INTEGER)) - COUNT(" + n.K + ") FROM " + n.T,
+             "check: " + S + "." + S + "M: 1 rows (NULLs under a new NOT NULL): SELECT COUNT(*) FROM " + n.T +
+                 " WHERE " + n.M + " IS NULL",
+             "check: " + S + "." + S + "N: 2 rows (rows of a table that gains a NOT NULL column without a default): " +
+                 "SELECT COUNT(*) FROM " + n.T,
+             "check: " + S + "(\"ID\"): 2 rows (duplicates under a new unique constraint)",
+             std::string("Upgrade refused: 6 objects have rows that would fail or lose data; nothing run"),
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("count failed"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(test_support::kHostileNames),
+                         [](const auto& info) { return std::string(info.param.Case); });
+
+}  // namespace
