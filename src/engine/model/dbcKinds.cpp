@@ -774,7 +774,7 @@ std::string TGnrData::GetDropSQL() const {
     const TIBServerOptions* o = GetIBServerOptions();
     const int version = o ? o->SQLServerVersion : st_FireBird_15;
     if (version > st_InterBase_6x) return "DROP GENERATOR " + QuoteName(Name);
-    return "/* Drop generator: " + QuoteName(Name) + " */" + CRLF +
+    return FormatComment("Drop generator: " + QuoteName(Name)) + CRLF +
            "DELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " + QuoteString(Name, dbInterBase);
 }
 
