@@ -7,6 +7,7 @@
 // grants and comments created, changed and dropped; the data check counts
 // first. The upgrade converges and every kept value stays; where the data does
 // not fit, the data check names the rows with queries the server runs.
+#include <initializer_list>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,9 +68,10 @@ std::string UnbalancedAt(const std::string& script) {
     return "";
 }
 
-// The names of the objects of one schema, all derived from one hostile name.
+// The names of the objects of one schema, all derived from one hostile name,
+// as quoted identifiers.
 struct TSchemaNames {
-    std::string S, T, C, K, X, N, M, D, I, P, G, H, V, W, R, E, Tr, O;
+    std::string S, T, C, K, X, N, M, D, J, U, I, P, G, H, V, W, R, E, Tr, O;
     explicit TSchemaNames(const std::string& s)
         : S(s),
           T(Q(s)),
@@ -79,6 +81,8 @@ struct TSchemaNames {
           N(Q(s + "N")),
           M(Q(s + "M")),
           D(Q(s + "D")),
+          J(Q(s + "J")),
+          U(Q(s + "U")),
           I(Q(s + "I")),
           P(Q(s + "P")),
           G(Q(s + "G")),
@@ -91,47 +95,93 @@ struct TSchemaNames {
           O(Q(s + "O")) {}
 };
 
-const char* kHead = "SET SQL DIALECT 3;\nSET NAMES WIN1252;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1252;\n";
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string r = "SET SQL DIALECT 3;\nSET NAMES WIN1252;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1252;\n";
+    for (const std::string& l : lines) r += l + "\n";
+    return r;
+}
 
+// D is widened in place, J converted through a new domain; C is widened, K
+// converted through a copy, X dropped, N added; the index changes its order,
+// the view V its columns, the procedure its body, the exception its message;
+// W and H are dropped.
 std::string Older(const TSchemaNames& n) {
-    return std::string(kHead) + "CREATE DOMAIN " + n.D + " AS VARCHAR(10);\n" + "CREATE GENERATOR " + n.G + ";\n" +
-           "SET GENERATOR " + n.G + " TO 100;\n" + "CREATE GENERATOR " + n.H + ";\n" + "CREATE EXCEPTION " + n.E + " " +
-           L(n.S + " is wrong") + ";\n" + "CREATE ROLE " + n.O + ";\n" + "CREATE TABLE " + n.T +
-           " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(10), " + n.K + " VARCHAR(10), " + n.X + " INTEGER, " + n.M +
-           " " + n.D + ", CONSTRAINT " + n.P + " PRIMARY KEY (ID));\n" + "CREATE INDEX " + n.I + " ON " + n.T + " (" +
-           n.C + ");\n" + "CREATE VIEW " + n.V + " (ID, " + n.C + ") AS SELECT ID, " + n.C + " FROM " + n.T + ";\n" +
-           "CREATE VIEW " + n.W + " AS SELECT ID FROM " + n.T + ";\n" + "SET TERM ^ ;\n" + "CREATE PROCEDURE " + n.R +
-           " RETURNS (Q INTEGER) AS\nBEGIN\n  SELECT COUNT(*) FROM " + n.T + " INTO :Q;\n  SUSPEND;\nEND^\n" +
-           "CREATE TRIGGER " + n.Tr + " FOR " + n.T +
-           " ACTIVE BEFORE INSERT POSITION 0 AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G +
-           ", 1);\nEND^\n" + "SET TERM ; ^\n" + "GRANT SELECT ON " + n.T + " TO " + n.O + ";\n" + "GRANT UPDATE (" +
-           n.C + ") ON " + n.T + " TO PUBLIC;\n" + "COMMENT ON TABLE " + n.T + " IS " + L(n.S + "'s table") + ";\n" +
-           "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) + ";\n" + "COMMIT;\n" + "INSERT INTO " +
-           n.T + " VALUES (1, 'um', '42', 7, 'eme');\n" + "INSERT INTO " + n.T +
-           " VALUES (2, NULL, NULL, NULL, NULL);\n" + "INSERT INTO " + n.T + " (" + n.C + ", " + n.K + ", " + n.M +
-           ") VALUES ('tr''es', '-5', 'it''s');\n";
+    return Lines({
+        "CREATE DOMAIN " + n.D + " AS VARCHAR(10);",
+        "CREATE DOMAIN " + n.J + " AS VARCHAR(10);",
+        "CREATE GENERATOR " + n.G + ";",
+        "SET GENERATOR " + n.G + " TO 100;",
+        "CREATE GENERATOR " + n.H + ";",
+        "CREATE EXCEPTION " + n.E + " " + L(n.S + " is wrong") + ";",
+        "CREATE ROLE " + n.O + ";",
+        "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(10), " + n.K + " VARCHAR(10), " + n.X +
+            " INTEGER, " + n.M + " " + n.D + ", " + n.U + " " + n.J + ", CONSTRAINT " + n.P + " PRIMARY KEY (ID));",
+        "CREATE INDEX " + n.I + " ON " + n.T + " (" + n.C + ");",
+        "CREATE VIEW " + n.V + " (ID, " + n.C + ") AS SELECT ID, " + n.C + " FROM " + n.T + ";",
+        "CREATE VIEW " + n.W + " AS SELECT ID FROM " + n.T + ";",
+        "SET TERM ^ ;",
+        "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS",
+        "BEGIN",
+        "  SELECT COUNT(*) FROM " + n.T + " INTO :Q;",
+        "  SUSPEND;",
+        "END^",
+        "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE INSERT POSITION 0 AS",
+        "BEGIN",
+        "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G + ", 1);",
+        "END^",
+        "SET TERM ; ^",
+        "GRANT SELECT ON " + n.T + " TO " + n.O + ";",
+        "GRANT UPDATE (" + n.C + ") ON " + n.T + " TO PUBLIC;",
+        "GRANT UPDATE (" + n.K + ") ON " + n.T + " TO " + n.O + ";",
+        "COMMENT ON TABLE " + n.T + " IS " + L(n.S + "'s table") + ";",
+        "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) + ";",
+        "COMMIT;",
+        "INSERT INTO " + n.T + " VALUES (1, 'um', '42', 7, 'eme', '11');",
+        "INSERT INTO " + n.T + " VALUES (2, NULL, NULL, NULL, NULL, NULL);",
+        "INSERT INTO " + n.T + " (" + n.C + ", " + n.K + ", " + n.M + ", " + n.U +
+            ") VALUES ('tr''es', '-5', 'it''s', '-3');",
+    });
 }
 
 std::string Newer(const TSchemaNames& n) {
-    return std::string(kHead) + "CREATE DOMAIN " + n.D + " AS VARCHAR(30);\n" + "CREATE GENERATOR " + n.G + ";\n" +
-           "CREATE EXCEPTION " + n.E + " " + L(n.S + " is wrong again") + ";\n" + "CREATE ROLE " + n.O + ";\n" +
-           "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(20), " + n.K + " INTEGER, " + n.M + " " +
-           n.D + ", " + n.N + " INTEGER DEFAULT 0, CONSTRAINT " + n.P + " PRIMARY KEY (ID));\n" +
-           "CREATE DESCENDING INDEX " + n.I + " ON " + n.T + " (" + n.C + ");\n" + "CREATE VIEW " + n.V + " (ID, " +
-           n.C + ", " + n.K + ") AS SELECT ID, " + n.C + ", " + n.K + " FROM " + n.T + ";\n" + "SET TERM ^ ;\n" +
-           "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS\nBEGIN\n  SELECT COUNT(*) FROM " + n.T + " WHERE " +
-           n.K + " IS NOT NULL INTO :Q;\n  SUSPEND;\nEND^\n" + "CREATE TRIGGER " + n.Tr + " FOR " + n.T +
-           " ACTIVE BEFORE INSERT POSITION 0 AS\nBEGIN\n  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G +
-           ", 1);\nEND^\n" + "SET TERM ; ^\n" + "GRANT SELECT ON " + n.T + " TO " + n.O + ";\n" + "GRANT UPDATE (" +
-           n.C + ") ON " + n.T + " TO PUBLIC;\n" + "GRANT SELECT ON " + n.V + " TO " + n.O + ";\n" +
-           "GRANT EXECUTE ON PROCEDURE " + n.R + " TO " + n.O + ";\n" + "COMMENT ON TABLE " + n.T + " IS " +
-           L(n.S + "'s table, again") + ";\n" + "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) +
-           ";\n" + "COMMENT ON COLUMN " + n.T + "." + n.C + " IS " + L(n.S + " */ widened") + ";\n" +
-           "COMMENT ON VIEW " + n.V + " IS " + L("view of " + n.S) + ";\n" + "COMMENT ON PROCEDURE " + n.R + " IS " +
-           L("count of " + n.S) + ";\n" + "COMMENT ON DOMAIN " + n.D + " IS " + L("domain's") + ";\n" +
-           "COMMENT ON SEQUENCE " + n.G + " IS " + L("gen's") + ";\n" + "COMMENT ON TRIGGER " + n.Tr + " IS " +
-           L("trigger's") + ";\n" + "COMMENT ON EXCEPTION " + n.E + " IS " + L("exception's") + ";\n" +
-           "COMMENT ON ROLE " + n.O + " IS " + L("role's") + ";\n";
+    return Lines({
+        "CREATE DOMAIN " + n.D + " AS VARCHAR(30);",
+        "CREATE DOMAIN " + n.J + " AS INTEGER;",
+        "CREATE GENERATOR " + n.G + ";",
+        "CREATE EXCEPTION " + n.E + " " + L(n.S + " is wrong again") + ";",
+        "CREATE ROLE " + n.O + ";",
+        "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(20), " + n.K + " INTEGER, " + n.M + " " +
+            n.D + ", " + n.U + " " + n.J + ", " + n.N + " INTEGER DEFAULT 0, CONSTRAINT " + n.P + " PRIMARY KEY (ID));",
+        "CREATE DESCENDING INDEX " + n.I + " ON " + n.T + " (" + n.C + ");",
+        "CREATE VIEW " + n.V + " (ID, " + n.C + ", " + n.K + ") AS SELECT ID, " + n.C + ", " + n.K + " FROM " + n.T +
+            ";",
+        "SET TERM ^ ;",
+        "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS",
+        "BEGIN",
+        "  SELECT COUNT(*) FROM " + n.T + " WHERE " + n.K + " IS NOT NULL INTO :Q;",
+        "  SUSPEND;",
+        "END^",
+        "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE INSERT POSITION 0 AS",
+        "BEGIN",
+        "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(" + n.G + ", 1);",
+        "END^",
+        "SET TERM ; ^",
+        "GRANT SELECT ON " + n.T + " TO " + n.O + ";",
+        "GRANT UPDATE (" + n.C + ") ON " + n.T + " TO PUBLIC;",
+        "GRANT UPDATE (" + n.K + ") ON " + n.T + " TO " + n.O + ";",
+        "GRANT SELECT ON " + n.V + " TO " + n.O + ";",
+        "GRANT EXECUTE ON PROCEDURE " + n.R + " TO " + n.O + ";",
+        "COMMENT ON TABLE " + n.T + " IS " + L(n.S + "'s table, again") + ";",
+        "COMMENT ON COLUMN " + n.T + "." + n.K + " IS " + L("It's " + n.S) + ";",
+        "COMMENT ON COLUMN " + n.T + "." + n.C + " IS " + L(n.S + " */ widened") + ";",
+        "COMMENT ON VIEW " + n.V + " IS " + L("view of " + n.S) + ";",
+        "COMMENT ON PROCEDURE " + n.R + " IS " + L("count of " + n.S) + ";",
+        "COMMENT ON DOMAIN " + n.D + " IS " + L("domain's") + ";",
+        "COMMENT ON SEQUENCE " + n.G + " IS " + L("gen's") + ";",
+        "COMMENT ON TRIGGER " + n.Tr + " IS " + L("trigger's") + ";",
+        "COMMENT ON EXCEPTION " + n.E + " IS " + L("exception's") + ";",
+        "COMMENT ON ROLE " + n.O + " IS " + L("role's") + ";",
+    });
 }
 
 class HostileNames : public ::testing::TestWithParam<THostileName> {};
@@ -157,14 +207,18 @@ TEST_P(HostileNames, DataCheckCountsTheRowsThatDoNotFit) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
     const TSchemaNames n(Cp1252(GetParam().Utf8));
-    const std::string older = std::string(kHead) + "CREATE TABLE " + n.T + " (ID INTEGER, " + n.C + " VARCHAR(20), " +
-                              n.K + " VARCHAR(10), " + n.M + " INTEGER);\nCREATE TABLE " + n.X + " (ID INTEGER);\n" +
-                              "COMMIT;\nINSERT INTO " + n.T + " VALUES (1, 'muito longo aqui', 'abc', NULL);\n" +
-                              "INSERT INTO " + n.T + " VALUES (1, 'curto', '12', 3);\nINSERT INTO " + n.X +
-                              " VALUES (1);\n";
-    const std::string newer = std::string(kHead) + "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C +
-                              " VARCHAR(8), " + n.K + " INTEGER, " + n.M + " INTEGER NOT NULL, " + n.N +
-                              " INTEGER NOT NULL, CONSTRAINT " + n.P + " UNIQUE (ID));\n";
+    const std::string older = Lines({
+        "CREATE TABLE " + n.T + " (ID INTEGER, " + n.C + " VARCHAR(20), " + n.K + " VARCHAR(10), " + n.M + " INTEGER);",
+        "CREATE TABLE " + n.X + " (ID INTEGER);",
+        "COMMIT;",
+        "INSERT INTO " + n.T + " VALUES (1, 'muito longo aqui', 'abc', NULL);",
+        "INSERT INTO " + n.T + " VALUES (1, 'curto', '12', 3);",
+        "INSERT INTO " + n.X + " VALUES (1);",
+    });
+    const std::string newer = Lines({
+        "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(8), " + n.K + " INTEGER, " + n.M +
+            " INTEGER NOT NULL, " + n.N + " INTEGER NOT NULL, CONSTRAINT " + n.P + " UNIQUE (ID));",
+    });
     const auto u =
         convergence::CheckUpgrade(std::string("upg_names_check_") + GetParam().Case, older, newer, false, "--check");
     const std::string& out = u.Run.Out;
@@ -186,7 +240,47 @@ TEST_P(HostileNames, DataCheckCountsTheRowsThatDoNotFit) {
     EXPECT_EQ(out.find("count failed"), std::string::npos) << out;
 }
 
+}  // namespace
+
+namespace {
+
+// A copy whose values do not convert fails; its undo statements, with the
+// names, run and leave the table, its trigger and its data as they were.
+TEST_P(HostileNames, AFailedCopyIsUndone) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TSchemaNames n(Cp1252(GetParam().Utf8));
+    const std::string older = Lines({
+        "CREATE DOMAIN " + n.J + " AS VARCHAR(10);",
+        "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.K + " VARCHAR(10), " + n.U + " " + n.J + ");",
+        "SET TERM ^ ;",
+        "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE UPDATE POSITION 0 AS",
+        "BEGIN",
+        "  NEW.ID = OLD.ID;",
+        "END^",
+        "SET TERM ; ^",
+        "COMMIT;",
+        "INSERT INTO " + n.T + " VALUES (1, 'abc', 'x');",
+        "INSERT INTO " + n.T + " VALUES (2, '7', '8');",
+    });
+    const std::string newer = Lines({
+        "CREATE DOMAIN " + n.J + " AS INTEGER;",
+        "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.K + " INTEGER, " + n.U + " " + n.J + ");",
+        "SET TERM ^ ;",
+        "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE UPDATE POSITION 0 AS",
+        "BEGIN",
+        "  NEW.ID = OLD.ID;",
+        "END^",
+        "SET TERM ; ^",
+    });
+    const auto u = convergence::CheckUpgrade(std::string("upg_names_undo_") + GetParam().Case, older, newer, false);
+    EXPECT_NE(u.Log.find("< Undo >: "), std::string::npos) << u.Log;
+    EXPECT_EQ(UnbalancedAt(u.Script), "") << u.Script;
+}
+
+}  // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(test_support::kHostileNames),
                          [](const auto& info) { return std::string(info.param.Case); });
-
 }  // namespace
