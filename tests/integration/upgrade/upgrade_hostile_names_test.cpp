@@ -281,6 +281,28 @@ TEST_P(HostileNames, AFailedCopyIsUndone) {
 }  // namespace
 
 namespace {
+
+// The creation script the engine writes of the schema (extract) builds it on
+// the server: a new comparison with the script finds nothing.
+TEST_P(HostileNames, CreationScriptBuildsTheSchema) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TSchemaNames n(Cp1252(GetParam().Utf8));
+    const std::string script = cli_runner::WriteTemp(std::string("names_extract_") + GetParam().Case, Newer(n));
+    const auto extracted = convergence::RunCli(env, "extract --script '" + script + "'");
+    ASSERT_EQ(extracted.Exit, 0) << extracted.Err;
+    EXPECT_EQ(UnbalancedAt(extracted.Out), "") << extracted.Out;
+    fb_script_db::TScriptDb db(env, std::string("names_extract_") + GetParam().Case,
+                               "SET NAMES WIN1252;\n" + extracted.Out);
+    ASSERT_TRUE(db.Created) << db.Output << extracted.Out;
+    const auto diff = convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
+    EXPECT_EQ(diff.Exit, 0) << diff.Err;
+    EXPECT_TRUE(convergence::NonHeaderStatements(diff.Out).empty()) << diff.Out;
+}
+
+}  // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(test_support::kHostileNames),
                          [](const auto& info) { return std::string(info.param.Case); });
 }  // namespace
