@@ -303,6 +303,23 @@ TEST_P(HostileNames, CreationScriptBuildsTheSchema) {
 }  // namespace
 
 namespace {
+
+// The column that only the database has is named like the tail of a DROP of
+// two others: its drop removes it alone, and both others keep their values.
+TEST(HostileNames, ADroppedColumnNamedLikeTwoDropsDropsOnlyItself) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_names_two_drops",
+        Lines({"CREATE TABLE T (ID INTEGER NOT NULL, X VARCHAR(10), V INTEGER, \"X\"\", DROP \"\"V\" INTEGER);",
+               "COMMIT;", "INSERT INTO T VALUES (1, 'xis', 5, 9);", "INSERT INTO T VALUES (2, NULL, 6, NULL);"}),
+        Lines({"CREATE TABLE T (ID INTEGER NOT NULL, X VARCHAR(10), V INTEGER);"}));
+    EXPECT_NE(u.Script.find("ALTER TABLE T DROP \"X\"\", DROP \"\"V\";"), std::string::npos) << u.Script;
+}
+
+}  // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Names, HostileNames, ::testing::ValuesIn(test_support::kHostileNames),
                          [](const auto& info) { return std::string(info.param.Case); });
 }  // namespace
