@@ -1,12 +1,15 @@
-// Names that break SQL text unless they are quoted with their quotes doubled:
-// an embedded double or single quote, a semicolon, comment starters, reserved
-// words, lower case, blanks and Windows-1252 letters. For each, a schema whose
-// every object carries the name is upgraded on the real server: a table and
-// its columns widened, converted through a copy, dropped and added; a domain
-// widened; views, a procedure, a trigger, generators, an exception, a role,
-// grants and comments created, changed and dropped; the data check counts
-// first. The upgrade converges and every kept value stays; where the data does
-// not fit, the data check names the rows with queries the server runs.
+// Names that break SQL text unless they are quoted with their quotes doubled
+// (the table of tests/support/hostile_names.h: embedded double and single
+// quotes, a semicolon, comment marks, a reserved word, lower case, blanks and
+// Windows-1252 letters). For each, a schema whose every object carries the
+// name is upgraded on the real server: a table and its columns widened,
+// converted through a copy, dropped and added; a domain widened and another
+// converted through a new domain; constraints, an index, views, a procedure,
+// a trigger, generators, an exception, a role, grants and comments created,
+// changed and dropped; the data check counts first. The upgrade converges and
+// every kept value stays. Where the data does not fit, the data check names the
+// rows with queries the server runs, and a failed copy is undone; the engine's
+// creation script of the schema builds it.
 #include <initializer_list>
 #include <string>
 
@@ -71,7 +74,7 @@ std::string UnbalancedAt(const std::string& script) {
 // The names of the objects of one schema, all derived from one hostile name,
 // as quoted identifiers.
 struct TSchemaNames {
-    std::string S, T, C, K, X, N, M, D, J, U, I, P, G, H, V, W, R, E, Tr, O;
+    std::string S, T, C, K, X, N, M, D, J, U, I, P, F, FK, CK, G, H, V, W, R, Y, E, Tr, O;
     explicit TSchemaNames(const std::string& s)
         : S(s),
           T(Q(s)),
@@ -85,11 +88,15 @@ struct TSchemaNames {
           U(Q(s + "U")),
           I(Q(s + "I")),
           P(Q(s + "P")),
+          F(Q(s + "F")),
+          FK(Q(s + "FK")),
+          CK(Q(s + "CK")),
           G(Q(s + "G")),
           H(Q(s + "H")),
           V(Q(s + "V")),
           W(Q(s + "W")),
           R(Q(s + "R")),
+          Y(Q(s + "Y")),
           E(Q(s + "E")),
           Tr(Q(s + "T")),
           O(Q(s + "O")) {}
@@ -117,12 +124,21 @@ std::string Older(const TSchemaNames& n) {
         "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(10), " + n.K + " VARCHAR(10), " + n.X +
             " INTEGER, " + n.M + " " + n.D + ", " + n.U + " " + n.J + ", CONSTRAINT " + n.P + " PRIMARY KEY (ID));",
         "CREATE INDEX " + n.I + " ON " + n.T + " (" + n.C + ");",
+        "CREATE TABLE " + n.F + " (ID INTEGER NOT NULL, " + n.C + " INTEGER, CONSTRAINT " + n.FK +
+            " FOREIGN KEY (ID) REFERENCES " + n.T + " (ID));",
         "CREATE VIEW " + n.V + " (ID, " + n.C + ") AS SELECT ID, " + n.C + " FROM " + n.T + ";",
         "CREATE VIEW " + n.W + " AS SELECT ID FROM " + n.T + ";",
         "SET TERM ^ ;",
         "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS",
         "BEGIN",
         "  SELECT COUNT(*) FROM " + n.T + " INTO :Q;",
+        "  SUSPEND;",
+        "END^",
+        "CREATE PROCEDURE " + n.Y + " RETURNS (Q VARCHAR(20)) AS",
+        "DECLARE VARIABLE Z " + n.J + ";",
+        "BEGIN",
+        "  SELECT MAX(" + n.U + ") FROM " + n.T + " INTO :Z;",
+        "  Q = Z;",
         "  SUSPEND;",
         "END^",
         "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE INSERT POSITION 0 AS",
@@ -140,6 +156,7 @@ std::string Older(const TSchemaNames& n) {
         "INSERT INTO " + n.T + " VALUES (2, NULL, NULL, NULL, NULL, NULL);",
         "INSERT INTO " + n.T + " (" + n.C + ", " + n.K + ", " + n.M + ", " + n.U +
             ") VALUES ('tr''es', '-5', 'it''s', '-3');",
+        "INSERT INTO " + n.F + " VALUES (1, 5);",
     });
 }
 
@@ -153,12 +170,22 @@ std::string Newer(const TSchemaNames& n) {
         "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(20), " + n.K + " INTEGER, " + n.M + " " +
             n.D + ", " + n.U + " " + n.J + ", " + n.N + " INTEGER DEFAULT 0, CONSTRAINT " + n.P + " PRIMARY KEY (ID));",
         "CREATE DESCENDING INDEX " + n.I + " ON " + n.T + " (" + n.C + ");",
+        "CREATE TABLE " + n.F + " (ID INTEGER NOT NULL, " + n.C + " INTEGER, CONSTRAINT " + n.FK +
+            " FOREIGN KEY (ID) REFERENCES " + n.T + " (ID) ON DELETE CASCADE, CONSTRAINT " + n.CK + " CHECK (" + n.C +
+            " > 0));",
         "CREATE VIEW " + n.V + " (ID, " + n.C + ", " + n.K + ") AS SELECT ID, " + n.C + ", " + n.K + " FROM " + n.T +
             ";",
         "SET TERM ^ ;",
         "CREATE PROCEDURE " + n.R + " RETURNS (Q INTEGER) AS",
         "BEGIN",
         "  SELECT COUNT(*) FROM " + n.T + " WHERE " + n.K + " IS NOT NULL INTO :Q;",
+        "  SUSPEND;",
+        "END^",
+        "CREATE PROCEDURE " + n.Y + " RETURNS (Q VARCHAR(20)) AS",
+        "DECLARE VARIABLE Z " + n.J + ";",
+        "BEGIN",
+        "  SELECT MAX(" + n.U + ") FROM " + n.T + " INTO :Z;",
+        "  Q = Z;",
         "  SUSPEND;",
         "END^",
         "CREATE TRIGGER " + n.Tr + " FOR " + n.T + " ACTIVE BEFORE INSERT POSITION 0 AS",
@@ -210,14 +237,19 @@ TEST_P(HostileNames, DataCheckCountsTheRowsThatDoNotFit) {
     const std::string older = Lines({
         "CREATE TABLE " + n.T + " (ID INTEGER, " + n.C + " VARCHAR(20), " + n.K + " VARCHAR(10), " + n.M + " INTEGER);",
         "CREATE TABLE " + n.X + " (ID INTEGER);",
+        "CREATE TABLE " + n.F + " (ID INTEGER, " + n.C + " INTEGER);",
         "COMMIT;",
         "INSERT INTO " + n.T + " VALUES (1, 'muito longo aqui', 'abc', NULL);",
         "INSERT INTO " + n.T + " VALUES (1, 'curto', '12', 3);",
         "INSERT INTO " + n.X + " VALUES (1);",
+        "INSERT INTO " + n.F + " VALUES (1, 99);",
+        "INSERT INTO " + n.F + " VALUES (2, 1);",
     });
     const std::string newer = Lines({
         "CREATE TABLE " + n.T + " (ID INTEGER NOT NULL, " + n.C + " VARCHAR(8), " + n.K + " INTEGER, " + n.M +
             " INTEGER NOT NULL, " + n.N + " INTEGER NOT NULL, CONSTRAINT " + n.P + " UNIQUE (ID));",
+        "CREATE TABLE " + n.F + " (ID INTEGER, " + n.C + " INTEGER, CONSTRAINT " + n.FK + " FOREIGN KEY (" + n.C +
+            ") REFERENCES " + n.T + " (ID));",
     });
     const auto u =
         convergence::CheckUpgrade(std::string("upg_names_check_") + GetParam().Case, older, newer, false, "--check");
@@ -234,7 +266,10 @@ TEST_P(HostileNames, DataCheckCountsTheRowsThatDoNotFit) {
              "check: " + S + "." + S + "N: 2 rows (rows of a table that gains a NOT NULL column without a default): " +
                  "SELECT COUNT(*) FROM " + n.T,
              "check: " + S + "(\"ID\"): 2 rows (duplicates under a new unique constraint)",
-             std::string("Upgrade refused: 6 objects have rows that would fail or lose data; nothing run"),
+             "check: " + S + "F(" + n.C + "): 1 rows (orphans under a new foreign key to " + S +
+                 "): SELECT COUNT(*) FROM " + n.F + " C WHERE C." + n.C +
+                 " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + n.T + " P WHERE P.\"ID\" = C." + n.C + ")",
+             std::string("Upgrade refused: 7 objects have rows that would fail or lose data; nothing run"),
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("count failed"), std::string::npos) << out;
