@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "CheckedFile.h"
 #include "JsonOutput.h"
@@ -200,7 +201,13 @@ TUpgradeSequenceResult TSequence::Steps() {
         case TUpgradeLock::lkHeld: break;
     }
     if (in_.RefuseWhileInUse && !in_.DryRun) {
-        if (!lock.OtherAttachments(r_.Attachments)) return Stop(TUpgradeStop::usConnection, lock.Error());
+        // Looked at for a moment: a run that just gave way to this one may
+        // still be detaching.
+        for (int look = 0; look < 10; ++look) {
+            if (!lock.OtherAttachments(r_.Attachments)) return Stop(TUpgradeStop::usConnection, lock.Error());
+            if (r_.Attachments.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (!r_.Attachments.empty()) return Stop(TUpgradeStop::usInUse, AttachmentsText(r_.Attachments));
     }
 
@@ -228,6 +235,13 @@ TUpgradeSequenceResult TSequence::Steps() {
     if (!OpenOutputs()) return r_;
     Log("Upgrade of " + in_.DatabasePath + " to " + in_.ScriptFile);
 
+    // Nothing has changed so far: a run that met this one at the start and
+    // still holds the database keeps it.
+    if (!lock.Recheck()) {
+        r_.Holder = lock.Holder();
+        Log("Error: another upgrade is working on the database: " + lock.Holder().RunName);
+        return Stop(TUpgradeStop::usLocked, lock.Holder().RunName + " (" + lock.Holder().Text() + ")");
+    }
     const bool changes = !in_.DryRun && !in_.Check;
     if (pre.Present && changes) {
         Phase(TUpgradePhase::upPreScript);

@@ -133,7 +133,15 @@ inline std::string SortedRows(fb_test::TFbConn& c, const std::string& sql) {
     return all;
 }
 
-inline std::string Q(const std::string& name) { return "\"" + name + "\""; }
+// The name as a quoted identifier, its double quotes doubled.
+inline std::string Q(const std::string& name) {
+    std::string r = "\"";
+    for (char c : name) {
+        r += c;
+        if (c == '"') r += '"';
+    }
+    return r + "\"";
+}
 
 // The database before the upgrade: its schema, its columns and, per table,
 // the expression list and rows of every column, ready to be cast to the types
