@@ -258,4 +258,36 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     return u;
 }
 
+// As CheckUpgrade, but the database is upgraded by isql running the script
+// diff writes, as it stands, with isql's own -user and -password: it must
+// converge as the program's own run does.
+inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWithRows, const std::string& newer) {
+    fb_test::TFbEnv env;
+    std::string missing;
+    env = fb_test::ReadEnv(missing);
+    fb_script_db::TScriptDb oldDb(env, name + "_old", olderWithRows + "\nCOMMIT;\n");
+    ASSERT_TRUE(oldDb.Created) << oldDb.Output;
+    fb_script_db::TScriptDb fresh(env, name + "_new", newer);
+    ASSERT_TRUE(fresh.Created) << fresh.Output;
+    const TSnapshot before = Take(env, oldDb.TcpName);
+    const TSnapshot wanted = Take(env, fresh.TcpName);
+    const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, wanted.Cols);
+
+    const std::string script = WriteTemp(name + "_newer", newer);
+    const std::string upgrade = TempFile(name, ".sql");
+    const TCli diff =
+        RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "' -o '" + upgrade + "'");
+    ASSERT_EQ(diff.Exit, 0) << diff.Err;
+    int status = 0;
+    const std::string out = fb_script_db::Shell(
+        "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + upgrade + "' </dev/null 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << out << "\n" << Slurp(upgrade);
+    const TCli again = RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "'");
+    EXPECT_EQ(again.Exit, 0) << again.Err;
+    EXPECT_TRUE(NonHeaderStatements(again.Out).empty()) << "still differs:\n" << again.Out;
+    EXPECT_EQ(Take(env, oldDb.TcpName).Schema, wanted.Schema);
+    ExpectRows(env, oldDb.TcpName, plan);
+}
+
 }  // namespace convergence
