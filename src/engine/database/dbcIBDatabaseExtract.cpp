@@ -1006,11 +1006,15 @@ void TIBDBExtract::ReadProcedures() {
                     f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 else
                     f->Default = CleanDefault(a.Raw("RDB$DEFAULT_SOURCE"));
+                // A parameter's own COLLATE is kept on its field source; one
+                // typed by a domain or a column has the collation of that.
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
-                f->SetCollation("");
-                f->SetCollationId(0);
                 if (HasParamDefault) ReadParamReference(*f, a);
+                if (!HasParamDefault || !f->DomainName.empty() || !f->TypeOfColumn().empty()) {
+                    f->SetCollation("");
+                    f->SetCollationId(0);
+                }
                 if (a.Int("RDB$PARAMETER_TYPE") == 0)
                     prc->InputParams.Add(std::move(f));
                 else
