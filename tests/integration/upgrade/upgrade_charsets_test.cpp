@@ -114,4 +114,23 @@ TEST(UpgradeCharsetsLeftOut, AreNamedAndTheRunFails) {
         << u.Run.Err;
 }
 
+// A character-set change whose values do not convert: the copy fails as a
+// whole and its group is undone; the check names the column, the run fails,
+// and the schema and every row are as they were.
+TEST(UpgradeCharsetsRefused, ValuesThatDoNotConvertChangeNothing) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const auto u = convergence::CheckUpgrade(
+        "upg_cs_no_fit",
+        DB
+        "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));\nINSERT INTO A VALUES (1, 'a\xe7\xe3o');\n"
+        "INSERT INTO A VALUES (2, 'plain');\n",
+        DB "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET ASCII);\n", false);
+    EXPECT_NE(u.Log.find("< Undo >: "), std::string::npos) << u.Log;
+    EXPECT_NE(u.Run.Err.find("still differs after the upgrade: table A column N: character set differs (script: "
+                             "ASCII, database: WIN1252)"),
+              std::string::npos)
+        << u.Run.Err;
+}
+
 }  // namespace
