@@ -196,7 +196,9 @@ bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
         same = false;
         if (named.insert(what).second) Differences.push_back(what);
     };
+    const auto start = std::chrono::steady_clock::now();
     for (const auto& d : dbc::SchemaDifferences(*Master.Objs, *Target.Objs)) add(d);
+    CompareSeconds += SecondsSince(start);
     for (const auto& u : Comparer.Unsupported()) add(u);
     // The statements that would still run, once per object and action.
     for (int i = 0; i < List.Count(); ++i) {
