@@ -1,12 +1,17 @@
 #include "UpgradeLock.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
 #include <thread>
 
 #include "dbcText.h"
+#include "uFuncoes.h"
 
 namespace vantiro {
 
@@ -53,8 +58,7 @@ std::string TAttachmentInfo::Text() const {
 }
 
 std::string ThisRunName() {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const std::string host = GetComputerNameText();
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
 #ifdef _WIN32
@@ -64,8 +68,8 @@ std::string ThisRunName() {
 #endif
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
-    return std::string("host ") + (host[0] ? host : "?") + ", process " + std::to_string(::getpid()) + ", started " +
-           when;
+    return "host " + (host.empty() ? std::string("?") : host) + ", process " + std::to_string(::getpid()) +
+           ", started " + when;
 }
 
 bool TUpgradeLock::Query(std::vector<TAttachmentInfo>& Rows) {

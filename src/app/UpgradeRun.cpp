@@ -318,20 +318,7 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     again.OnReport = Run.OnReport;
     again.Diagnostics = Run.Diagnostics;
     again.Prepare(Input);
-    r.Verified = again.Read() && again.Compare();
-    if (r.Verified) {
-        std::set<std::string> named;
-        for (int i = 0; i < again.List.Count(); ++i) {
-            const dbc::TStatement& s = *again.List.Statements(i);
-            if (!ChangesDatabase(s)) continue;
-            r.Verified = false;
-            if (named.insert(dbc::SafeCaption(s)).second) r.StillDiffers.push_back(dbc::SafeCaption(s));
-        }
-        for (const auto& u : again.Comparer.Unsupported()) {
-            r.Verified = false;
-            r.StillDiffers.push_back(u);
-        }
-    }
+    r.Verified = again.Verify(r.StillDiffers);
     r.VerifyReadSeconds = again.ReadSeconds;
     r.VerifyCompareSeconds = again.CompareSeconds;
     return r;
