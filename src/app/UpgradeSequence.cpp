@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
 
 #include "CheckedFile.h"
 #include "JsonOutput.h"
+#include "UpgradeReport.h"
 #include "WorkflowTexts.h"
 #include "dbcConnectionFB.h"
 #include "dbcText.h"
@@ -99,6 +101,7 @@ private:
     std::string password_;
     TSchemaComparison run_;
     std::optional<TUpgradePhase> phase_;
+    bool outputsOpened_ = false;
     std::chrono::steady_clock::time_point phaseStart_;
 };
 
@@ -233,6 +236,7 @@ TUpgradeSequenceResult TSequence::Steps() {
     r_.ReadSeconds = run.ReadSeconds;
 
     if (!OpenOutputs()) return r_;
+    outputsOpened_ = true;
     Log("Upgrade of " + in_.DatabasePath + " to " + in_.ScriptFile);
 
     // Nothing has changed so far: a run that met this one at the start and
@@ -399,6 +403,16 @@ TUpgradeSequenceResult TSequence::Go() {
     r_.Statements = StatementRecords(run_.List);
     r_.DataWarnings = run_.Comparer.DataWarnings;
     r_.NotSupported = run_.Comparer.Unsupported();
+    if (!in_.ReportFile.empty() && outputsOpened_) {
+        std::ofstream out(in_.ReportFile, std::ios::binary | std::ios::trunc);
+        const std::string page = UpgradeReportHtml(in_, r_);
+        out.write(page.data(), static_cast<std::streamsize>(page.size()));
+        out.close();
+        if (!out)
+            r_.ReportError = "cannot write " + in_.ReportFile;
+        else
+            r_.ReportFile = in_.ReportFile;
+    }
     return r_;
 }
 

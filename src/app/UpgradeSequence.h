@@ -61,6 +61,9 @@ struct TUpgradeSequenceInput {
     bool ScriptLineMarking = false;  // the window's result file: line marking, no header line
     std::string ScriptFirstLine;     // e.g. "SET BAIL ON;" for tools that know no guarded groups
     std::string LogFile;
+    // The technician's HTML report, written at the end of every run that got
+    // as far as its outputs (empty: none).
+    std::string ReportFile;
     // Append to LogFile; otherwise it is written new, starting with the lines
     // LogLines held before the run (the window's log of every run so far).
     bool LogAppend = false;
@@ -91,8 +94,10 @@ struct TUpgradeSequenceResult {
     int Changes = 0;            // statements of the script that change the database
     double ReadSeconds = 0, CompareSeconds = 0;
     TExecution Execution;
-    std::string LogError;  // the log could not be written whole (the run went on)
-    std::string Summary;   // the run's last line, as the log has it
+    std::string LogError;     // the log could not be written whole (the run went on)
+    std::string ReportFile;   // the report written; empty when none was
+    std::string ReportError;  // the report could not be written
+    std::string Summary;      // the run's last line, as the log has it
     // The upgrade script's statements (with the errors of those that failed),
     // the comparer's data warnings and the changes it left out.
     std::vector<TStatementRecord> Statements;

@@ -196,6 +196,7 @@ std::string UpgradeJson(const TUpgradeSequenceResult& r, const UpgradeArgs& a, c
                                                                                                       : "");
     json.Key("log").String(logPath);
     json.Key("backup").String(r.BackupFile);
+    json.Key("report").String(r.ReportFile);
     json.EndObject();
     json.Key("exitStatus").Number(exit);
     json.EndObject();
@@ -244,6 +245,9 @@ int RunUpgrade(const UpgradeArgs& args) {
     in.UpgradeScriptFile = scriptPath.string();
     in.ScriptFirstLine = "SET BAIL ON;";  // tools that know no guarded groups stop at the first error
     in.LogFile = logPath.string();
+    fs::path reportPath = logPath;
+    reportPath.replace_extension(".html");
+    if (reportPath != logPath) in.ReportFile = reportPath.string();
     in.LogAppend = true;
     in.BackupDir = a.backup;
     in.Check = a.check;
