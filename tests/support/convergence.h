@@ -271,7 +271,7 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
 }
 
 // As CheckUpgrade, but the database is upgraded by isql running the script
-// diff writes, as it stands, with isql's own -user and -password: it must
+// the upgrade writes, as it stands, with isql's own -user and -password: it must
 // converge as the program's own run does.
 inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWithRows, const std::string& newer) {
     fb_test::TFbEnv env;
@@ -286,10 +286,12 @@ inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWi
     const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, wanted.Cols);
 
     const std::string script = WriteTemp(name + "_newer", newer);
-    const std::string upgrade = TempFile(name, ".sql");
-    const TCli diff =
-        RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "' -o '" + upgrade + "'");
-    ASSERT_EQ(diff.Exit, 0) << diff.Err;
+    // The upgrade's own script, as --dry-run writes it beside the log.
+    const std::string log = TempFile(name, ".log");
+    const std::string upgrade = log.substr(0, log.size() - 4) + ".sql";
+    const TCli dry = RunCli(
+        env, "upgrade --dry-run --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "'");
+    ASSERT_EQ(dry.Exit, 0) << dry.Err;
     int status = 0;
     const std::string out = fb_script_db::Shell(
         "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + upgrade + "' </dev/null 2>&1",

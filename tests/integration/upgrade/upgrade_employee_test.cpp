@@ -81,7 +81,7 @@ TEST_P(UpgradeEmployee, ToAVariantConverges) {
     }
     if (GetParam().KeepsSalaryView) newer += kSalaryView;
     convergence::CheckUpgrade(std::string("emp_") + GetParam().Name, employee + kSalaryView, newer);
-    // The same upgrade by isql, from the script diff writes.
+    // The same upgrade by isql, from the script the upgrade writes.
     convergence::CheckIsqlUpgrade(std::string("emp_isql_") + GetParam().Name, employee + kSalaryView, newer);
 }
 

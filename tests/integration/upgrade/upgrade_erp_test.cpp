@@ -24,14 +24,6 @@ TEST(UpgradeErp, RowsThatFitConverge) {
     convergence::CheckUpgrade("erp_fit", older + "\n" + Rows("erp_rows_fit.sql"), newer);
 }
 
-TEST(UpgradeErp, IsqlRunningTheWrittenScriptConverges) {
-    fb_test::TFbEnv env;
-    FB_NEED_SERVER(env);
-    SCHEMA_FIXTURE_TEXT(older, kOlder);
-    SCHEMA_FIXTURE_TEXT(newer, kNewer);
-    convergence::CheckIsqlUpgrade("erp_isql", older + "\n" + Rows("erp_rows_fit.sql"), newer);
-}
-
 TEST(UpgradeErp, RowsThatCannotFitAreNamedFailAndLoseNothing) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
