@@ -482,6 +482,11 @@ void TDBComparer::Compare() {
     viewsByTable_.clear();
     triggersByTable_.clear();
 
+    // The target structure is brought to where an interrupted copy's
+    // statements lead before anything is matched.
+    Recovery.clear();
+    if (Fb3() && DatabaseType == dbInterBase && CompareObjects.Contains(coTable)) PlanCopyRecovery(*this);
+
     PrepareComparison();
 
     if (!sqlExec_ && !internalExec_) {
@@ -532,6 +537,7 @@ void TDBComparer::RunPhases() {
         /*  1 */ {always, [&] { PrepareTables(c); }},
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
+        /* -- */ {always, [&] { RecoverBrokenCopies(c); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
         /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},
