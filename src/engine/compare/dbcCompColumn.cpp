@@ -313,12 +313,17 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     if (!x.C2->Nullable && !x.C2->Identity()) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " DROP NOT NULL");
     add("ALTER TABLE " + T + " ALTER COLUMN " + C + " TO " + aside);
     add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TO " + C);
-    // The column's grants name C: they stay with the new column.
-    add("ALTER TABLE " + T + " DROP " + aside);
-    if (notNull) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
+    // The new column takes the old one's place; the old one, moved last, is
+    // dropped without leaving a gap in the positions. The column's grants
+    // name C: they stay with the new column.
     auto* T2 = As<TTblData>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
-    if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
+    if (pos > 0) {
+        add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
+        add("ALTER TABLE " + T + " ALTER COLUMN " + aside + " POSITION " + std::to_string(T2->Fields.Count() + 1));
+    }
+    add("ALTER TABLE " + T + " DROP " + aside);
+    if (notNull) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
     if (!x.C2->Description.empty()) {
         const std::string text = "COMMENT ON COLUMN " + T + "." + C + " IS" + kCRLF + Lit(x.C2->Description);
         if (TStatement* st = add(text, okColumn, x.C->Name, TStatementType::Description)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -467,18 +468,30 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     // NULLs under a new NOT NULL domain fail here, before any column is set aside.
     if (!x.m().Nullable) add("ALTER DOMAIN " + TD + " SET NOT NULL", okDomain, tmpDomain, "");
     for (TTrgData* g : inactive) add("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
+    // Columns in each table now: its own and the copies not yet moved.
+    std::map<std::string, int> count;
+    for (const TMove& mv : moves)
+        if (auto* table = mv.col->ParentTable(); table && !count.count(mv.col->TableName))
+            count[mv.col->TableName] = table->Fields.Count();
+    for (const TMove& mv : moves) ++count[mv.col->TableName];
     for (const TMove& mv : moves) {
         const std::string head = "ALTER TABLE " + mv.tbl + " ALTER COLUMN ";
         // A NOT NULL of the old column would stay behind, named after it.
         if (!mv.col->Nullable) add(head + mv.name + " DROP NOT NULL", okColumn, mv.col->Name, mv.col->TableName);
         add(head + mv.name + " TO " + mv.aside, okColumn, mv.col->Name, mv.col->TableName);
         add(head + mv.tmp + " TO " + mv.name, okColumn, mv.col->Name, mv.col->TableName);
-        // The column's grants name it: they stay with the copy.
-        add("ALTER TABLE " + mv.tbl + " DROP " + mv.aside, okColumn, mv.col->Name, mv.col->TableName);
+        // The copy takes the column's place; the old column, moved last, is
+        // dropped without leaving a gap in the positions. The column's
+        // grants name it: they stay with the copy.
         auto* table = mv.col->ParentTable();
         const int pos = table ? table->Fields.IndexOf(mv.col->Name) + 1 : 0;
-        if (pos > 0)
+        if (pos > 0) {
             add(head + mv.name + " POSITION " + std::to_string(pos), okColumn, mv.col->Name, mv.col->TableName);
+            add(head + mv.aside + " POSITION " + std::to_string(count[mv.col->TableName]), okColumn, mv.col->Name,
+                mv.col->TableName);
+        }
+        add("ALTER TABLE " + mv.tbl + " DROP " + mv.aside, okColumn, mv.col->Name, mv.col->TableName);
+        --count[mv.col->TableName];
     }
     // The domain is created again and the columns moved onto it (a change of
     // domain name only): a domain renamed with ALTER DOMAIN ... TO keeps no

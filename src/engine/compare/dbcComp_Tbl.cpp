@@ -434,14 +434,26 @@ private:
         if (e.real == f) e.real = nullptr;
         f = nullptr;
     }
+    // A temporary column is moved last before it is dropped: a drop leaves
+    // a gap in the positions of the columns after it.
     void Drop(TUnit& u, TLeft& e, TFldData*& f) {
-        u.Steps.push_back(
-            {"ALTER TABLE " + Q(e.table->Name) + " DROP " + Q(f->Name), okColumn, e.name, e.table->Name, nullptr});
+        const int n = e.table->Fields.Count();
+        if (e.table->Fields.IndexOf(f->Name) + 1 < n)
+            Step(u, e, AlterHead(e) + Q(f->Name) + " POSITION " + std::to_string(n));
+        Step(u, e, "ALTER TABLE " + Q(e.table->Name) + " DROP " + Q(f->Name));
         Remove(e, f);
     }
-    // Drops the set-aside column once the copy holds the name; its
-    // description, which goes with it, is written again on the column.
+    // Drops the set-aside column once the copy holds the name, the copy in
+    // its place; the description, which goes with the old column, is written
+    // again on the column.
     void DropAside(TUnit& u, TLeft& e) {
+        TFieldList& fields = e.table->Fields;
+        const int at = fields.IndexOf(e.aside->Name), now = fields.IndexOf(e.name);
+        if (now > at) {
+            Step(u, e, AlterHead(e) + Q(e.name) + " POSITION " + std::to_string(at + 1));
+            e.real->SeqNo = e.aside->SeqNo;
+            fields.Move(now, at);
+        }
         const std::string description = e.aside->Description;
         Drop(u, e, e.aside);
         if (description.empty() || !e.real || !e.real->Description.empty()) return;
@@ -497,14 +509,21 @@ private:
             // Every column still holds its values: the copies are undone and
             // the comparison makes them again.
             u.Comment = "Undoing the change of domain " + domain + " an interrupted upgrade left";
-            for (TLeft* e : cols)
-                if (e->copy) Drop(u, *e, e->copy);
+            for (auto it = cols.rbegin(); it != cols.rend(); ++it)  // the last added first
+                if ((*it)->copy) Drop(u, **it, (*it)->copy);
             u.Steps.push_back({"DROP DOMAIN " + Q(td->Name), okDomain, td->Name, "", nullptr});
             t_->Domains.Extract(td).reset();
             c_.Recovery.push_back(std::move(u));
             return;
         }
         u.Comment = "Finishing the change of domain " + domain + " an interrupted upgrade left";
+        // Every column is moved onto the temporary domain before the domain is
+        // dropped and created again: while a copy or a column set aside is
+        // left, or while its type is not yet the script's, the database's
+        // domain is the old one.
+        TDmnData* MD = m_->FindDomain(domain);
+        bool oldDomain = D && MD && !SameType(*D->Definition, *MD->Definition);
+        for (const TLeft* e : cols) oldDomain = oldDomain || e->copy || e->aside;
         for (TLeft* p : cols) {
             TLeft& e = *p;
             if (e.copy && TypedBy(e.real, domain)) {
@@ -519,15 +538,15 @@ private:
             if (e.aside && e.copy) CopyToName(u, e);
             if (e.aside && TypedBy(e.real, td->Name)) DropAside(u, e);
         }
-        TDmnData* MD = m_->FindDomain(domain);
         if (MD) {
             // The domain created again as the copy creates it (the script's
             // definition without NOT NULL, which the comparison sets), the
             // columns moved onto it.
-            if (D) u.Steps.push_back({"DROP DOMAIN " + Q(domain), okDomain, domain, "", nullptr});
+            const bool create = oldDomain || !D;
+            if (D && oldDomain) u.Steps.push_back({"DROP DOMAIN " + Q(domain), okDomain, domain, "", nullptr});
             const bool nullable = MD->Definition->Nullable;
             MD->Definition->Nullable = true;
-            u.Steps.push_back({MD->GetCreateSQL(), okDomain, domain, "", nullptr});
+            if (create) u.Steps.push_back({MD->GetCreateSQL(), okDomain, domain, "", nullptr});
             const std::string tdName = td->Name;
             for (TLeft* e : cols)
                 if (TypedBy(e->real, tdName)) {
@@ -542,12 +561,21 @@ private:
             } else {
                 t_->Domains.Extract(td).reset();
             }
-            const std::string defName = D->Definition->Name;
-            D->Definition->CopyFrom(*MD->Definition);
-            D->Definition->Name = defName;
+            if (create) {
+                const std::string defName = D->Definition->Name;
+                D->Definition->CopyFrom(*MD->Definition);
+                D->Definition->Name = defName;
+            }
             MD->Definition->Nullable = nullable;
         }
         c_.Recovery.push_back(std::move(u));
+    }
+
+    // What a domain copy changes: the type, and the character set and
+    // collation where they are compared.
+    bool SameType(const TFldData& a, const TFldData& b) const {
+        if (a.GetTypeText() != b.GetTypeText() || a.SubType() != b.SubType()) return false;
+        return !c_.CompareOptions().FldCharsetCompare || (a.CharSet == b.CharSet && a.Collation() == b.Collation());
     }
 
     // Triggers the copy made inactive that the script has active.

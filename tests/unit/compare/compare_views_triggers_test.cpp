@@ -276,9 +276,9 @@ TEST(ViewsAndTriggers, Fb3ColumnCopiedUnderATrigger) {
                          "ALTER TABLE T ADD IBC$N_N VARCHAR(10)", "ALTER TRIGGER TR INACTIVE",
                          "UPDATE T SET IBC$N_N = CAST(N AS VARCHAR(10))", "ALTER TRIGGER TR ACTIVE",
                          "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
-                         "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T ALTER COLUMN N POSITION 3",
-                         "ALTER TABLE T DROP IBC$N_N", "ALTER TRIGGER TR ACTIVE", "--", "/* Alter exist trigger... */",
-                         "ALTER TRIGGER TR\r\nAS BEGIN NEW.N = UPPER(NEW.N); END"}));
+                         "ALTER TABLE T ALTER COLUMN N POSITION 3", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 4",
+                         "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "ALTER TRIGGER TR ACTIVE", "--",
+                         "/* Alter exist trigger... */", "ALTER TRIGGER TR\r\nAS BEGIN NEW.N = UPPER(NEW.N); END"}));
     EXPECT_TRUE(c.comparer.Unsupported().empty()) << cmptest::Joined(c.comparer.Unsupported());
 }
 
