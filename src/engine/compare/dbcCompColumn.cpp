@@ -765,25 +765,6 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
 
 // ------------------------------------------------------------- entry points
 
-std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                  const std::string& column) {
-    std::vector<std::pair<std::string, std::string>> r;
-    if (!objs) return r;
-    for (TGntData* g : objs->GrantsOn(table)) {
-        if (std::find(g->FieldNames.begin(), g->FieldNames.end(), column) == g->FieldNames.end()) continue;
-        TGntData again(objs);
-        again.Privileges = g->Privileges;
-        again.Grantee = g->Grantee;
-        again.GranteeType = g->GranteeType;
-        again.ObjectName = g->ObjectName;
-        again.ObjectType = g->ObjectType;
-        again.GrantOption = g->GrantOption;
-        again.FieldNames = {column};
-        r.emplace_back(again.GetCreateSQL(), g->Name);
-    }
-    return r;
-}
-
 int TypeCompatibility(const TFldData* C, const TFldData* C2) {
     const TFldData* m = Effective(C);
     const TFldData* d = Effective(C2);

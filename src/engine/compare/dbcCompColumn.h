@@ -28,11 +28,6 @@ bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
 // Whether CAST turns a value of `from` into `to` at all.
 bool CastExists(const TFldData& from, const TFldData& to);
 
-// The column grants on table.column in objs, each written again for that
-// column alone (what dropping the column takes along), with its grant's name.
-std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                  const std::string& column);
-
 // Names of the temporaries of a copy, made from the name they stand for, so
 // that a later run finds what an interrupted copy left: 'N' the column that
 // takes the new values, 'O' the old column set aside until the new one holds
