@@ -43,19 +43,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Executes(dbc::TStatementType t) {
-    switch (t) {
-        case dbc::TStatementType::Set:
-        case dbc::TStatementType::Commit:
-        case dbc::TStatementType::Comment:
-        case dbc::TStatementType::CharSet:
-        case dbc::TStatementType::SqlDialect:
-        case dbc::TStatementType::Select:
-        case dbc::TStatementType::Package: return false;
-        default: return true;
-    }
-}
-
 }  // namespace
 
 TPreScript ExtractPreScript(const std::vector<std::string>& ScriptLines) {
@@ -259,11 +246,6 @@ bool BackupDatabase(const std::string& DatabasePath, const std::string& User, co
     return ok;
 }
 
-bool ChangesDatabase(const dbc::TStatement& s) {
-    return Executes(s.StatementType) && s.StatementType != dbc::TStatementType::Connect &&
-           s.StatementType != dbc::TStatementType::SetNames;
-}
-
 TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Input, const TExecutionHooks& Hooks) {
     TExecution r;
     int changes = 0;
@@ -311,6 +293,10 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     Run.Conn.OnErrorMessage = connErrors;
     r.Failed = static_cast<int>(failedStatements.size()) + otherErrors;
     r.Skipped = Run.List.SkippedCount;
+    // The run ended at a lost connection: the next run recovers, and a
+    // comparison now would only list what it left undone.
+    r.ConnectionLost = Run.List.ConnectionLost();
+    if (r.ConnectionLost) return r;
 
     // Verify: read and compare once more; what still differs is a failure.
     if (Hooks.OnVerifying) Hooks.OnVerifying();

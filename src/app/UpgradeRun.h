@@ -67,6 +67,7 @@ struct TExecution {
     int Failed = 0;     // failed statements and other execution errors
     int Skipped = 0;
     bool Cancelled = false;                 // the progress callback stopped the execution (counted in Failed)
+    bool ConnectionLost = false;            // the execution ended at a lost connection; not verified
     bool Verified = false;                  // a new comparison found nothing left to change
     std::vector<std::string> StillDiffers;  // what that comparison still found
     double ExecSeconds = 0, VerifyReadSeconds = 0, VerifyCompareSeconds = 0;
@@ -82,10 +83,6 @@ struct TExecutionHooks {
     std::function<void(int value, int maxValue)> OnProgress;
     std::function<void()> OnVerifying;
 };
-
-// A statement of the list that changes the database (not the header's
-// comments, SET and CONNECT statements).
-bool ChangesDatabase(const dbc::TStatement& Statement);
 
 // Runs Run's statement list on its connection, disconnects, then reads and
 // compares once more (from Input) to verify that nothing differs any more.
