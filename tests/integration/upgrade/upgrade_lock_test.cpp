@@ -1,6 +1,7 @@
-// One upgrade at a time: two upgrades of one database started together run
-// one after the other's refusal (the refusal names the run that holds the
-// database, and the result converges with every value kept); a run killed
+// One upgrade at a time: a second upgrade while one works on the database is
+// refused at once (the refusal names the run that holds the database); two
+// started together never work at once, and the result converges with every
+// value kept; a run killed
 // while it holds the database leaves nothing that blocks the next; other
 // attachments stop an upgrade unless it is told to go on.
 #include <signal.h>
@@ -33,9 +34,10 @@ const char* const Older =
     // Kept open by the server between attachments: two first attachments to a
     // closed database meet the server's opening of its file and are a second apart.
     "ALTER DATABASE SET LINGER TO 30;\nCOMMIT;\n";
-const char* const Newer =
-    "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER);\n"
-    "CREATE TABLE B (X INTEGER);\n";
+#define NEWER_TABLES                                                 \
+    "CREATE TABLE A (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER);\n" \
+    "CREATE TABLE B (X INTEGER);\n"
+const char* const Newer = "SET SQL DIALECT 3;\n" NEWER_TABLES;
 const char* const Rows = "60000";
 
 // The database in the login of the environment, set for the whole process
@@ -117,9 +119,78 @@ void ExpectConverged(const fb_test::TFbEnv& env, const std::string& script, cons
     fb_test::TFbConn c(env, db.TcpName);
     c.Conn.SetConnected(true);
     EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM A WHERE N = ID"), Rows);
-    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'IBCTEMP'"), "0");
+    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME STARTING WITH 'IBC$'"), "0");
 }
 
+// The refusal of a run that met another: it names the run that holds the
+// database, and changed nothing of its own.
+void ExpectRefused(const cli_runner::TCli& run, const std::string& log) {
+    EXPECT_EQ(run.Exit, 2) << run.Out << run.Err;
+    static const std::regex holder(
+        "another upgrade is working on [^:]+:[^:]+: host [^,]+, process [0-9]+, started "
+        "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\(user SYSDBA, address 127\\.0\\.0\\.1/[0-9]+, process [^)]*"
+        "vantiro-update");
+    EXPECT_TRUE(std::regex_search(run.Err, holder)) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(convergence::Slurp(log), "");
+}
+
+// A second upgrade while the first holds the database: the first is kept in
+// its pre-script (a loop on a generator the test raises, bounded by a second
+// one) until the second has been refused.
+TEST(UpgradeLock, ASecondUpgradeWhileOneRunsIsRefusedAtOnce) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "upg_second",
+                               std::string(Older) + "CREATE SEQUENCE HOLD;\nCREATE SEQUENCE SPIN;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script =
+        convergence::WriteTemp("upg_second",
+                               "SET SQL DIALECT 3;\n/*\n-- EXECUTE BLOCK AS BEGIN WHILE (GEN_ID(HOLD, 0) = 0 AND\n"
+                               "-- GEN_ID(SPIN, 1) < 60000000) DO BEGIN END END;\n*/\n" NEWER_TABLES);
+    const std::string logs[2] = {convergence::TempFile("upg_second", ".log"),
+                                 convergence::TempFile("upg_second", ".log")};
+    // Other attachments are allowed: only the lock may refuse here.
+    auto args = [&](const std::string& log) {
+        auto a = UpgradeArgs(script, db, log);
+        a.push_back("--allow-attached");
+        return a;
+    };
+    TLogin login(env);
+    TProcess first(args(logs[0]));
+    ASSERT_GT(first.Pid, 0);
+    bool held = false;
+    {
+        fb_test::TFbConn watch(env, db.TcpName);
+        watch.Conn.SetConnected(true);
+        for (int i = 0; i < 2000 && !held; ++i) {
+            watch.Conn.StartTransaction();
+            held = watch.Scalar(
+                       "SELECT COUNT(*) FROM MON$CONTEXT_VARIABLES WHERE MON$VARIABLE_NAME = "
+                       "'VANTIRO_UPGRADE'") != "0";
+            watch.Conn.Commit();
+            if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    const auto second = held ? TProcess(args(logs[1])).Wait() : cli_runner::TCli{};
+    {
+        fb_test::TFbConn release(env, db.TcpName);
+        release.Conn.SetConnected(true);
+        release.Conn.StartTransaction();
+        release.Scalar("SELECT GEN_ID(HOLD, 1) FROM RDB$DATABASE");
+        release.Conn.Commit();
+    }
+    const auto done = first.Wait();
+    ASSERT_TRUE(held) << "the first run never held the database";
+    ExpectRefused(second, logs[1]);
+    EXPECT_EQ(done.Exit, 0) << done.Out << done.Err;
+    EXPECT_NE(done.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << done.Out;
+    ExpectConverged(env, script, db);
+}
+
+// Started at the same moment, the two runs may meet or may not (the first can
+// be done before the second attaches): never both at work, never a failed
+// run, and every value kept.
 TEST(UpgradeLock, TwoUpgradesStartedTogetherRunOneAtATime) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
@@ -139,18 +210,17 @@ TEST(UpgradeLock, TwoUpgradesStartedTogetherRunOneAtATime) {
             runs[0] = first.Wait();
             runs[1] = second.Wait();
         }
-        const int done = runs[0].Exit == 0 ? 0 : 1, refused = 1 - done;
+        // Both done: the later one came after the first had finished and found
+        // nothing left to do.
+        const bool later0 = runs[0].Exit == 0 && runs[0].Out.find(" 0 statements run, ") != std::string::npos;
+        const int done = runs[0].Exit == 0 && !later0 ? 0 : 1, other = 1 - done;
         EXPECT_EQ(runs[done].Exit, 0) << runs[done].Out << runs[done].Err;
         EXPECT_NE(runs[done].Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << runs[done].Out;
-        EXPECT_EQ(runs[refused].Exit, 2) << runs[refused].Out << runs[refused].Err;
-        // The refusal names the run that holds the database, and changed nothing of its own.
-        static const std::regex holder(
-            "another upgrade is working on [^:]+:[^:]+: host [^,]+, process [0-9]+, started "
-            "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\(user SYSDBA, address 127\\.0\\.0\\.1/[0-9]+, process [^)]*"
-            "vantiro-update");
-        EXPECT_TRUE(std::regex_search(runs[refused].Err, holder)) << runs[refused].Err;
-        EXPECT_EQ(runs[refused].Out, "");
-        EXPECT_EQ(convergence::Slurp(logs[refused]), "");
+        if (runs[other].Exit == 0)
+            EXPECT_NE(runs[other].Out.find(" 0 statements run, 0 failed, 0 skipped, verified;"), std::string::npos)
+                << runs[other].Out;
+        else
+            ExpectRefused(runs[other], logs[other]);
         ExpectConverged(env, script, db);
     }
 }
