@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -595,6 +596,12 @@ public:
     std::string GetAlterSQL() const override;
 };
 
+// The body of a procedure or trigger of an external engine, as both readers
+// keep it in Source: EXTERNAL NAME 'entry' ENGINE name [AS 'text'].
+std::string ExternalRoutineText(const std::string& entryPoint, const std::string& engine, const std::string& body);
+// Source is such a body.
+bool IsExternalRoutineText(const std::string& source);
+
 // How a function is declared: DECLARE EXTERNAL FUNCTION, a PSQL body, or
 // an external engine's routine (EXTERNAL NAME ... ENGINE ...).
 enum class TUdfForm : uint8_t { Legacy, Psql, Engine };
@@ -750,6 +757,26 @@ public:
     // The body text the generated script has left in the database so far
     // (its create text); empty: no body.
     std::string CurrentBodySQL;
+
+    // The description of a routine inside (Param empty) or of one of its
+    // parameters.
+    struct TRoutineDescription {
+        bool Function = false;
+        std::string Routine, Param, Text;
+    };
+    // By RoutineKey; kept with the routine while the header changes around it.
+    std::map<std::string, TRoutineDescription> RoutineDescriptions;
+    static std::string RoutineKey(bool function, const std::string& routine, const std::string& param);
+    void SetRoutineDescription(bool function, const std::string& routine, const std::string& param,
+                               const std::string& text);
+    // COMMENT ON {PROCEDURE | FUNCTION} [PARAMETER] pkg.routine[.param] IS text.
+    std::string RoutineDescriptionSQL(const TRoutineDescription& d, const std::string& text) const;
+    // The header declares that routine.
+    bool DeclaresRoutine(bool function, const std::string& routine) const;
+    // One statement per routine description (the package just created).
+    void AddRoutineDescriptions() const;
+    // All of them, one per line (for logs and tests).
+    std::string RoutineDescriptionsText() const;
 
     std::string GetBodyCreateSQL() const;
     std::string GetBodyRecreateSQL() const;

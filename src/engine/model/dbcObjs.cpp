@@ -241,6 +241,7 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         for (TPkgData* p : o.Packages) {
             w.Statement(p->GetCreateSQL());
             w.Description(p);
+            for (const auto& [key, d] : p->RoutineDescriptions) w.Statement(p->RoutineDescriptionSQL(d, d.Text));
         }
         if (ib) w.EndTerm();
         w.EndGroup();

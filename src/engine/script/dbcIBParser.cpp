@@ -991,7 +991,13 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                 continue;
             }
             case kwNOT:
-                NextAndExpect(kwNULL);
+                NextToken();
+                if (IsWord("DETERMINISTIC")) {
+                    notDeterministic_ = true;
+                    NextToken();
+                    return;
+                }
+                Expect(kwNULL);
                 fld->Nullable = false;
                 NextToken();
                 continue;
@@ -1559,11 +1565,18 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
         NextToken();
         NextToken();
     }
-    Expect(kwAS);
-    if (stmtErrors_ > 0) return;
-    ReadBody(prc);
-    if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
-    EndBodyStatement();
+    if (Token == kwEXTERNAL) {
+        prc->Source = ParseExternalRoutine();
+        if (stmtErrors_ > 0) return;
+        if (Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
+        EndStatement();
+    } else {
+        Expect(kwAS);
+        if (stmtErrors_ > 0) return;
+        ReadBody(prc);
+        if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
+        EndBodyStatement();
+    }
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
@@ -1759,18 +1772,44 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         NextToken();
     }
     if (stmtErrors_ > 0) return;
-    if (Token == kwAS) {
+    const bool external = Token == kwEXTERNAL;
+    if (external) {
+        trg->Source = ParseExternalRoutine();
+        if (stmtErrors_ > 0) return;
+    } else if (Token == kwAS) {
         ReadBody(trg);
     } else if (!alter) {
         Expect(kwAS);
         return;
     }
     if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Trigger, name, okTrigger, action);
-    EndBodyStatement();
+    if (external)
+        EndStatement();
+    else
+        EndBodyStatement();
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
     }
+}
+
+std::string TIbParser::ParseExternalRoutine() {
+    NextToken();
+    ExpectWord("NAME");
+    NextAndExpect(tkString);
+    const std::string entry(StrValue);
+    NextToken();
+    ExpectWord("ENGINE");
+    NextToken();
+    const std::string engine = ExpectName();
+    NextToken();
+    std::string body;
+    if (Token == kwAS) {
+        NextAndExpect(tkString);
+        body = std::string(StrValue);
+        NextToken();
+    }
+    return stmtErrors_ > 0 ? std::string() : ExternalRoutineText(entry, engine, body);
 }
 
 // CREATE VIEW name [(cols)] AS select [WITH CHECK OPTION]
@@ -1853,11 +1892,19 @@ void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
     Expect(kwRETURNS);
     NextToken();
     if (stmtErrors_ > 0) return;
+    notDeterministic_ = false;
     ParseDataType(fn->Returns.get(), nullptr);
-    if (IsWord("DETERMINISTIC")) {
+    if (Token == kwNOT) {  // after a type that takes no options
+        NextToken();
+        ExpectWord("DETERMINISTIC");
+        notDeterministic_ = true;
+        NextToken();
+    }
+    if (!notDeterministic_ && IsWord("DETERMINISTIC")) {
         fn->Deterministic = true;
         NextToken();
     }
+    notDeterministic_ = false;
     if (Token == kwEXTERNAL) {
         fn->Form = TUdfForm::Engine;
         NextToken();
@@ -2260,6 +2307,12 @@ void TIbParser::ParseComment() {
     TDbObj* obj = nullptr;
     TStatementObjectKind kind = okNone;  // of the statement recorded for the executor
     std::string objName, parent;
+    // A routine of a package, or one of its parameters.
+    TPkgData* pkgComment = nullptr;
+    struct {
+        bool Function = false;
+        std::string Routine, Param;
+    } pkgRoutine;
     auto name = [&]() {
         NextToken();
         std::string n = ExpectName();
@@ -2294,9 +2347,44 @@ void TIbParser::ParseComment() {
             obj = find([&] { return (TDbObj*)Objs->FindView(n); });
             break;
         }
-        case kwPROCEDURE: {
-            auto n = name();
-            obj = find([&] { return (TDbObj*)Objs->FindProcedure(n); });
+        case kwPROCEDURE:
+        case kwFUNCTION: {
+            // {PROCEDURE | FUNCTION} [PARAMETER] [package.]routine[.parameter]
+            const bool function = Token == kwFUNCTION;
+            kind = function ? okFunction : okProcedure;
+            NextToken();
+            const bool param = Token == kwPARAMETER;
+            if (param) NextToken();
+            std::vector<std::string> parts{ExpectName()};
+            NextToken();
+            while (Token == tkDot && parts.size() < 3 && stmtErrors_ == 0) {
+                NextToken();
+                parts.push_back(ExpectName());
+                NextToken();
+            }
+            if (stmtErrors_ > 0) return;
+            if (parts.size() != (param ? 2u : 1u) + 1u && (parts.size() != (param ? 2u : 1u))) {
+                Error("Invalid comment object name");
+                return;
+            }
+            const bool packaged = parts.size() == (param ? 3u : 2u);
+            if (packaged) {
+                pkgComment = Objs ? Objs->FindPackage(parts[0]) : nullptr;
+                pkgRoutine = {function, parts[1], param ? parts[2] : std::string()};
+                kind = okPackage;
+                objName = parts[0];
+                break;
+            }
+            objName = param ? parts[1] : parts[0];
+            if (param) {
+                kind = okParameter;
+                parent = parts[0];
+                obj = find([&] { return (TDbObj*)Objs->FindProcedureParam(parts[0], parts[1]); });
+            } else if (function) {
+                obj = find([&] { return (TDbObj*)Objs->FindFunction(parts[0]); });
+            } else {
+                obj = find([&] { return (TDbObj*)Objs->FindProcedure(parts[0]); });
+            }
             break;
         }
         case kwTRIGGER: {
@@ -2329,12 +2417,6 @@ void TIbParser::ParseComment() {
             obj = find([&] { return (TDbObj*)Objs->FindRole(n); });
             break;
         }
-        case kwFUNCTION: {
-            kind = okFunction;
-            auto n = name();
-            obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
-            break;
-        }
         case kwEXTERNAL: {
             kind = okFunction;
             NextAndExpect(kwFUNCTION);
@@ -2354,6 +2436,19 @@ void TIbParser::ParseComment() {
             kind = column ? okColumn : okParameter;
             objName = n;
             parent = owner;
+            if (!column && Token == tkDot) {  // PARAMETER package.procedure.parameter
+                NextToken();
+                std::string p = ExpectName();
+                NextToken();
+                if (stmtErrors_ > 0) return;
+                pkgComment = Objs ? Objs->FindPackage(owner) : nullptr;
+                pkgRoutine = {
+                    pkgComment && !pkgComment->DeclaresRoutine(false, n) && pkgComment->DeclaresRoutine(true, n), n, p};
+                kind = okPackage;
+                objName = owner;
+                parent.clear();
+                break;
+            }
             if (Objs) {
                 if (column) {
                     obj = Objs->FindTableColumn(owner, n);
@@ -2397,7 +2492,12 @@ void TIbParser::ParseComment() {
     }
     NextToken();
     if (obj) obj->SetDescription(text);
-    if (Token == tkTerminator && kind != okNone) {
+    if (pkgComment) pkgComment->SetRoutineDescription(pkgRoutine.Function, pkgRoutine.Routine, pkgRoutine.Param, text);
+    if (Token == tkTerminator && !pkgRoutine.Routine.empty()) {
+        // Runs as written: no description statement names a routine of a package.
+        Record(TStatementType::Statement, objName, okPackage, saDescription);
+        if (LastStatement) LastStatement->Description = text;
+    } else if (Token == tkTerminator && kind != okNone) {
         Record(TStatementType::Description, objName, kind, saDescription, parent);
         if (LastStatement) LastStatement->Description = text;
     }
@@ -2563,15 +2663,16 @@ void TIbParser::FinishParse() {
     TCustomSQLParser::FinishParse();
     // 4. domain users (no link made here changes a column's Dependents)
     AddDependsInKeyOrder({{Objs->Tables, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
-        for (auto* col : static_cast<TTblData*>(o)->Fields) {
-            if (col->TypeCode != dtDomain) continue;
-            TDmnData* dmn = Objs->FindDomain(col->DomainName);
-            if (!dmn) continue;
-            links.push_back({col, dmn, &kNoField});
-            for (auto* d : col->Dependents)
-                if (d->Target() && d->Target()->ObjType == otView) links.push_back({d->Target(), dmn, &col->Name});
-        }
-    }}});
+                               for (auto* col : static_cast<TTblData*>(o)->Fields) {
+                                   if (col->TypeCode != dtDomain) continue;
+                                   TDmnData* dmn = Objs->FindDomain(col->DomainName);
+                                   if (!dmn) continue;
+                                   links.push_back({col, dmn, &kNoField});
+                                   for (auto* d : col->Dependents)
+                                       if (d->Target() && d->Target()->ObjType == otView)
+                                           links.push_back({d->Target(), dmn, &col->Name});
+                               }
+                           }}});
 }
 
 }  // namespace dbc
