@@ -580,6 +580,8 @@ void TIBDBExtract::ReadFunctions() {
 
 void TIBDBExtract::ReadDomains() {
     TCustomObjs* o = objs();
+    // User collations go with the domains: domains and columns use them.
+    if (HasPackages) ReadCollations();
     TIBRowSet rows;
     runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ", " +
                 Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 255) + ", " +
@@ -1586,6 +1588,30 @@ void TIBDBExtract::ReadGrants() {
 }
 
 // ------------------------------------------------------- bodies and links
+
+void TIBDBExtract::ReadCollations() {
+    TCustomObjs* o = objs();
+    TIBRowSet rows;
+    runMain(
+        "select C.rdb$collation_name, S.rdb$character_set_name, C.rdb$collation_attributes,\r\n"
+        " C.rdb$base_collation_name, cast(C.rdb$specific_attributes as varchar(8000)) rdb$specific_attributes\r\n"
+        "from rdb$collations C\r\n"
+        "join rdb$character_sets S on S.rdb$character_set_id = C.rdb$character_set_id\r\n"
+        "where coalesce(C.rdb$system_flag, 0) = 0\r\n"
+        "order by C.rdb$collation_name",
+        rows);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+        TRow r(rows, i);
+        auto c = std::make_unique<TCllData>(o);
+        c->Name = r.Trimmed("RDB$COLLATION_NAME");
+        c->CharSet = r.Trimmed("RDB$CHARACTER_SET_NAME");
+        c->Attributes = r.Int("RDB$COLLATION_ATTRIBUTES");
+        c->BaseCollation = r.Trimmed("RDB$BASE_COLLATION_NAME");
+        c->SpecificAttributes = TCllData::CleanSpecificAttributes(r.Raw("RDB$SPECIFIC_ATTRIBUTES"));
+        logObject("---" + c->Name);
+        o->AddObject(std::move(c));
+    }
+}
 
 void TIBDBExtract::ReadPackages() {
     TCustomObjs* o = objs();

@@ -88,6 +88,7 @@ protected:
     void ReadIndices();
     void ReadExceptions();
     void ReadPackages();
+    void ReadCollations();
     void ReadUniques();
     void ReadPrimaryKeys();
     void ReadForeignKeys();

@@ -1018,6 +1018,7 @@ TExcData* TCustomObjs::FindException(const std::string& key) const { return Exce
 TIdxData* TCustomObjs::FindIndex(const std::string& key) const { return Indices.Find(key); }
 TUdfData* TCustomObjs::FindFunction(const std::string& key) const { return Functions.Find(key); }
 TPkgData* TCustomObjs::FindPackage(const std::string& key) const { return Packages.Find(key); }
+TCllData* TCustomObjs::FindCollation(const std::string& key) const { return Collations.Find(key); }
 TRolData* TCustomObjs::FindRole(const std::string& key) const { return Roles.Find(key); }
 TCtrData* TCustomObjs::FindConstraint(const std::string& key) const { return Constraints.Find(key); }
 

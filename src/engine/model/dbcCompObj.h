@@ -790,6 +790,35 @@ public:
     // A used object going away takes the body along; the body phase writes it again.
     bool OnUsedObjectDrop(TDbObj* dropped) override;
 };
+// A user collation (CREATE COLLATION), kept as the server describes it: the
+// base collation of the character set's library, the attribute bits and the
+// specific attributes (sorted by key, the server's own COLL-VERSION left
+// out). Both readers give one text, and its creation text makes the same
+// system-table row from any start.
+class TCllData : public TDbObj {
+public:
+    explicit TCllData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otCollation; }
+    std::string ClassName() const override { return "TCllData"; }
+
+    static constexpr int32_t kPadSpace = 1;
+    static constexpr int32_t kCaseInsensitive = 2;
+    static constexpr int32_t kAccentInsensitive = 4;
+
+    std::string CharSet;
+    std::string BaseCollation;  // RDB$BASE_COLLATION_NAME
+    int32_t Attributes = 0;     // RDB$COLLATION_ATTRIBUTES
+    std::string SpecificAttributes;
+
+    // "KEY=value;..." sorted by key, COLL-VERSION left out; over (merged
+    // into) the attributes of base when given.
+    static std::string CleanSpecificAttributes(const std::string& text, const std::string& base = "");
+    // What a collation made FROM a system collation of that name starts
+    // with: its base name, attributes and specific attributes.
+    static void SystemBase(const std::string& name, std::string& base, int32_t& attributes, std::string& specific);
+
+    std::string GetCreateSQL() const override;
+    std::string GetDropSQL() const override;
+};
 class TPblData : public TDbObj {
 public:
     explicit TPblData(TCustomObjs* objs) : TDbObj(objs) {}

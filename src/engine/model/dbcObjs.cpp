@@ -168,6 +168,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         for (TFldData* p : f->Params) w.Description(p);
     }
     w.EndGroup();
+    for (TCllData* c : o.Collations) w.Statement(c->GetCreateSQL());
+    w.EndGroup();
     for (TDmnData* d : o.Domains) {
         w.Statement(d->GetCreateSQL());
         w.Description(d);

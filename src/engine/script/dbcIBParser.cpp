@@ -344,6 +344,10 @@ void TIbParser::ParseStatement() {
                         ParsePackage(false);
                         return;
                     }
+                    if (IsWord("COLLATION")) {
+                        ParseCollation();
+                        return;
+                    }
                     Error("Unknown CREATE statement.");
                     return;
                 default: Error("Unknown CREATE-statement"); return;
@@ -1812,6 +1816,77 @@ std::string TIbParser::ParseExternalRoutine() {
     return stmtErrors_ > 0 ? std::string() : ExternalRoutineText(entry, engine, body);
 }
 
+// CREATE COLLATION name FOR charset FROM {base | EXTERNAL ('name')}
+//   [NO PAD | PAD SPACE] [CASE [IN]SENSITIVE] [ACCENT [IN]SENSITIVE] ['specific']
+// The collation is kept as the server files it: FROM base starts from the
+// base's attributes, FROM EXTERNAL from none; each clause sets or clears one.
+void TIbParser::ParseCollation() {
+    auto word = [this](const char* w) { return Token != tkString && SameText(TokenText, w); };
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    if (Logging()) DoLog("Collation: " + name);
+    auto c = std::make_unique<TCllData>(Objs);
+    c->Name = name;
+    NextAndExpect(kwFOR);
+    NextToken();
+    c->CharSet = UpperCase(ExpectName());
+    NextAndExpect(kwFROM);
+    NextToken();
+    if (Token == kwEXTERNAL) {
+        NextAndExpect(tkLParen);
+        NextAndExpect(tkString);
+        c->BaseCollation = std::string(StrValue);
+        NextAndExpect(tkRParen);
+        c->Attributes = 0;
+    } else {
+        const std::string from = ExpectName();
+        if (TCllData* user = Objs ? Objs->FindCollation(from) : nullptr) {
+            c->BaseCollation = user->BaseCollation;
+            c->Attributes = user->Attributes;
+            c->SpecificAttributes = user->SpecificAttributes;
+        } else {
+            TCllData::SystemBase(from, c->BaseCollation, c->Attributes, c->SpecificAttributes);
+        }
+    }
+    NextToken();
+    while (stmtErrors_ == 0 && Token != tkTerminator && Token != tkEOF) {
+        int32_t bit = 0;
+        bool set = true;
+        if (word("NO")) {
+            NextToken();
+            ExpectWord("PAD");
+            bit = TCllData::kPadSpace;
+            set = false;
+        } else if (word("PAD")) {
+            NextToken();
+            ExpectWord("SPACE");
+            bit = TCllData::kPadSpace;
+        } else if (word("CASE") || word("ACCENT")) {
+            bit = word("CASE") ? TCllData::kCaseInsensitive : TCllData::kAccentInsensitive;
+            NextToken();
+            if (word("INSENSITIVE"))
+                set = true;
+            else if (word("SENSITIVE"))
+                set = false;
+            else
+                Error("Must be: SENSITIVE / INSENSITIVE");
+        } else if (Token == tkString) {
+            c->SpecificAttributes = TCllData::CleanSpecificAttributes(std::string(StrValue), c->SpecificAttributes);
+        } else {
+            Error("Unknown collation attribute.");
+        }
+        if (stmtErrors_ > 0) return;
+        c->Attributes = set ? (c->Attributes | bit) : (c->Attributes & ~bit);
+        NextToken();
+    }
+    if (stmtErrors_ > 0) return;
+    Record(TStatementType::Statement, name, okNone, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(c));
+    AddObject(obj);
+}
+
 // CREATE VIEW name [(cols)] AS select [WITH CHECK OPTION]
 void TIbParser::ParseView(bool createOrAlter) {
     NextToken();
@@ -2283,6 +2358,8 @@ void TIbParser::ParseDrop() {
                 kind = okGenerator;
             else if (IsWord("ROLE"))
                 kind = okRole;
+            else if (IsWord("COLLATION"))
+                kind = okNone;
             else if (IsWord("PACKAGE")) {
                 kind = okPackage;
                 if (NextWordIs("BODY")) NextToken();
@@ -2309,6 +2386,7 @@ void TIbParser::ParseComment() {
     std::string objName, parent;
     // A routine of a package, or one of its parameters.
     TPkgData* pkgComment = nullptr;
+    bool plainStatement = false;
     struct {
         bool Function = false;
         std::string Routine, Param;
@@ -2472,6 +2550,11 @@ void TIbParser::ParseComment() {
                 obj = find([&] { return (TDbObj*)Objs->FindPackage(n); });
                 break;
             }
+            if (IsWord("COLLATION")) {  // run as written; collations carry no description here
+                name();
+                plainStatement = true;
+                break;
+            }
             if (IsWord("DATABASE") || Token == kwDATABASE) {
                 kind = okDatabase;
                 NextToken();
@@ -2493,7 +2576,9 @@ void TIbParser::ParseComment() {
     NextToken();
     if (obj) obj->SetDescription(text);
     if (pkgComment) pkgComment->SetRoutineDescription(pkgRoutine.Function, pkgRoutine.Routine, pkgRoutine.Param, text);
-    if (Token == tkTerminator && !pkgRoutine.Routine.empty()) {
+    if (Token == tkTerminator && plainStatement) {
+        Record(TStatementType::Statement, objName, okNone, saDescription);
+    } else if (Token == tkTerminator && !pkgRoutine.Routine.empty()) {
         // Runs as written: no description statement names a routine of a package.
         Record(TStatementType::Statement, objName, okPackage, saDescription);
         if (LastStatement) LastStatement->Description = text;

@@ -107,6 +107,7 @@ protected:
     // EXTERNAL NAME 'entry' ENGINE name [AS 'text'] of a procedure or trigger:
     // the body text both readers keep; empty after an error.
     std::string ParseExternalRoutine();
+    void ParseCollation();
     // Reads from "(" to the matching ")"; the source text of it.
     std::string ReadBalancedText();
     bool IsDataTypeStart() const;
