@@ -873,6 +873,9 @@ std::string TCustomObjs::GrantMergeKey(const TGntData* g) {
 TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded) {
     if (!obj) return nullptr;
     TDbObj* p = obj.get();
+    // Unnamed checks of one text are as many constraints as there are.
+    if (TCtrData* c = p->AsConstraint(); c && c->Name.empty() && c->ConstraintType == ctCheck)
+        while (c->Occurrence < UINT16_MAX && Constraints.Contains(c->GetKey())) ++c->Occurrence;
     const std::string key = p->GetKey();
     TDbObj* filed = nullptr;
     const TKindInfo& kind = p->Kind();

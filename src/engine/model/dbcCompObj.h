@@ -329,6 +329,10 @@ public:
     uint8_t ConstraintType = ctForeignKey;
     uint8_t OnUpdate = faNone;
     uint8_t OnDelete = faNone;
+    // An unnamed check whose text an earlier one of the collection has: its
+    // ordinal among them (1 for the second), so that each is filed and
+    // paired with its like on the other side.
+    uint16_t Occurrence = 0;
 
     // Values most constraints leave at their default; kept in a record made
     // on the first write of a value other than the default.

@@ -205,7 +205,8 @@ std::string TCtrData::GetDropSQL() const {
 std::string TCtrData::GetKey() const {
     if (!Name.empty()) return TDbObj::GetKey();
     NoQuoteScope scope(this);
-    return GetCreateSQL();
+    if (Occurrence == 0) return GetCreateSQL();
+    return GetCreateSQL() + " #" + std::to_string(Occurrence + 1);
 }
 
 // ------------------------------------------------------------------ TIdxData

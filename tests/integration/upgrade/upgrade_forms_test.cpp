@@ -143,6 +143,18 @@ CREATE TRIGGER A_EXT FOR A ACTIVE AFTER INSERT POSITION 0 EXTERNAL NAME 'mod!nov
 CREATE TRIGGER A_EXT2 FOR A ACTIVE BEFORE UPDATE POSITION 3 EXTERNAL NAME 'mod!outro' ENGINE UDR^
 SET TERM ; ^
 )"},
+    // Several unnamed checks on one table, some of one text: each pairs with
+    // one of its like, the surplus goes and the missing ones come.
+    {"unnamed_checks_of_equal_text",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W INTEGER, CHECK (V > 0), CHECK (W > 0), CHECK (V > 0));
+INSERT INTO A VALUES (1, 5, 7);
+CREATE TABLE B (X INTEGER CHECK (X > 0), Y INTEGER CHECK (Y > 0), Z INTEGER);
+INSERT INTO B VALUES (1, 2, 3);
+)",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W INTEGER,
+  CHECK (V > 0), CHECK (W > 0), CHECK (W > 0), CHECK (V < 100), CHECK (V < 100));
+CREATE TABLE B (X INTEGER CHECK (X > 0), Y INTEGER, Z INTEGER CHECK (Z > 0), CHECK (Y > 0), CHECK (X > 0));
+)"},
 };
 
 class UpgradeForms : public ::testing::TestWithParam<TCase> {};
