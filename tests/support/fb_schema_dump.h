@@ -307,8 +307,9 @@ private:
     }
 
     void Database() {
-        ForEach("select rdb$description D from rdb$database", [&](const TRow& r) {
+        ForEach("select rdb$description D, coalesce(rdb$linger, 0) L from rdb$database", [&](const TRow& r) {
             if (!r.Null("D")) lines_.push_back("database: description = " + OneLine(r.Text("D")));
+            lines_.push_back("database: linger = " + r.Num("L"));
         });
     }
 

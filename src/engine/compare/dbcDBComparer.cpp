@@ -7,6 +7,7 @@
 
 #include "dbcComp_Cll.h"
 #include "dbcComp_Ctr.h"
+#include "dbcComp_Db.h"
 #include "dbcComp_Dmn.h"
 #include "dbcComp_Exc.h"
 #include "dbcComp_Fnc.h"
@@ -535,6 +536,7 @@ void TDBComparer::RunPhases() {
         /*  1 */ {always, [&] { PrepareTables(c); }},
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
+        /*  3+ */ {always, [&] { CompareDatabaseSettings(c); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
         /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},

@@ -581,7 +581,10 @@ void TIBDBExtract::ReadFunctions() {
 void TIBDBExtract::ReadDomains() {
     TCustomObjs* o = objs();
     // User collations go with the domains: domains and columns use them.
-    if (HasPackages) ReadCollations();
+    if (HasPackages) {
+        ReadDatabaseSettings();
+        ReadCollations();
+    }
     TIBRowSet rows;
     runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ", " +
                 Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 255) + ", " +
@@ -1588,6 +1591,13 @@ void TIBDBExtract::ReadGrants() {
 }
 
 // ------------------------------------------------------- bodies and links
+
+void TIBDBExtract::ReadDatabaseSettings() {
+    TIBRowSet rows;
+    runMain("select rdb$linger from rdb$database", rows);
+    if (rows.Count() == 1)
+        objs()->IBServerOptions.DatabaseOptions.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
+}
 
 void TIBDBExtract::ReadCollations() {
     TCustomObjs* o = objs();

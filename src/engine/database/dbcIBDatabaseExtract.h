@@ -89,6 +89,7 @@ protected:
     void ReadExceptions();
     void ReadPackages();
     void ReadCollations();
+    void ReadDatabaseSettings();
     void ReadUniques();
     void ReadPrimaryKeys();
     void ReadForeignKeys();

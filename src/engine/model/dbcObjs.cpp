@@ -156,6 +156,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
                 create += " DEFAULT CHARACTER SET " + o.IBServerOptions.DBCharSet();
             w.Statement(create);
         }
+        if (o.IBServerOptions.DatabaseOptions.Linger > 0)
+            w.Statement("ALTER DATABASE SET LINGER TO " + std::to_string(o.IBServerOptions.DatabaseOptions.Linger));
     } else if ((db == dbMSSQL || db == dbMySQL) && !o.ConnectionOptions.DatabaseName.empty()) {
         w.Statement("USE " + o.ConnectionOptions.DatabaseName);
     }

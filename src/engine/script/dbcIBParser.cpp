@@ -378,7 +378,7 @@ void TIbParser::ParseStatement() {
                 case kwTRIGGER: ParseTrigger(true); return;
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
-                case kwDATABASE:
+                case kwDATABASE: ParseAlterDatabase(); return;
                 case kwGENERATOR:
                 case kwROLE:
                 case kwEXTERNAL:
@@ -476,6 +476,38 @@ void TIbParser::ParseStatement() {
             return;
         default: Error("Missing/unknown: DDL-statement: " + GetTokenName(Token)); return;
     }
+}
+
+// ALTER DATABASE {SET LINGER TO n | DROP LINGER | SET DEFAULT CHARACTER SET cs | ...}:
+// the settings a schema states are kept; the statement is recorded as written.
+void TIbParser::ParseAlterDatabase() {
+    NextToken();
+    auto word = [this](const char* w) { return Token != tkString && SameText(TokenText, w); };
+    if (word("SET")) {
+        NextToken();
+        if (word("LINGER")) {
+            NextToken();
+            if (!word("TO")) Error("Must be: TO");
+            NextAndExpect(tkInteger);
+            if (stmtErrors_ == 0) ServerOptions.DatabaseOptions.Linger = static_cast<int32_t>(IntValue);
+        } else if (word("DEFAULT")) {
+            NextToken();
+            if (word("CHARACTER")) {
+                NextToken();
+                if (!word("SET")) Error("Must be: SET");
+                NextToken();
+                const std::string cs = UpperCase(ExpectName());
+                if (stmtErrors_ == 0) ServerOptions.SetDBCharSet(cs);
+            }
+        }
+    } else if (word("DROP")) {
+        NextToken();
+        if (word("LINGER")) ServerOptions.DatabaseOptions.Linger = 0;
+    }
+    if (stmtErrors_ > 0) return;
+    SkipToTerminator();
+    Record(TStatementType::Statement, "", okNone, saAlter);
+    EndStatement();
 }
 
 // EXECUTE ...: passed over up to the terminator

@@ -108,6 +108,7 @@ protected:
     // the body text both readers keep; empty after an error.
     std::string ParseExternalRoutine();
     void ParseCollation();
+    void ParseAlterDatabase();
     // Reads from "(" to the matching ")"; the source text of it.
     std::string ReadBalancedText();
     bool IsDataTypeStart() const;
