@@ -46,8 +46,11 @@ int CountOtherAttachments(const dbc::TFBDatabase& Database, std::string& Error);
 // "update_yyyymmdd_hhnn" of a local time.
 std::string RunFolderName(std::time_t When);
 
-// The backup's file name of a database: the file name of its path ("/" and "\\"
-// both separate folders) with the extension ".gbk".
+// The backup's file name of a database: the last part of its path ("/", "\\"
+// and ":" all separate) without its extension, with ".gbk"; characters that
+// Windows refuses in a file name become "_", leading and trailing dots and
+// blanks go, a Windows device name gets a "_" before it, and an empty name
+// becomes "database". It never leaves the folder it is put in.
 std::string BackupFileName(const std::string& DatabasePath);
 
 // The backup of DatabasePath (server name, colon, path; or a plain path for the
@@ -79,10 +82,6 @@ struct TExecutionHooks {
     std::function<void(int value, int maxValue)> OnProgress;
     std::function<void()> OnVerifying;
 };
-
-// A statement of the list that changes the database (not the header's
-// comments, SET and CONNECT statements).
-bool ChangesDatabase(const dbc::TStatement& Statement);
 
 // Runs Run's statement list on its connection, disconnects, then reads and
 // compares once more (from Input) to verify that nothing differs any more.
@@ -124,15 +123,10 @@ public:
     std::vector<std::string>* LogLines = nullptr;
     std::vector<std::string>* ResultLines = nullptr;
 
+    // The upgrade sequence in the window's flavour: the run folder (private to
+    // its owner) holds the backup, resultado.txt and log.txt; the version
+    // record follows a clean run.
     TUpgradeRunResult Run(const TUpgradeRunInput& Input);
-
-private:
-    void Message(const std::string& Text);
-    void Log(const std::string& Line);
-    void Gauge(int MaxValue, int Value);
-    bool SaveLines(const std::string& File, const std::vector<std::string>& Lines);
-
-    std::string password_;
 };
 
 }  // namespace vantiro
