@@ -492,6 +492,11 @@ void TDBComparer::Compare() {
         o->IBServerOptions.IBCompareOptions.Assign(ibOptions_.IBCompareOptions);
         o->IBServerOptions.SQLServerVersion = ibOptions_.SQLServerVersion;
     }
+    // The target structure is brought to where an interrupted copy's
+    // statements lead before anything is matched.
+    Recovery.clear();
+    if (Fb3() && DatabaseType == dbInterBase && CompareObjects.Contains(coTable)) PlanCopyRecovery(*this);
+
     PrepareComparison();
 
     if (!sqlExec_ && !internalExec_) {
@@ -543,6 +548,7 @@ void TDBComparer::RunPhases() {
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
         /*  3+ */ {always, [&] { CompareDatabaseSettings(c); }},
+        /* -- */ {always, [&] { RecoverBrokenCopies(c); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
         /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},
