@@ -164,6 +164,7 @@ public:
         Exceptions();
         Packages();
         Functions();
+        Collations();
         Roles();
         Privileges();
         std::sort(lines_.begin(), lines_.end());
@@ -306,8 +307,9 @@ private:
     }
 
     void Database() {
-        ForEach("select rdb$description D from rdb$database", [&](const TRow& r) {
+        ForEach("select rdb$description D, coalesce(rdb$linger, 0) L from rdb$database", [&](const TRow& r) {
             if (!r.Null("D")) lines_.push_back("database: description = " + OneLine(r.Text("D")));
+            lines_.push_back("database: linger = " + r.Num("L"));
         });
     }
 
@@ -456,11 +458,12 @@ private:
     void Procedures() {
         ForEach(
             "select p.rdb$package_name PKG, p.rdb$procedure_name N, p.rdb$procedure_type T, "
-            "p.rdb$procedure_source S, p.rdb$description D from rdb$procedures p "
-            "where coalesce(p.rdb$system_flag, 0) = 0",
+            "p.rdb$procedure_source S, p.rdb$description D, p.rdb$engine_name ENG, p.rdb$entrypoint E "
+            "from rdb$procedures p where coalesce(p.rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = Qualified(r, "PKG", "N");
                 Add("procedure", n, "type", r.Num("T"));
+                if (!r.Null("ENG")) Add("procedure", n, "engine", r.Name("ENG") + " " + r.Name("E"));
                 AddText("procedure", n, "source", r, "S");
                 AddText("procedure", n, "description", r, "D");
             });
@@ -492,10 +495,11 @@ private:
     void Triggers() {
         ForEach(
             "select rdb$trigger_name N, rdb$relation_name REL, rdb$trigger_type T, rdb$trigger_sequence SEQ, "
-            "rdb$trigger_inactive INA, rdb$trigger_source S, rdb$description D from rdb$triggers "
-            "where coalesce(rdb$system_flag, 0) = 0",
+            "rdb$trigger_inactive INA, rdb$trigger_source S, rdb$description D, rdb$engine_name ENG, "
+            "rdb$entrypoint E from rdb$triggers where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = r.Name("N");
+                if (!r.Null("ENG")) Add("trigger", n, "engine", r.Name("ENG") + " " + r.Name("E"));
                 Add("trigger", n, "relation", r.Null("REL") ? "<none>" : r.Name("REL"));
                 Add("trigger", n, "type", r.Num("T"));
                 Add("trigger", n, "sequence", r.Null("SEQ") ? "0" : r.Num("SEQ"));
@@ -558,14 +562,34 @@ private:
             });
     }
 
+    // User collations: their ids are the server's choice, their names what
+    // columns and domains show.
+    void Collations() {
+        ForEach(
+            "select rdb$collation_name N, rdb$character_set_id CS, rdb$collation_attributes A, "
+            "rdb$base_collation_name B, rdb$specific_attributes SA, rdb$description D from rdb$collations "
+            "where coalesce(rdb$system_flag, 0) = 0",
+            [&](const TRow& r) {
+                const std::string n = r.Name("N");
+                Add("collation", n, "character set", charsets_[r.Num("CS")]);
+                Add("collation", n, "attributes", r.Num("A"));
+                Add("collation", n, "base", r.Null("B") ? "<none>" : r.Name("B"));
+                AddText("collation", n, "specific attributes", r, "SA");
+                AddText("collation", n, "description", r, "D");
+            });
+    }
+
     void Functions() {
         ForEach(
             "select rdb$package_name PKG, rdb$function_name N, rdb$module_name M, rdb$entrypoint E, "
-            "rdb$return_argument RA, rdb$function_source S, rdb$description D from rdb$functions "
+            "rdb$return_argument RA, rdb$function_source S, rdb$description D, rdb$engine_name ENG, "
+            "rdb$deterministic_flag DET from rdb$functions "
             "where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = Qualified(r, "PKG", "N");
                 Add("function", n, "return argument", r.Num("RA"));
+                if (!r.Null("ENG")) Add("function", n, "engine", r.Name("ENG"));
+                Add("function", n, "deterministic", r.Null("DET") ? "0" : r.Num("DET"));
                 if (!r.Null("M")) Add("function", n, "module", r.Name("M"));
                 if (!r.Null("E")) Add("function", n, "entry point", r.Name("E"));
                 AddText("function", n, "source", r, "S");

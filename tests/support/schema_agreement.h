@@ -47,7 +47,10 @@ public:
         });
         Kind("package", a_.Objs->Packages, b_.Objs->Packages, [this](auto* x, auto* y) {
             Same("package " + x->Name, "body", x->GetBodyCreateSQL(), y->GetBodyCreateSQL());
+            Same("package " + x->Name, "routine descriptions", x->RoutineDescriptionsText(),
+                 y->RoutineDescriptionsText());
         });
+        Kind("collation", a_.Objs->Collations, b_.Objs->Collations, [](auto*, auto*) {});
         Kind("role", a_.Objs->Roles, b_.Objs->Roles, [](auto*, auto*) {});
         Kind("grant", a_.Objs->Grants, b_.Objs->Grants, [](auto*, auto*) {});
         return out_;

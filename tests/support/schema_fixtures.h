@@ -38,7 +38,8 @@ inline auto All() {
                              TFixture{"fb3_functions", VANTIRO_TEST_DATA "/agreement_fb3_functions.sql"},
                              TFixture{"fb3_grants", VANTIRO_TEST_DATA "/agreement_fb3_grants.sql"},
                              TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"},
-                             TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"});
+                             TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"},
+                             TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }

@@ -56,9 +56,27 @@ bool CalleeChanged(TDBComparer& c, const TPkgData* M) {
 }
 
 void Describe(TDBComparer& c, TPkgData* M, TPkgData* T) {
-    if (!c.CompareObjects.Contains(coDescription) || M->Description == T->Description) return;
-    c.SQLExec()->AddDescription(M);
-    T->Description = M->Description;
+    if (!c.CompareObjects.Contains(coDescription)) return;
+    if (M->Description != T->Description) {
+        c.SQLExec()->AddDescription(M);
+        T->Description = M->Description;
+    }
+    // The routines' descriptions stay with them while header and body change;
+    // a routine the header no longer declares took its own along.
+    auto add = [&](const TPkgData::TRoutineDescription& d, const std::string& text) {
+        if (TStatement* st = c.SQLExec()->AddStatement(M->RoutineDescriptionSQL(d, text), TStatementType::Statement,
+                                                       M->Name, okPackage, saDescription))
+            st->Description = text;
+        T->SetRoutineDescription(d.Function, d.Routine, d.Param, text);
+    };
+    for (const auto& [key, d] : M->RoutineDescriptions) {
+        auto t = T->RoutineDescriptions.find(key);
+        if (t == T->RoutineDescriptions.end() || t->second.Text != d.Text) add(d, d.Text);
+    }
+    std::vector<TPkgData::TRoutineDescription> gone;
+    for (const auto& [key, d] : T->RoutineDescriptions)
+        if (!M->RoutineDescriptions.count(key) && M->DeclaresRoutine(d.Function, d.Routine)) gone.push_back(d);
+    for (const auto& d : gone) add(d, "");
 }
 
 }  // namespace

@@ -245,9 +245,62 @@ void DetectPositionChanges(TDBComparer& c) {
     }
 }
 
+namespace {
+
+// A target table the script no longer has, or a column of one.
+bool Going(TDbObj* o) {
+    if (auto* t = As<TTblData>(o)) return !t->Counterpart;
+    auto* f = As<TFldData>(o);
+    auto* t = f ? As<TTblData>(f->Parent) : nullptr;
+    if (!t) return false;
+    auto* m = As<TTblData>(t->Counterpart);
+    return !m || !m->Fields.Find(f->Name);
+}
+
+// Computed columns that go and read other tables or columns that go (two
+// tables whose computed columns read each other, one side removed): each is
+// dropped first, once nothing else reads it, so that the cycle opens.
+void DropGoingComputedColumns(TDBComparer& c, bool& any) {
+    std::vector<TFldData*> todo;
+    for (TTblData* T2 : c.TargetObjs()->Tables) {
+        if (!T2->GetExists()) continue;
+        if (auto* T = As<TTblData>(T2->Counterpart); T && Recreated(c, T)) continue;
+        for (TFldData* C2 : T2->Fields) {
+            if (!C2->GetExists() || !C2->IsComputed() || !Going(C2)) continue;
+            for (TDependObj* d : C2->Dependencies) {
+                TDbObj* t = d->Target();
+                if (!d->Active || !t || t == T2 || !t->GetExists() || !Going(t)) continue;
+                if (auto* f = As<TFldData>(t); f && f->Parent == T2) continue;
+                todo.push_back(C2);
+                break;
+            }
+        }
+    }
+    for (bool progress = true; progress && !todo.empty();) {
+        progress = false;
+        for (auto it = todo.begin(); it != todo.end();) {
+            TFldData* C2 = *it;
+            if (!ColumnDependants(c, C2).empty()) {
+                ++it;
+                continue;
+            }
+            if (!any) c.SQLExec()->AddComment(C2->FormatComment("Drop table-fields..."));
+            any = true;
+            DropDependantsOfColumn(c, C2);
+            C2->DoDrop();
+            if (auto* T = As<TTblData>(C2->Parent->Counterpart)) T->SetPositionsChanged(true);
+            it = todo.erase(it);
+            progress = true;
+        }
+    }
+}
+
+}  // namespace
+
 void DropColumnsAndTables(TDBComparer& c) {
     TCustomSQLExec* exec = c.SQLExec();
     bool any = false;
+    DropGoingComputedColumns(c, any);
     for (TTblData* T2 : c.TargetObjs()->Tables) {
         auto* T = As<TTblData>(T2->Counterpart);
         if (!T || T->Fields.Empty() || Recreated(c, T)) continue;

@@ -5,7 +5,9 @@
 
 #include "dbcIBSQLExec.h"
 
+#include "dbcComp_Cll.h"
 #include "dbcComp_Ctr.h"
+#include "dbcComp_Db.h"
 #include "dbcComp_Dmn.h"
 #include "dbcComp_Exc.h"
 #include "dbcComp_Fnc.h"
@@ -357,6 +359,7 @@ void TDBComparer::MatchObjects() {
     MatchList(m->Grants, t->Grants);
     MatchList(m->Constraints, t->Constraints);
     MatchList(m->Packages, t->Packages);
+    MatchList(m->Collations, t->Collations);
     MatchList(m->Defaults, t->Defaults);
     MatchList(m->Rules, t->Rules);
     MatchList(m->Publications, t->Publications);
@@ -390,6 +393,7 @@ void TDBComparer::InitExists() {
         ForEach(o->Grants, set);
         ForEach(o->Constraints, set);
         ForEach(o->Packages, set);
+        ForEach(o->Collations, set);
         ForEach(o->Defaults, set);
         ForEach(o->Rules, set);
         ForEach(o->Publications, set);
@@ -543,10 +547,12 @@ void TDBComparer::RunPhases() {
         /*  1 */ {always, [&] { PrepareTables(c); }},
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
+        /*  3+ */ {always, [&] { CompareDatabaseSettings(c); }},
         /* -- */ {always, [&] { RecoverBrokenCopies(c); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
         /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},
+        /*  6- */ {[&] { return has(coDomain); }, [&] { CreateCollations(c); }},
         /*  6 */ {[&] { return has(coDomain); }, [&] { CreateDomains(c); }},
         /*  7 */ {[&] { return has(coFunction); }, [&] { DeclareNewFunctions(c); }},
         /*  8 */ {[&] { return has(coTrigger); }, [&] { EmptyViewTriggers(c); }},
@@ -571,6 +577,7 @@ void TDBComparer::RunPhases() {
         /* 20 */ {[&] { return has(coProcedure); }, [&] { CreateProcedureStubs(c); }},
         /* 20 */ {[&] { return has(coPackage); }, [&] { CreatePackageHeaders(c); }},
         /* 21 */ {[&] { return has(coDomain); }, [&] { DropDomains(c); }},
+        /* 21+ */ {[&] { return has(coDomain); }, [&] { DropCollations(c); }},
         /* 22 */
         {[&] { return has(coView); },
          [&] {

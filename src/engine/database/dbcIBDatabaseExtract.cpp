@@ -580,6 +580,11 @@ void TIBDBExtract::ReadFunctions() {
 
 void TIBDBExtract::ReadDomains() {
     TCustomObjs* o = objs();
+    // User collations go with the domains: domains and columns use them.
+    if (HasPackages) {
+        ReadDatabaseSettings();
+        ReadCollations();
+    }
     TIBRowSet rows;
     runMain("select F.*, " + Short("F.RDB$DEFAULT_SOURCE", "RDB$DEFAULT_SOURCE", 255) + ", " +
                 Short("F.RDB$VALIDATION_SOURCE", "RDB$VALIDATION_SOURCE", 255) + ", " +
@@ -948,8 +953,9 @@ void TIBDBExtract::ReadProcedures() {
     runOwn(
         " Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, \r\n"
         " " +
-            Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) +
-            ", rdb$Procedure_BLR \r\n"
+            Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) + ", rdb$Procedure_BLR" +
+            (HasPackages ? ", rdb$Engine_Name, rdb$Entrypoint" : "") +
+            " \r\n"
             " from rdb$procedures \r\n"
             " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) \r\n" +
             noPackage + ignoreIBE(" and rdb$procedure_name not like 'IBE$%' \r\n") + " order by rdb$procedure_name ",
@@ -987,6 +993,9 @@ void TIBDBExtract::ReadProcedures() {
         prc->Name = r.Trimmed("RDB$PROCEDURE_NAME");
         prc->Description = r.Raw("RDB$DESCRIPTION");
         prc->Source = Trim(ToCRLF(r.Raw("RDB$PROCEDURE_SOURCE")));
+        if (HasPackages && !r.Null("RDB$ENGINE_NAME"))
+            prc->Source =
+                ExternalRoutineText(r.Trimmed("RDB$ENTRYPOINT"), r.Trimmed("RDB$ENGINE_NAME"), prc->Source.str());
         auto g = byProcedure.find(prc->Name);
         if (g != byProcedure.end()) {
             for (size_t pi : g->second) {
@@ -1125,7 +1134,9 @@ void TIBDBExtract::ReadTriggers() {
             Short("T.RDB$DESCRIPTION", "RDB$DESCRIPTION", 255) +
             ",\r\n"
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
-            " T.RDB$SYSTEM_FLAG \r\n"
+            " T.RDB$SYSTEM_FLAG" +
+            (HasPackages ? ", T.RDB$ENGINE_NAME, T.RDB$ENTRYPOINT" : "") +
+            " \r\n"
             " from rdb$triggers T \r\n"
             " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name\r\n"
             " where ((R.rdb$relation_name is not null and (R.rdb$system_flag <> 1 or R.rdb$system_flag is Null))\r\n"
@@ -1146,6 +1157,9 @@ void TIBDBExtract::ReadTriggers() {
         trg->SetRelationName(r.Trimmed("RDB$RELATION_NAME"));
         trg->Position = r.Int("RDB$TRIGGER_SEQUENCE");
         trg->Source = ToCRLF(r.Trimmed("RDB$TRIGGER_SOURCE"));
+        if (HasPackages && !r.Null("RDB$ENGINE_NAME"))
+            trg->Source =
+                ExternalRoutineText(r.Trimmed("RDB$ENTRYPOINT"), r.Trimmed("RDB$ENGINE_NAME"), trg->Source.str());
         trg->OriginalSource = trg->Source;
         trg->Active = r.Int("RDB$TRIGGER_INACTIVE") == 0;
         trg->Description = r.Raw("RDB$DESCRIPTION");
@@ -1589,6 +1603,37 @@ void TIBDBExtract::ReadGrants() {
 
 // ------------------------------------------------------- bodies and links
 
+void TIBDBExtract::ReadDatabaseSettings() {
+    TIBRowSet rows;
+    runMain("select rdb$linger from rdb$database", rows);
+    if (rows.Count() == 1)
+        objs()->IBServerOptions.DatabaseOptions.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
+}
+
+void TIBDBExtract::ReadCollations() {
+    TCustomObjs* o = objs();
+    TIBRowSet rows;
+    runMain(
+        "select C.rdb$collation_name, S.rdb$character_set_name, C.rdb$collation_attributes,\r\n"
+        " C.rdb$base_collation_name, cast(C.rdb$specific_attributes as varchar(8000)) rdb$specific_attributes\r\n"
+        "from rdb$collations C\r\n"
+        "join rdb$character_sets S on S.rdb$character_set_id = C.rdb$character_set_id\r\n"
+        "where coalesce(C.rdb$system_flag, 0) = 0\r\n"
+        "order by C.rdb$collation_name",
+        rows);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+        TRow r(rows, i);
+        auto c = std::make_unique<TCllData>(o);
+        c->Name = r.Trimmed("RDB$COLLATION_NAME");
+        c->CharSet = r.Trimmed("RDB$CHARACTER_SET_NAME");
+        c->Attributes = r.Int("RDB$COLLATION_ATTRIBUTES");
+        c->BaseCollation = r.Trimmed("RDB$BASE_COLLATION_NAME");
+        c->SpecificAttributes = TCllData::CleanSpecificAttributes(r.Raw("RDB$SPECIFIC_ATTRIBUTES"));
+        logObject("---" + c->Name);
+        o->AddObject(std::move(c));
+    }
+}
+
 void TIBDBExtract::ReadPackages() {
     TCustomObjs* o = objs();
     log("Extracting packages...");
@@ -1611,6 +1656,26 @@ void TIBDBExtract::ReadPackages() {
         logObject("---" + pkg->Name);
         o->AddObject(std::move(pkg));
         poll();
+    }
+    // The descriptions of the routines inside and of their parameters.
+    TIBRowSet notes;
+    runMain(
+        "select cast(0 as integer) fnc, rdb$package_name, rdb$procedure_name rtn, cast(null as char(63)) prm,\r\n"
+        " rdb$description from rdb$procedures\r\n"
+        " where rdb$package_name is not null and rdb$description is not null\r\n"
+        "union all select 0, rdb$package_name, rdb$procedure_name, rdb$parameter_name, rdb$description\r\n"
+        " from rdb$procedure_parameters\r\n"
+        " where rdb$package_name is not null and rdb$description is not null\r\n"
+        "union all select 1, rdb$package_name, rdb$function_name, null, rdb$description from rdb$functions\r\n"
+        " where rdb$package_name is not null and rdb$description is not null\r\n"
+        "union all select 1, rdb$package_name, rdb$function_name, rdb$argument_name, rdb$description\r\n"
+        " from rdb$function_arguments\r\n"
+        " where rdb$package_name is not null and rdb$argument_name is not null and rdb$description is not null",
+        notes);
+    for (size_t i = 0; i < notes.Count(); ++i) {
+        TRow r(notes, i);
+        if (TPkgData* pkg = o->FindPackage(r.Trimmed("RDB$PACKAGE_NAME")))
+            pkg->SetRoutineDescription(r.Int("FNC") == 1, r.Trimmed("RTN"), r.Trimmed("PRM"), r.Raw("RDB$DESCRIPTION"));
     }
 }
 

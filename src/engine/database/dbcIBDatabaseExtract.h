@@ -88,6 +88,8 @@ protected:
     void ReadIndices();
     void ReadExceptions();
     void ReadPackages();
+    void ReadCollations();
+    void ReadDatabaseSettings();
     void ReadUniques();
     void ReadPrimaryKeys();
     void ReadForeignKeys();

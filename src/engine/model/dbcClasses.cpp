@@ -873,6 +873,9 @@ std::string TCustomObjs::GrantMergeKey(const TGntData* g) {
 TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj>& obj, bool freeIfNotAdded) {
     if (!obj) return nullptr;
     TDbObj* p = obj.get();
+    // Unnamed checks of one text are as many constraints as there are.
+    if (TCtrData* c = p->AsConstraint(); c && c->Name.empty() && c->ConstraintType == ctCheck)
+        while (c->Occurrence < UINT16_MAX && Constraints.Contains(c->GetKey())) ++c->Occurrence;
     const std::string key = p->GetKey();
     TDbObj* filed = nullptr;
     const TKindInfo& kind = p->Kind();
@@ -1018,6 +1021,7 @@ TExcData* TCustomObjs::FindException(const std::string& key) const { return Exce
 TIdxData* TCustomObjs::FindIndex(const std::string& key) const { return Indices.Find(key); }
 TUdfData* TCustomObjs::FindFunction(const std::string& key) const { return Functions.Find(key); }
 TPkgData* TCustomObjs::FindPackage(const std::string& key) const { return Packages.Find(key); }
+TCllData* TCustomObjs::FindCollation(const std::string& key) const { return Collations.Find(key); }
 TRolData* TCustomObjs::FindRole(const std::string& key) const { return Roles.Find(key); }
 TCtrData* TCustomObjs::FindConstraint(const std::string& key) const { return Constraints.Find(key); }
 

@@ -47,6 +47,7 @@ class TRulData;
 class TDefData;
 class TPkgData;
 class TPblData;
+class TCllData;
 class TOprData;
 class TOpcData;
 
@@ -75,6 +76,7 @@ enum class TObjType : uint8_t {
     otPackage = 120,
     otConstraint = 121,
     otReference = 122,
+    otCollation = 123,
     otUnknown = 150,
 };
 using enum TObjType;
@@ -291,7 +293,7 @@ public:
 
     TDbObj* Counterpart = nullptr;  // not owned
     TCustomObjs* Objs = nullptr;    // not owned
-    TDependList Dependents;  // who uses this object; keyed by the user's Name
+    TDependList Dependents;         // who uses this object; keyed by the user's Name
     // Placed to fill the rest of the object's first 64 bytes: a walk over
     // names (a column list scanned for one) reads one cache line per object,
     // the one holding Dependents.
@@ -709,6 +711,7 @@ public:
     TObjList<TRulData> Rules;
     TObjList<TDefData> Defaults;
     TObjList<TPkgData> Packages;
+    TObjList<TCllData> Collations;
     TObjList<TPblData> Publications;
     TObjList<TOprData> Operators;
     TObjList<TOpcData> OperatorClasses;
@@ -755,6 +758,7 @@ public:
     TIdxData* FindIndex(const std::string& key) const;
     TUdfData* FindFunction(const std::string& key) const;
     TPkgData* FindPackage(const std::string& key) const;
+    TCllData* FindCollation(const std::string& key) const;
     TRolData* FindRole(const std::string& key) const;
     TCtrData* FindConstraint(const std::string& key) const;
     TFldData* FindTableColumn(const std::string& owner, const std::string& column) const;

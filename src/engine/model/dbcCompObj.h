@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,10 @@ public:
     uint8_t ConstraintType = ctForeignKey;
     uint8_t OnUpdate = faNone;
     uint8_t OnDelete = faNone;
+    // An unnamed check whose text an earlier one of the collection has: its
+    // ordinal among them (1 for the second), so that each is filed and
+    // paired with its like on the other side.
+    uint16_t Occurrence = 0;
 
     // Values most constraints leave at their default; kept in a record made
     // on the first write of a value other than the default.
@@ -595,6 +600,12 @@ public:
     std::string GetAlterSQL() const override;
 };
 
+// The body of a procedure or trigger of an external engine, as both readers
+// keep it in Source: EXTERNAL NAME 'entry' ENGINE name [AS 'text'].
+std::string ExternalRoutineText(const std::string& entryPoint, const std::string& engine, const std::string& body);
+// Source is such a body.
+bool IsExternalRoutineText(const std::string& source);
+
 // How a function is declared: DECLARE EXTERNAL FUNCTION, a PSQL body, or
 // an external engine's routine (EXTERNAL NAME ... ENGINE ...).
 enum class TUdfForm : uint8_t { Legacy, Psql, Engine };
@@ -751,6 +762,26 @@ public:
     // (its create text); empty: no body.
     std::string CurrentBodySQL;
 
+    // The description of a routine inside (Param empty) or of one of its
+    // parameters.
+    struct TRoutineDescription {
+        bool Function = false;
+        std::string Routine, Param, Text;
+    };
+    // By RoutineKey; kept with the routine while the header changes around it.
+    std::map<std::string, TRoutineDescription> RoutineDescriptions;
+    static std::string RoutineKey(bool function, const std::string& routine, const std::string& param);
+    void SetRoutineDescription(bool function, const std::string& routine, const std::string& param,
+                               const std::string& text);
+    // COMMENT ON {PROCEDURE | FUNCTION} [PARAMETER] pkg.routine[.param] IS text.
+    std::string RoutineDescriptionSQL(const TRoutineDescription& d, const std::string& text) const;
+    // The header declares that routine.
+    bool DeclaresRoutine(bool function, const std::string& routine) const;
+    // One statement per routine description (the package just created).
+    void AddRoutineDescriptions() const;
+    // All of them, one per line (for logs and tests).
+    std::string RoutineDescriptionsText() const;
+
     std::string GetBodyCreateSQL() const;
     std::string GetBodyRecreateSQL() const;
     std::string GetBodyDropSQL() const;
@@ -762,6 +793,35 @@ public:
     void AddCreateDescriptions() override;
     // A used object going away takes the body along; the body phase writes it again.
     bool OnUsedObjectDrop(TDbObj* dropped) override;
+};
+// A user collation (CREATE COLLATION), kept as the server describes it: the
+// base collation of the character set's library, the attribute bits and the
+// specific attributes (sorted by key, the server's own COLL-VERSION left
+// out). Both readers give one text, and its creation text makes the same
+// system-table row from any start.
+class TCllData : public TDbObj {
+public:
+    explicit TCllData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otCollation; }
+    std::string ClassName() const override { return "TCllData"; }
+
+    static constexpr int32_t kPadSpace = 1;
+    static constexpr int32_t kCaseInsensitive = 2;
+    static constexpr int32_t kAccentInsensitive = 4;
+
+    std::string CharSet;
+    std::string BaseCollation;  // RDB$BASE_COLLATION_NAME
+    int32_t Attributes = 0;     // RDB$COLLATION_ATTRIBUTES
+    std::string SpecificAttributes;
+
+    // "KEY=value;..." sorted by key, COLL-VERSION left out; over (merged
+    // into) the attributes of base when given.
+    static std::string CleanSpecificAttributes(const std::string& text, const std::string& base = "");
+    // What a collation made FROM a system collation of that name starts
+    // with: its base name, attributes and specific attributes.
+    static void SystemBase(const std::string& name, std::string& base, int32_t& attributes, std::string& specific);
+
+    std::string GetCreateSQL() const override;
+    std::string GetDropSQL() const override;
 };
 class TPblData : public TDbObj {
 public:

@@ -71,6 +71,10 @@ public:
     int32_t Flag1 = 0;  // copied and kept, interpreted by the connection
     int32_t Flag2 = 0;
     int32_t SQLDialect = 0;
+    // Seconds the server keeps the database open after the last detach
+    // (Firebird 3, ALTER DATABASE SET LINGER TO n); -1: not read. A script
+    // that states none asks for 0.
+    int32_t Linger = -1;
 
     void Assign(const TPersistent& source) override;
     std::string ClassName() const override { return "TIBDatabaseOptions"; }

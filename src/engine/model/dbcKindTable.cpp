@@ -55,6 +55,8 @@ const TKindInfo kKinds[] = {
     {otTable, "TTblData", &ListOf<&TCustomObjs::Tables>, okTable, okTable, coTable, 0, &kTableDesc, nullptr, true},
     {otDomain, "TDmnData", &ListOf<&TCustomObjs::Domains>, okDomain, okDomain, coDomain, 9, &kDomainDesc,
      "DROP DOMAIN ", false},
+    {otCollation, "TCllData", &ListOf<&TCustomObjs::Collations>, okNone, okNone, coDomain, 17, nullptr,
+     "DROP COLLATION ", false},
     {otFunction, "TUdfData", &ListOf<&TCustomObjs::Functions>, okFunction, okFunction, coFunction, 15, &kFunctionDesc,
      "DROP EXTERNAL FUNCTION ", false},
     {otException, "TExcData", &ListOf<&TCustomObjs::Exceptions>, okException, okException, coException, 7,

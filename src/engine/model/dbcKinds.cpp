@@ -205,7 +205,8 @@ std::string TCtrData::GetDropSQL() const {
 std::string TCtrData::GetKey() const {
     if (!Name.empty()) return TDbObj::GetKey();
     NoQuoteScope scope(this);
-    return GetCreateSQL();
+    if (Occurrence == 0) return GetCreateSQL();
+    return GetCreateSQL() + " #" + std::to_string(Occurrence + 1);
 }
 
 // ------------------------------------------------------------------ TIdxData
@@ -621,11 +622,28 @@ std::string TPrcData::GetParamsText() const {
     return s;
 }
 
+std::string ExternalRoutineText(const std::string& entryPoint, const std::string& engine, const std::string& body) {
+    std::string s = "EXTERNAL NAME " + QuoteString(entryPoint, dbInterBase) + " ENGINE " + engine;
+    if (!body.empty()) s += std::string(CRLF) + "AS " + QuoteString(body, dbInterBase);
+    return s;
+}
+
+bool IsExternalRoutineText(const std::string& source) {
+    static const std::string kHead = "EXTERNAL NAME ";
+    const size_t b = source.find_first_not_of(" \t\r\n");
+    return b != std::string::npos && UpperCase(source.substr(b, kHead.size())) == kHead;
+}
+
 std::string TPrcData::Text(const char* verb, const std::string& body) const {
     const std::string params = GetParamsText();
     std::string s;
     s.reserve(32 + Name.size() + params.size() + body.size());
-    s.append(verb).append("PROCEDURE ").append(QuoteName(Name)).append(params).append(" AS").append(CRLF).append(body);
+    s.append(verb).append("PROCEDURE ").append(QuoteName(Name)).append(params);
+    if (IsExternalRoutineText(body))
+        s.append(CRLF);
+    else
+        s.append(" AS").append(CRLF);
+    s.append(body);
     return s;
 }
 

@@ -156,6 +156,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
                 create += " DEFAULT CHARACTER SET " + o.IBServerOptions.DBCharSet();
             w.Statement(create);
         }
+        if (o.IBServerOptions.DatabaseOptions.Linger > 0)
+            w.Statement("ALTER DATABASE SET LINGER TO " + std::to_string(o.IBServerOptions.DatabaseOptions.Linger));
     } else if ((db == dbMSSQL || db == dbMySQL) && !o.ConnectionOptions.DatabaseName.empty()) {
         w.Statement("USE " + o.ConnectionOptions.DatabaseName);
     }
@@ -167,6 +169,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         w.Description(f);
         for (TFldData* p : f->Params) w.Description(p);
     }
+    w.EndGroup();
+    for (TCllData* c : o.Collations) w.Statement(c->GetCreateSQL());
     w.EndGroup();
     for (TDmnData* d : o.Domains) {
         w.Statement(d->GetCreateSQL());
@@ -241,6 +245,7 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         for (TPkgData* p : o.Packages) {
             w.Statement(p->GetCreateSQL());
             w.Description(p);
+            for (const auto& [key, d] : p->RoutineDescriptions) w.Statement(p->RoutineDescriptionSQL(d, d.Text));
         }
         if (ib) w.EndTerm();
         w.EndGroup();

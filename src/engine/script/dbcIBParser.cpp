@@ -345,6 +345,10 @@ void TIbParser::ParseStatement() {
                         ParsePackage(false);
                         return;
                     }
+                    if (IsWord("COLLATION")) {
+                        ParseCollation();
+                        return;
+                    }
                     Error("Unknown CREATE statement.");
                     return;
                 default: Error("Unknown CREATE-statement"); return;
@@ -375,7 +379,7 @@ void TIbParser::ParseStatement() {
                 case kwTRIGGER: ParseTrigger(true); return;
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
-                case kwDATABASE:
+                case kwDATABASE: ParseAlterDatabase(); return;
                 case kwGENERATOR:
                 case kwROLE:
                 case kwEXTERNAL:
@@ -473,6 +477,38 @@ void TIbParser::ParseStatement() {
             return;
         default: Error("Missing/unknown: DDL-statement: " + GetTokenName(Token)); return;
     }
+}
+
+// ALTER DATABASE {SET LINGER TO n | DROP LINGER | SET DEFAULT CHARACTER SET cs | ...}:
+// the settings a schema states are kept; the statement is recorded as written.
+void TIbParser::ParseAlterDatabase() {
+    NextToken();
+    auto word = [this](const char* w) { return Token != tkString && SameText(TokenText, w); };
+    if (word("SET")) {
+        NextToken();
+        if (word("LINGER")) {
+            NextToken();
+            if (!word("TO")) Error("Must be: TO");
+            NextAndExpect(tkInteger);
+            if (stmtErrors_ == 0) ServerOptions.DatabaseOptions.Linger = static_cast<int32_t>(IntValue);
+        } else if (word("DEFAULT")) {
+            NextToken();
+            if (word("CHARACTER")) {
+                NextToken();
+                if (!word("SET")) Error("Must be: SET");
+                NextToken();
+                const std::string cs = UpperCase(ExpectName());
+                if (stmtErrors_ == 0) ServerOptions.SetDBCharSet(cs);
+            }
+        }
+    } else if (word("DROP")) {
+        NextToken();
+        if (word("LINGER")) ServerOptions.DatabaseOptions.Linger = 0;
+    }
+    if (stmtErrors_ > 0) return;
+    SkipToTerminator();
+    Record(TStatementType::Statement, "", okNone, saAlter);
+    EndStatement();
 }
 
 // EXECUTE ...: passed over up to the terminator
@@ -994,7 +1030,13 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                 continue;
             }
             case kwNOT:
-                NextAndExpect(kwNULL);
+                NextToken();
+                if (IsWord("DETERMINISTIC")) {
+                    notDeterministic_ = true;
+                    NextToken();
+                    return;
+                }
+                Expect(kwNULL);
                 fld->Nullable = false;
                 NextToken();
                 continue;
@@ -1562,11 +1604,18 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
         NextToken();
         NextToken();
     }
-    Expect(kwAS);
-    if (stmtErrors_ > 0) return;
-    ReadBody(prc);
-    if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
-    EndBodyStatement();
+    if (Token == kwEXTERNAL) {
+        prc->Source = ParseExternalRoutine();
+        if (stmtErrors_ > 0) return;
+        if (Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
+        EndStatement();
+    } else {
+        Expect(kwAS);
+        if (stmtErrors_ > 0) return;
+        ReadBody(prc);
+        if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Procedure, name, okProcedure, action);
+        EndBodyStatement();
+    }
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
@@ -1762,18 +1811,115 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         NextToken();
     }
     if (stmtErrors_ > 0) return;
-    if (Token == kwAS) {
+    const bool external = Token == kwEXTERNAL;
+    if (external) {
+        trg->Source = ParseExternalRoutine();
+        if (stmtErrors_ > 0) return;
+    } else if (Token == kwAS) {
         ReadBody(trg);
     } else if (!alter) {
         Expect(kwAS);
         return;
     }
     if (stmtErrors_ == 0 && Token == tkTerminator) Record(TStatementType::Trigger, name, okTrigger, action);
-    EndBodyStatement();
+    if (external)
+        EndStatement();
+    else
+        EndBodyStatement();
     if (fresh) {
         std::unique_ptr<TDbObj> obj(std::move(fresh));
         AddObject(obj);
     }
+}
+
+std::string TIbParser::ParseExternalRoutine() {
+    NextToken();
+    ExpectWord("NAME");
+    NextAndExpect(tkString);
+    const std::string entry(StrValue);
+    NextToken();
+    ExpectWord("ENGINE");
+    NextToken();
+    const std::string engine = ExpectName();
+    NextToken();
+    std::string body;
+    if (Token == kwAS) {
+        NextAndExpect(tkString);
+        body = std::string(StrValue);
+        NextToken();
+    }
+    return stmtErrors_ > 0 ? std::string() : ExternalRoutineText(entry, engine, body);
+}
+
+// CREATE COLLATION name FOR charset FROM {base | EXTERNAL ('name')}
+//   [NO PAD | PAD SPACE] [CASE [IN]SENSITIVE] [ACCENT [IN]SENSITIVE] ['specific']
+// The collation is kept as the server files it: FROM base starts from the
+// base's attributes, FROM EXTERNAL from none; each clause sets or clears one.
+void TIbParser::ParseCollation() {
+    auto word = [this](const char* w) { return Token != tkString && SameText(TokenText, w); };
+    NextToken();
+    std::string name = ExpectName();
+    if (name.empty()) return;
+    if (Logging()) DoLog("Collation: " + name);
+    auto c = std::make_unique<TCllData>(Objs);
+    c->Name = name;
+    NextAndExpect(kwFOR);
+    NextToken();
+    c->CharSet = UpperCase(ExpectName());
+    NextAndExpect(kwFROM);
+    NextToken();
+    if (Token == kwEXTERNAL) {
+        NextAndExpect(tkLParen);
+        NextAndExpect(tkString);
+        c->BaseCollation = std::string(StrValue);
+        NextAndExpect(tkRParen);
+        c->Attributes = 0;
+    } else {
+        const std::string from = ExpectName();
+        if (TCllData* user = Objs ? Objs->FindCollation(from) : nullptr) {
+            c->BaseCollation = user->BaseCollation;
+            c->Attributes = user->Attributes;
+            c->SpecificAttributes = user->SpecificAttributes;
+        } else {
+            TCllData::SystemBase(from, c->BaseCollation, c->Attributes, c->SpecificAttributes);
+        }
+    }
+    NextToken();
+    while (stmtErrors_ == 0 && Token != tkTerminator && Token != tkEOF) {
+        int32_t bit = 0;
+        bool set = true;
+        if (word("NO")) {
+            NextToken();
+            ExpectWord("PAD");
+            bit = TCllData::kPadSpace;
+            set = false;
+        } else if (word("PAD")) {
+            NextToken();
+            ExpectWord("SPACE");
+            bit = TCllData::kPadSpace;
+        } else if (word("CASE") || word("ACCENT")) {
+            bit = word("CASE") ? TCllData::kCaseInsensitive : TCllData::kAccentInsensitive;
+            NextToken();
+            if (word("INSENSITIVE"))
+                set = true;
+            else if (word("SENSITIVE"))
+                set = false;
+            else
+                Error("Must be: SENSITIVE / INSENSITIVE");
+        } else if (Token == tkString) {
+            c->SpecificAttributes = TCllData::CleanSpecificAttributes(std::string(StrValue), c->SpecificAttributes);
+        } else {
+            Error("Unknown collation attribute.");
+        }
+        if (stmtErrors_ > 0) return;
+        c->Attributes = set ? (c->Attributes | bit) : (c->Attributes & ~bit);
+        NextToken();
+    }
+    if (stmtErrors_ > 0) return;
+    Record(TStatementType::Statement, name, okNone, saCreate);
+    EndStatement();
+    std::unique_ptr<TDbObj> obj(std::move(c));
+    AddObject(obj);
 }
 
 // CREATE VIEW name [(cols)] AS select [WITH CHECK OPTION]
@@ -1856,11 +2002,19 @@ void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
     Expect(kwRETURNS);
     NextToken();
     if (stmtErrors_ > 0) return;
+    notDeterministic_ = false;
     ParseDataType(fn->Returns.get(), nullptr);
-    if (IsWord("DETERMINISTIC")) {
+    if (Token == kwNOT) {  // after a type that takes no options
+        NextToken();
+        ExpectWord("DETERMINISTIC");
+        notDeterministic_ = true;
+        NextToken();
+    }
+    if (!notDeterministic_ && IsWord("DETERMINISTIC")) {
         fn->Deterministic = true;
         NextToken();
     }
+    notDeterministic_ = false;
     if (Token == kwEXTERNAL) {
         fn->Form = TUdfForm::Engine;
         NextToken();
@@ -2239,6 +2393,8 @@ void TIbParser::ParseDrop() {
                 kind = okGenerator;
             else if (IsWord("ROLE"))
                 kind = okRole;
+            else if (IsWord("COLLATION"))
+                kind = okNone;
             else if (IsWord("PACKAGE")) {
                 kind = okPackage;
                 if (NextWordIs("BODY")) NextToken();
@@ -2263,6 +2419,13 @@ void TIbParser::ParseComment() {
     TDbObj* obj = nullptr;
     TStatementObjectKind kind = okNone;  // of the statement recorded for the executor
     std::string objName, parent;
+    // A routine of a package, or one of its parameters.
+    TPkgData* pkgComment = nullptr;
+    bool plainStatement = false;
+    struct {
+        bool Function = false;
+        std::string Routine, Param;
+    } pkgRoutine;
     auto name = [&]() {
         NextToken();
         std::string n = ExpectName();
@@ -2297,9 +2460,44 @@ void TIbParser::ParseComment() {
             obj = find([&] { return (TDbObj*)Objs->FindView(n); });
             break;
         }
-        case kwPROCEDURE: {
-            auto n = name();
-            obj = find([&] { return (TDbObj*)Objs->FindProcedure(n); });
+        case kwPROCEDURE:
+        case kwFUNCTION: {
+            // {PROCEDURE | FUNCTION} [PARAMETER] [package.]routine[.parameter]
+            const bool function = Token == kwFUNCTION;
+            kind = function ? okFunction : okProcedure;
+            NextToken();
+            const bool param = Token == kwPARAMETER;
+            if (param) NextToken();
+            std::vector<std::string> parts{ExpectName()};
+            NextToken();
+            while (Token == tkDot && parts.size() < 3 && stmtErrors_ == 0) {
+                NextToken();
+                parts.push_back(ExpectName());
+                NextToken();
+            }
+            if (stmtErrors_ > 0) return;
+            if (parts.size() != (param ? 2u : 1u) + 1u && (parts.size() != (param ? 2u : 1u))) {
+                Error("Invalid comment object name");
+                return;
+            }
+            const bool packaged = parts.size() == (param ? 3u : 2u);
+            if (packaged) {
+                pkgComment = Objs ? Objs->FindPackage(parts[0]) : nullptr;
+                pkgRoutine = {function, parts[1], param ? parts[2] : std::string()};
+                kind = okPackage;
+                objName = parts[0];
+                break;
+            }
+            objName = param ? parts[1] : parts[0];
+            if (param) {
+                kind = okParameter;
+                parent = parts[0];
+                obj = find([&] { return (TDbObj*)Objs->FindProcedureParam(parts[0], parts[1]); });
+            } else if (function) {
+                obj = find([&] { return (TDbObj*)Objs->FindFunction(parts[0]); });
+            } else {
+                obj = find([&] { return (TDbObj*)Objs->FindProcedure(parts[0]); });
+            }
             break;
         }
         case kwTRIGGER: {
@@ -2332,12 +2530,6 @@ void TIbParser::ParseComment() {
             obj = find([&] { return (TDbObj*)Objs->FindRole(n); });
             break;
         }
-        case kwFUNCTION: {
-            kind = okFunction;
-            auto n = name();
-            obj = find([&] { return (TDbObj*)Objs->FindFunction(n); });
-            break;
-        }
         case kwEXTERNAL: {
             kind = okFunction;
             NextAndExpect(kwFUNCTION);
@@ -2357,6 +2549,19 @@ void TIbParser::ParseComment() {
             kind = column ? okColumn : okParameter;
             objName = n;
             parent = owner;
+            if (!column && Token == tkDot) {  // PARAMETER package.procedure.parameter
+                NextToken();
+                std::string p = ExpectName();
+                NextToken();
+                if (stmtErrors_ > 0) return;
+                pkgComment = Objs ? Objs->FindPackage(owner) : nullptr;
+                pkgRoutine = {
+                    pkgComment && !pkgComment->DeclaresRoutine(false, n) && pkgComment->DeclaresRoutine(true, n), n, p};
+                kind = okPackage;
+                objName = owner;
+                parent.clear();
+                break;
+            }
             if (Objs) {
                 if (column) {
                     obj = Objs->FindTableColumn(owner, n);
@@ -2380,6 +2585,11 @@ void TIbParser::ParseComment() {
                 obj = find([&] { return (TDbObj*)Objs->FindPackage(n); });
                 break;
             }
+            if (IsWord("COLLATION")) {  // run as written; collations carry no description here
+                name();
+                plainStatement = true;
+                break;
+            }
             if (IsWord("DATABASE") || Token == kwDATABASE) {
                 kind = okDatabase;
                 NextToken();
@@ -2400,7 +2610,14 @@ void TIbParser::ParseComment() {
     }
     NextToken();
     if (obj) obj->SetDescription(text);
-    if (Token == tkTerminator && kind != okNone) {
+    if (pkgComment) pkgComment->SetRoutineDescription(pkgRoutine.Function, pkgRoutine.Routine, pkgRoutine.Param, text);
+    if (Token == tkTerminator && plainStatement) {
+        Record(TStatementType::Statement, objName, okNone, saDescription);
+    } else if (Token == tkTerminator && !pkgRoutine.Routine.empty()) {
+        // Runs as written: no description statement names a routine of a package.
+        Record(TStatementType::Statement, objName, okPackage, saDescription);
+        if (LastStatement) LastStatement->Description = text;
+    } else if (Token == tkTerminator && kind != okNone) {
         Record(TStatementType::Description, objName, kind, saDescription, parent);
         if (LastStatement) LastStatement->Description = text;
     }
@@ -2566,15 +2783,16 @@ void TIbParser::FinishParse() {
     TCustomSQLParser::FinishParse();
     // 4. domain users (no link made here changes a column's Dependents)
     AddDependsInKeyOrder({{Objs->Tables, [this](TDbObj* o, size_t, std::vector<TLink>& links) {
-        for (auto* col : static_cast<TTblData*>(o)->Fields) {
-            if (col->TypeCode != dtDomain) continue;
-            TDmnData* dmn = Objs->FindDomain(col->DomainName);
-            if (!dmn) continue;
-            links.push_back({col, dmn, &kNoField});
-            for (auto* d : col->Dependents)
-                if (d->Target() && d->Target()->ObjType == otView) links.push_back({d->Target(), dmn, &col->Name});
-        }
-    }}});
+                               for (auto* col : static_cast<TTblData*>(o)->Fields) {
+                                   if (col->TypeCode != dtDomain) continue;
+                                   TDmnData* dmn = Objs->FindDomain(col->DomainName);
+                                   if (!dmn) continue;
+                                   links.push_back({col, dmn, &kNoField});
+                                   for (auto* d : col->Dependents)
+                                       if (d->Target() && d->Target()->ObjType == otView)
+                                           links.push_back({d->Target(), dmn, &col->Name});
+                               }
+                           }}});
 }
 
 }  // namespace dbc

@@ -110,6 +110,11 @@ protected:
     bool NextWordIs(std::string_view word) const { return Lex.NextWordIs(word); }
     // EndStatement after a procedure or trigger body.
     void EndBodyStatement();
+    // EXTERNAL NAME 'entry' ENGINE name [AS 'text'] of a procedure or trigger:
+    // the body text both readers keep; empty after an error.
+    std::string ParseExternalRoutine();
+    void ParseCollation();
+    void ParseAlterDatabase();
     // Reads from "(" to the matching ")"; the source text of it.
     std::string ReadBalancedText();
     bool IsDataTypeStart() const;
@@ -123,6 +128,8 @@ protected:
     bool SkipsBeforeBody(TDbObj* obj) const;
     // While set, DEFAULT and "=" end a data type (PSQL declarations read them).
     bool inDeclare_ = false;
+    // NOT DETERMINISTIC after a function's return type ended its options.
+    bool notDeterministic_ = false;
 
     bool dialectStated_ = false;
     int errorCount_ = 0;

@@ -390,6 +390,8 @@ void TIbExParser::ParseObjectBody(TDbObj* obj) {
         return;
     }
     if (Trim(obj->Source.str()).empty()) return;
+    // An external engine's routine has no body of ours to read.
+    if ((obj->ObjType == otProcedure || obj->ObjType == otTrigger) && IsExternalRoutineText(obj->Source.str())) return;
     bool supported = obj->ObjType == otProcedure || obj->ObjType == otFunction || obj->ObjType == otTrigger ||
                      obj->ObjType == otView || obj->ObjType == otIndex || obj->ObjType == otField ||
                      obj->ObjType == otCheck;

@@ -1,0 +1,11 @@
+// Settings of the database a script states (Firebird 3: LINGER), made as
+// the script says.
+#pragma once
+
+namespace dbc {
+
+class TDBComparer;
+
+void CompareDatabaseSettings(TDBComparer& c);
+
+}  // namespace dbc

@@ -1,0 +1,263 @@
+// vantiro-update upgrade on the real server, for the forms a Firebird 3 schema
+// may be written in beyond plain CREATE: each older database with rows is
+// upgraded to a script in those forms and converges (a new diff finds
+// nothing, the system tables match a database made from the script, the kept
+// rows are unchanged).
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convergence.h"
+
+namespace {
+
+struct TCase {
+    const char* Name;
+    const char* Older;  // schema and rows
+    const char* Newer;  // the script upgraded to
+};
+
+const TCase kCases[] = {
+    // CREATE OR ALTER and RECREATE of every kind that has them, over objects
+    // that exist already (in another shape) and objects that do not.
+    {"create_or_alter_and_recreate",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), V INTEGER);
+INSERT INTO A VALUES (1, 'um', 5);
+INSERT INTO A VALUES (2, 'dois', -7);
+CREATE VIEW V_A (ID) AS SELECT ID FROM A;
+CREATE VIEW V_OLD AS SELECT N FROM A;
+CREATE EXCEPTION E_ONE 'old text';
+CREATE SEQUENCE S_ONE;
+SET TERM ^ ;
+CREATE PROCEDURE P_ONE (I INTEGER) RETURNS (O INTEGER) AS BEGIN O = I; SUSPEND; END^
+CREATE FUNCTION F_ONE (I INTEGER) RETURNS INTEGER AS BEGIN RETURN I; END^
+CREATE TRIGGER T_ONE FOR A ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.V = 1; END^
+CREATE PACKAGE PK AS BEGIN FUNCTION F(I INTEGER) RETURNS INTEGER; END^
+CREATE PACKAGE BODY PK AS BEGIN FUNCTION F(I INTEGER) RETURNS INTEGER AS BEGIN RETURN 0; END END^
+SET TERM ; ^
+)",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), V INTEGER);
+RECREATE TABLE B (X INTEGER NOT NULL, Y VARCHAR(3));
+CREATE OR ALTER VIEW V_A (ID, N) AS SELECT ID, N FROM A WHERE V > 0 WITH CHECK OPTION;
+RECREATE VIEW V_B AS SELECT X FROM B;
+CREATE OR ALTER EXCEPTION E_ONE 'new text';
+RECREATE EXCEPTION E_TWO 'two';
+CREATE OR ALTER SEQUENCE S_ONE START WITH 0;
+RECREATE SEQUENCE S_TWO;
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE P_ONE (I INTEGER) RETURNS (O INTEGER) AS BEGIN O = I + 1; SUSPEND; END^
+RECREATE PROCEDURE P_TWO RETURNS (O INTEGER) AS BEGIN O = 2; SUSPEND; END^
+CREATE OR ALTER FUNCTION F_ONE (I INTEGER) RETURNS INTEGER AS BEGIN RETURN I * 2; END^
+RECREATE FUNCTION F_TWO (I INTEGER) RETURNS INTEGER AS BEGIN RETURN I * 3; END^
+CREATE OR ALTER TRIGGER T_ONE FOR A ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.V = COALESCE(NEW.V, 0); END^
+RECREATE TRIGGER T_TWO FOR B ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN NEW.Y = UPPER(NEW.Y); END^
+CREATE OR ALTER PACKAGE PK AS BEGIN FUNCTION F(I INTEGER) RETURNS INTEGER; PROCEDURE P(I INTEGER) RETURNS (O INTEGER); END^
+RECREATE PACKAGE BODY PK AS BEGIN FUNCTION F(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I; END PROCEDURE P(I INTEGER) RETURNS (O INTEGER) AS BEGIN O = I; SUSPEND; END END^
+SET TERM ; ^
+)"},
+    // Descriptions of packaged routines and their parameters: new, changed,
+    // removed while the routine stays, and gone with a routine the header drops.
+    {"packaged_routine_descriptions",
+     R"(SET TERM ^ ;
+CREATE PACKAGE PK AS BEGIN
+  FUNCTION F(I INTEGER) RETURNS INTEGER;
+  PROCEDURE P(I INTEGER) RETURNS (O INTEGER);
+  PROCEDURE VELHA;
+END^
+CREATE PACKAGE BODY PK AS BEGIN
+  FUNCTION F(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I; END
+  PROCEDURE P(I INTEGER) RETURNS (O INTEGER) AS BEGIN O = I; SUSPEND; END
+  PROCEDURE VELHA AS BEGIN EXIT; END
+END^
+SET TERM ; ^
+COMMENT ON FUNCTION PK.F IS 'old function text';
+COMMENT ON PROCEDURE PARAMETER PK.P.I IS 'goes away';
+COMMENT ON PROCEDURE PK.VELHA IS 'goes with its procedure';
+CREATE TABLE A (ID INTEGER NOT NULL);
+INSERT INTO A VALUES (1);
+)",
+     R"(SET TERM ^ ;
+CREATE PACKAGE PK AS BEGIN
+  FUNCTION F(I INTEGER) RETURNS INTEGER;
+  PROCEDURE P(I INTEGER) RETURNS (O INTEGER);
+  PROCEDURE NOVA;
+END^
+CREATE PACKAGE BODY PK AS BEGIN
+  FUNCTION F(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I; END
+  PROCEDURE P(I INTEGER) RETURNS (O INTEGER) AS BEGIN O = I; SUSPEND; END
+  PROCEDURE NOVA AS BEGIN EXIT; END
+END^
+SET TERM ; ^
+COMMENT ON FUNCTION PK.F IS 'the function';
+COMMENT ON FUNCTION PARAMETER PK.F.I IS 'its argument';
+COMMENT ON PROCEDURE PK.P IS 'the procedure';
+COMMENT ON PARAMETER PK.P.O IS 'its output';
+COMMENT ON PROCEDURE PK.NOVA IS 'new one';
+CREATE TABLE A (ID INTEGER NOT NULL);
+)"},
+    // User collations: new ones (with the domains and columns on them), one
+    // whose attributes change while nothing uses it, one removed.
+    {"user_collations",
+     R"(CREATE COLLATION MUDA FOR UTF8 FROM UNICODE;
+CREATE COLLATION SAI FOR ISO8859_1 FROM PT_BR;
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8);
+INSERT INTO A VALUES (1, 'um');
+INSERT INTO A VALUES (2, NULL);
+)",
+     R"(CREATE COLLATION MUDA FOR UTF8 FROM UNICODE CASE INSENSITIVE 'NUMERIC-SORT=1';
+CREATE COLLATION CI_NOME FOR UTF8 FROM UNICODE_CI;
+CREATE COLLATION PTBR_NOPAD FOR ISO8859_1 FROM EXTERNAL ('PT_BR') NO PAD;
+CREATE COLLATION AI_NOME FOR UTF8 FROM CI_NOME ACCENT INSENSITIVE;
+CREATE DOMAIN D_NOME AS VARCHAR(20) CHARACTER SET UTF8 COLLATE CI_NOME;
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8, M D_NOME);
+CREATE TABLE B (K VARCHAR(5) CHARACTER SET UTF8 COLLATE AI_NOME, P CHAR(3) CHARACTER SET ISO8859_1 COLLATE PTBR_NOPAD);
+)"},
+    // DETERMINISTIC set and taken away.
+    {"deterministic_functions",
+     R"(SET TERM ^ ;
+CREATE FUNCTION F_ON (I INTEGER) RETURNS INTEGER AS BEGIN RETURN I; END^
+CREATE FUNCTION F_OFF (I INTEGER) RETURNS VARCHAR(10) DETERMINISTIC AS BEGIN RETURN 'x'; END^
+SET TERM ; ^
+CREATE TABLE A (ID INTEGER NOT NULL);
+INSERT INTO A VALUES (1);
+)",
+     R"(SET TERM ^ ;
+CREATE FUNCTION F_ON (I INTEGER) RETURNS INTEGER DETERMINISTIC AS BEGIN RETURN I; END^
+CREATE FUNCTION F_OFF (I INTEGER) RETURNS VARCHAR(10) NOT DETERMINISTIC AS BEGIN RETURN 'x'; END^
+CREATE OR ALTER FUNCTION F_NEW RETURNS INTEGER NOT DETERMINISTIC AS BEGIN RETURN 1; END^
+SET TERM ; ^
+CREATE TABLE A (ID INTEGER NOT NULL);
+)"},
+    // Triggers of an external engine: the server files them without loading
+    // the module, so they are created and changed like any other.
+    {"external_engine_triggers",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));
+INSERT INTO A VALUES (1, 'um');
+SET TERM ^ ;
+CREATE TRIGGER A_EXT FOR A ACTIVE AFTER INSERT POSITION 0 EXTERNAL NAME 'mod!velho' ENGINE UDR^
+SET TERM ; ^
+)",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10));
+SET TERM ^ ;
+CREATE TRIGGER A_EXT FOR A ACTIVE AFTER INSERT POSITION 0 EXTERNAL NAME 'mod!novo' ENGINE UDR AS 'info'^
+CREATE TRIGGER A_EXT2 FOR A ACTIVE BEFORE UPDATE POSITION 3 EXTERNAL NAME 'mod!outro' ENGINE UDR^
+SET TERM ; ^
+)"},
+    // Several unnamed checks on one table, some of one text: each pairs with
+    // one of its like, the surplus goes and the missing ones come.
+    {"unnamed_checks_of_equal_text",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W INTEGER, CHECK (V > 0), CHECK (W > 0), CHECK (V > 0));
+INSERT INTO A VALUES (1, 5, 7);
+CREATE TABLE B (X INTEGER CHECK (X > 0), Y INTEGER CHECK (Y > 0), Z INTEGER);
+INSERT INTO B VALUES (1, 2, 3);
+)",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER, W INTEGER,
+  CHECK (V > 0), CHECK (W > 0), CHECK (W > 0), CHECK (V < 100), CHECK (V < 100));
+CREATE TABLE B (X INTEGER CHECK (X > 0), Y INTEGER, Z INTEGER CHECK (Z > 0), CHECK (Y > 0), CHECK (X > 0));
+)"},
+    // Cycles: views that read each other through a function and a procedure,
+    // and tables whose computed columns read each other, one side removed.
+    {"cycle_through_routines",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER);
+INSERT INTO A VALUES (1, 2);
+SET TERM ^ ;
+CREATE FUNCTION F_CNT RETURNS INTEGER AS BEGIN RETURN 0; END^
+CREATE PROCEDURE P_CNT RETURNS (N INTEGER) AS BEGIN N = 0; SUSPEND; END^
+SET TERM ; ^
+CREATE VIEW V1 (ID, C) AS SELECT ID, F_CNT() FROM A;
+CREATE VIEW V2 (ID, N) AS SELECT A.ID, P.N FROM A, P_CNT P;
+SET TERM ^ ;
+ALTER FUNCTION F_CNT RETURNS INTEGER AS BEGIN RETURN (SELECT COUNT(*) FROM V1); END^
+ALTER PROCEDURE P_CNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V2 INTO :N; SUSPEND; END^
+SET TERM ; ^
+)",
+     R"(CREATE TABLE A (ID INTEGER NOT NULL, V INTEGER);
+SET TERM ^ ;
+CREATE FUNCTION F_CNT RETURNS INTEGER AS BEGIN RETURN 0; END^
+SET TERM ; ^
+CREATE VIEW V2 (ID) AS SELECT A.ID FROM A;
+)"},
+    {"cycle_through_computed_columns",
+     R"(CREATE TABLE T1 (ID INTEGER NOT NULL, X INTEGER);
+CREATE TABLE T2 (ID INTEGER NOT NULL, Y INTEGER);
+ALTER TABLE T1 ADD C COMPUTED BY ((SELECT COUNT(*) FROM T2 WHERE T2.ID = T1.ID));
+ALTER TABLE T2 ADD D COMPUTED BY ((SELECT MAX(T1.C) FROM T1 WHERE T1.ID = T2.ID));
+INSERT INTO T1 (ID, X) VALUES (1, 3);
+INSERT INTO T2 (ID, Y) VALUES (1, 4);
+CREATE TABLE T3 (ID INTEGER NOT NULL, Z INTEGER);
+CREATE TABLE T4 (ID INTEGER NOT NULL);
+ALTER TABLE T3 ADD E COMPUTED BY ((SELECT COUNT(*) FROM T4));
+ALTER TABLE T4 ADD G COMPUTED BY ((SELECT MAX(E) FROM T3));
+INSERT INTO T3 (ID, Z) VALUES (1, 5);
+)",
+     R"(CREATE TABLE T1 (ID INTEGER NOT NULL, X INTEGER);
+CREATE TABLE T3 (ID INTEGER NOT NULL, Z INTEGER);
+CREATE TABLE T4 (ID INTEGER NOT NULL);
+ALTER TABLE T3 ADD E COMPUTED BY ((SELECT COUNT(*) FROM T4));
+)"},
+    // Database settings: LINGER set, changed and dropped.
+    {"linger_set", "CREATE TABLE A (ID INTEGER NOT NULL);\nINSERT INTO A VALUES (1);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL);\nALTER DATABASE SET LINGER TO 30;\n"},
+    {"linger_changed", "ALTER DATABASE SET LINGER TO 5;\nCREATE TABLE A (ID INTEGER NOT NULL);\n",
+     "ALTER DATABASE SET LINGER TO 60;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"},
+    {"linger_dropped", "ALTER DATABASE SET LINGER TO 5;\nCREATE TABLE A (ID INTEGER NOT NULL);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL);\nALTER DATABASE DROP LINGER;\n"},
+    {"linger_not_stated", "ALTER DATABASE SET LINGER TO 5;\nCREATE TABLE A (ID INTEGER NOT NULL);\n",
+     "CREATE TABLE A (ID INTEGER NOT NULL);\n"},
+};
+
+class UpgradeForms : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(UpgradeForms, ConvergesFromADatabaseWithRows) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TCase& c = GetParam();
+    convergence::CheckUpgrade(std::string("frm_") + c.Name, std::string("SET SQL DIALECT 3;\n") + c.Older,
+                              std::string("SET SQL DIALECT 3;\n") + c.Newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firebird3Forms, UpgradeForms, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A function and a procedure of an external engine whose module is not
+// installed: read and compared like any other, their creation refused by the
+// server and reported as failed statements; the rest of the upgrade is made.
+TEST(UpgradeForms, ExternalRoutinesWithoutTheirModuleFailAsStatements) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "frm_ext_missing",
+                               "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\n"
+                               "INSERT INTO A VALUES (1);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "frm_ext_missing_newer",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL);\nCREATE TABLE B (X INTEGER);\n"
+        "SET TERM ^ ;\n"
+        "CREATE FUNCTION F_EXT (I INTEGER) RETURNS INTEGER EXTERNAL NAME 'vantiro_missing!f' ENGINE UDR^\n"
+        "CREATE PROCEDURE P_EXT (I INTEGER) RETURNS (O INTEGER) EXTERNAL NAME 'vantiro_missing!p' ENGINE UDR^\n"
+        "SET TERM ; ^\n");
+    const std::string log = convergence::TempFile("frm_ext_missing", ".log");
+
+    const auto diff = convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
+    EXPECT_EQ(diff.Exit, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("EXTERNAL NAME 'vantiro_missing!f' ENGINE UDR"), std::string::npos) << diff.Out;
+    EXPECT_NE(diff.Out.find("EXTERNAL NAME 'vantiro_missing!p' ENGINE UDR"), std::string::npos) << diff.Out;
+
+    const auto run = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    EXPECT_EQ(run.Exit, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find(", 2 failed, "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("not verified"), std::string::npos) << run.Out;
+    EXPECT_NE(convergence::Slurp(log).find("UDR module not loaded"), std::string::npos) << convergence::Slurp(log);
+    EXPECT_NE(run.Err.find("F_EXT"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("P_EXT"), std::string::npos) << run.Err;
+
+    // The table came; nothing else differs but the two routines.
+    const auto again = convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
+    const auto left = convergence::NonHeaderStatements(again.Out);
+    ASSERT_EQ(left.size(), 2u) << again.Out;
+    EXPECT_NE(left[0].find("F_EXT"), std::string::npos) << left[0];
+    EXPECT_NE(left[1].find("P_EXT"), std::string::npos) << left[1];
+}
+
+}  // namespace
