@@ -420,6 +420,12 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
         Message(texts::ReadFailed + run.FirstError);
         return result;
     }
+    // A database of a server newer than this program knows is never changed.
+    if (const auto& d = run.Target.Objs->IBServerOptions.DatabaseOptions;
+        dbc::IsNewerThanKnownODS(d.ODSMajorVersion, d.ODSMinorVersion)) {
+        Message(dbc::NewerODSRefusal(d.ODSMajorVersion, d.ODSMinorVersion));
+        return result;
+    }
 
     const TPreScript pre = ExtractPreScript(scriptLines);
     if (pre.Present && !pre.Closed) {

@@ -1,6 +1,12 @@
 // Helpers of the Firebird tests: finding the test server started by
-// scripts/servers/firebird.sh, a throwaway database per test in the server's
-// test folder, and a connection set up for it.
+// scripts/servers/firebird.sh (Firebird 3) or firebird4.sh (Firebird 4), a
+// throwaway database per test in the server's test folder, and a connection
+// set up for it.
+//
+// Which server a suite runs against is its one parameter: the variable
+// VANTIRO_TEST_FB_SERVER ("3", the default, or "4"; CTest registers every
+// integration case once for each) picks the variables VANTIRO_TEST_FB_* or
+// VANTIRO_TEST_FB4_* the start scripts print.
 #pragma once
 
 #include <unistd.h>
@@ -24,22 +30,33 @@ using test_support::Env;
 struct TFbEnv {
     std::string Host, User, Password, Dir;
     std::string Port;  // "" for the default port
+    int Major = 3;     // the server's major version: 3 or 4
+    // Firebird 4: the root folder of the server's chroot (its example files);
+    // Dir has one path inside the chroot and outside it.
+    std::string Root;
+
+    bool Fb4() const { return Major >= 4; }
 };
+
+// The major version of the server the suites run against (VANTIRO_TEST_FB_SERVER).
+inline int ServerMajor() { return Env("VANTIRO_TEST_FB_SERVER") == "4" ? 4 : 3; }
 
 // The server's variables, or the first missing name in Missing (the port is
 // optional).
 inline TFbEnv ReadEnv(std::string& Missing) {
-    TFbEnv e{Env("VANTIRO_TEST_FB_HOST"), Env("VANTIRO_TEST_FB_USER"), Env("VANTIRO_TEST_FB_PASSWORD"),
-             Env("VANTIRO_TEST_FB_DIR"), Env("VANTIRO_TEST_FB_PORT")};
+    const int major = ServerMajor();
+    const std::string prefix = major == 4 ? "VANTIRO_TEST_FB4_" : "VANTIRO_TEST_FB_";
+    auto var = [&prefix](const char* name) { return Env((prefix + name).c_str()); };
+    TFbEnv e{var("HOST"), var("USER"), var("PASSWORD"), var("DIR"), var("PORT"), major, var("ROOT")};
     Missing.clear();
     if (e.Host.empty())
-        Missing = "VANTIRO_TEST_FB_HOST";
+        Missing = prefix + "HOST";
     else if (e.User.empty())
-        Missing = "VANTIRO_TEST_FB_USER";
+        Missing = prefix + "USER";
     else if (e.Password.empty())
-        Missing = "VANTIRO_TEST_FB_PASSWORD";
+        Missing = prefix + "PASSWORD";
     else if (e.Dir.empty())
-        Missing = "VANTIRO_TEST_FB_DIR";
+        Missing = prefix + "DIR";
     return e;
 }
 

@@ -94,7 +94,7 @@ protected:
     void ReadChecks();
     void ReadRoles();
     void ReadGrants();
-    static std::string Fb3GrantMembers(const std::string& head, const std::string& ibe);
+    static std::string Fb3GrantMembers(const std::string& head, const std::string& ibe, int ddlShift);
     void ParseBodies();
 
 private:
@@ -111,6 +111,7 @@ private:
     std::string ignoreIBE(const std::string& clause) const;
     std::string hidePassword(std::string text) const;
     void reportError(const std::string& text);
+    void reportWarning(const std::string& text);
     // The sink's progress callback; leaves the run when it asked to stop.
     void poll();
     struct TReadCancelled {};

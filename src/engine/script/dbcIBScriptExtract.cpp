@@ -97,7 +97,7 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
     // Domains first: a column of a domain takes its stored length. Each
     // column on its own after that, so lists are walked in filing order.
     for (TDmnData* d : objs.Domains) AsStored(*d->Definition, objs);
-    const bool firebird3 = objs.IBServerOptions.SQLServerVersion == st_FireBird_3x;
+    const bool firebird3 = objs.IBServerOptions.SQLServerVersion >= st_FireBird_3x;
     objs.Tables.ForEachFiled([&objs](TDbObj* t) {
         for (TFldData* f : static_cast<TTblData*>(t)->Fields) AsStored(*f, objs);
     });
