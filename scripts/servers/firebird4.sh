@@ -135,6 +135,22 @@ build_root() {
   } >"$DIR/apt.log" 2>&1 || { tail -20 "$DIR/apt.log" >&2; return 1; }
 }
 
+# Firebird 4 ships no ib_udf, and loads no external function library unless
+# told: the tests' schemas declare ib_udf's functions, so this machine's
+# Firebird 3 ib_udf (and the libib_util it needs) goes into the server's UDF
+# folder, the only one it may load from.
+install_udf() {
+  local udf lib fbroot
+  udf=$(ls /usr/lib/*/firebird/3.0/UDF/ib_udf.so 2>/dev/null | head -1)
+  lib=$(ls /usr/lib/*/libib_util.so /lib/*/libib_util.so 2>/dev/null | head -1)
+  [ -n "$udf" ] && [ -n "$lib" ] || { log "no ib_udf of Firebird 3 here: the server loads no UDF"; return 0; }
+  fbroot=$(ls -d "$ROOT"/usr/lib/*/firebird/4.0 | head -1)
+  mkdir -p "$fbroot/UDF"
+  cp -L "$udf" "$fbroot/UDF/ib_udf.so"
+  cp -L "$lib" "$(dirname "$fbroot")/../libib_util.so"
+  sed -i 's/^#\?UdfAccess = .*/UdfAccess = Restrict UDF/' "$ROOT$FBCONF/firebird.conf"
+}
+
 write_conf() {
   sed -i "s/^RemoteBindAddress = .*/RemoteBindAddress = $HOST/" "$ROOT$FBCONF/firebird.conf"
   # Included late in firebird.conf: it wins over any earlier setting.
@@ -177,6 +193,7 @@ start() {
   printf 'PID=\nDIR=%s\n' "$DIR" >"$STATE"
 
   build_root || die "could not build the Firebird 4 chroot"
+  install_udf
   local uid gid
   uid=$(awk -F: '$1 == "firebird" {print $3}' "$ROOT/etc/passwd")
   gid=$(awk -F: '$1 == "firebird" {print $4}' "$ROOT/etc/passwd")

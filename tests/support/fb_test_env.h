@@ -41,6 +41,11 @@ struct TFbEnv {
 // The major version of the server the suites run against (VANTIRO_TEST_FB_SERVER).
 inline int ServerMajor() { return Env("VANTIRO_TEST_FB_SERVER") == "4" ? 4 : 3; }
 
+// The server version the engine reads and writes for that server.
+inline dbc::TIBSQLServerVersionType ServerVersion() {
+    return ServerMajor() == 4 ? dbc::st_FireBird_4x : dbc::st_FireBird_3x;
+}
+
 // The server's variables, or the first missing name in Missing (the port is
 // optional).
 inline TFbEnv ReadEnv(std::string& Missing) {
@@ -79,6 +84,27 @@ inline std::string Server(const TFbEnv& env) { return env.Port.empty() ? env.Hos
 
 // "host/port:/path" for an attachment over TCP.
 inline std::string TcpName(const TFbEnv& env, const std::string& path) { return Server(env) + ":" + path; }
+
+// Restores the backup file gbk (a path of this machine) into the database
+// path db on the server; 0 when gbak succeeded. This machine's gbak reads
+// Firebird 3's backups only: Firebird 4's are restored by the server itself
+// (gbak -se) from a copy in the test folder, which the server sees at the
+// same path.
+inline int RestoreBackup(const TFbEnv& env, const std::string& gbk, const std::string& db) {
+    const std::string login = "-user '" + env.User + "' -password '" + env.Password + "' ";
+    if (!env.Fb4())
+        return std::system(("gbak -c " + login + "'" + gbk + "' '" + TcpName(env, db) + "' >/dev/null 2>&1").c_str());
+    const std::string copy = db + ".gbk";
+    std::error_code ec;
+    std::filesystem::copy_file(gbk, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return -1;
+    std::filesystem::permissions(copy, std::filesystem::perms::others_read, std::filesystem::perm_options::add, ec);
+    const int status = std::system(
+        ("gbak -c -se '" + Server(env) + ":service_mgr' " + login + "'" + copy + "' '" + db + "' >/dev/null 2>&1")
+            .c_str());
+    std::filesystem::remove(copy, ec);
+    return status;
+}
 
 // A connection to name as the test administrator; errors collected in Errors.
 struct TFbConn {

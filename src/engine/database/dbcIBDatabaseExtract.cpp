@@ -789,7 +789,11 @@ void TIBDBExtract::ReadTables() {
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
                     f->SetIdentity(true);
-                    f->SetIdentityStart(ToInt(r.Trimmed("IDENTITY_START")));
+                    // Firebird 4 stores its default start, 1, where none was
+                    // given (Firebird 3 stores 0): both read as none given.
+                    const int64_t start = ToInt(r.Trimmed("IDENTITY_START"));
+                    f->SetIdentityStart(start == 1 && o->IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13 ? 0
+                                                                                                               : start);
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
                 tbl->Fields.Add(std::move(f));
