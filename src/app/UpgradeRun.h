@@ -83,10 +83,6 @@ struct TExecutionHooks {
     std::function<void()> OnVerifying;
 };
 
-// A statement of the list that changes the database (not the header's
-// comments, SET and CONNECT statements).
-bool ChangesDatabase(const dbc::TStatement& Statement);
-
 // Runs Run's statement list on its connection, disconnects, then reads and
 // compares once more (from Input) to verify that nothing differs any more.
 TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Input, const TExecutionHooks& Hooks);
@@ -127,15 +123,10 @@ public:
     std::vector<std::string>* LogLines = nullptr;
     std::vector<std::string>* ResultLines = nullptr;
 
+    // The upgrade sequence in the window's flavour: the run folder (private to
+    // its owner) holds the backup, resultado.txt and log.txt; the version
+    // record follows a clean run.
     TUpgradeRunResult Run(const TUpgradeRunInput& Input);
-
-private:
-    void Message(const std::string& Text);
-    void Log(const std::string& Line);
-    void Gauge(int MaxValue, int Value);
-    bool SaveLines(const std::string& File, const std::vector<std::string>& Lines);
-
-    std::string password_;
 };
 
 }  // namespace vantiro
