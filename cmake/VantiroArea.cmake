@@ -27,4 +27,16 @@ function(vantiro_test name label dir)
     VANTIRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTIRO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  # The integration cases run against each Firebird server: once as they are
+  # (Firebird 3), once more against Firebird 4 ("<case>@fb4", label
+  # integration_fb4, which -L integration also matches), but for the suites
+  # of VANTIRO_NO_FIREBIRD_SUITES, which talk to no Firebird server.
+  if(label STREQUAL "integration")
+    set(_skip "")
+    foreach(_suite IN LISTS VANTIRO_NO_FIREBIRD_SUITES)
+      string(APPEND _skip "${_suite}.*:")
+    endforeach()
+    gtest_discover_tests(${name} TEST_SUFFIX "@fb4" TEST_FILTER "-${_skip}"
+      PROPERTIES LABELS integration_fb4 ENVIRONMENT VANTIRO_TEST_FB_SERVER=4 DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

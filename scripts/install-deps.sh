@@ -6,6 +6,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev clang libclang-rt-14-dev
   firebird3.0-server firebird3.0-utils firebird-dev firebird3.0-examples
+  # the Firebird 4 test server runs from Debian trixie's packages in a chroot
+  debootstrap
   mariadb-server libmariadb-dev
   qt6-base-dev xvfb xauth
   # a face Qt takes as fixed pitch whatever other fonts come in (notes window)

@@ -20,11 +20,7 @@ namespace vantiro {
 namespace {
 
 // The server version of a database by its on-disk structure.
-dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) {
-    if (odsMajor >= 12) return dbc::st_FireBird_3x;
-    if (odsMajor == 11) return dbc::st_FireBird_2x;
-    return dbc::st_FireBird_15;
-}
+dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) { return dbc::ServerVersionOfODS(odsMajor); }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -233,6 +233,13 @@ TUpgradeSequenceResult TSequence::Steps() {
     }
     Phase(TUpgradePhase::upReadingDatabase);
     if (!run.Read()) return Stop(TUpgradeStop::usRead, run.FirstError);
+    // A database of a server newer than this program knows is never changed.
+    if (const auto& d = run.Target.Objs->IBServerOptions.DatabaseOptions;
+        dbc::IsNewerThanKnownODS(d.ODSMajorVersion, d.ODSMinorVersion)) {
+        const std::string refusal = dbc::NewerODSRefusal(d.ODSMajorVersion, d.ODSMinorVersion);
+        dbc::Report(h_.Diagnostics, {refusal, dbc::mlError, nullptr, nullptr, "", 0, 0, false});
+        return Stop(TUpgradeStop::usRead, refusal);
+    }
     r_.ReadSeconds = run.ReadSeconds;
 
     if (!OpenOutputs()) return r_;

@@ -252,6 +252,11 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     u.Script = Slurp(sqlPath);
     for (const auto& text : {u.Run.Out, u.Run.Err, u.Log, u.Script})
         EXPECT_EQ(text.find(env.Password), std::string::npos) << "the password is shown";
+    // The server's own grants (Firebird 4's system roles and the rights on its
+    // system relations) are never granted or revoked.
+    static const std::regex serverGrant(R"((GRANT|REVOKE)[^;]*\b(RDB|MON|SEC)\$)", std::regex::icase);
+    for (const std::string& s : NonHeaderStatements(u.Script))
+        EXPECT_FALSE(std::regex_search(s, serverGrant)) << "a statement on the server's own grants: " << s;
 
     const TSnapshot after = Take(env, oldDb.TcpName, charSets);
     if (converge) {

@@ -1,6 +1,12 @@
 // Helpers of the Firebird tests: finding the test server started by
-// scripts/servers/firebird.sh, a throwaway database per test in the server's
-// test folder, and a connection set up for it.
+// scripts/servers/firebird.sh (Firebird 3) or firebird4.sh (Firebird 4), a
+// throwaway database per test in the server's test folder, and a connection
+// set up for it.
+//
+// Which server a suite runs against is its one parameter: the variable
+// VANTIRO_TEST_FB_SERVER ("3", the default, or "4"; CTest registers every
+// integration case once for each) picks the variables VANTIRO_TEST_FB_* or
+// VANTIRO_TEST_FB4_* the start scripts print.
 #pragma once
 
 #include <unistd.h>
@@ -24,22 +30,38 @@ using test_support::Env;
 struct TFbEnv {
     std::string Host, User, Password, Dir;
     std::string Port;  // "" for the default port
+    int Major = 3;     // the server's major version: 3 or 4
+    // Firebird 4: the root folder of the server's chroot (its example files);
+    // Dir has one path inside the chroot and outside it.
+    std::string Root;
+
+    bool Fb4() const { return Major >= 4; }
 };
+
+// The major version of the server the suites run against (VANTIRO_TEST_FB_SERVER).
+inline int ServerMajor() { return Env("VANTIRO_TEST_FB_SERVER") == "4" ? 4 : 3; }
+
+// The server version the engine reads and writes for that server.
+inline dbc::TIBSQLServerVersionType ServerVersion() {
+    return ServerMajor() == 4 ? dbc::st_FireBird_4x : dbc::st_FireBird_3x;
+}
 
 // The server's variables, or the first missing name in Missing (the port is
 // optional).
 inline TFbEnv ReadEnv(std::string& Missing) {
-    TFbEnv e{Env("VANTIRO_TEST_FB_HOST"), Env("VANTIRO_TEST_FB_USER"), Env("VANTIRO_TEST_FB_PASSWORD"),
-             Env("VANTIRO_TEST_FB_DIR"), Env("VANTIRO_TEST_FB_PORT")};
+    const int major = ServerMajor();
+    const std::string prefix = major == 4 ? "VANTIRO_TEST_FB4_" : "VANTIRO_TEST_FB_";
+    auto var = [&prefix](const char* name) { return Env((prefix + name).c_str()); };
+    TFbEnv e{var("HOST"), var("USER"), var("PASSWORD"), var("DIR"), var("PORT"), major, var("ROOT")};
     Missing.clear();
     if (e.Host.empty())
-        Missing = "VANTIRO_TEST_FB_HOST";
+        Missing = prefix + "HOST";
     else if (e.User.empty())
-        Missing = "VANTIRO_TEST_FB_USER";
+        Missing = prefix + "USER";
     else if (e.Password.empty())
-        Missing = "VANTIRO_TEST_FB_PASSWORD";
+        Missing = prefix + "PASSWORD";
     else if (e.Dir.empty())
-        Missing = "VANTIRO_TEST_FB_DIR";
+        Missing = prefix + "DIR";
     return e;
 }
 
@@ -62,6 +84,27 @@ inline std::string Server(const TFbEnv& env) { return env.Port.empty() ? env.Hos
 
 // "host/port:/path" for an attachment over TCP.
 inline std::string TcpName(const TFbEnv& env, const std::string& path) { return Server(env) + ":" + path; }
+
+// Restores the backup file gbk (a path of this machine) into the database
+// path db on the server; 0 when gbak succeeded. This machine's gbak reads
+// Firebird 3's backups only: Firebird 4's are restored by the server itself
+// (gbak -se) from a copy in the test folder, which the server sees at the
+// same path.
+inline int RestoreBackup(const TFbEnv& env, const std::string& gbk, const std::string& db) {
+    const std::string login = "-user '" + env.User + "' -password '" + env.Password + "' ";
+    if (!env.Fb4())
+        return std::system(("gbak -c " + login + "'" + gbk + "' '" + TcpName(env, db) + "' >/dev/null 2>&1").c_str());
+    const std::string copy = db + ".gbk";
+    std::error_code ec;
+    std::filesystem::copy_file(gbk, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return -1;
+    std::filesystem::permissions(copy, std::filesystem::perms::others_read, std::filesystem::perm_options::add, ec);
+    const int status = std::system(
+        ("gbak -c -se '" + Server(env) + ":service_mgr' " + login + "'" + copy + "' '" + db + "' >/dev/null 2>&1")
+            .c_str());
+    std::filesystem::remove(copy, ec);
+    return status;
+}
 
 // A connection to name as the test administrator; errors collected in Errors.
 struct TFbConn {

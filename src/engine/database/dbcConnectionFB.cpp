@@ -1063,6 +1063,18 @@ void TDBCConnectionFB::DoBeforeConnect() {
     IBServerOptions.SetDBCharSet(Database.CharSet);
 }
 
+// Firebird 4's INT128, DECFLOAT and time zone types (a SUM of BIGINTs is an
+// INT128 there) reach this client as the types it knows.
+void TDBCConnectionFB::bindNewTypesAsLegacy() {
+    for (const char* sql :
+         {"SET BIND OF INT128 TO LEGACY", "SET BIND OF DECFLOAT TO LEGACY", "SET BIND OF TIME ZONE TO LEGACY"}) {
+        ISC_STATUS_ARRAY st;
+        if (isc_dsql_execute_immediate(st, &db_, &tr_, 0, sql, static_cast<unsigned short>(Database.SQLDialect),
+                                       nullptr))
+            throw FBStatusError(st);
+    }
+}
+
 void TDBCConnectionFB::readDatabaseInfo() {
     static const char items[] = {isc_info_firebird_version,  isc_info_ods_version,
                                  isc_info_ods_minor_version, isc_info_page_size,
@@ -1156,6 +1168,7 @@ void TDBCConnectionFB::SetConnected(bool value) {
         try {
             ensureTransaction();
             readDatabaseInfo();
+            if (IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13) bindNewTypesAsLegacy();
             std::string cs = readDefaultCharSet();
             int dialect = IBServerOptions.DatabaseOptions.SQLDialect;
             if (!IsValidSQLDialect(dialect)) dialect = Database.SQLDialect;

@@ -143,6 +143,7 @@ private:
     bool attach(std::string& error);
     void detach();
     void readDatabaseInfo();
+    void bindNewTypesAsLegacy();
     std::string readDefaultCharSet();
     // Starts the physical transaction when none is active.
     void ensureTransaction();

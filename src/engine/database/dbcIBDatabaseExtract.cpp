@@ -215,6 +215,12 @@ void TIBDBExtract::poll() {
 
 void TIBDBExtract::reportError(const std::string& text) { DoErrorMessage(hidePassword(text)); }
 
+void TIBDBExtract::reportWarning(const std::string& text) {
+    Messages.AddMessage(text, mlWarning, nullptr);
+    Report(Diagnostics, {text, mlWarning, this, nullptr, "", 0, 0, false});
+    log(text);
+}
+
 std::string TIBDBExtract::ignoreIBE(const std::string& clause) const {
     return objs()->IBServerOptions.IBCompareOptions.IgnoreIBEObjects ? clause : std::string();
 }
@@ -296,12 +302,12 @@ bool TIBDBExtract::ExtractDatabase() {
             o->IBServerOptions.SetDBCharSet(connection_->IBServerOptions.DBCharSet());
             o->IBServerOptions.SetSQLDialect(connection_->IBServerOptions.SQLDialect());
             // The server version follows the on-disk structure: ODS 11 is
-            // Firebird 2.x, ODS 12 and later Firebird 3 and later.
+            // Firebird 2.x, 12 Firebird 3, 13 and later Firebird 4. One newer
+            // than the newest known is read as Firebird 4, with a warning.
             const int32_t ods = o->IBServerOptions.DatabaseOptions.ODSMajorVersion;
-            if (ServerVersionFromODS && ods >= 12)
-                o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
-            else if (ServerVersionFromODS && ods == 11)
-                o->IBServerOptions.SQLServerVersion = st_FireBird_2x;
+            const int32_t odsMinor = o->IBServerOptions.DatabaseOptions.ODSMinorVersion;
+            if (ServerVersionFromODS && ods >= 11) o->IBServerOptions.SQLServerVersion = ServerVersionOfODS(ods);
+            if (IsNewerThanKnownODS(ods, odsMinor)) reportWarning(NewerODSWarning(ods, odsMinor));
             connection_->IBServerOptions.SQLServerVersion = o->IBServerOptions.SQLServerVersion;
             poll();
             ReadObjects();
@@ -788,7 +794,11 @@ void TIBDBExtract::ReadTables() {
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
                     f->SetIdentity(true);
-                    f->SetIdentityStart(ToInt(r.Trimmed("IDENTITY_START")));
+                    // Firebird 4 stores its default start, 1, where none was
+                    // given (Firebird 3 stores 0): both read as none given.
+                    const int64_t start = ToInt(r.Trimmed("IDENTITY_START"));
+                    f->SetIdentityStart(start == 1 && o->IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13 ? 0
+                                                                                                               : start);
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
                 tbl->Fields.Add(std::move(f));
@@ -1461,8 +1471,9 @@ void TIBDBExtract::ReadRoles() {
 
 // The union members of the rights only Firebird 3 grants: USAGE on
 // generators and exceptions, EXECUTE on functions and packages (given to
-// others than the owner), and the DDL privileges on the "SQL$..." classes.
-std::string TIBDBExtract::Fb3GrantMembers(const std::string& head, const std::string& ibe) {
+// others than the owner), and the DDL privileges on the "SQL$..." classes
+// (object types 20 to 32; Firebird 4 numbers them one higher, ddlShift 1).
+std::string TIBDBExtract::Fb3GrantMembers(const std::string& head, const std::string& ibe, int ddlShift) {
     struct TOwned {
         const char* table;
         const char* nameColumn;
@@ -1490,7 +1501,9 @@ std::string TIBDBExtract::Fb3GrantMembers(const std::string& head, const std::st
     sql += " UNION\r\n" + head +
            " FROM RDB$USER_PRIVILEGES PRV\r\n"
            " WHERE\r\n"
-           "  PRV.RDB$OBJECT_TYPE BETWEEN 20 AND 32 AND \r\n"
+           "  PRV.RDB$OBJECT_TYPE BETWEEN " +
+           std::to_string(20 + ddlShift) + " AND " + std::to_string(32 + ddlShift) +
+           " AND \r\n"
            "  PRV.RDB$RELATION_NAME STARTING WITH 'SQL$' AND \r\n"
            "  PRV.RDB$PRIVILEGE IN ('C', 'L', 'O') \r\n";
     return sql;
@@ -1503,8 +1516,18 @@ void TIBDBExtract::ReadGrants() {
         " PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, PRV.RDB$FIELD_NAME,\r\n"
         " PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE, Cast(0 as integer) SRT\r\n";
     const std::string ibe = ignoreIBE(" and PRV.RDB$RELATION_NAME not like 'IBE$%' \r\n");
+    // Firebird 4 files grants of its own: rights of the system privileges
+    // (grantee type 20) and memberships of its system roles (RDB$ADMIN to
+    // the owner), every one without a grantor. None is the schema's.
+    const bool serverGrants = o->IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13;
+    // Firebird 4 put its system privileges at object type 20: the DDL
+    // classes moved one up, and are read back to the numbers of the model.
+    const int ddlShift = serverGrants ? 1 : 0;
+    auto objectTypeOf = [ddlShift](int32_t stored) {
+        return ddlShift && stored >= 20 + ddlShift && stored <= 32 + ddlShift ? stored - ddlShift : stored;
+    };
     TIBRowSet rows;
-    runMain(head +
+    runMain(std::string(serverGrants ? " SELECT * FROM (\r\n" : "") + head +
                 " FROM RDB$USER_PRIVILEGES PRV\r\n"
                 " WHERE \r\n"
                 "  PRV.RDB$OBJECT_TYPE = 13 AND \r\n"
@@ -1536,7 +1559,13 @@ void TIBDBExtract::ReadGrants() {
                 "  PRV.RDB$RELATION_NAME = PRC.RDB$PROCEDURE_NAME AND \r\n"
                 "  PRV.RDB$PRIVILEGE = 'X' AND \r\n"
                 "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER \r\n" +
-                ibe + (HasPackages ? Fb3GrantMembers(head, ibe) : std::string()) + " ORDER BY  9, 1, 6, 4",
+                ibe + (HasPackages ? Fb3GrantMembers(head, ibe, ddlShift) : std::string()) +
+                (serverGrants ? " ) PRV\r\n"
+                                " WHERE PRV.RDB$GRANTOR IS NOT NULL AND PRV.RDB$USER_TYPE <> 20 AND\r\n"
+                                "  NOT (PRV.RDB$OBJECT_TYPE = 13 AND EXISTS (SELECT * FROM RDB$ROLES SR\r\n"
+                                "   WHERE SR.RDB$ROLE_NAME = PRV.RDB$RELATION_NAME AND SR.RDB$SYSTEM_FLAG = 1))\r\n"
+                              : "") +
+                " ORDER BY  9, 1, 6, 4",
             rows);
 
     auto privilegeOf = [](const std::string& letter) -> uint64_t {
@@ -1570,7 +1599,7 @@ void TIBDBExtract::ReadGrants() {
         const uint64_t priv = privilegeOf(r.Trimmed("RDB$PRIVILEGE"));
         // DDL privileges are granted one a statement: their rows never fold
         const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option &&
-                          !DdlGrantClassOf(r.Int("RDB$OBJECT_TYPE"));
+                          !DdlGrantClassOf(objectTypeOf(r.Int("RDB$OBJECT_TYPE")));
         if (same && field.empty() && g->FieldNames.empty()) {
             g->Privileges |= priv;
         } else if (same && !field.empty() && !g->FieldNames.empty() && g->Privileges == priv) {
@@ -1585,7 +1614,7 @@ void TIBDBExtract::ReadGrants() {
             g->Grantee = user;
             g->ObjectName = object;
             g->GranteeType = r.Int("RDB$USER_TYPE");
-            g->ObjectType = r.Int("RDB$OBJECT_TYPE");
+            g->ObjectType = objectTypeOf(r.Int("RDB$OBJECT_TYPE"));
             // The server files rights on views as on tables (type 0); a
             // script names them views, and so does the structure.
             if (g->ObjectType == 0 && o->FindView(object)) g->ObjectType = gtView;

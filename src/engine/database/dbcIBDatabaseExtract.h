@@ -96,7 +96,7 @@ protected:
     void ReadChecks();
     void ReadRoles();
     void ReadGrants();
-    static std::string Fb3GrantMembers(const std::string& head, const std::string& ibe);
+    static std::string Fb3GrantMembers(const std::string& head, const std::string& ibe, int ddlShift);
     void ParseBodies();
 
 private:
@@ -113,6 +113,7 @@ private:
     std::string ignoreIBE(const std::string& clause) const;
     std::string hidePassword(std::string text) const;
     void reportError(const std::string& text);
+    void reportWarning(const std::string& text);
     // The sink's progress callback; leaves the run when it asked to stop.
     void poll();
     struct TReadCancelled {};

@@ -8,8 +8,8 @@ namespace dbc {
 
 namespace {
 const char* const kVersionNames[IBSQLServerVersionCount] = {
-    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x",  "st_Yaffil_1x",
-    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75", "st_FireBird_3x"};
+    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x", "st_Yaffil_1x",  "st_FireBird_15",
+    "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75", "st_FireBird_3x", "st_FireBird_4x"};
 
 template <class T>
 const T& castSource(const TPersistent& source, const TPersistent& dest) {
@@ -25,6 +25,33 @@ std::optional<TIBSQLServerVersionType> ServerVersionFromName(const std::string& 
     for (int i = 0; i < IBSQLServerVersionCount; ++i)
         if (UpperCase(kVersionNames[i]) == UpperCase(name)) return static_cast<TIBSQLServerVersionType>(i);
     return std::nullopt;
+}
+
+TIBSQLServerVersionType ServerVersionOfODS(int32_t odsMajor) {
+    if (odsMajor >= 13) return st_FireBird_4x;
+    if (odsMajor == 12) return st_FireBird_3x;
+    if (odsMajor == 11) return st_FireBird_2x;
+    return st_FireBird_15;
+}
+
+bool IsNewerThanKnownODS(int32_t odsMajor, int32_t odsMinor) {
+    return odsMajor > NewestKnownODSMajor || (odsMajor == NewestKnownODSMajor && odsMinor > NewestKnownODSMinor);
+}
+
+std::string ODSText(int32_t odsMajor, int32_t odsMinor) { return fmt::format("{}.{}", odsMajor, odsMinor); }
+
+std::string NewerODSWarning(int32_t odsMajor, int32_t odsMinor) {
+    return fmt::format(
+        "The database has ODS {}, newer than the newest this program knows (ODS {}): it is read as a Firebird 4 "
+        "database, and what the newer server adds is not read.",
+        ODSText(odsMajor, odsMinor), ODSText(NewestKnownODSMajor, NewestKnownODSMinor));
+}
+
+std::string NewerODSRefusal(int32_t odsMajor, int32_t odsMinor) {
+    return fmt::format(
+        "The database has ODS {}, newer than the newest this program knows (ODS {}): the upgrade is refused and "
+        "nothing was changed.",
+        ODSText(odsMajor, odsMinor), ODSText(NewestKnownODSMajor, NewestKnownODSMinor));
 }
 
 bool IsValidServerVersion(int ordinal) { return ordinal >= 0 && ordinal < IBSQLServerVersionCount; }

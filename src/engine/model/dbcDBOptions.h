@@ -21,8 +21,25 @@ enum TIBSQLServerVersionType : uint8_t {
     st_FireBird_2x,
     st_InterBase_75,
     st_FireBird_3x,  // appended: every earlier ordinal stays as it is
+    st_FireBird_4x,
 };
-constexpr int IBSQLServerVersionCount = 10;
+constexpr int IBSQLServerVersionCount = 11;
+
+// The newest on-disk structure this program knows (Firebird 4's).
+constexpr int32_t NewestKnownODSMajor = 13;
+constexpr int32_t NewestKnownODSMinor = 0;
+
+// The server version a database's on-disk structure names: ODS 13 and later
+// Firebird 4, 12 Firebird 3, 11 Firebird 2.x, older Firebird 1.5.
+TIBSQLServerVersionType ServerVersionOfODS(int32_t odsMajor);
+// True for an on-disk structure newer than the newest known.
+bool IsNewerThanKnownODS(int32_t odsMajor, int32_t odsMinor);
+// "13.0": an on-disk structure's version as the server numbers it.
+std::string ODSText(int32_t odsMajor, int32_t odsMinor);
+// What a reading of such a database says, and what an upgrade of it says
+// when it refuses to change anything.
+std::string NewerODSWarning(int32_t odsMajor, int32_t odsMinor);
+std::string NewerODSRefusal(int32_t odsMajor, int32_t odsMinor);
 
 // "st_FireBird_2x" and so on; empty for a value out of range.
 std::string ServerVersionName(TIBSQLServerVersionType v);

@@ -282,6 +282,14 @@ const std::array<VersionRules, IBSQLServerVersionCount>& rules() {
                               "START",          "STDDEV_POP", "STDDEV_SAMP",   "TRUE",
                               "UNKNOWN",        "UPDATING",   "VAR_POP",       "VAR_SAMP"})
             v[st_FireBird_3x].further.insert(w);
+        // Firebird 4 reserves what Firebird 3 reserves, and more (each tried
+        // as a column name on the server).
+        v[st_FireBird_4x] = v[st_FireBird_3x];
+        for (const char* w :
+             {"BINARY", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "LOCALTIME", "LOCALTIMESTAMP", "PUBLICATION",
+              "RDB$ERROR", "RDB$GET_TRANSACTION_CN", "RDB$ROLE_IN_USE", "RDB$SYSTEM_PRIVILEGE", "RESETTING",
+              "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "UNBOUNDED", "VARBINARY", "WINDOW", "WITHOUT"})
+            v[st_FireBird_4x].further.insert(w);
         return v;
     }();
     return r;

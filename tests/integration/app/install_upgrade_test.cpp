@@ -235,9 +235,7 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
 
     // The backup is the database before the upgrade (the pre-script already ran).
     const std::string restored = fb_test::UniqueDbPath(Env, "restored");
-    const std::string cmd = "gbak -c -user '" + Env.User + "' -password '" + Env.Password + "' '" + gbk.string() +
-                            "' '" + fb_test::TcpName(Env, restored) + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(fb_test::RestoreBackup(Env, gbk.string(), restored), 0) << gbk;
     const std::string restoredName = fb_test::TcpName(Env, restored);
     EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", restoredName), "1.0.0.0");
     EXPECT_EQ(Scalar("SELECT LIST(TX_NOME, ',') FROM (SELECT TX_NOME FROM CLIENTES ORDER BY ID_CLIENTE)", restoredName),
@@ -738,9 +736,7 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     // The backup of a database this size (chunks of the stream above 32 KB) restores.
     ASSERT_FALSE(w.LastUpgrade.BackupFile.empty());
     const std::string restored = fb_test::UniqueDbPath(Env, "erp_restored");
-    const std::string cmd = "gbak -c -user '" + Env.User + "' -password '" + Env.Password + "' '" +
-                            w.LastUpgrade.BackupFile + "' '" + fb_test::TcpName(Env, restored) + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(fb_test::RestoreBackup(Env, w.LastUpgrade.BackupFile, restored), 0) << w.LastUpgrade.BackupFile;
     EXPECT_EQ(Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", fb_test::TcpName(Env, restored)), empresa);
     EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", fb_test::TcpName(Env, restored)), "1.0.0.0");
     std::error_code ec;

@@ -154,7 +154,7 @@ TEST(Fb3TypeChange, TheExecutorRunsTheCopyAndUndoesOneThatDoesNotFit) {
         cmpfb::TComparison cmp;
         cmp.Comparer.SetSQLExec(&exec);
         ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" + Schema("VARCHAR(5)"))) << cmp.ReadError;
-        exec.IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
+        exec.IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
         const bool ok = exec.Execute();
         exec.SetDBCConnection(nullptr);
         db.Conn->Conn.SetConnected(false);

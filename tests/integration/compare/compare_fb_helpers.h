@@ -38,7 +38,7 @@ struct TComparison {
     std::vector<std::string> Errors;
     std::string ReadError;
 
-    explicit TComparison(dbc::TIBSQLServerVersionType version = dbc::st_FireBird_3x) : Master(version) {
+    explicit TComparison(dbc::TIBSQLServerVersionType version = fb_test::ServerVersion()) : Master(version) {
         Comparer.Name = "DBComparer";
         Comparer.DatabaseType = dbc::dbInterBase;
         Comparer.IBServerOptions().SQLServerVersion = version;

@@ -180,13 +180,13 @@ TEST(DomainsFb3, ShrinkEmptiesProceduresAndTriggersThatUseTheDomain) {
         fb_test::TFbConn conn(db.Env, db.Db->TcpName);
         ASSERT_TRUE(target.Run(conn.Conn)) << target.AllErrors();
     }
-    target.Objs().IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
-    scripttest::Reader master(dbc::st_FireBird_3x);
+    target.Objs().IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
+    scripttest::Reader master(fb_test::ServerVersion());
     ASSERT_TRUE(master.Read("SET SQL DIALECT 3;\nCREATE DOMAIN DNOME AS VARCHAR(10);\n" + table + body))
         << master.FirstError();
     dbc::TDBComparer comparer;
     comparer.DatabaseType = dbc::dbInterBase;
-    comparer.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+    comparer.IBServerOptions().SQLServerVersion = fb_test::ServerVersion();
     comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
     dbc::TSQLExec list;
     comparer.SetSQLExec(&list);

@@ -92,7 +92,7 @@ TEST(Fb3AlterType, TheComparersTableIsWhatTheServerAccepts) {
             accepted = false;
             why = e.what();
         }
-        scripttest::Reader from(dbc::st_FireBird_3x), to(dbc::st_FireBird_3x);
+        scripttest::Reader from(fb_test::ServerVersion()), to(fb_test::ServerVersion());
         ASSERT_TRUE(from.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + p.from + ");"));
         ASSERT_TRUE(to.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + p.to + ");"));
         const bool predicted = dbc::Fb3AlterTypeAccepted(Column(from), Column(to));
@@ -141,7 +141,7 @@ TEST(Fb3AlterType, CastsTheCopyCountsOnExist) {
         } catch (const std::exception&) {
             works = false;
         }
-        scripttest::Reader from(dbc::st_FireBird_3x), to(dbc::st_FireBird_3x);
+        scripttest::Reader from(fb_test::ServerVersion()), to(fb_test::ServerVersion());
         ASSERT_TRUE(from.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + k.from + ");"));
         ASSERT_TRUE(to.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + k.to + ");"));
         if (dbc::CastExists(Column(from), Column(to)) != works)

@@ -34,18 +34,20 @@ const KindCase kCases[] = {
      GR_ROWS},
     {"GranteesOfEveryKind",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO PROCEDURE P;\nGRANT SELECT ON T TO F;\n",
-     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
-                              "GRANT USAGE ON EXCEPTION E TO ROLE R;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, "
-                              "INSERT ON T TO PACKAGE PK;\n"
-                              "GRANT USAGE ON SEQUENCE G TO FUNCTION F;\nGRANT EXECUTE ON PROCEDURE P TO PACKAGE PK;\n"
-                              "GRANT SELECT ON T TO FUNCTION STRLEN;\n",
+     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES
+     "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;\nGRANT USAGE ON EXCEPTION E TO VIEW V;\n"
+     "GRANT USAGE ON EXCEPTION E TO ROLE R;\nGRANT SELECT ON T TO FUNCTION F;\nGRANT SELECT, "
+     "INSERT ON T TO PACKAGE PK;\n"
+     "GRANT USAGE ON SEQUENCE G TO FUNCTION F;\nGRANT EXECUTE ON PROCEDURE P TO PACKAGE PK;\n"
+     "GRANT SELECT ON T TO FUNCTION STRLEN;\n",
      GR_ROWS},
     {"ExecuteOnFunctionsAndPackages",
      KINDS_ROWS GR_OBJS GR_UDF GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U1;\n"
                                            "GRANT EXECUTE ON FUNCTION STRLEN TO U2;\n",
-     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES "GRANT EXECUTE ON FUNCTION F TO U1 WITH GRANT OPTION;\n"
-                              "GRANT EXECUTE ON PACKAGE PK TO ROLE R;\nGRANT EXECUTE ON FUNCTION F TO PROCEDURE P;\n"
-                              "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F;\nGRANT EXECUTE ON FUNCTION STRLEN TO U3;\n",
+     KINDS_TBL GR_OBJS GR_UDF GR_ROUTINES
+     "GRANT EXECUTE ON FUNCTION F TO U1 WITH GRANT OPTION;\n"
+     "GRANT EXECUTE ON PACKAGE PK TO ROLE R;\nGRANT EXECUTE ON FUNCTION F TO PROCEDURE P;\n"
+     "GRANT EXECUTE ON PACKAGE PK TO FUNCTION F;\nGRANT EXECUTE ON FUNCTION STRLEN TO U3;\n",
      GR_ROWS},
     {"DdlPrivileges",
      KINDS_ROWS GR_OBJS "GRANT CREATE TABLE TO U1;\nGRANT ALTER ANY TABLE TO U1;\nGRANT DROP ANY TABLE TO U1;\n"
@@ -97,23 +99,31 @@ TEST(GrantsFb3, PrivilegesHeldAfterTheUpgrade) {
                   "GRANT ALTER ANY TABLE TO U1;\nGRANT EXECUTE ON PACKAGE PK TO U2;\n");
     ASSERT_TRUE(db.Error.empty()) << db.Error;
     cmpfb::TComparison cmp;
-    ASSERT_TRUE(cmp.Run(
-        db, "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS GR_ROUTINES "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
-            "GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION;\nGRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
-            "GRANT USAGE ON EXCEPTION E TO FUNCTION F;\nGRANT ALTER DATABASE TO ROLE R;\n"))
+    ASSERT_TRUE(cmp.Run(db,
+                        "SET SQL DIALECT 3;\n" KINDS_TBL GR_OBJS GR_ROUTINES
+                        "GRANT USAGE ON SEQUENCE G TO U1;\nGRANT CREATE TABLE TO U1;\n"
+                        "GRANT DROP ANY TABLE TO U1 WITH GRANT OPTION;\nGRANT EXECUTE ON FUNCTION F TO PACKAGE PK;\n"
+                        "GRANT USAGE ON EXCEPTION E TO FUNCTION F;\nGRANT ALTER DATABASE TO ROLE R;\n"))
         << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_TRUE(run.Failed.empty()) << run.Text();
+    // Firebird 4 numbers the DDL classes one higher (its system privileges are 20).
+    const std::string database = env.Fb4() ? "21" : "20", tables = env.Fb4() ? "22" : "21";
     EXPECT_EQ(
         db.Rows("SELECT TRIM(RDB$USER), RDB$USER_TYPE, TRIM(RDB$PRIVILEGE), RDB$GRANT_OPTION, TRIM(RDB$RELATION_NAME), "
                 "RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES WHERE RDB$USER IN ('U1', 'U2', 'F', 'PK', 'R') "
                 "ORDER BY 1, 5, 3"),
         "F|15|G|0|E|7\n"
         "PK|18|X|0|F|15\n"
-        "R|13|L|0|SQL$DATABASE|20\n"
-        "U1|8|G|0|G|14\n"
-        "U1|8|C|0|SQL$TABLES|21\n"
-        "U1|8|O|1|SQL$TABLES|21\n");
+        "R|13|L|0|SQL$DATABASE|" +
+            database +
+            "\n"
+            "U1|8|G|0|G|14\n"
+            "U1|8|C|0|SQL$TABLES|" +
+            tables +
+            "\n"
+            "U1|8|O|1|SQL$TABLES|" +
+            tables + "\n");
 }
 
 }  // namespace

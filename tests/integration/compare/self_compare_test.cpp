@@ -35,7 +35,7 @@ TEST_P(SelfCompare, GivesOnlyTheHeader) {
     std::vector<std::string> errors;
     comparer.OnErrorMessage = [&](dbc::TObject*, const std::string& e) { errors.push_back(e); };
     comparer.DatabaseType = dbc::dbInterBase;
-    comparer.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+    comparer.IBServerOptions().SQLServerVersion = fb_test::ServerVersion();
     comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
     comparer.SetSQLExec(&list);
     comparer.SetDBStructureMaster(&script.Structure);

@@ -15,14 +15,13 @@
 #include "dbcIBScriptExtract.h"
 #include "fb_extract_helpers.h"
 #include "fb_script_db.h"
+#include "schema_fixtures.h"
 #include "temp_folder.h"
 
 using namespace dbc;
 using fb_extract::TRun;
 
 namespace {
-
-const char* const kEmployeeGz = "/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz";
 
 using fb_script_db::Shell;
 
@@ -45,12 +44,13 @@ class ExtractEmployee : public ::testing::Test {
 protected:
     void SetUp() override {
         FB_NEED_SERVER(env);
-        if (!std::filesystem::exists(kEmployeeGz)) {
-            if (::test_support::RequireServers()) FAIL() << kEmployeeGz << " is missing";
-            GTEST_SKIP() << kEmployeeGz << " is missing (firebird3.0-examples)";
+        if (!std::filesystem::exists(employeeGz)) {
+            if (::test_support::RequireServers()) FAIL() << employeeGz << " is missing";
+            GTEST_SKIP() << employeeGz << " is missing (firebird3.0-examples)";
         }
     }
     fb_test::TFbEnv env;
+    const std::string employeeGz = schema_fixtures::EmployeeGz();
 };
 
 TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
@@ -58,7 +58,7 @@ TEST_F(ExtractEmployee, DatabaseReadsAsTheScriptDoes) {
     const test_support::TTempFolder folder("extract_employee");
     const std::string sql = folder.File("employee.sql");
     int status = 0;
-    Shell("gzip -dc '" + std::string(kEmployeeGz) + "' > '" + sql + "'", status);
+    Shell("gzip -dc '" + employeeGz + "' > '" + sql + "'", status);
     ASSERT_EQ(status, 0);
     const std::string script = test_support::ReadBytes(sql);
     ASSERT_NE(script.find("create database 'employee.fdb';"), std::string::npos);

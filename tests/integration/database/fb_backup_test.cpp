@@ -80,9 +80,7 @@ TEST_F(FbBackupTest, ASuccessfulBackupReportsEveryLineAndRestores) {
     // The file is a real backup: restored, it holds the rows.
     std::string restored = db->Path + ".restored.fdb";
     cleanup.push_back(restored);
-    std::string cmd = "ISC_USER='" + env.User + "' ISC_PASSWORD='" + env.Password + "' gbak -c '" + file + "' '" +
-                      fb_test::TcpName(env, restored) + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(fb_test::RestoreBackup(env, file, restored), 0);
     TFbConn r(env, fb_test::TcpName(env, restored));
     r.Conn.SetConnected(true);
     ASSERT_TRUE(r.Conn.GetConnected()) << r.AllErrors();

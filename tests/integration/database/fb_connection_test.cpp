@@ -75,8 +75,8 @@ TEST_F(FbConnectionTest, AttachesOverTcpAndReadsTheCharacteristicsRecord) {
     EXPECT_EQ(o.ReadOnly, q->FieldByName("MON$READ_ONLY")->AsInteger() != 0);
     EXPECT_EQ(o.CachePages, q->FieldByName("MON$PAGE_BUFFERS")->AsInteger());
     EXPECT_EQ(o.SQLDialect, 3);
-    EXPECT_EQ(o.ODSMajorVersion, 12);
-    EXPECT_THAT(o.ServerVersion, HasSubstr("Firebird 3"));
+    EXPECT_EQ(o.ODSMajorVersion, env.Fb4() ? 13 : 12);
+    EXPECT_THAT(o.ServerVersion, HasSubstr(env.Fb4() ? "Firebird 4" : "Firebird 3"));
     q.reset();
 
     // The settings were copied into the option objects.
@@ -191,6 +191,7 @@ TEST_F(FbConnectionTest, ReconnectsWithTheDatabaseDialect) {
 }
 
 TEST_F(FbConnectionTest, AttachesThroughTheEmbeddedEngine) {
+    if (env.Fb4()) GTEST_SKIP() << "the embedded engine is Firebird 3's: it opens no ODS 13 file";
     TFbTestDb db(env, "embedded");
     ASSERT_TRUE(db.Created) << db.CreateError;
     {

@@ -47,7 +47,7 @@ protected:
         SCHEMA_FIXTURE_TEXT(text, f);
         db = std::make_unique<fb_script_db::TScriptDb>(env, std::string("agree_") + f.Name, text);
         ASSERT_TRUE(db->Created) << db->Output;
-        script = std::make_unique<fb_script_db::TScriptReading>(f.Name, text);
+        script = std::make_unique<fb_script_db::TScriptReading>(f.Name, text, fb_test::ServerVersion());
         ASSERT_TRUE(script->Result) << script->AllErrors();
         conn = std::make_unique<fb_test::TFbConn>(env, db->TcpName);
         ASSERT_TRUE(database.Run(conn->Conn)) << database.AllErrors();
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_P(ReaderAgreement, ScriptAndDatabaseGiveTheSameSchema) {
-    EXPECT_EQ(database.Objs().IBServerOptions.SQLServerVersion, st_FireBird_3x);  // from the ODS
+    EXPECT_EQ(database.Objs().IBServerOptions.SQLServerVersion, fb_test::ServerVersion());  // from the ODS
     schema_agreement::TAgreement agreement(script->Objs(), database.Objs());
     EXPECT_EQ(agreement.Report(), "");
     EXPECT_EQ(Body(CreationScript(script->Objs())), Body(CreationScript(database.Objs())));

@@ -55,7 +55,7 @@ struct TRun {
         Conn.Database.Password = env.Password;
         Conn.OnErrorMessage = [this](dbc::TObject*, const std::string& e) { Errors.push_back("connection: " + e); };
         Exec.Name = "SQLExec";
-        Exec.IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
+        Exec.IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
         Exec.SetDBCConnection(&Conn);
         Exec.OnLogNextLine = [this](dbc::TObject*, const std::string& l) { Log.push_back(l); };
         Exec.OnErrorMessage = [this](dbc::TObject*, const std::string& e) { Errors.push_back(e); };

@@ -42,6 +42,8 @@ TEST(Options, ServerVersionNames) {
     EXPECT_EQ(ServerVersionFromName("st_interbase_75"), st_InterBase_75);
     EXPECT_EQ(ServerVersionFromName("st_FireBird_3x"), st_FireBird_3x);
     EXPECT_EQ(static_cast<int>(st_FireBird_3x), 9);  // appended after the older members
+    EXPECT_EQ(static_cast<int>(st_FireBird_4x), 10);
+    EXPECT_EQ(ServerVersionFromName("st_FireBird_4x"), st_FireBird_4x);
     EXPECT_FALSE(ServerVersionFromName("st_FireBird_9x").has_value());
     EXPECT_EQ(ServerVersionName(static_cast<TIBSQLServerVersionType>(42)), "");
 }
@@ -168,4 +170,23 @@ TEST(Options, DatabaseInfoText) {
     EXPECT_EQ(DatabaseInfoText(d),
               "/* SQLDialect: 3. ODS: 11.2. Forced writes: Off. Sweep inteval: 20000.\r\n"
               "   Page size: 4096. Cache pages: 2048 (8192 Kb). Read-only: True. */");
+}
+
+// The on-disk structure names the server version; one newer than Firebird 4's
+// is known as newer, and both texts name it and the newest known.
+TEST(Options, ServerVersionOfTheOnDiskStructure) {
+    EXPECT_EQ(ServerVersionOfODS(10), st_FireBird_15);
+    EXPECT_EQ(ServerVersionOfODS(11), st_FireBird_2x);
+    EXPECT_EQ(ServerVersionOfODS(12), st_FireBird_3x);
+    EXPECT_EQ(ServerVersionOfODS(13), st_FireBird_4x);
+    EXPECT_EQ(ServerVersionOfODS(14), st_FireBird_4x);
+    EXPECT_FALSE(IsNewerThanKnownODS(12, 0));
+    EXPECT_FALSE(IsNewerThanKnownODS(13, 0));
+    EXPECT_TRUE(IsNewerThanKnownODS(13, 1));
+    EXPECT_TRUE(IsNewerThanKnownODS(14, 0));
+    for (const std::string& text : {NewerODSWarning(14, 0), NewerODSRefusal(14, 0)}) {
+        EXPECT_NE(text.find("ODS 14.0"), std::string::npos) << text;
+        EXPECT_NE(text.find("ODS 13.0"), std::string::npos) << text;
+    }
+    EXPECT_NE(NewerODSRefusal(14, 0).find("nothing was changed"), std::string::npos);
 }

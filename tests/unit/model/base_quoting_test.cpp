@@ -11,11 +11,11 @@ using namespace dbc;
 namespace {
 constexpr auto IB4 = st_InterBase_4x, IB5 = st_InterBase_5x, IB6 = st_InterBase_6x, FB1 = st_FireBird_1x,
                YAF = st_Yaffil_1x, FB15 = st_FireBird_15, IB7 = st_InterBase_7x, FB2 = st_FireBird_2x,
-               IB75 = st_InterBase_75, FB3 = st_FireBird_3x;
+               IB75 = st_InterBase_75, FB3 = st_FireBird_3x, FB4 = st_FireBird_4x;
 }
 
 TEST(Quoting, NameShapes) {
-    for (auto v : {IB4, FB15, FB2, IB75, FB3}) {
+    for (auto v : {IB4, FB15, FB2, IB75, FB3, FB4}) {
         EXPECT_FALSE(NeedsQuoting("", v));
         EXPECT_FALSE(NeedsQuoting("CUSTOMER_ID", v));
         EXPECT_FALSE(NeedsQuoting("$X", v));
@@ -36,19 +36,53 @@ TEST(Quoting, ReservedWordsByServerVersion) {
         const char* word;
         const char* quoted;  // one letter per version in ordinal order: Q or .
     } rows[] = {
-        //               4 5 6 F1 Y F15 7 F2 75 F3
-        {"SELECT", "QQQQQQQQQQ"},     {"ACTION", ".QQQQQQ.Q."},       {"ROLE", ".QQQQQQ.Q."},
-        {"TYPE", "..QQ.QQ.Q."},       {"COLUMN", "..QQ.QQQQQ"},       {"TIME", "..QQQQQQQQ"},
-        {"YEAR", "..QQQQQQQQ"},       {"RECREATE", "...Q.Q.QQQ"},     {"BIGINT", ".....Q.QQQ"},
-        {"SAVEPOINT", ".....QQQQQ"},  {"CASE", "....QQQQQQ"},         {"RELEASE", ".....QQQQQ"},
-        {"CLOSE", ".......QQQ"},      {"ROWS", "......QQQQ"},         {"DESCRIPTOR", "...Q....Q."},
-        {"BOOLEAN", "......Q.QQ"},    {"CACHE", "QQQQQQQ.Q."},        {"DAY", "..QQ.QQQ.Q"},
-        {"RESTRICT", ".QQQ.QQ..."},   {"BASE_NAME", "QQQQ.QQ..."},    {"TRANSACTION", "QQQQ.QQQ.Q"},
-        {"FIRST", "...Q......"},      {"CURRENT_USER", "...Q.Q.Q.Q"}, {"ROW_COUNT", ".....Q.Q.Q"},
-        {"COALESCE", "......Q..."},   {"TRIM", ".......Q.Q"},         {"CUSTOMER", ".........."},
-        {"TRUE", "......Q..Q"},       {"UNKNOWN", "......Q..Q"},      {"GLOBAL", "......Q.QQ"},
-        {"RETURN", ".........Q"},     {"OVER", ".........Q"},         {"RDB$RECORD_VERSION", ".........Q"},
-        {"REGR_SLOPE", ".........Q"}, {"INSERTING", ".........Q"},    {"SQLSTATE", ".........Q"},
+        //               4 5 6 F1 Y F15 7 F2 75 F3 F4
+        {"SELECT", "QQQQQQQQQQQ"},
+        {"ACTION", ".QQQQQQ.Q.."},
+        {"ROLE", ".QQQQQQ.Q.."},
+        {"TYPE", "..QQ.QQ.Q.."},
+        {"COLUMN", "..QQ.QQQQQQ"},
+        {"TIME", "..QQQQQQQQQ"},
+        {"YEAR", "..QQQQQQQQQ"},
+        {"RECREATE", "...Q.Q.QQQQ"},
+        {"BIGINT", ".....Q.QQQQ"},
+        {"SAVEPOINT", ".....QQQQQQ"},
+        {"CASE", "....QQQQQQQ"},
+        {"RELEASE", ".....QQQQQQ"},
+        {"CLOSE", ".......QQQQ"},
+        {"ROWS", "......QQQQQ"},
+        {"DESCRIPTOR", "...Q....Q.."},
+        {"BOOLEAN", "......Q.QQQ"},
+        {"CACHE", "QQQQQQQ.Q.."},
+        {"DAY", "..QQ.QQQ.QQ"},
+        {"RESTRICT", ".QQQ.QQ...."},
+        {"BASE_NAME", "QQQQ.QQ...."},
+        {"TRANSACTION", "QQQQ.QQQ.QQ"},
+        {"FIRST", "...Q......."},
+        {"CURRENT_USER", "...Q.Q.Q.QQ"},
+        {"ROW_COUNT", ".....Q.Q.QQ"},
+        {"COALESCE", "......Q...."},
+        {"TRIM", ".......Q.QQ"},
+        {"CUSTOMER", "..........."},
+        {"TRUE", "......Q..QQ"},
+        {"UNKNOWN", "......Q..QQ"},
+        {"GLOBAL", "......Q.QQQ"},
+        {"RETURN", ".........QQ"},
+        {"OVER", ".........QQ"},
+        {"RDB$RECORD_VERSION", ".........QQ"},
+        {"REGR_SLOPE", ".........QQ"},
+        {"INSERTING", ".........QQ"},
+        {"SQLSTATE", ".........QQ"},
+        // reserved from Firebird 4 on (each tried as a column name on the server)
+        {"INT128", "..........Q"},
+        {"DECFLOAT", "..........Q"},
+        {"LOCAL", "..........Q"},
+        {"WINDOW", "..........Q"},
+        {"VARBINARY", "..........Q"},
+        {"PUBLICATION", "..........Q"},
+        {"UNBOUNDED", "..........Q"},
+        {"RDB$ROLE_IN_USE", "..........Q"},
+        {"TIMEZONE_HOUR", "..........Q"},
     };
     for (const auto& r : rows) {
         for (int v = 0; v < IBSQLServerVersionCount; ++v) {
