@@ -16,6 +16,7 @@
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
+#include "dbcPlatform.h"
 #include "dbcSideRecord.h"
 #include "dbcSparseText.h"
 #include "dbcStatements.h"
@@ -126,7 +127,7 @@ constexpr uint8_t roTarget = 2;
 // only once its target went away. A record is two words: the target, or
 // (low bit set) a side record that holds it with the field name and the
 // kept name and kind, which few records need.
-class TDependObj {
+class DBC_GCC_LAYOUT TDependObj {
 public:
     TDependObj() = default;
     TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column);
@@ -291,7 +292,7 @@ public:
 
     TDbObj* Counterpart = nullptr;  // not owned
     TCustomObjs* Objs = nullptr;    // not owned
-    TDependList Dependents;  // who uses this object; keyed by the user's Name
+    TDependList Dependents;         // who uses this object; keyed by the user's Name
     // Placed to fill the rest of the object's first 64 bytes: a walk over
     // names (a column list scanned for one) reads one cache line per object,
     // the one holding Dependents.
