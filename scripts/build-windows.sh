@@ -63,16 +63,39 @@ for d in $dlls; do
   esac
 done
 
+CHECK=$BUILD_DIR/check
+rm -rf "$CHECK" && mkdir -p "$CHECK/run"
+EMPLOYEE=$BUILD_DIR/employee.sql
+
+# Runs the program in the check folder: sets rc and err (its standard error).
+run_exe() {
+  set +e
+  err=$(cd "$CHECK/run" && "$WINE" "$1" "${@:2}" 2>&1 >/dev/null)
+  rc=$?
+  set -e
+}
+
 # Without a Firebird client a command that names a database exits 2 and says
 # which library it looked for, and where.
-set +e
-err=$("$WINE" "$EXE" extract --database 127.0.0.1:/x.fdb 2>&1 >/dev/null)
-rc=$?
-set -e
-[ $rc -eq 2 ] || fail "extract --database without fbclient.dll exited $rc, not 2"
-grep -q "fbclient.dll" <<<"$err" || fail "no fbclient.dll in: $err"
-grep -q "program's folder" <<<"$err" || fail "the program's folder is not named in: $err"
-grep -q "search path" <<<"$err" || fail "the system's search path is not named in: $err"
+DB=127.0.0.1:/x.fdb
+for args in "extract --database $DB" "diff --script $EMPLOYEE --database $DB" \
+  "upgrade --script $EMPLOYEE --database $DB --dry-run" "upgrade --script $EMPLOYEE --database $DB --check" \
+  "upgrade --script $EMPLOYEE --database $DB --backup $CHECK/run"; do
+  # shellcheck disable=SC2086
+  run_exe "$EXE" $args
+  [ $rc -eq 2 ] || fail "$args without fbclient.dll exited $rc, not 2"
+  grep -q "fbclient.dll" <<<"$err" || fail "$args: no fbclient.dll in: $err"
+  grep -q "program's folder" <<<"$err" && grep -qF "$(dirname "$EXE" | tr / '\\')\\" <<<"$err" ||
+    fail "$args: the program's folder is not named in: $err"
+  grep -q "search path" <<<"$err" || fail "$args: the system's search path is not named in: $err"
+done
+# A library beside the program that cannot be loaded is reported, not passed over.
+mkdir -p "$CHECK/prog"
+cp "$EXE" "$CHECK/prog/"
+echo "not a library" >"$CHECK/prog/fbclient.dll"
+run_exe "$CHECK/prog/vantiro-update.exe" extract --database $DB
+[ $rc -eq 2 ] || fail "extract with a broken fbclient.dll exited $rc, not 2"
+grep -qF 'prog\fbclient.dll' <<<"$err" || fail "the broken fbclient.dll is not named in: $err"
 
 # The same creation script as the Linux program's, byte for byte (CR LF in
 # both), through standard output and through -o.
@@ -84,9 +107,6 @@ if [ ! -x "$LINUX_CLI" ]; then
   cmake --build "$BUILD_DIR/linux" -j "$JOBS" --target vantiro-update
   LINUX_CLI=$BUILD_DIR/linux/src/cli/vantiro-update
 fi
-CHECK=$BUILD_DIR/check
-rm -rf "$CHECK" && mkdir -p "$CHECK"
-EMPLOYEE=$BUILD_DIR/employee.sql
 "$LINUX_CLI" extract --script "$EMPLOYEE" >"$CHECK/linux.sql" || fail "the Linux program's extract"
 "$WINE" "$EXE" extract --script "$EMPLOYEE" >"$CHECK/windows.sql" || fail "vantiro-update.exe extract"
 "$WINE" "$EXE" extract --script "$EMPLOYEE" -o "$CHECK/windows-o.sql" || fail "vantiro-update.exe extract -o"
@@ -95,10 +115,7 @@ cmp "$CHECK/linux.sql" "$CHECK/windows.sql" || fail "extract --script differs fr
 cmp "$CHECK/linux.sql" "$CHECK/windows-o.sql" || fail "extract --script differs from the Linux program's (-o)"
 
 # A command the Windows build leaves out refuses with a message.
-set +e
-err=$("$WINE" "$EXE" install 2>&1 >/dev/null)
-rc=$?
-set -e
+run_exe "$EXE" install
 [ $rc -eq 2 ] && grep -q "Windows build" <<<"$err" || fail "install in the Windows build: exit $rc, $err"
 
 if [ $status -eq 0 ]; then

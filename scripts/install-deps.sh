@@ -14,6 +14,8 @@ PACKAGES=(
   # the allocator the programs are linked with
   libjemalloc-dev
   python3
+  # the Windows build (scripts/build-windows.sh): cross compiler, Wine, GoogleTest's sources
+  g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 missing=()

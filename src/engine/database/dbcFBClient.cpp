@@ -17,8 +17,8 @@ struct TFBClientState {
 
 #ifdef _WIN32
 
-// The system's text of a Windows error code, without its line break.
-std::string SystemMessage(DWORD code) {
+// The system's text of a Windows error code about File, without its line break.
+std::string SystemMessage(DWORD code, const std::string& File) {
     char* text = nullptr;
     DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -26,6 +26,8 @@ std::string SystemMessage(DWORD code) {
     std::string s = n && text ? std::string(text, n) : "error " + std::to_string(code);
     if (text) LocalFree(text);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+    // Some texts name the file as "%1".
+    for (size_t p = s.find("%1"); p != std::string::npos; p = s.find("%1", p + File.size())) s.replace(p, 2, File);
     return s;
 }
 
@@ -46,30 +48,36 @@ TFBClientState Load() {
     const std::string folder = ProgramFolder();
     HMODULE lib = nullptr;
     DWORD code = 0;
+    std::string tried = FBClientLibraryName();
     if (!folder.empty()) {
-        lib = LoadLibraryExA((folder + FBClientLibraryName()).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        tried = folder + FBClientLibraryName();
+        lib = LoadLibraryExA(tried.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!lib) code = GetLastError();
     }
     // A library that is there but cannot be loaded (another architecture, a
     // missing dependency) is reported as such, not passed over.
     if (!lib && (folder.empty() || code == ERROR_MOD_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)) {
+        tried = FBClientLibraryName();
         lib = LoadLibraryA(FBClientLibraryName());
         if (!lib) code = GetLastError();
     }
     if (!lib) {
         s.Error = std::string("The Firebird client library ") + FBClientLibraryName() +
                   " could not be loaded (looked for in the program's folder " + (folder.empty() ? "?" : folder) +
-                  ", then on the system's search path): " + SystemMessage(code) +
+                  ", then on the system's search path): " + SystemMessage(code, tried) +
                   ". Install the Firebird client or copy " + FBClientLibraryName() + " beside the program.";
         return s;
     }
-#define DBC_FB_CLIENT_RESOLVE(name)                                                                               \
-    if (s.Error.empty()) {                                                                                        \
-        if (FARPROC p = GetProcAddress(lib, #name))                                                               \
-            s.Api.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(p));                         \
-        else                                                                                                      \
-            s.Error = std::string("The Firebird client library ") + FBClientLibraryName() + " has no function " + \
-                      #name + ": it is too old for this program.";                                                \
+    char loaded[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(lib, loaded, sizeof loaded);
+    const std::string where = n > 0 && n < sizeof loaded ? std::string(loaded, n) : FBClientLibraryName();
+#define DBC_FB_CLIENT_RESOLVE(name)                                                                                \
+    if (s.Error.empty()) {                                                                                         \
+        if (FARPROC p = GetProcAddress(lib, #name))                                                                \
+            s.Api.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void*>(p));                          \
+        else                                                                                                       \
+            s.Error = "The Firebird client library " + where +                                                     \
+                      " has no function " #name ": it is not a Firebird client, or one too old for this program."; \
     }
     DBC_FB_CLIENT_FUNCTIONS(DBC_FB_CLIENT_RESOLVE)
 #undef DBC_FB_CLIENT_RESOLVE
