@@ -2,6 +2,10 @@
 # the header-only libraries (fmt, CLI11, SimpleIni) and the client library's
 # ibase.h, copied into an include folder of the build's own (never the whole
 # /usr/include), and GoogleTest built from Debian's source package.
+# MinGW's GCC 12 warns falsely of overlapping copies in std::string's
+# assignment of a literal where it inlines it (GCC bug 105329).
+add_compile_options(-Wno-restrict)
+
 set(VANTIRO_WINDOWS_INCLUDE ${CMAKE_BINARY_DIR}/windows-include)
 foreach(_dir fmt CLI)
   if(NOT EXISTS /usr/include/${_dir})
