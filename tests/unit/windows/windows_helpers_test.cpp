@@ -112,6 +112,23 @@ TEST(WindowsVersionInfo, EveryStringOfEveryTableReadsAsTheSystemReadsIt) {
     EXPECT_FALSE(info.FileVersion().empty());
 }
 
+TEST(WindowsVersionInfo, TheProgramCarriesItsVersionAsWindowsReadsIt) {
+    const std::string exe = VANTIRO_CLI_EXE;
+    EXPECT_EQ(GetFileVersionText(exe), VANTIRO_VERSION_TEXT);
+    auto pe = ReadPEVersionInfo(exe);
+    ASSERT_TRUE(pe);
+    for (uint16_t language : {uint16_t{0x0416}, uint16_t{0x0409}}) {
+        SCOPED_TRACE(language);
+        // Another language falls back to the table the translation list names.
+        TAppVerInfo info(exe, language);
+        EXPECT_EQ(info.FromDefaultLanguage(), language == 0x0416);
+        EXPECT_EQ(info.FileVersion(), VANTIRO_VERSION_TEXT);
+        EXPECT_EQ(info.CompanyName(), SystemVersionString(exe, "\\StringFileInfo\\041604E4\\CompanyName"));
+        EXPECT_EQ(info.OriginalFilename(), "vantiro-update.exe");
+    }
+    EXPECT_EQ(SystemVersionString(exe, "\\StringFileInfo\\041604E4\\FileVersion"), VANTIRO_VERSION_TEXT);
+}
+
 class WindowsInUse : public testing::Test {
 protected:
     TTempFolder dir_{"vantiro_win_inuse"};
