@@ -56,6 +56,122 @@ std::string TooLargeMessage(const std::string& FileName) {
     return "O arquivo " + FileName + " foi descartado: \xe9 maior que o tamanho m\xe1ximo permitido.";
 }
 
+std::string OtherSignedVersionMessage(const std::string& FileName, const std::string& SignedVersion,
+                                      const std::string& CatalogueVersion) {
+    return "O arquivo " + FileName + " foi descartado: est\xe1 assinado como vers\xe3o " + SignedVersion +
+           ", e n\xe3o como a vers\xe3o " + CatalogueVersion + " do servidor de atualiza\xe7\xe3o.";
+}
+
+std::string NotNewerMessage(const std::string& FileName, const std::string& SignedVersion,
+                            const std::string& InstalledVersion) {
+    return "O arquivo " + FileName + " foi descartado: a vers\xe3o assinada " + SignedVersion +
+           " n\xe3o \xe9 mais nova que a vers\xe3o instalada " + InstalledVersion + ".";
+}
+
+std::string OwnVersionMessage(const std::string& FileName, const std::string& OwnVersion,
+                              const std::string& SignedVersion) {
+    return "O arquivo " + FileName + " foi descartado: a sua vers\xe3o " + OwnVersion +
+           " n\xe3o confere com a vers\xe3o assinada " + SignedVersion + ".";
+}
+
+std::string UnsignedUpdateFileMessage(const std::string& FileName) {
+    return "O arquivo " + FileName +
+           " foi descartado: a pasta de atualiza\xe7\xe3o n\xe3o tem a sua assinatura digital.";
+}
+
+namespace {
+
+bool SameVersion(const std::string& A, const std::string& B) {
+    return !A.empty() && !B.empty() && IsNewerVersion(A, B) == "N" && IsNewerVersion(B, A) == "N";
+}
+
+}  // namespace
+
+TSignedFileCheck CheckSignedFile(const std::vector<TPublicKey>& Keys, const std::string& Path,
+                                 const std::string& Sha512, const std::string* SignatureText,
+                                 const TSignedFileExpectation& Expect) {
+    TSignedFileCheck c;
+    if (!SignatureText) {
+        c.Verdict = TSignedFileVerdict::sfSignatureMissing;
+        c.Detail = Expect.FileName + VersionedSignatureSuffix + " is missing";
+        return c;
+    }
+    TVersionedSignature sig;
+    std::string error;
+    if (!ParseSignatureFile(*SignatureText, sig, error)) {
+        c.Detail = Expect.FileName + VersionedSignatureSuffix + ": " + error;
+        return c;
+    }
+    if (sig.FileName != Expect.FileName) {
+        c.Detail = Expect.FileName + VersionedSignatureSuffix + " is signed for " + sig.FileName;
+        return c;
+    }
+    if (sig.Sha512 != Sha512) {
+        c.Detail = Expect.FileName + VersionedSignatureSuffix + " is signed for other contents";
+        return c;
+    }
+    if (!VerifyVersionedSignature(Keys, sig)) {
+        c.Detail = Expect.FileName + VersionedSignatureSuffix + " does not verify under a trusted key";
+        return c;
+    }
+    c.SignedVersion = sig.Version;
+    if (!Expect.CatalogueVersion.empty() && !SameVersion(sig.Version, Expect.CatalogueVersion)) {
+        c.Verdict = TSignedFileVerdict::sfOtherVersion;
+        c.Detail = "signed as " + sig.Version + ", listed as " + Expect.CatalogueVersion;
+        return c;
+    }
+    if (!Expect.InstalledVersion.empty() && IsNewerVersion(Expect.InstalledVersion, sig.Version) != "S") {
+        c.Verdict = TSignedFileVerdict::sfNotNewer;
+        c.Detail = "signed as " + sig.Version + ", installed " + Expect.InstalledVersion;
+        return c;
+    }
+    c.OwnVersion = EmbeddedVersion(Path, Expect.FileName);
+    if (!c.OwnVersion.empty() && !SameVersion(c.OwnVersion, sig.Version)) {
+        c.Verdict = TSignedFileVerdict::sfOwnVersionDiffers;
+        c.Detail = "its own version is " + c.OwnVersion + ", signed as " + sig.Version;
+        return c;
+    }
+    c.Verdict = TSignedFileVerdict::sfOk;
+    return c;
+}
+
+std::string SignedFileMessage(const TSignedFileCheck& Check, const TSignedFileExpectation& Expect,
+                              bool InUpdateFolder) {
+    const std::string& name = Expect.FileName;
+    switch (Check.Verdict) {
+        case TSignedFileVerdict::sfOk: return {};
+        case TSignedFileVerdict::sfSignatureMissing:
+            return InUpdateFolder ? UnsignedUpdateFileMessage(name) : SignatureMissingMessage(name);
+        case TSignedFileVerdict::sfSignatureInvalid: return SignatureInvalidMessage(name);
+        case TSignedFileVerdict::sfOtherVersion:
+            return OtherSignedVersionMessage(name, Check.SignedVersion, Expect.CatalogueVersion);
+        case TSignedFileVerdict::sfNotNewer: return NotNewerMessage(name, Check.SignedVersion, Expect.InstalledVersion);
+        case TSignedFileVerdict::sfOwnVersionDiffers:
+            return OwnVersionMessage(name, Check.OwnVersion, Check.SignedVersion);
+    }
+    return SignatureInvalidMessage(name);
+}
+
+std::string InstalledFileVersion(const std::vector<TPublicKey>& Keys, const std::string& AppDir,
+                                 const std::string& FileName) {
+    const std::string path = AppDir + FileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    std::string own = EmbeddedVersion(path, FileName);
+    if (!own.empty()) return own;
+    std::FILE* f = std::fopen((path + VersionedSignatureSuffix).c_str(), "rb");
+    if (!f) return {};
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    TVersionedSignature sig;
+    std::string sha, error;
+    if (!ParseSignatureFile(text, sig, error) || sig.FileName != FileName || !FileSha512(path, sha, error) ||
+        sha != sig.Sha512 || !VerifyVersionedSignature(Keys, sig))
+        return {};
+    return sig.Version;
+}
+
 std::string DownloadOutputName(const std::string& FileName) {
     return FileName == "Update.exe" ? FileName + "_novo" : FileName;
 }
@@ -87,6 +203,10 @@ std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& Fil
         case TDownloadStatus::dsHashMissing: return HashMissingMessage(FileName);
         case TDownloadStatus::dsSignatureMissing: return SignatureMissingMessage(FileName);
         case TDownloadStatus::dsSignatureInvalid: return SignatureInvalidMessage(FileName);
+        case TDownloadStatus::dsOtherVersion:
+        case TDownloadStatus::dsNotNewer:
+        case TDownloadStatus::dsOwnVersion:  // the outcome's Message names the versions
+            return "O arquivo " + FileName + " foi descartado: a vers\xe3o assinada n\xe3o pode ser instalada.";
         case TDownloadStatus::dsTooLarge: return TooLargeMessage(FileName);
         case TDownloadStatus::dsAborted: return msg::DownloadAborted;
     }
@@ -369,9 +489,10 @@ void THttpDownloader::ClearAbort() { Abort_.store(false); }
 
 TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
     TDownloadOutcome out;
-    auto fail = [&](TDownloadStatus Status, std::string Detail) {
+    auto fail = [&](TDownloadStatus Status, std::string Detail, std::string Message = {}) {
         out.Status = Status;
         out.Detail = std::move(Detail);
+        out.Message = Message.empty() ? DownloadStatusMessage(Status, Request.FileName) : std::move(Message);
         if (OnError) OnError(Status, out.Detail);
         return out;
     };
@@ -405,7 +526,8 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
     };
     std::thread worker([&] {
         RunTransfer(t, Request.Url, Settings_, registerMulti);
-        if (Classify(t) == TDownloadStatus::dsOk) RunTransfer(sig, Request.Url + ".sig", Settings_, registerMulti);
+        if (Classify(t) == TDownloadStatus::dsOk)
+            RunTransfer(sig, Request.Url + VersionedSignatureSuffix, Settings_, registerMulti);
         std::lock_guard lock(doneMutex);
         done = true;
         doneCv.notify_all();
@@ -449,10 +571,10 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
     std::error_code ec;
     out.HttpStatus = t.Http;
     out.Bytes = t.Received;
-    auto discard = [&](TDownloadStatus Status, std::string Detail) {
+    auto discard = [&](TDownloadStatus Status, std::string Detail, std::string Message = {}) {
         std::error_code ignored;
         fs::remove(tempPath, ignored);
-        return fail(Status, std::move(Detail));
+        return fail(Status, std::move(Detail), std::move(Message));
     };
 
     TDownloadStatus status = Classify(t);
@@ -466,26 +588,52 @@ TDownloadOutcome THttpDownloader::Download(const TDownloadRequest& Request) {
         return discard(TDownloadStatus::dsHashMismatch,
                        fmt::format("SHA-256 {} expected, {} received", NormalizeHash(Request.Sha256), digest));
 
-    // The signature: missing when the server has none, else it must verify.
+    // The signature: missing when the server has none, else it must verify
+    // for the catalogue's version, newer than the installed one.
     TDownloadStatus sigStatus = Classify(sig);
     if (sigStatus == TDownloadStatus::dsAborted) return discard(sigStatus, "stopped");
-    if (sigStatus != TDownloadStatus::dsOk) {
-        if (sig.Code == CURLE_HTTP_RETURNED_ERROR)
-            return discard(TDownloadStatus::dsSignatureMissing,
-                           fmt::format("{}.sig: HTTP {}", Request.FileName, sig.Http));
-        if (sigStatus == TDownloadStatus::dsTooLarge)
-            return discard(TDownloadStatus::dsSignatureInvalid,
-                           fmt::format("{}.sig is not a signature", Request.FileName));
-        return discard(sigStatus, Request.FileName + ".sig: " + Detail(sig));
-    }
-    if (!VerifyFileSignature(Keys_, Request.FileName, t.Sha512.Raw(), signature))
+    const bool sigMissing = sigStatus != TDownloadStatus::dsOk && sig.Code == CURLE_HTTP_RETURNED_ERROR;
+    if (sigStatus == TDownloadStatus::dsTooLarge)
         return discard(TDownloadStatus::dsSignatureInvalid,
-                       fmt::format("{}.sig does not verify under a trusted key", Request.FileName));
+                       fmt::format("{}{} is not a signature", Request.FileName, VersionedSignatureSuffix));
+    if (sigStatus != TDownloadStatus::dsOk && !sigMissing)
+        return discard(sigStatus, Request.FileName + VersionedSignatureSuffix + ": " + Detail(sig));
+    TSignedFileExpectation expect{Request.FileName, Request.Version, Request.InstalledVersion};
+    const TSignedFileCheck check =
+        CheckSignedFile(Keys_, tempPath, t.Sha512.Raw(), sigMissing ? nullptr : &signature, expect);
+    switch (check.Verdict) {
+        case TSignedFileVerdict::sfOk: break;
+        case TSignedFileVerdict::sfSignatureMissing:
+            return discard(TDownloadStatus::dsSignatureMissing,
+                           fmt::format("{}{}: HTTP {}", Request.FileName, VersionedSignatureSuffix, sig.Http));
+        case TSignedFileVerdict::sfSignatureInvalid: return discard(TDownloadStatus::dsSignatureInvalid, check.Detail);
+        case TSignedFileVerdict::sfOtherVersion:
+            return discard(TDownloadStatus::dsOtherVersion, check.Detail, SignedFileMessage(check, expect, false));
+        case TSignedFileVerdict::sfNotNewer:
+            return discard(TDownloadStatus::dsNotNewer, check.Detail, SignedFileMessage(check, expect, false));
+        case TSignedFileVerdict::sfOwnVersionDiffers:
+            return discard(TDownloadStatus::dsOwnVersion, check.Detail, SignedFileMessage(check, expect, false));
+    }
 
+    // The signature goes beside the file, for the installation's own check.
+    const std::string sigPath = Request.OutputPath + VersionedSignatureSuffix;
+    {
+        std::FILE* f = std::fopen(sigPath.c_str(), "wb");
+        bool written = f && std::fwrite(signature.data(), 1, signature.size(), f) == signature.size();
+        if (f && std::fclose(f) != 0) written = false;
+        if (!written) {
+            std::error_code ignored;
+            fs::remove(sigPath, ignored);
+            return discard(TDownloadStatus::dsError, fmt::format("cannot write {}", sigPath));
+        }
+    }
     fs::rename(tempPath, Request.OutputPath, ec);
-    if (ec)
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(sigPath, ignored);
         return discard(TDownloadStatus::dsError,
                        fmt::format("cannot move {} into place: {}", Request.OutputPath, ec.message()));
+    }
     uint64_t size = fs::file_size(Request.OutputPath, ec);
     if (!ec) out.Bytes = size;
     if (OnProgress) {
@@ -536,10 +684,8 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows, con
         Message(DownloadingMessage(current ? current->FileName : p.FileName, p.Version));
         if (OnGauge) OnGauge(p.Percent);
     };
-    Downloader_.OnError = [&](TDownloadStatus Status, const std::string&) {
-        if (Status != TDownloadStatus::dsAborted)
-            Message(DownloadStatusMessage(Status, current ? current->FileName : std::string()));
-    };
+    // A failure's message line is the outcome's, shown once the download returned.
+    Downloader_.OnError = [](TDownloadStatus, const std::string&) {};
 
     std::error_code dirError;
     fs::create_directories(UpdateDir, dirError);  // normally there already
@@ -563,8 +709,10 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows, con
         }
         file.OutputPath = (fs::path(UpdateDir) / DownloadOutputName(row.FileName)).string();
         std::error_code ec;
-        fs::remove(fs::path(UpdateDir) / row.FileName, ec);
-        fs::remove(file.OutputPath, ec);
+        for (const std::string& stale : {(fs::path(UpdateDir) / row.FileName).string(), file.OutputPath}) {
+            fs::remove(stale, ec);
+            fs::remove(stale + VersionedSignatureSuffix, ec);
+        }
 
         file.Attempted = true;
         if (row.Sha256.empty() && !AllowMissingHash) {
@@ -581,10 +729,15 @@ TDownloadStepResult TDownloadStep::Run(const std::vector<TVersionRow>& Rows, con
         req.OutputPath = file.OutputPath;
         req.FileName = row.FileName;
         req.Version = row.Version;
+        req.InstalledVersion = row.FileType == "D"
+                                   ? InstalledVersion
+                                   : InstalledFileVersion(Downloader_.TrustedKeys(), AppDir, row.FileName);
         req.Sha256 = row.Sha256;
         current = &row;
         file.Outcome = Downloader_.Download(req);
         current = nullptr;
+        if (file.Outcome.Status != TDownloadStatus::dsOk && file.Outcome.Status != TDownloadStatus::dsAborted)
+            Message(file.Outcome.Message);
         result.Files.push_back(std::move(file));
     }
     if (Downloader_.AbortRequested()) {

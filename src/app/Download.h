@@ -4,9 +4,11 @@
 //
 // Each file is written to a temporary name ("*.part") in the target folder
 // and moved into place only when it is complete, its SHA-256 matches the
-// catalogue's (when given) and its detached Ed25519 signature (NAME.sig at the
-// same address) verifies: a failed, refused or stopped download leaves nothing
-// behind.
+// catalogue's (when given), its versioned Ed25519 signature (NAME.sig2 at the
+// same address) verifies, and the version it is signed as is the catalogue's,
+// newer than the installed one and the file's own: a failed, refused or
+// stopped download leaves nothing behind. The signature is kept beside the
+// file (OUTPUT.sig2), so that the installation can check the file again.
 #pragma once
 
 #include <atomic>
@@ -45,6 +47,59 @@ std::string SignatureMissingMessage(const std::string& FileName);
 std::string SignatureInvalidMessage(const std::string& FileName);
 std::string HashMissingMessage(const std::string& FileName);
 std::string TooLargeMessage(const std::string& FileName);
+// The message lines of a file refused for the version it is signed as.
+std::string OtherSignedVersionMessage(const std::string& FileName, const std::string& SignedVersion,
+                                      const std::string& CatalogueVersion);
+std::string NotNewerMessage(const std::string& FileName, const std::string& SignedVersion,
+                            const std::string& InstalledVersion);
+std::string OwnVersionMessage(const std::string& FileName, const std::string& OwnVersion,
+                              const std::string& SignedVersion);
+// The message line of a file of the update folder without its NAME.sig2.
+std::string UnsignedUpdateFileMessage(const std::string& FileName);
+
+// Why a signed update file is kept or refused.
+enum class TSignedFileVerdict {
+    sfOk,
+    sfSignatureMissing,   // no NAME.sig2
+    sfSignatureInvalid,   // not a signature, of another name or contents, or not by a trusted key
+    sfOtherVersion,       // signed as another version than the catalogue's
+    sfNotNewer,           // the signed version is not newer than the installed one
+    sfOwnVersionDiffers,  // the file's own version is not the signed one
+};
+
+// What a file must be signed for.
+struct TSignedFileExpectation {
+    std::string FileName;          // the catalogue name, which is signed
+    std::string CatalogueVersion;  // empty: no catalogue row known, not compared
+    std::string InstalledVersion;  // empty: nothing installed, or of no known version
+};
+
+struct TSignedFileCheck {
+    TSignedFileVerdict Verdict = TSignedFileVerdict::sfSignatureInvalid;
+    std::string SignedVersion;  // as the signature names it (once it verified)
+    std::string OwnVersion;     // the file's own version, empty when it has none
+    std::string Detail;         // why, for a log
+};
+
+// The checks of a file at Path whose contents have the SHA-512 Sha512 (raw),
+// with the text of its NAME.sig2 (SignatureText; nullptr when there is none):
+// the signature verifies under one of Keys for Expect.FileName and these
+// contents; the signed version equals the catalogue's and is newer than the
+// installed one (versions compared as IsNewerVersion compares them); the
+// file's own version (EmbeddedVersion), when it has one, equals the signed one.
+TSignedFileCheck CheckSignedFile(const std::vector<TPublicKey>& Keys, const std::string& Path,
+                                 const std::string& Sha512, const std::string* SignatureText,
+                                 const TSignedFileExpectation& Expect);
+// The message line of a refusal; empty for sfOk. InUpdateFolder: the file was
+// found in the update folder (its signature missing there, not on the server).
+std::string SignedFileMessage(const TSignedFileCheck& Check, const TSignedFileExpectation& Expect, bool InUpdateFolder);
+
+// The installed version of AppDir + FileName: its own version (EmbeddedVersion)
+// or, for a file without one (a help file), the version its NAME.sig2 beside
+// it records when that signature verifies for it under Keys (the installation
+// keeps it there). Empty when the file is missing or of no known version.
+std::string InstalledFileVersion(const std::vector<TPublicKey>& Keys, const std::string& AppDir,
+                                 const std::string& FileName);
 
 // Whether Url starts with "https://" in any letter case.
 bool IsHttpsUrl(const std::string& Url);
@@ -72,14 +127,18 @@ enum class TDownloadStatus {
     dsHashMismatch,      // content differs from the catalogue's SHA-256
     dsRefusedName,       // catalogue name is not a plain file name
     dsHashMissing,       // the catalogue row carries no SHA-256 (not fetched)
-    dsSignatureMissing,  // no NAME.sig beside the file
-    dsSignatureInvalid,  // NAME.sig does not verify under any trusted key
+    dsSignatureMissing,  // no NAME.sig2 beside the file
+    dsSignatureInvalid,  // NAME.sig2 does not verify under any trusted key
+    dsOtherVersion,      // signed as another version than the catalogue's
+    dsNotNewer,          // signed as a version not newer than the installed one
+    dsOwnVersion,        // the file's own version is not the signed one
     dsTooLarge,          // larger than MaxFileBytes
     dsAborted,           // stopped by Abort()
 };
 
 // The message line of a failed download (the texts of the three
-// error events, the hash and name texts for the others); empty for dsOk.
+// error events, the hash and name texts for the others); empty for dsOk. The
+// version refusals name versions: their line is TDownloadOutcome::Message.
 std::string DownloadStatusMessage(TDownloadStatus Status, const std::string& FileName);
 
 struct TDownloadSettings {
@@ -113,14 +172,19 @@ struct TDownloadProgress {
 struct TDownloadRequest {
     std::string Url;
     std::string OutputPath;
-    std::string FileName;  // the catalogue name: progress message and signature
-    std::string Version;   // for the progress message
-    std::string Sha256;    // expected hash (hex, any case); empty: not checked
+    std::string FileName;          // the catalogue name: progress message and signature
+    std::string Version;           // the catalogue's: progress message, and the version
+                                   // the file must be signed as (empty: not compared)
+    std::string InstalledVersion;  // the signed version must be newer (empty: nothing
+                                   // installed, not compared)
+    std::string Sha256;            // expected hash (hex, any case); empty: not checked
 };
 
 struct TDownloadOutcome {
     TDownloadStatus Status = TDownloadStatus::dsError;
-    std::string Detail;  // the library's own text, for a log
+    std::string Detail;   // the library's own text, for a log
+    std::string Message;  // the message line of a failure (DownloadStatusMessage,
+                          // or the version refusal's with its versions)
     uint64_t Bytes = 0;
     long HttpStatus = 0;
 };
@@ -137,8 +201,9 @@ public:
     // A failed download (never for dsOk), on the caller's thread.
     std::function<void(TDownloadStatus Status, const std::string& Detail)> OnError;
 
-    // Fetches Request.Url and Request.Url + ".sig"; the file is kept only when
-    // the signature verifies (see Signature.h).
+    // Fetches Request.Url and Request.Url + ".sig2"; the file is kept only when
+    // CheckSignedFile accepts it, and its signature is then stored beside it
+    // (OutputPath + ".sig2").
     TDownloadOutcome Download(const TDownloadRequest& Request);
 
     // Stops the running download at once (dsAborted) and every later one until

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "DeploymentSettings.h"
 #include "dbcIBDatabaseExtract.h"
 #include "dbcIBScriptExtract.h"
+#include "dbcSchemaDifferences.h"
+#include "dbcSQL_Exec.h"
 #include "dbcText.h"
 
 namespace vantiro {
@@ -23,6 +26,22 @@ dbc::TIBSQLServerVersionType VersionOfODS(int odsMajor) {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A statement of the comparison's list that would change the database.
+bool ChangesDatabase(dbc::TStatementType t) {
+    switch (t) {
+        case dbc::TStatementType::Set:
+        case dbc::TStatementType::Commit:
+        case dbc::TStatementType::Comment:
+        case dbc::TStatementType::CharSet:
+        case dbc::TStatementType::SqlDialect:
+        case dbc::TStatementType::Select:
+        case dbc::TStatementType::Package:
+        case dbc::TStatementType::Connect:
+        case dbc::TStatementType::SetNames: return false;
+        default: return true;
+    }
 }
 
 }  // namespace
@@ -129,12 +148,27 @@ bool TSchemaComparison::Read() {
     return masterRead && masterErrors == 0;
 }
 
-bool TSchemaComparison::Compare() {
+dbc::TIBCompareOptions UpgradeOptions(const TComparisonInput& input) {
+    dbc::TIBCompareOptions o;
+    o.AllowDataTypeConversion = !input.NoConversion;
+    // New columns, domains and parameters get the character set and collation
+    // the script gives them, and a change of either is made: the check after
+    // the run compares them.
+    o.FldCharsetCompare = true;
+    return o;
+}
+
+bool TSchemaComparison::Compare() { return Compare(UpgradeOptions(input_)); }
+
+bool TSchemaComparison::Compare(const dbc::TIBCompareOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     Comparer.Name = "DBComparer";
     Comparer.DatabaseType = dbc::dbInterBase;
     Comparer.IBServerOptions().SQLServerVersion = Version;
-    Comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = !input_.NoConversion;
+    Comparer.IBServerOptions().IBCompareOptions.Assign(options);
+    // The script's naming of the database's default character set is no
+    // difference.
+    dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet());
     Comparer.SetSQLExec(&List);
     compareErrors_ = 0;
     FirstError.clear();
@@ -152,6 +186,26 @@ bool TSchemaComparison::Compare() {
     List.OnErrorMessage = nullptr;
     Comparer.Diagnostics = nullptr;
     return !Comparer.Messages.HasErrors() && List.Count() > 0;
+}
+
+bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
+    if (!Read() || !Compare(dbc::VerificationOptions())) return false;
+    bool same = true;
+    std::set<std::string> named;
+    auto add = [&](const std::string& what) {
+        same = false;
+        if (named.insert(what).second) Differences.push_back(what);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& d : dbc::SchemaDifferences(*Master.Objs, *Target.Objs)) add(d);
+    CompareSeconds += SecondsSince(start);
+    for (const auto& u : Comparer.Unsupported()) add(u);
+    // The statements that would still run, once per object and action.
+    for (int i = 0; i < List.Count(); ++i) {
+        const dbc::TStatement& s = *List.Statements(i);
+        if (ChangesDatabase(s.StatementType)) add(dbc::SafeCaption(s));
+    }
+    return same;
 }
 
 void TSchemaComparison::PrintNotes() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DiagnosticLines.h"
 #include "dbcConnectionFB.h"
@@ -41,8 +42,16 @@ public:
     // Reads the database again into an emptied target structure (after a
     // pre-script changed it). False when the read failed.
     bool ReadTarget();
-    // Compares into List; false when the comparer reported an error or wrote nothing.
+    // Compares into List with the upgrade run's options (UpgradeOptions);
+    // false when the comparer reported an error or wrote nothing.
     bool Compare();
+    bool Compare(const dbc::TIBCompareOptions& options);
+    // The check after an upgrade: reads both sides again and compares them with
+    // VerificationOptions; every statement that would still change the
+    // database, every change left out and every attribute that still differs
+    // goes to Differences, each naming the object and what differs. True when
+    // both were read and nothing differs.
+    bool Verify(std::vector<std::string>& Differences);
     // The changes left out and the data warnings, to OnReport.
     void PrintNotes() const;
     // Errors reported while comparing.
@@ -81,6 +90,10 @@ private:
     TComparisonInput input_;
     int compareErrors_ = 0;
 };
+
+// The comparison options of an upgrade run: type conversions through a copy
+// (unless NoConversion), character sets and collations compared and made.
+dbc::TIBCompareOptions UpgradeOptions(const TComparisonInput& input);
 
 // Whether DB names a server (host:/path) rather than a file of the embedded engine.
 bool NamesServer(const std::string& db);

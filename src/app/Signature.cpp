@@ -1,5 +1,6 @@
 #include "Signature.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,12 +10,19 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <zip.h>
+
+#include "UpgradeRun.h"
+#include "uFuncoes.h"
 
 namespace vantiro {
 
 namespace {
 
 constexpr const char* MessagePrefix = "VANTIRO-UPDATE-SIGNATURE-1\n";
+constexpr const char* VersionedHeader = "VANTIRO-UPDATE-SIGNATURE-2";
+// The largest database.sql read for its version line.
+constexpr zip_uint64_t MaxScriptBytes = 1ull << 30;
 
 // The publisher's public key; its private half is kept by the publisher.
 //   -----BEGIN PUBLIC KEY-----
@@ -69,6 +77,78 @@ bool ReadFileText(const std::string& Path, std::string& Text, std::string& Error
     return true;
 }
 
+std::string ToHex(const std::string& Raw) {
+    static const char* hex = "0123456789abcdef";
+    std::string s;
+    s.reserve(Raw.size() * 2);
+    for (unsigned char c : Raw) {
+        s += hex[c >> 4];
+        s += hex[c & 15];
+    }
+    return s;
+}
+
+bool FromHex(const std::string& Text, std::string& Raw) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (Text.size() % 2) return false;
+    Raw.clear();
+    for (size_t i = 0; i < Text.size(); i += 2) {
+        const int hi = digit(Text[i]), lo = digit(Text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        Raw += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool Ed25519Verify(const std::vector<TPublicKey>& Keys, const std::string& Message, const std::string& Signature) {
+    if (Signature.size() != Ed25519SignatureBytes) return false;
+    for (const TPublicKey& k : Keys) {
+        TPkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, k.data(), k.size()));
+        TMdCtx ctx(EVP_MD_CTX_new());
+        if (!key || !ctx) continue;
+        bool ok =
+            EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+            EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(Signature.data()), Signature.size(),
+                             reinterpret_cast<const unsigned char*>(Message.data()), Message.size()) == 1;
+        ERR_clear_error();
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool Ed25519Sign(EVP_PKEY* Key, const std::string& Message, std::string& Signature, std::string& Error) {
+    TMdCtx ctx(EVP_MD_CTX_new());
+    unsigned char sig[Ed25519SignatureBytes];
+    size_t len = sizeof sig;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, Key) != 1 ||
+        EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(Message.data()), Message.size()) !=
+            1) {
+        Error = OpenSslError("Ed25519 signing");
+        return false;
+    }
+    Signature.assign(reinterpret_cast<char*>(sig), len);
+    return true;
+}
+
+// Name and version are lines of the signed message: neither may hold a line break.
+bool IsSignableName(const std::string& Name) {
+    if (Name.empty()) return false;
+    for (unsigned char c : Name)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+std::string LowerAscii(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
+
 }  // namespace
 
 const TPublicKey& BuiltInPublicKey() { return BuiltInKey; }
@@ -106,20 +186,151 @@ bool FileSha512(const std::string& Path, std::string& Sha512, std::string& Error
 
 bool VerifyFileSignature(const std::vector<TPublicKey>& Keys, const std::string& FileName, const std::string& Sha512,
                          const std::string& Signature) {
-    if (Signature.size() != Ed25519SignatureBytes || Sha512.size() != 64) return false;
-    const std::string message = SignedMessage(FileName, Sha512);
-    for (const TPublicKey& k : Keys) {
-        TPkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, k.data(), k.size()));
-        TMdCtx ctx(EVP_MD_CTX_new());
-        if (!key || !ctx) continue;
-        bool ok =
-            EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-            EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(Signature.data()), Signature.size(),
-                             reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-        ERR_clear_error();
-        if (ok) return true;
+    if (Sha512.size() != 64) return false;
+    return Ed25519Verify(Keys, SignedMessage(FileName, Sha512), Signature);
+}
+
+std::string VersionedSignedMessage(const std::string& FileName, const std::string& Version, const std::string& Sha512) {
+    return std::string(VersionedHeader) + "\n" + FileName + "\n" + Version + "\n" + Sha512;
+}
+
+std::string FormatSignatureFile(const TVersionedSignature& Signature) {
+    return std::string(VersionedHeader) + "\nname=" + Signature.FileName + "\nversion=" + Signature.Version +
+           "\nsha512=" + ToHex(Signature.Sha512) + "\nsignature=" + ToHex(Signature.Signature) + "\n";
+}
+
+bool ParseSignatureFile(const std::string& Text, TVersionedSignature& Signature, std::string& Error) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < Text.size()) {
+        size_t end = Text.find('\n', start);
+        if (end == std::string::npos) end = Text.size();
+        std::string line = Text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    return false;
+    if (lines.empty() || lines[0] != VersionedHeader) {
+        Error = "not a versioned signature (no VANTIRO-UPDATE-SIGNATURE-2 line)";
+        return false;
+    }
+    TVersionedSignature s;
+    bool name = false, version = false, sha = false, sig = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t eq = lines[i].find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = lines[i].substr(0, eq), value = lines[i].substr(eq + 1);
+        if (key == "name") {
+            s.FileName = value;
+            name = true;
+        } else if (key == "version") {
+            s.Version = value;
+            version = true;
+        } else if (key == "sha512") {
+            sha = FromHex(value, s.Sha512) && s.Sha512.size() == 64;
+            if (!sha) {
+                Error = "the sha512 line is not 128 hexadecimal digits";
+                return false;
+            }
+        } else if (key == "signature") {
+            sig = FromHex(value, s.Signature) && s.Signature.size() == Ed25519SignatureBytes;
+            if (!sig) {
+                Error = "the signature line is not 128 hexadecimal digits";
+                return false;
+            }
+        }
+    }
+    if (!name || !version || !sha || !sig) {
+        Error = "a name, version, sha512 or signature line is missing";
+        return false;
+    }
+    Signature = std::move(s);
+    return true;
+}
+
+bool VerifyVersionedSignature(const std::vector<TPublicKey>& Keys, const TVersionedSignature& Signature) {
+    if (Signature.Sha512.size() != 64 || !IsSignableName(Signature.FileName) || !IsSignableVersion(Signature.Version))
+        return false;
+    return Ed25519Verify(Keys, VersionedSignedMessage(Signature.FileName, Signature.Version, Signature.Sha512),
+                         Signature.Signature);
+}
+
+bool IsSignableVersion(const std::string& Version) {
+    if (Version.empty() || Version.size() > 20) return false;
+    for (unsigned char c : Version)
+        if (!std::isalnum(c) && c != '.') return false;
+    return true;
+}
+
+std::string VersionOfVersionStatement(const std::string& Statement) {
+    const size_t open = Statement.find('\'');
+    if (open == std::string::npos) return {};
+    std::string value;
+    for (size_t i = open + 1; i < Statement.size(); ++i) {
+        if (Statement[i] != '\'') {
+            value += Statement[i];
+        } else if (i + 1 < Statement.size() && Statement[i + 1] == '\'') {
+            value += '\'';
+            ++i;
+        } else {
+            return value;
+        }
+    }
+    return {};  // the literal is not closed
+}
+
+std::string PackageScriptVersion(const std::string& Path, std::string& Error) {
+    int err = 0;
+    zip_t* z = zip_open(Path.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        Error = Path + ": " + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return {};
+    }
+    std::string text;
+    const zip_int64_t index = zip_name_locate(z, "database.sql", ZIP_FL_ENC_RAW);
+    zip_stat_t st;
+    zip_file_t* f = nullptr;
+    if (index < 0) {
+        Error = Path + ": the archive holds no database.sql";
+    } else if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+               st.size > MaxScriptBytes) {
+        Error = Path + ": database.sql cannot be read";
+    } else if (!(f = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0))) {
+        Error = Path + ": " + zip_strerror(z);
+    } else {
+        text.resize(st.size);
+        const zip_int64_t n = zip_fread(f, text.data(), st.size);
+        if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) {
+            Error = Path + ": database.sql cannot be read";
+            text.clear();
+        }
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    if (!Error.empty()) return {};
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    const std::string version = VersionOfVersionStatement(VersionStatement(lines));
+    if (version.empty()) Error = Path + ": the last line of database.sql names no version";
+    return version;
+}
+
+std::string EmbeddedVersion(const std::string& Path, const std::string& FileName) {
+    const std::string lower = LowerAscii(FileName);
+    if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".zip") == 0) {
+        std::string error;
+        return PackageScriptVersion(Path, error);
+    }
+    return GetFileVersionText(Path);
 }
 
 bool LoadPublicKeys(const std::string& Path, std::vector<TPublicKey>& Keys, std::string& Error) {
@@ -201,17 +412,30 @@ bool TFileSigner::Sign(const std::string& Path, const std::string& FileName, std
     }
     std::string sha;
     if (!FileSha512(Path, sha, Error)) return false;
-    const std::string message = SignedMessage(FileName, sha);
-    TMdCtx ctx(EVP_MD_CTX_new());
-    unsigned char sig[Ed25519SignatureBytes];
-    size_t len = sizeof sig;
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, Impl_->Key.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(message.data()), message.size()) !=
-            1) {
-        Error = OpenSslError("Ed25519 signing");
+    return Ed25519Sign(Impl_->Key.get(), SignedMessage(FileName, sha), Signature, Error);
+}
+
+bool TFileSigner::SignVersioned(const std::string& Path, const std::string& FileName, const std::string& Version,
+                                TVersionedSignature& Signature, std::string& Error) const {
+    if (!Impl_->Key) {
+        Error = "no private key loaded";
         return false;
     }
-    Signature.assign(reinterpret_cast<char*>(sig), len);
+    if (!IsSignableName(FileName)) {
+        Error = "the name holds a control character";
+        return false;
+    }
+    if (!IsSignableVersion(Version)) {
+        Error = "version \"" + Version + "\" is not 1 to 20 letters, digits and dots";
+        return false;
+    }
+    TVersionedSignature s;
+    s.FileName = FileName;
+    s.Version = Version;
+    if (!FileSha512(Path, s.Sha512, Error)) return false;
+    if (!Ed25519Sign(Impl_->Key.get(), VersionedSignedMessage(FileName, Version, s.Sha512), s.Signature, Error))
+        return false;
+    Signature = std::move(s);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "WorkflowTexts.h"
@@ -214,11 +215,27 @@ std::string RunFolderName(std::time_t When) {
 
 std::string BackupFileName(const std::string& DatabasePath) {
     std::string name = dbc::SplitDatabaseName(DatabasePath).Path;
+    // The last part of the path, whichever system's separators it uses (a
+    // drive's colon too): the backup stays in its folder.
+    const size_t cut = name.find_last_of("/\\:");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
     for (char& c : name)
-        if (c == '\\') c = '/';
-    fs::path gbk = fs::path(name).filename();
-    gbk.replace_extension(".gbk");
-    return gbk.string();
+        if (static_cast<unsigned char>(c) < 32 || std::string_view("<>\"|?*").find(c) != std::string_view::npos)
+            c = '_';
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    // Windows drops trailing dots and blanks; leading dots hide the file or
+    // name a parent folder.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    name.erase(0, std::min(name.size(), name.find_first_not_of(". ")));
+    if (name.empty()) name = "database";
+    std::string device = name.substr(0, 4);
+    for (char& c : device) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool numbered = device.size() == 4 && device[3] >= '1' && device[3] <= '9' &&
+                          (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) && name.size() == 4;
+    if (numbered || (name.size() == 3 && (device == "CON" || device == "PRN" || device == "AUX" || device == "NUL")))
+        name = "_" + name;
+    return name + ".gbk";
 }
 
 bool BackupDatabase(const std::string& DatabasePath, const std::string& User, const std::string& Password,
@@ -320,20 +337,7 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     again.OnReport = Run.OnReport;
     again.Diagnostics = Run.Diagnostics;
     again.Prepare(Input);
-    r.Verified = again.Read() && again.Compare();
-    if (r.Verified) {
-        std::set<std::string> named;
-        for (int i = 0; i < again.List.Count(); ++i) {
-            const dbc::TStatement& s = *again.List.Statements(i);
-            if (!ChangesDatabase(s)) continue;
-            r.Verified = false;
-            if (named.insert(dbc::SafeCaption(s)).second) r.StillDiffers.push_back(dbc::SafeCaption(s));
-        }
-        for (const auto& u : again.Comparer.Unsupported()) {
-            r.Verified = false;
-            r.StillDiffers.push_back(u);
-        }
-    }
+    r.Verified = again.Verify(r.StillDiffers);
     r.VerifyReadSeconds = again.ReadSeconds;
     r.VerifyCompareSeconds = again.CompareSeconds;
     return r;

@@ -46,8 +46,11 @@ int CountOtherAttachments(const dbc::TFBDatabase& Database, std::string& Error);
 // "update_yyyymmdd_hhnn" of a local time.
 std::string RunFolderName(std::time_t When);
 
-// The backup's file name of a database: the file name of its path ("/" and "\\"
-// both separate folders) with the extension ".gbk".
+// The backup's file name of a database: the last part of its path ("/", "\\"
+// and ":" all separate) without its extension, with ".gbk"; characters that
+// Windows refuses in a file name become "_", leading and trailing dots and
+// blanks go, a Windows device name gets a "_" before it, and an empty name
+// becomes "database". It never leaves the folder it is put in.
 std::string BackupFileName(const std::string& DatabasePath);
 
 // The backup of DatabasePath (server name, colon, path; or a plain path for the

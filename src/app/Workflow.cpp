@@ -1,6 +1,7 @@
 #include "Workflow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "AppVerInfo.h"
 #include "SchemaComparison.h"
+#include "Signature.h"
 #include "Unzip.h"
 #include "uFuncoes.h"
 #include "SistemaIni.h"
@@ -195,6 +197,11 @@ void TWorkflow::btnAtualizarClick() {
     SetButtonEnabled(TWorkflowButton::btnBaixar, false);
     LastInstall = TInstallOutcome::ioNotRun;
     RefreshUpdateFiles();
+    if (!CheckUpdateFiles()) {
+        RefreshUpdateFiles();
+        LastInstall = TInstallOutcome::ioRefused;
+        return;
+    }
 
     // Modules in use: every file waiting in the update folder, tested in the program folder.
     std::string inUse;
@@ -285,6 +292,10 @@ void TWorkflow::btnAtualizarClick() {
             std::error_code ec;
             fs::rename(fs::path(temporary), fs::path(target), ec);
             if (ec) throw std::system_error(ec, "Cannot replace file " + target);
+            // A file without a version of its own keeps its signature beside it:
+            // the version it was installed as.
+            if (EmbeddedVersion(target, name).empty())
+                CopyFileTo(UpdateDir + name + VersionedSignatureSuffix, target + VersionedSignatureSuffix);
         } catch (const std::exception& e) {
             std::error_code ec;
             fs::remove(fs::path(temporary), ec);
@@ -294,6 +305,17 @@ void TWorkflow::btnAtualizarClick() {
         }
         std::error_code ec;
         fs::remove(fs::path(UpdateDir + name), ec);
+        fs::remove(fs::path(UpdateDir + name + VersionedSignatureSuffix), ec);
+    }
+    // The signatures of what was installed (the package's among them).
+    {
+        std::error_code ec;
+        for (fs::directory_iterator it(fs::path(UpdateDir), ec), end; !ec && it != end; it.increment(ec)) {
+            fs::path signed_ = it->path();
+            if (signed_.extension() != VersionedSignatureSuffix) continue;
+            std::error_code rmEc;
+            if (!fs::exists(signed_.replace_extension(), rmEc)) fs::remove(it->path(), rmEc);
+        }
     }
     view_.SetGauge(100, 100);
     SetMessage(texts::InstallationDone);
@@ -301,6 +323,46 @@ void TWorkflow::btnAtualizarClick() {
     WriteInstallationFlag(TSistemaIni::Idle);
     RefreshUpdateFiles();
     LastInstall = TInstallOutcome::ioInstalled;
+}
+
+bool TWorkflow::CheckUpdateFiles() {
+    bool allKept = true;
+    for (const std::string& name : UpdateFiles) {
+        const std::string lower = LowerName(name);
+        const bool packageFile = lower == "database.zip";
+        if (!packageFile && !(lower.size() > 4 && (lower.ends_with(".exe") || lower.ends_with(".chm")))) continue;
+        TSignedFileExpectation expect;
+        expect.FileName = name;
+        for (const TVersionRow& row : LastCheck.Rows)
+            if (row.FileName == name && (row.FileType == "D") == packageFile) expect.CatalogueVersion = row.Version;
+        expect.InstalledVersion =
+            packageFile ? InstalledVersion : InstalledFileVersion(downloader_.TrustedKeys(), AppDir, name);
+
+        const std::string path = UpdateDir + name;
+        const std::string sigPath = path + VersionedSignatureSuffix;
+        std::string signature, sha, error;
+        bool hasSignature = false;
+        if (std::FILE* f = std::fopen(sigPath.c_str(), "rb")) {
+            signature.resize(4096);
+            signature.resize(std::fread(signature.data(), 1, signature.size(), f));
+            hasSignature = !std::ferror(f);
+            std::fclose(f);
+        }
+        TSignedFileCheck check;
+        if (!FileSha512(path, sha, error))
+            check.Detail = error;  // unreadable: refused as not verified
+        else
+            check = CheckSignedFile(downloader_.TrustedKeys(), path, sha, hasSignature ? &signature : nullptr, expect);
+        if (check.Verdict == TSignedFileVerdict::sfOk) continue;
+
+        allKept = false;
+        std::error_code ec;
+        fs::remove(fs::path(path), ec);
+        fs::remove(fs::path(sigPath), ec);
+        LogLines.push_back(name + ": " + check.Detail);
+        SetMessage(SignedFileMessage(check, expect, true));
+    }
+    return allKept;
 }
 
 void TWorkflow::mnuAtualizarBancoClick() {
@@ -394,6 +456,7 @@ void TWorkflow::RefreshUpdateFiles() {
         std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;  // hidden files, as the file list skips them
         if (IsPartialDownloadName(name)) continue;
+        if (IsSignatureFileName(name)) continue;  // checked with its file, never installed itself
         UpdateFiles.push_back(std::move(name));
     }
     std::sort(UpdateFiles.begin(), UpdateFiles.end());

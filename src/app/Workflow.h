@@ -41,6 +41,8 @@ enum class TInstallOutcome {
     ioNotRun,     // not started
     ioInstalled,  // database upgraded (when a package was there) and every file copied
     ioInUse,      // a module or the database in use: nothing changed
+    ioRefused,    // a file of the update folder failed its signature or version check:
+                  // it was deleted, nothing else changed
     ioStopped,    // stopped: the database unreachable (before the flag), or after the
                   // installation flag was set (unzip, upgrade run, copy)
 };
@@ -97,7 +99,8 @@ public:
     // Raises EIniFileException when the file cannot be written.
     void WriteInstallationFlag(const std::string& Value);
     // Reads the file names in UpdateDir (all files, mask "*.*") into UpdateFiles;
-    // temporary files of unfinished downloads ("*.part") are not update files.
+    // temporary files of unfinished downloads ("*.part") and the signatures beside
+    // the files ("*.sig2") are not update files.
     void RefreshUpdateFiles();
 
     // Sets the message line (repainted at once by the view).
@@ -151,6 +154,13 @@ public:
 
 private:
     void Halt();
+    // The checks of the download again, on the files the installation would
+    // install (modules, help files, the database package): each must carry its
+    // NAME.sig2, signed by a trusted key as a version newer than the installed
+    // one, equal to its own version and, when this session's check listed it,
+    // to the catalogue's. A refused file and its signature are deleted and the
+    // message line says why. False when any was refused.
+    bool CheckUpdateFiles();
 
     TWorkflowView& view_;
     TViewDiagnostics viewDiagnostics_{view_};

@@ -4,8 +4,9 @@
 //   - a new `diff` of the same script gives only header statements (SET,
 //     CONNECT, comments);
 //   - the system tables describe the same schema as a database created
-//     straight from the newer script (character sets left out: the upgrade's
-//     options do not compare them);
+//     straight from the newer script, character sets and collations included
+//     (left out only where the two databases' default character sets differ:
+//     the upgrade keeps the database's default);
 //   - every row of the columns both schemas keep is unchanged, or equals
 //     CAST(old AS new type) where the type changed (rows compared as sorted
 //     tuples of those columns, so no key is needed).
@@ -133,7 +134,15 @@ inline std::string SortedRows(fb_test::TFbConn& c, const std::string& sql) {
     return all;
 }
 
-inline std::string Q(const std::string& name) { return "\"" + name + "\""; }
+// The name as a quoted identifier, its double quotes doubled.
+inline std::string Q(const std::string& name) {
+    std::string r = "\"";
+    for (char c : name) {
+        r += c;
+        if (c == '"') r += '"';
+    }
+    return r + "\"";
+}
 
 // The database before the upgrade: its schema, its columns and, per table,
 // the expression list and rows of every column, ready to be cast to the types
@@ -143,13 +152,23 @@ struct TSnapshot {
     std::map<std::string, std::vector<TColumn>> Cols;
 };
 
-inline TSnapshot Take(const fb_test::TFbEnv& env, const std::string& db) {
+// The default character set of a database ("NONE" when it names none).
+inline std::string DefaultCharSet(const fb_test::TFbEnv& env, const std::string& db) {
+    fb_test::TFbConn c(env, db);
+    c.Conn.SetConnected(true);
+    std::string cs = c.Scalar("SELECT COALESCE(RDB$CHARACTER_SET_NAME, 'NONE') FROM RDB$DATABASE");
+    if (c.Conn.InTransaction()) c.Conn.Commit();
+    while (!cs.empty() && cs.back() == ' ') cs.pop_back();
+    return cs;
+}
+
+inline TSnapshot Take(const fb_test::TFbEnv& env, const std::string& db, bool charSets = true) {
     fb_test::TFbConn c(env, db);
     c.Conn.Database.NoDBTriggers = true;
     c.Conn.SetConnected(true);
     TSnapshot s;
     fb_schema_dump::TOptions o;
-    o.CharSets = false;
+    o.CharSets = charSets;
     s.Schema = fb_schema_dump::Dump(c, o);
     s.Cols = Columns(c);
     return s;
@@ -219,8 +238,9 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     EXPECT_TRUE(fresh.Created) << fresh.Output;
     if (!fresh.Created) return u;
 
-    const TSnapshot before = Take(env, oldDb.TcpName);
-    const TSnapshot wanted = Take(env, fresh.TcpName);
+    const bool charSets = DefaultCharSet(env, oldDb.TcpName) == DefaultCharSet(env, fresh.TcpName);
+    const TSnapshot before = Take(env, oldDb.TcpName, charSets);
+    const TSnapshot wanted = Take(env, fresh.TcpName, charSets);
     const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, converge ? wanted.Cols : before.Cols);
 
     const std::string script = WriteTemp(name + "_newer", newer);
@@ -233,7 +253,7 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     for (const auto& text : {u.Run.Out, u.Run.Err, u.Log, u.Script})
         EXPECT_EQ(text.find(env.Password), std::string::npos) << "the password is shown";
 
-    const TSnapshot after = Take(env, oldDb.TcpName);
+    const TSnapshot after = Take(env, oldDb.TcpName, charSets);
     if (converge) {
         EXPECT_EQ(u.Run.Exit, 0) << u.Run.Out << u.Run.Err << u.Log;
         EXPECT_NE(u.Run.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << u.Run.Out;

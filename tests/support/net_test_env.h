@@ -398,10 +398,12 @@ public:
         return url + Unique_ + "/sistema/update/";
     }
     std::string HttpsBaseUrl() const { return Env("VANTIRO_TEST_HTTPS_URL") + "/" + Unique_ + "/sistema/update/"; }
-    // The file and its signature by the test key (NAME.sig).
-    void Put(const std::string& Name, const std::string& Bytes) const {
+    // The file and its versioned signature by the test key (NAME.sig2), signed
+    // as Version, or as its own version when Version is empty.
+    void Put(const std::string& Name, const std::string& Bytes, const std::string& Version = {}) const {
         PutUnsigned(Name, Bytes);
-        WriteFile(Dir_ / (Name + ".sig"), SignatureOf((Dir_ / Name).string(), Name));
+        WriteFile(Dir_ / (Name + vantiro::VersionedSignatureSuffix),
+                  VersionedSignatureOf((Dir_ / Name).string(), Name, Version));
     }
     // The file alone, without a signature.
     void PutUnsigned(const std::string& Name, const std::string& Bytes) const { WriteFile(Dir_ / Name, Bytes); }

@@ -66,6 +66,30 @@ inline std::string SignatureOf(const std::string& Path, const std::string& Name)
     return sig;
 }
 
+// The versioned signature file (NAME.sig2 text) of the file at Path under the
+// catalogue name Name as Version; an empty Version is the file's own, as
+// `sign` takes it.
+inline std::string VersionedSignatureOf(const std::string& Path, const std::string& Name,
+                                        const std::string& Version = {}) {
+    vantiro::TFileSigner signer;
+    vantiro::TVersionedSignature sig;
+    std::string error;
+    const std::string version = Version.empty() ? vantiro::EmbeddedVersion(Path, Name) : Version;
+    if (version.empty()) throw std::runtime_error(Path + ": no version of its own to sign it as");
+    if (!signer.LoadPrivateKey(TestSigningKey().PrivatePem, error) ||
+        !signer.SignVersioned(Path, Name, version, sig, error))
+        throw std::runtime_error(error);
+    return vantiro::FormatSignatureFile(sig);
+}
+
+// Writes Path + ".sig2": the file signed as `sign` signs it (Version as above).
+inline void SignBeside(const std::filesystem::path& Path, const std::string& Version = {}) {
+    const std::string text = VersionedSignatureOf(Path.string(), Path.filename().string(), Version);
+    std::ofstream out(Path.string() + vantiro::VersionedSignatureSuffix, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write the signature of " + Path.string());
+}
+
 // Download settings that trust the test key besides the built-in one.
 inline vantiro::TDownloadSettings TrustingSettings() {
     vantiro::TDownloadSettings s;

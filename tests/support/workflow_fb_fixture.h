@@ -17,6 +17,7 @@
 #include "Workflow.h"
 #include "fb_test_env.h"
 #include "recording_sink.h"
+#include "signing_test_key.h"
 #include "temp_folder.h"
 #include "workflow_recording_view.h"
 
@@ -63,6 +64,8 @@ public:
         auto env = [this](const std::string& Name) -> std::optional<std::string> {
             if (Name == "VANTIRO_DB_USER") return DbUser;
             if (Name == "VANTIRO_DB_PASSWORD") return DbPassword;
+            // The publisher's key of the tests signs the files of the update folder.
+            if (Name == "VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE") return net_test::TestSigningKey().PublicPem;
             return std::nullopt;
         };
         workflow_ = std::make_unique<vantiro::TWorkflow>(View, AppDir, vantiro::TDeploymentSettings::Load("", env));

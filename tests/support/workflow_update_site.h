@@ -66,7 +66,7 @@ public:  // the tables of cases arrange the site through these
         VendasNew = Module(2, 80, 10, 0);
         Http->Put("Vendas.exe", VendasNew);
         Http->Put("Estoque.exe", Module(1, 5, 0, 0));
-        Http->Put("database.zip", "PK database bytes");
+        Http->Put("database.zip", "PK database bytes", "2.81.0.0");
 
         Catalogue->AddCustomer(CustomerUser, CustomerPassword);
         Catalogue->AddModule(CustomerUser, "VENDAS");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dbcDBComparer.h"
+#include "dbcSchemaDifferences.h"
 
 namespace dbc {
 
@@ -218,11 +219,17 @@ std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool wi
     return t;
 }
 
+// The character set or collation of the two definitions that type C and C2
+// differ (an empty one is the database's default).
 bool CharsetDiffers(const TCtx& x) {
     const TIBServerOptions* o = x.C->GetIBServerOptions();
     if (!o || !o->IBCompareOptions.FldCharsetCompare) return false;
-    if (!(IsChar(x.C->TypeCode) || x.C->TypeCode == dtBlob)) return false;
-    return x.C->CharSet != x.C2->CharSet || x.C->Collation() != x.C2->Collation();
+    const TFldData* m = Effective(x.C);
+    const TFldData* t = Effective(x.C2);
+    if (!m || !t || !(IsChar(m->TypeCode) || m->TypeCode == dtBlob)) return false;
+    if (!(IsChar(t->TypeCode) || t->TypeCode == dtBlob)) return false;
+    const TCustomObjs* target = x.C2->Objs;
+    return CharsetOrCollationDiffers(*m, *t, target ? target->IBServerOptions.DBCharSet() : std::string());
 }
 
 // The rows a copy from C2's type into C's may fail on.

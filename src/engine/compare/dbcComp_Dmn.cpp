@@ -7,6 +7,7 @@
 
 #include "dbcCompColumn.h"
 #include "dbcDBComparer.h"
+#include "dbcSchemaDifferences.h"
 
 namespace dbc {
 
@@ -554,7 +555,8 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
 
 bool CharsetDiffers(const TDmnCtx& x) {
     if (!x.CharsetCompare() || !(IsChar(x.m().TypeCode) || x.m().TypeCode == dtBlob)) return false;
-    return x.m().CharSet != x.t().CharSet || x.m().Collation() != x.t().Collation();
+    if (!(IsChar(x.t().TypeCode) || x.t().TypeCode == dtBlob)) return false;
+    return CharsetOrCollationDiffers(x.m(), x.t(), x.c.TargetObjs()->IBServerOptions.DBCharSet());
 }
 
 // Firebird 3: no statement writes a system table. True when the domain was

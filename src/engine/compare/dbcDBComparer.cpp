@@ -482,6 +482,12 @@ void TDBComparer::Compare() {
     viewsByTable_.clear();
     triggersByTable_.clear();
 
+    // The texts captured for the comparison are written with its options
+    // (character-set clauses among them).
+    for (TObjs* o : {m, t}) {
+        o->IBServerOptions.IBCompareOptions.Assign(ibOptions_.IBCompareOptions);
+        o->IBServerOptions.SQLServerVersion = ibOptions_.SQLServerVersion;
+    }
     PrepareComparison();
 
     if (!sqlExec_ && !internalExec_) {

@@ -1006,11 +1006,15 @@ void TIBDBExtract::ReadProcedures() {
                     f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
                 else
                     f->Default = CleanDefault(a.Raw("RDB$DEFAULT_SOURCE"));
+                // A parameter's own COLLATE is kept on its field source; one
+                // typed by a domain or a column has the collation of that.
                 f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
                                   a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
-                f->SetCollation("");
-                f->SetCollationId(0);
                 if (HasParamDefault) ReadParamReference(*f, a);
+                if (!HasParamDefault || !f->DomainName.empty() || !f->TypeOfColumn().empty()) {
+                    f->SetCollation("");
+                    f->SetCollationId(0);
+                }
                 if (a.Int("RDB$PARAMETER_TYPE") == 0)
                     prc->InputParams.Add(std::move(f));
                 else
@@ -1046,6 +1050,9 @@ void TIBDBExtract::ReadStoredFunctions() {
                ",\r\nA.RDB$FIELD_SOURCE P_FIELD_SOURCE, A.RDB$ARGUMENT_MECHANISM P_MECHANISM,\r\n"
                "A.RDB$NULL_FLAG P_NULL_FLAG, A.RDB$RELATION_NAME P_RELATION_NAME, A.RDB$FIELD_NAME P_FIELD_NAME,\r\n" +
                ArgumentTypeColumns(true) +
+               ",\r\nF.RDB$Collation_ID, (Select C1.Rdb$Collation_Name from Rdb$Collations C1\r\n"
+               "where C1.Rdb$Character_Set_ID=F.Rdb$Character_Set_ID\r\n"
+               "and C1.Rdb$Collation_ID=F.Rdb$Collation_ID) Rdb$Collation_Name"
                "\r\nfrom rdb$function_arguments A join rdb$fields F on F.rdb$field_name = A.rdb$field_source\r\n"
                "join rdb$functions N on N.rdb$function_name = A.rdb$function_name and N.rdb$package_name is null\r\n"
                "where A.rdb$package_name is null and (N.rdb$legacy_flag = 0 or N.rdb$legacy_flag is null)\r\n"
@@ -1085,10 +1092,14 @@ void TIBDBExtract::ReadStoredFunctions() {
                 SetNumericType(f, a.Int("F_FLD_SUB_TYPE"), pNull, pNull ? 0 : a.Int("F_FLD_PRECISION"),
                                a.Int("F_FLD_SCALE"), false);
                 f->Default = a.Null("P_DEFAULT_SOURCE") ? std::string() : CleanDefault(a.Raw("P_DEFAULT_SOURCE"));
-                f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"), "", 0);
-                f->SetCollation("");
-                f->SetCollationId(0);
+                // An argument's own COLLATE is kept on its field source.
+                f->SetCharSetInfo(a.Int("RDB$CHARACTER_SET_ID"), a.Trimmed("RDB$CHARACTER_SET_NAME"),
+                                  a.Trimmed("RDB$COLLATION_NAME"), a.Int("RDB$COLLATION_ID"));
                 ReadParamReference(*f, a);
+                if (!f->DomainName.empty() || !f->TypeOfColumn().empty()) {
+                    f->SetCollation("");
+                    f->SetCollationId(0);
+                }
                 if (owned) {
                     owned->SeqNo = fn->Params.Count();
                     fn->Params.Add(std::move(owned));

@@ -11,17 +11,6 @@ namespace {
 
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
-// The name without the double quotes around it, inner doubled quotes undone.
-std::string rawName(const std::string& name) {
-    if (name.size() < 2 || name.front() != '"' || name.back() != '"') return name;
-    std::string r;
-    for (size_t i = 1; i + 1 < name.size(); ++i) {
-        r += name[i];
-        if (name[i] == '"' && name[i + 1] == '"') ++i;
-    }
-    return r;
-}
-
 // Reads the CONNECT text: single-quoted literals (doubled quotes inside),
 // bare words, and anything else as a one-character token.
 struct ConnectReader {
@@ -167,7 +156,7 @@ void TIBSQLExec::LoadFromStrings(const TStringList& lines) {
 }
 
 std::string TIBSQLExec::CommentOnText(const TStatement& st) const {
-    const std::string name = QuoteName(rawName(st.ObjectName));
+    const std::string name = QuoteName(st.ObjectName);
     std::string what;
     switch (st.ObjectKind) {
         case okTable: what = "TABLE " + name; break;
@@ -179,8 +168,8 @@ std::string TIBSQLExec::CommentOnText(const TStatement& st) const {
         case okIndex: what = "INDEX " + name; break;
         case okDomain: what = "DOMAIN " + name; break;
         case okGenerator: what = "GENERATOR " + name; break;
-        case okColumn: what = "COLUMN " + QuoteName(rawName(st.ParentName)) + "." + name; break;
-        case okParameter: what = "PARAMETER " + QuoteName(rawName(st.ParentName)) + "." + name; break;
+        case okColumn: what = "COLUMN " + QuoteName(st.ParentName) + "." + name; break;
+        case okParameter: what = "PARAMETER " + QuoteName(st.ParentName) + "." + name; break;
         case okDatabase: what = "DATABASE"; break;
         case okRole: what = "ROLE " + name; break;
         case okPackage: what = "PACKAGE " + name; break;
@@ -235,11 +224,11 @@ bool TIBSQLExec::UpdateDescription(TStatement* statement) {
                 throw EDBCError("No description statement for object kind " +
                                 std::to_string(StatementKindCode(statement->ObjectKind)) + ".");
             const bool child = statement->ObjectKind == okColumn || statement->ObjectKind == okParameter;
-            const std::string owner = rawName(child ? statement->ParentName : statement->ObjectName);
+            const std::string& owner = child ? statement->ParentName : statement->ObjectName;
             if (TDBCParam* p = query_->FindParam("DESCRIPTION")) p->SetAsString(statement->Description);
             if (TDBCParam* p = query_->FindParam("TBLNAME")) p->SetAsString(owner);
             if (TDBCParam* p = query_->FindParam("OBJNAME")) p->SetAsString(owner);
-            if (TDBCParam* p = query_->FindParam("FLDNAME")) p->SetAsString(rawName(statement->ObjectName));
+            if (TDBCParam* p = query_->FindParam("FLDNAME")) p->SetAsString(statement->ObjectName);
         }
     });
 }

@@ -173,7 +173,11 @@ void TSQLExec::DoErrorMessage(const std::string& text) {
 }
 
 TStatement* TSQLExec::AddComment(const std::string& text) {
-    return AddStatement(text, TStatementType::Comment, "/*  */", okNone, saComment, "", "");
+    // A name in the comment must not end it early.
+    std::string safe = text;
+    if (safe.size() >= 4 && safe.compare(0, 2, "/*") == 0 && safe.compare(safe.size() - 2, 2, "*/") == 0)
+        safe = "/*" + CommentSafe(safe.substr(2, safe.size() - 4)) + "*/";
+    return AddStatement(safe, TStatementType::Comment, "/*  */", okNone, saComment, "", "");
 }
 
 void TSQLExec::AddConnect() {

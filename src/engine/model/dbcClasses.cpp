@@ -415,7 +415,7 @@ std::string TDbObj::GetOriginalSQL() const { return OriginalSQL().empty() ? GetC
 
 std::string TDbObj::FormatComment(const std::string& text) const {
     if (GetDatabaseType() == dbSybase) return "% " + text;
-    return "/* " + text + " */";
+    return "/* " + CommentSafe(text) + " */";
 }
 
 std::string TDbObj::QuoteName(const std::string& name) const {

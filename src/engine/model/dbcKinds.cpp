@@ -774,7 +774,7 @@ std::string TGnrData::GetDropSQL() const {
     const TIBServerOptions* o = GetIBServerOptions();
     const int version = o ? o->SQLServerVersion : st_FireBird_15;
     if (version > st_InterBase_6x) return "DROP GENERATOR " + QuoteName(Name);
-    return "/* Drop generator: " + QuoteName(Name) + " */" + CRLF +
+    return FormatComment("Drop generator: " + QuoteName(Name)) + CRLF +
            "DELETE FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = " + QuoteString(Name, dbInterBase);
 }
 
@@ -948,7 +948,7 @@ TRolData::TRolData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otRole; }
 
 std::string TRolData::GetCreateSQL() const {
     std::string s;
-    if (!Owner.empty()) s = "/* Role: " + Name + ", Owner: " + Owner + " */" + CRLF;
+    if (!Owner.empty()) s = FormatComment("Role: " + Name + ", Owner: " + Owner) + CRLF;
     return s + "CREATE ROLE " + QuoteName(Name);
 }
 

@@ -334,6 +334,22 @@ bool NeedsQuoting(const std::string& name, TIBSQLServerVersionType version) {
     return q.sieve.test(slot(name)) && q.words.count(name) != 0;
 }
 
-std::string QuotedName(const std::string& name) { return "\"" + name + "\""; }
+std::string QuotedName(const std::string& name) {
+    std::string r;
+    r.reserve(name.size() + 2);
+    r += '"';
+    for (char c : name) {
+        r += c;
+        if (c == '"') r += '"';
+    }
+    r += '"';
+    return r;
+}
+
+std::string CommentSafe(const std::string& text) {
+    std::string r = text;
+    for (size_t p = r.find("*/"); p != std::string::npos; p = r.find("*/", p + 3)) r.insert(p + 1, " ");
+    return r;
+}
 
 }  // namespace dbc

@@ -14,7 +14,10 @@ bool IsKeyword(const std::string& word);
 bool IsReservedKeyword(const std::string& word, TIBSQLServerVersionType version);
 // Whether a name must be written between double quotes for that version.
 bool NeedsQuoting(const std::string& name, TIBSQLServerVersionType version);
-// The name between double quotes; embedded quotes are not doubled.
+// The name between double quotes, each double quote it holds doubled.
 std::string QuotedName(const std::string& name);
+// The text with every "*/" written "* /", so that it cannot end the comment it
+// is put in.
+std::string CommentSafe(const std::string& text);
 
 }  // namespace dbc

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,9 +21,11 @@
 #include "Workflow.h"
 #include "WorkflowTexts.h"
 #include "cli_runner.h"
+#include "cp1252.h"
 #include "fb_script_db.h"
 #include "pe_builder.h"
 #include "schema_fixtures.h"
+#include "signing_test_key.h"
 #include "workflow_fb_fixture.h"
 #include "zip_archive.h"
 
@@ -136,6 +139,16 @@ public:
         WriteBytes(dir_ / "update/Ajuda.chm", "help v2");
         WriteBytes(dir_ / "update/UPDATE.EXE", UpdaterModule);
         WriteBytes(dir_ / "Vantiro.exe", Module(1, 0));
+        SignStaged();
+    }
+    // Each file of the update folder signed beside it (NAME.sig2) by the test
+    // publisher, as its own version or, without one, as 2.0.0.0.
+    void SignStaged() {
+        for (const auto& e : fs::directory_iterator(dir_ / "update")) {
+            if (!e.is_regular_file() || e.path().extension() == ".sig2") continue;
+            const std::string own = vantiro::EmbeddedVersion(e.path().string(), e.path().filename().string());
+            net_test::SignBeside(e.path(), own.empty() ? "2.0.0.0" : "");
+        }
     }
     std::vector<fs::path> RunFolders() {
         std::vector<fs::path> r;
@@ -309,6 +322,7 @@ TEST_P(InstallStops, StopWithTheFlagSetAndNothingMarkedUpgraded) {
     const TStopCase& c = GetParam();
     StageUpdate(NewScript());
     c.Stage(*this);
+    SignStaged();
     TWorkflow& w = Start();
     w.Clock = [] { return RunTime; };
     {
@@ -393,6 +407,123 @@ INSTANTIATE_TEST_SUITE_P(
                   Incomplete, true}),
     [](const ::testing::TestParamInfo<TStopCase>& i) { return std::string(i.param.Name); });
 
+// The installation checks again what it finds in the update folder: a file that
+// arrived there by other means than the download, or the download of an older
+// release, is deleted with its signature before anything is renamed or run; the
+// current release installs afterwards. Installed: Vantiro.exe 1.0.0.0 and the
+// database 1.0.0.0.
+struct TRefusalCase {
+    const char* Name;
+    std::function<void(InstallUpgradeFb&, TWorkflow&)> Arrange;
+    std::string Refused;  // the file deleted from the update folder
+    std::string Message;  // UTF-8
+};
+
+class InstallRefuses : public InstallUpgradeFb, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(InstallRefuses, AFileThatFailsItsChecksIsDeletedAndNothingInstalled) {
+    const TRefusalCase& c = GetParam();
+    StageUpdate(NewScript());
+    TWorkflow& w = Start();
+    c.Arrange(*this, w);
+    w.btnAtualizarClick();
+    EXPECT_EQ(w.LastInstall, TInstallOutcome::ioRefused) << w.Message();
+    EXPECT_EQ(w.Message(), test_support::Cp1252(c.Message));
+    EXPECT_FALSE(fs::exists(dir_ / "update" / c.Refused));
+    EXPECT_FALSE(fs::exists(dir_ / "update" / (c.Refused + ".sig2")));
+    EXPECT_EQ(Flag(), "") << "stopped before the installation flag";
+    EXPECT_EQ(Version(), "1.0.0.0");
+    EXPECT_FALSE(HasColumn("CLIENTES", "TX_EMAIL"));
+    EXPECT_TRUE(RunFolders().empty()) << "no upgrade run";
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), Module(1, 0));
+    EXPECT_FALSE(fs::exists(dir_ / "UPDATE.EXE_novo"));
+    EXPECT_FALSE(fs::exists(dir_ / "Extra.exe"));
+    EXPECT_TRUE(View.Boxes.empty());
+
+    // The current release, downloaded again, installs.
+    StageUpdate(NewScript());
+    w.LastCheck = {};
+    w.btnAtualizarClick();
+    EXPECT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+    EXPECT_EQ(Version(), "2.0.0.0");
+    EXPECT_EQ(ReadBytes(dir_ / "Vantiro.exe"), NewModule);
+    EXPECT_EQ(ReadBytes(dir_ / "Ajuda.chm"), "help v2");
+    EXPECT_TRUE(fs::is_empty(dir_ / "update"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallRefuses,
+    ::testing::Values(
+        TRefusalCase{"ModuleDroppedByHand",
+                     [](InstallUpgradeFb& t, TWorkflow&) { WriteBytes(t.dir_ / "update/Extra.exe", Module(5, 0)); },
+                     "Extra.exe",
+                     "O arquivo Extra.exe foi descartado: a pasta de atualização não tem a sua assinatura digital."},
+        TRefusalCase{"OldModuleSignedAsItself",
+                     [](InstallUpgradeFb& t, TWorkflow&) {
+                         WriteBytes(t.dir_ / "update/Vantiro.exe", Module(0, 9));
+                         net_test::SignBeside(t.dir_ / "update/Vantiro.exe");
+                     },
+                     "Vantiro.exe",
+                     "O arquivo Vantiro.exe foi descartado: a versão assinada 0.9.0.0 não é mais nova que a versão "
+                     "instalada 1.0.0.0."},
+        TRefusalCase{"OldPackageSignedAsItself",
+                     [](InstallUpgradeFb& t, TWorkflow&) {
+                         std::string old = NewScript();
+                         old.replace(old.rfind("'2.0.0.0'"), 9, "'0.5.0.0'");
+                         WriteZip(t.dir_ / "update/database.zip", {{"database.sql", old}});
+                         net_test::SignBeside(t.dir_ / "update/database.zip");
+                     },
+                     "database.zip",
+                     "O arquivo database.zip foi descartado: a versão assinada 0.5.0.0 não é mais nova que a versão "
+                     "instalada 1.0.0.0."},
+        TRefusalCase{"OldModuleUnderTheNewSignature",
+                     [](InstallUpgradeFb& t, TWorkflow&) {
+                         WriteBytes(t.dir_ / "update/Vantiro.exe", Module(0, 9));
+                         net_test::SignBeside(t.dir_ / "update/Vantiro.exe", "2.0.0.0");
+                     },
+                     "Vantiro.exe",
+                     "O arquivo Vantiro.exe foi descartado: a sua versão 0.9.0.0 não confere com a versão assinada "
+                     "2.0.0.0."},
+        TRefusalCase{"ModuleOfAnotherVersionThanTheCheckListed",
+                     [](InstallUpgradeFb&, TWorkflow& w) {
+                         w.LastCheck.Rows = {{"VANTIRO", "Vantiro.exe", "3.0.0.0", "", "", ""}};
+                     },
+                     "Vantiro.exe",
+                     "O arquivo Vantiro.exe foi descartado: está assinado como versão 2.0.0.0, e não como a versão "
+                     "3.0.0.0 do servidor de atualização."},
+        // A help file has no version of its own: the signature kept beside the
+        // installed copy says what it was installed as.
+        TRefusalCase{"HelpFileNotNewerThanTheInstalledOne",
+                     [](InstallUpgradeFb& t, TWorkflow&) {
+                         WriteBytes(t.dir_ / "Ajuda.chm", "help v1.5");
+                         net_test::SignBeside(t.dir_ / "Ajuda.chm", "1.5.0.0");
+                         WriteBytes(t.dir_ / "update/Ajuda.chm", "help v1");
+                         net_test::SignBeside(t.dir_ / "update/Ajuda.chm", "1.0.0.0");
+                     },
+                     "Ajuda.chm",
+                     "O arquivo Ajuda.chm foi descartado: a versão assinada 1.0.0.0 não é mais nova que a versão "
+                     "instalada 1.5.0.0."},
+        TRefusalCase{"SignatureOfOtherContents",
+                     [](InstallUpgradeFb& t, TWorkflow&) {
+                         WriteBytes(t.dir_ / "update/UPDATE.EXE", Module(3, 2));  // after its signature of 3.1
+                     },
+                     "UPDATE.EXE", "O arquivo UPDATE.EXE foi descartado: a assinatura digital não confere."}),
+    [](const ::testing::TestParamInfo<TRefusalCase>& i) { return std::string(i.param.Name); });
+
+// The signature kept beside an installed help file names the version it was
+// installed as.
+TEST_F(InstallUpgradeFb, AHelpFileKeepsItsSignatureBesideIt) {
+    StageUpdate(NewScript());
+    TWorkflow& w = Start();
+    w.btnAtualizarClick();
+    ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+    EXPECT_EQ(vantiro::InstalledFileVersion({net_test::TestSigningKey().Public}, AppDir, "Ajuda.chm"), "2.0.0.0");
+    EXPECT_EQ(vantiro::InstalledFileVersion({net_test::TestSigningKey().Public}, AppDir, "Vantiro.exe"), "2.0.0.0");
+    EXPECT_FALSE(fs::exists(dir_ / "Vantiro.exe.sig2")) << "a module's version is its own";
+    // Another key does not vouch for the record.
+    EXPECT_EQ(vantiro::InstalledFileVersion({vantiro::BuiltInPublicKey()}, AppDir, "Ajuda.chm"), "");
+}
+
 // The archives of the update folder: the package step runs once, on "database.zip"
 // in any letter case; another archive is left where it is.
 struct TArchivesCase {
@@ -409,6 +540,7 @@ TEST_P(InstallArchives, ThePackageIsInstalledOnce) {
     fs::remove(dir_ / "update/database.zip");
     WriteZip(dir_ / "update" / c.Archives[0], {{"database.sql", NewScript()}});
     for (size_t i = 1; i < c.Archives.size(); ++i) WriteZip(dir_ / "update" / c.Archives[i], {{"leia.txt", "manual"}});
+    SignStaged();
     TWorkflow& w = Start();
     w.btnAtualizarClick();
     ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
@@ -420,14 +552,16 @@ TEST_P(InstallArchives, ThePackageIsInstalledOnce) {
     EXPECT_EQ(RunFolders().size(), 1u);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir_ / "update")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
     EXPECT_EQ(left, c.Left);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstallArchives,
-    ::testing::Values(TArchivesCase{"PackageInAnyLetterCase", {"DATABASE.ZIP"}, {}},
-                      TArchivesCase{"PackageBesideAnotherArchive", {"database.zip", "manual.zip"}, {"manual.zip"}}),
-    [](const ::testing::TestParamInfo<TArchivesCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InstallArchives,
+                         ::testing::Values(TArchivesCase{"PackageInAnyLetterCase", {"DATABASE.ZIP"}, {}},
+                                           TArchivesCase{"PackageBesideAnotherArchive",
+                                                         {"database.zip", "manual.zip"},
+                                                         {"manual.zip", "manual.zip.sig2"}}),
+                         [](const ::testing::TestParamInfo<TArchivesCase>& i) { return std::string(i.param.Name); });
 
 // A program file whose copy fails halfway (the file size limit of the process,
 // as a full disk would) leaves the installed module whole; files already copied
@@ -438,6 +572,7 @@ TEST_F(InstallUpgradeFb, ACopyThatFailsHalfwayKeepsTheInstalledModule) {
     WriteBytes(dir_ / "update/Vantiro.exe", big);
     WriteBytes(dir_ / "Ajuda.chm", "help v1");
     WriteBytes(dir_ / "Vantiro.exe", Module(1, 0));
+    SignStaged();
     TWorkflow& w = Start();
     {
         const TFileSizeLimit limit(64 * 1024);
@@ -486,11 +621,19 @@ TEST_F(InstallUpgradeFb, BackupFailureStopsBeforeAnythingChanges) {
     EXPECT_FALSE(fs::exists(runDir / "resultado.txt"));
 }
 
+// `install` with the database login and the test publisher's key in the environment.
+cli_runner::TCli InstallCommand(const InstallUpgradeFb& T) {
+    return cli_runner::RunIn("", "install --dir '" + T.AppDir + "'",
+                             {{"VANTIRO_DB_USER", T.Env.User},
+                              {"VANTIRO_DB_PASSWORD", T.Env.Password},
+                              {"VANTIRO_DOWNLOAD_PUBLIC_KEY_FILE", net_test::TestSigningKey().PublicPem}});
+}
+
 // The same without a window: exit 0 after an installation, 1 when the upgrade run
 // leaves the old version; no password in any output.
 TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
     StageUpdate(NewScript());
-    const auto ok = cli_runner::RunAs(Env.User, Env.Password, "install --dir '" + AppDir + "'");
+    const auto ok = InstallCommand(*this);
     EXPECT_EQ(ok.Exit, 0) << ok.Out << ok.Err;
     EXPECT_NE(ok.Out.find("Fim da atualização. Você pode iniciar o sistema agora."), std::string::npos) << ok.Out;
     EXPECT_NE(ok.Out.find("Backup: " + AppDir + "update_"), std::string::npos) << ok.Out;
@@ -500,14 +643,29 @@ TEST_F(InstallUpgradeFb, InstallCommandExitStatus) {
     EXPECT_EQ(ok.Out.find(Env.Password), std::string::npos);
     EXPECT_EQ(ok.Err.find(Env.Password), std::string::npos);
 
+    // A newer package (3.0.0.0) whose statements fail on the new row.
     Exec("INSERT INTO CLIENTES (ID_CLIENTE, TX_NOME, TX_CODIGO) VALUES (3, 'Caio', 'abc')");
-    StageUpdate(NewScript("INTEGER"));
-    const auto failed = cli_runner::RunAs(Env.User, Env.Password, "install --dir '" + AppDir + "'");
+    std::string script = NewScript("INTEGER");
+    script.replace(script.rfind("'2.0.0.0'"), 9, "'3.0.0.0'");
+    WriteZip(dir_ / "update/database.zip", {{"database.sql", script}});
+    SignStaged();
+    const auto failed = InstallCommand(*this);
     EXPECT_EQ(failed.Exit, 1) << failed.Out << failed.Err;
     EXPECT_EQ(Version(), "2.0.0.0");
     EXPECT_EQ(Flag(), "S");
     EXPECT_TRUE(fs::exists(dir_ / "update/database.zip"));
     EXPECT_EQ(failed.Err.find(Env.Password), std::string::npos);
+
+    // A module dropped into the update folder by hand: refused, exit 1.
+    WriteBytes(dir_ / "update/Extra.exe", Module(9, 0));
+    const auto refused = InstallCommand(*this);
+    EXPECT_EQ(refused.Exit, 1) << refused.Out << refused.Err;
+    EXPECT_NE(refused.Out.find("O arquivo Extra.exe foi descartado: a pasta de atualização não tem a sua assinatura "
+                               "digital."),
+              std::string::npos)
+        << refused.Out;
+    EXPECT_FALSE(fs::exists(dir_ / "update/Extra.exe"));
+    EXPECT_FALSE(fs::exists(dir_ / "Extra.exe"));
 }
 
 // `upgrade` runs the pre-script and, with --backup, takes the backup first.
@@ -559,6 +717,7 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     WriteZip(dir_ / "update/database.zip",
              {{"database.sql", newer + product + "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('2.0.0.0');\r\n"}});
     WriteBytes(dir_ / "update/Vantiro.exe", NewModule);
+    SignStaged();
     const std::string empresa = Scalar("SELECT EMP_RAZAO FROM EMPRESA WHERE EMP_COD = 1", db.TcpName);
     TWorkflow& w = Start();
     w.btnAtualizarClick();

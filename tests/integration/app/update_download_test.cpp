@@ -13,6 +13,8 @@
 #include "Download.h"
 #include "dbcPlatform.h"
 #include "net_test_env.h"
+#include "pe_builder.h"
+#include "zip_archive.h"
 
 using namespace vantiro;
 using net_test::Cp1252;
@@ -155,7 +157,7 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress) {
         {"medio.bin", net_test::RandomBytes(100 * 1024, 1)},
         {"grande.bin", net_test::RandomBytes(3 * 1024 * 1024 + 17, 2)},
     };
-    for (const auto& f : files) Srv->Put(f.Name, f.Bytes);
+    for (const auto& f : files) Srv->Put(f.Name, f.Bytes, "1.0");
 
     THttpDownloader d(net_test::TrustingSettings());
     for (const auto& f : files) {
@@ -179,7 +181,10 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress) {
         }
     }
     std::vector<std::string> expected;
-    for (const auto& f : files) expected.push_back(f.Name);
+    for (const auto& f : files) {
+        expected.push_back(f.Name);
+        expected.push_back(f.Name + ".sig2");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(net_test::ListDir(Out.Path()), expected) << "no temporary files remain";
 }
@@ -187,7 +192,7 @@ TEST_F(DownloadTest, SeveralFilesArriveWholeWithProgress) {
 TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits) {
     // 40 KiB, one KiB every 20 ms: the transfer takes most of a second.
     std::string bytes = net_test::RandomBytes(40 * 1024, 3);
-    Srv->Put("lento.bin", bytes);
+    Srv->Put("lento.bin", bytes, "1.0");
     THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
@@ -204,7 +209,7 @@ TEST_F(DownloadTest, TheCallerKeepsTheWindowAliveWhileItWaits) {
 
 TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind) {
     std::string bytes = net_test::RandomBytes(200 * 1024, 4);
-    Srv->Put("arquivo.bin", bytes);
+    Srv->Put("arquivo.bin", bytes, "1.0");
     std::string closed = "http://127.0.0.1:" + std::to_string(net_test::ClosedLoopbackPort()) + "/x/";
     struct TCase {
         std::string Label;
@@ -249,7 +254,7 @@ TEST_F(DownloadTest, EachFailureGivesItsEventAndLeavesNothingBehind) {
 
 TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile) {
     // The downloader itself only ever replaces a file with a complete one.
-    Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5));
+    Srv->Put("arquivo.bin", net_test::RandomBytes(100 * 1024, 5), "1.0");
     net_test::WriteFile(Out.Path() / "arquivo.bin", "anterior");
     THttpDownloader d(net_test::TrustingSettings());
     auto out = d.Download(Request("arquivo.bin", Srv->BaseUrl("_cut/1000")));
@@ -260,7 +265,7 @@ TEST_F(DownloadTest, ADownloadThatFailsDoesNotTouchAnOlderCompleteFile) {
 
 TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept) {
     std::string bytes = net_test::RandomBytes(64 * 1024, 6);
-    Srv->Put("m.exe", bytes);
+    Srv->Put("m.exe", bytes, "1.0");
     net_test::WriteFile(Out.Path() / "ref", bytes);
     std::string good = FileSha256((Out.Path() / "ref").string());
     fs::remove(Out.Path() / "ref");
@@ -285,6 +290,7 @@ TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept) {
         SCOPED_TRACE(c.Hash);
         std::error_code ec;
         fs::remove(Out.Path() / "m.exe", ec);
+        fs::remove(Out.Path() / "m.exe.sig2", ec);
         TRecorder rec;
         rec.Attach(d);
         auto req = Request("m.exe");
@@ -305,7 +311,7 @@ TEST_F(DownloadTest, TheCataloguesHashDecidesWhetherTheFileIsKept) {
 TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     std::string bytes = net_test::RandomBytes(10000, 7);
-    Srv->Put("seguro.bin", bytes);
+    Srv->Put("seguro.bin", bytes, "1.0");
 
     // Not signed by anyone the system trusts: refused, nothing written.
     THttpDownloader untrusting(net_test::TrustingSettings());
@@ -324,7 +330,7 @@ TEST_F(DownloadTest, HttpsVerifiesTheServersCertificate) {
 TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
     std::string bytes = net_test::RandomBytes(5000, 10);
-    Srv->Put("r.bin", bytes);
+    Srv->Put("r.bin", bytes, "1.0");
     std::string http = net_test::Env("VANTIRO_TEST_HTTP_URL");
     std::string port = http.substr(http.rfind(':') + 1);
     // The redirect answers http://127.0.0.1:PORT/ followed by the rest of the path.
@@ -339,6 +345,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
     EXPECT_EQ(out.Status, TDownloadStatus::dsOk) << out.Detail;
     EXPECT_EQ(net_test::ReadFile(Out.Path() / "r.bin"), bytes);
     fs::remove(Out.Path() / "r.bin");
+    fs::remove(Out.Path() / "r.bin.sig2");
 
     out = d.Download(Request("r.bin", httpsBase));
     EXPECT_EQ(out.Status, TDownloadStatus::dsError) << out.Detail;
@@ -346,7 +353,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedButNeverFromHttpsToHttp) {
 }
 
 TEST_F(DownloadTest, AnOutputFolderThatCannotBeWrittenIsAnError) {
-    Srv->Put("a.bin", "abc");
+    Srv->Put("a.bin", "abc", "1.0");
     THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
@@ -401,11 +408,11 @@ protected:
 
 TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder) {
     fs::create_directories(UpdatePath());
-    Srv->Put("Update.exe", "novo updater");
-    Srv->Put("Manual.chm", "manual");
-    Srv->Put("Ajuda.chm", "ajuda nova");
-    Srv->Put("database.zip", "pacote");
-    Srv->Put("Vendas.exe", "vendas");
+    Srv->Put("Update.exe", "novo updater", "3.0.0.0");
+    Srv->Put("Manual.chm", "manual", "1.0");
+    Srv->Put("Ajuda.chm", "ajuda nova", "9.0");
+    Srv->Put("database.zip", "pacote", "2.80.1");
+    Srv->Put("Vendas.exe", "vendas", "9.9.9.9");
     net_test::WriteFile(App.Path() / "Ajuda.chm", "ajuda instalada");  // no version info
     net_test::WriteFile(App.Path() / "Vendas.exe", "sem versao");      // no version info
     net_test::WriteFile(UpdatePath() / "Manual.chm", "velho e pela metade");
@@ -418,7 +425,8 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder) {
         {"VENDAS", "Vendas.exe", "9.9.9.9", "", "", "*"},
     };
     auto r = RunStep(rows);
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"Manual.chm", "Update.exe_novo"}));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()),
+              (std::vector<std::string>{"Manual.chm", "Manual.chm.sig2", "Update.exe_novo", "Update.exe_novo.sig2"}));
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Update.exe_novo"), "novo updater");
     EXPECT_EQ(net_test::ReadFile(UpdatePath() / "Manual.chm"), "manual");
     EXPECT_EQ(r.Downloaded(), 2);
@@ -439,14 +447,14 @@ TEST_F(DownloadStepTest, FetchesWhatIsNewerOrMissingIntoTheUpdateFolder) {
 }
 
 TEST_F(DownloadStepTest, TheNovoRuleMindsTheLetterCase) {
-    Srv->Put("update.exe", "minusculo");
+    Srv->Put("update.exe", "minusculo", "3.0");
     auto r = RunStep({{"UPDATE", "update.exe", "3.0", "C", "", "*"}});
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"update.exe"});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"update.exe", "update.exe.sig2"}));
     EXPECT_EQ(r.Downloaded(), 1);
 }
 
 TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion) {
-    Srv->Put("database.zip", "pacote");
+    Srv->Put("database.zip", "pacote", "2.80.10");
     // A file of its name in the program folder does not matter either way.
     net_test::WriteFile(App.Path() / "database.zip", "antigo");
     struct TCase {
@@ -468,9 +476,90 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion) {
     }
 }
 
+namespace {
+
+std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
+    petest::VersionResource res;
+    res.Major = A;
+    res.Minor = B;
+    res.Release = C;
+    res.Build = D;
+    res.Translations = {{0x0416, 1252}};
+    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
+    petest::Bytes b = petest::BuildPE(res);
+    return std::string(b.begin(), b.end());
+}
+
+// A database package whose script records Version on its last line.
+std::string PackageOf(const net_test::TScratchDir& Dir, const std::string& Version) {
+    const fs::path zip = Dir.Path() / ("p" + Version + ".zip");
+    test_support::WriteZip(zip, {{"database.sql",
+                                  "CREATE TABLE T (A INTEGER);\r\n"
+                                  "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('" +
+                                      Version + "');\r\n"}});
+    return net_test::ReadFile(zip);
+}
+
+}  // namespace
+
+// Installed: Vendas.exe 2.80.8.0 and the database 2.80.8.0; the catalogue lists
+// Vendas.exe 2.80.10.0 and database.zip 2.81.0.0, and the server answers with
+// what each case puts there.
+TEST_F(DownloadStepTest, AFileIsKeptOnlyAsTheNewerVersionItWasSignedAs) {
+    net_test::TScratchDir work{"pkg"};
+    net_test::WriteFile(App.Path() / "Vendas.exe", ModuleOf(2, 80, 8, 0));
+    InstalledVersion = "2.80.8.0";
+    struct TCase {
+        std::string Label;
+        std::string File;    // Vendas.exe or database.zip
+        std::string Bytes;   // served
+        std::string SignAs;  // empty: its own version, as `sign` signs it
+        TDownloadStatus Status;
+        std::string Message;  // Windows-1252 after Cp1252
+    } cases[] = {
+        {"the current module", "Vendas.exe", ModuleOf(2, 80, 10, 0), "", TDownloadStatus::dsOk, ""},
+        {"the current package", "database.zip", PackageOf(work, "2.81.0.0"), "", TDownloadStatus::dsOk, ""},
+        {"an old signed module listed as newer", "Vendas.exe", ModuleOf(2, 80, 7, 0), "",
+         TDownloadStatus::dsOtherVersion,
+         "O arquivo Vendas.exe foi descartado: está assinado como versão 2.80.7.0, e não como a versão 2.80.10.0 do "
+         "servidor de atualização."},
+        {"an old signed package listed as newer", "database.zip", PackageOf(work, "2.80.5.0"), "",
+         TDownloadStatus::dsOtherVersion,
+         "O arquivo database.zip foi descartado: está assinado como versão 2.80.5.0, e não como a versão 2.81.0.0 do "
+         "servidor de atualização."},
+        {"an old module under the signature of the new version", "Vendas.exe", ModuleOf(2, 80, 7, 0), "2.80.10.0",
+         TDownloadStatus::dsOwnVersion,
+         "O arquivo Vendas.exe foi descartado: a sua versão 2.80.7.0 não confere com a versão assinada 2.80.10.0."},
+        {"an old package under the signature of the new version", "database.zip", PackageOf(work, "2.80.5.0"),
+         "2.81.0.0", TDownloadStatus::dsOwnVersion,
+         "O arquivo database.zip foi descartado: a sua versão 2.80.5.0 não confere com a versão assinada 2.81.0.0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::error_code ec;
+        fs::remove_all(UpdatePath(), ec);
+        Messages.clear();
+        Srv->Put(c.File, c.Bytes, c.SignAs);
+        const bool package = c.File == "database.zip";
+        auto r = RunStep(
+            {{package ? "BASE" : "VENDAS", c.File, package ? "2.81.0.0" : "2.80.10.0", "C", package ? "D" : "", "*"}});
+        ASSERT_EQ(r.Files.size(), 1u);
+        EXPECT_EQ(r.Files[0].Outcome.Status, c.Status) << r.Files[0].Outcome.Detail;
+        if (c.Status == TDownloadStatus::dsOk) {
+            EXPECT_EQ(net_test::ReadFile(UpdatePath() / c.File), c.Bytes);
+            EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{c.File, c.File + ".sig2"}));
+            continue;
+        }
+        EXPECT_TRUE(Saw(Cp1252(c.Message)));
+        EXPECT_TRUE(net_test::ListDir(UpdatePath()).empty()) << "nothing renamed into place";
+        EXPECT_EQ(r.Failed(), 1);
+    }
+    EXPECT_EQ(net_test::ReadFile(App.Path() / "Vendas.exe"), ModuleOf(2, 80, 8, 0));
+}
+
 TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes) {
-    Srv->Put("Vendas.exe", "vendas");
-    Srv->Put("ok.chm", "ok");
+    Srv->Put("Vendas.exe", "vendas", "1.0");
+    Srv->Put("ok.chm", "ok", "1.0");
     std::vector<TVersionRow> rows = {
         {"X", "../Vendas.exe", "1.0", "C", "", "*"}, {"X", "..", "1.0", "C", "", "*"},
         {"X", "/tmp/evil.exe", "1.0", "C", "", "*"}, {"X", "C:evil.exe", "1.0", "C", "", "*"},
@@ -483,7 +572,7 @@ TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes) {
         EXPECT_FALSE(r.Files[i].Attempted) << rows[i].FileName;
         EXPECT_TRUE(Saw(RefusedFileNameMessage(rows[i].FileName))) << rows[i].FileName;
     }
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"ok.chm"});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"ok.chm", "ok.chm.sig2"}));
     EXPECT_EQ(net_test::ListDir(App.Path()), std::vector<std::string>{"update"})
         << "nothing written outside the update folder";
     EXPECT_EQ(r.Failed(), 6);
@@ -491,8 +580,8 @@ TEST_F(DownloadStepTest, HostileNamesAreRefusedAndTheNextRowStillComes) {
 }
 
 TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile) {
-    Srv->Put("b.chm", "bbb");
-    Srv->Put("c.chm", net_test::RandomBytes(50000, 8));
+    Srv->Put("b.chm", "bbb", "1.0");
+    Srv->Put("c.chm", net_test::RandomBytes(50000, 8), "1.0");
     fs::create_directories(UpdatePath());
     net_test::WriteFile(UpdatePath() / "a.chm", "left from an earlier run");
     std::vector<TVersionRow> rows = {
@@ -504,7 +593,7 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile) {
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsError);
     EXPECT_EQ(r.Files[1].Outcome.Status, TDownloadStatus::dsHashMismatch);
     EXPECT_EQ(r.Files[2].Outcome.Status, TDownloadStatus::dsOk);
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"c.chm"});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"c.chm", "c.chm.sig2"}));
     EXPECT_TRUE(Saw("Ocorreu um erro ao baixar o arquivo."));
     EXPECT_TRUE(Saw(HashMismatchMessage("b.chm")));
     EXPECT_EQ(r.Failed(), 2);
@@ -515,7 +604,7 @@ TEST_F(DownloadStepTest, FailuresShowTheirMessageAndLeaveNoFile) {
 }
 
 TEST_F(DownloadStepTest, ACutConnectionLeavesNoPartialFile) {
-    Srv->Put("grande.bin", net_test::RandomBytes(500000, 9));
+    Srv->Put("grande.bin", net_test::RandomBytes(500000, 9), "1.0");
     auto r = RunStep({{"X", "grande.bin", "1.0", "C", "", "*"}}, Srv->BaseUrl("_cut/250000"));
     EXPECT_EQ(r.Files[0].Outcome.Status, TDownloadStatus::dsConnectionLost);
     EXPECT_TRUE(Saw(Cp1252("Sem Conexão")));
@@ -530,7 +619,7 @@ TEST_F(DownloadStepTest, AnUnreachableServerGivesItsMessage) {
 }
 
 TEST_F(DownloadStepTest, AFailingAccessLogIsReportedForTheMessageBox) {
-    Srv->Put("a.chm", "a");
+    Srv->Put("a.chm", "a", "1.0");
     LogError = "Lost connection to server during query";
     auto r = RunStep({{"X", "a.chm", "1.0", "C", "", "*"}});
     EXPECT_EQ(r.Downloaded(), 1);
@@ -559,55 +648,75 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept) {
     std::string error;
     ASSERT_TRUE(stranger.LoadPrivateKey(strangerKey.PrivatePem, error)) << error;
     auto signedBy = [&](const vantiro::TFileSigner& S, const std::string& Name) {
-        std::string sig;
-        EXPECT_TRUE(S.Sign((Srv->Dir() / Name).string(), Name, sig, error)) << error;
-        return sig;
+        vantiro::TVersionedSignature sig;
+        EXPECT_TRUE(S.SignVersioned((Srv->Dir() / Name).string(), Name, "1.0", sig, error)) << error;
+        return vantiro::FormatSignatureFile(sig);
     };
+    const fs::path sig2 = Srv->Dir() / "m.exe.sig2";
 
     struct TCase {
         std::string Label;
-        std::function<void()> Arrange;  // serves m.exe and m.exe.sig
+        std::function<void()> Arrange;  // serves m.exe and m.exe.sig2
         TDownloadStatus Status;
     } cases[] = {
-        {"signed by the test key", [&] { Srv->Put("m.exe", bytes); }, TDownloadStatus::dsOk},
+        {"signed by the test key", [&] { Srv->Put("m.exe", bytes, "1.0"); }, TDownloadStatus::dsOk},
+        {"signed as 1.0.0.0 for the catalogue's 1.0", [&] { Srv->Put("m.exe", bytes, "1.0.0.0"); },
+         TDownloadStatus::dsOk},
         {"no signature",
          [&] {
              Srv->PutUnsigned("m.exe", bytes);
-             fs::remove(Srv->Dir() / "m.exe.sig");
+             fs::remove(sig2);
+         },
+         TDownloadStatus::dsSignatureMissing},
+        {"only the signature of the first format",
+         [&] {
+             Srv->PutUnsigned("m.exe", bytes);
+             fs::remove(sig2);
+             net_test::WriteFile(Srv->Dir() / "m.exe.sig",
+                                 net_test::SignatureOf((Srv->Dir() / "m.exe").string(), "m.exe"));
          },
          TDownloadStatus::dsSignatureMissing},
         {"signature of other contents",
          [&] {
-             Srv->Put("m.exe", other);
+             Srv->Put("m.exe", other, "1.0");
              Srv->PutUnsigned("m.exe", bytes);
          },
          TDownloadStatus::dsSignatureInvalid},
         {"signed for another name",
          [&] {
-             Srv->Put("n.exe", bytes);
+             Srv->Put("n.exe", bytes, "1.0");
              Srv->PutUnsigned("m.exe", bytes);
-             fs::copy_file(Srv->Dir() / "n.exe.sig", Srv->Dir() / "m.exe.sig", fs::copy_options::overwrite_existing);
+             fs::copy_file(Srv->Dir() / "n.exe.sig2", sig2, fs::copy_options::overwrite_existing);
          },
          TDownloadStatus::dsSignatureInvalid},
         {"signed by an untrusted key",
          [&] {
              Srv->PutUnsigned("m.exe", bytes);
-             net_test::WriteFile(Srv->Dir() / "m.exe.sig", signedBy(stranger, "m.exe"));
+             net_test::WriteFile(sig2, signedBy(stranger, "m.exe"));
          },
          TDownloadStatus::dsSignatureInvalid},
         {"signature cut short",
          [&] {
-             Srv->Put("m.exe", bytes);
-             std::string sig = net_test::ReadFile(Srv->Dir() / "m.exe.sig");
-             net_test::WriteFile(Srv->Dir() / "m.exe.sig", sig.substr(0, 63));
+             Srv->Put("m.exe", bytes, "1.0");
+             std::string sig = net_test::ReadFile(sig2);
+             net_test::WriteFile(sig2, sig.substr(0, sig.size() - 3) + "\n");
+         },
+         TDownloadStatus::dsSignatureInvalid},
+        {"version line changed after signing",
+         [&] {
+             Srv->Put("m.exe", bytes, "0.9");
+             std::string sig = net_test::ReadFile(sig2);
+             net_test::WriteFile(sig2, sig.replace(sig.find("version=0.9"), 11, "version=1.0"));
          },
          TDownloadStatus::dsSignatureInvalid},
         {"a huge signature file",
          [&] {
-             Srv->Put("m.exe", bytes);
-             net_test::WriteFile(Srv->Dir() / "m.exe.sig", std::string(100000, 'x'));
+             Srv->Put("m.exe", bytes, "1.0");
+             net_test::WriteFile(sig2, std::string(100000, 'x'));
          },
          TDownloadStatus::dsSignatureInvalid},
+        {"signed as another version than the catalogue's", [&] { Srv->Put("m.exe", bytes, "0.9"); },
+         TDownloadStatus::dsOtherVersion},
     };
     THttpDownloader d(net_test::TrustingSettings());
     for (const auto& c : cases) {
@@ -621,15 +730,18 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept) {
         EXPECT_EQ(out.Status, c.Status) << out.Detail;
         if (c.Status == TDownloadStatus::dsOk) {
             EXPECT_EQ(net_test::ReadFile(Out.Path() / "m.exe"), bytes);
+            EXPECT_EQ(net_test::ReadFile(Out.Path() / "m.exe.sig2"), net_test::ReadFile(sig2)) << "kept beside it";
+            fs::remove(Out.Path() / "m.exe.sig2", ec);
             continue;
         }
         EXPECT_TRUE(net_test::ListDir(Out.Path()).empty()) << "nothing renamed into place";
         ASSERT_EQ(rec.Errors.size(), 1u);
         EXPECT_EQ(rec.Errors[0].first, c.Status);
+        EXPECT_FALSE(out.Message.empty());
     }
     // The test key is trusted only because the settings add it: the built-in key
     // alone does not know it.
-    Srv->Put("m.exe", bytes);
+    Srv->Put("m.exe", bytes, "1.0");
     THttpDownloader builtInOnly;
     EXPECT_EQ(builtInOnly.TrustedKeys().size(), 1u);
     EXPECT_EQ(builtInOnly.Download(Request("m.exe")).Status, TDownloadStatus::dsSignatureInvalid);
@@ -638,7 +750,7 @@ TEST_F(DownloadTest, OnlyFilesSignedByATrustedKeyAreKept) {
 
 TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers) {
     std::string bytes = net_test::RandomBytes(40000, 13);
-    Srv->Put("b.bin", bytes);
+    Srv->Put("b.bin", bytes, "1.0");
     struct TCase {
         std::string Label;
         std::string Base;
@@ -686,7 +798,7 @@ TEST_F(DownloadTest, BoundsEndSlowLongAndLargeTransfers) {
 }
 
 TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing) {
-    Srv->Put("s.bin", net_test::RandomBytes(100000, 14));
+    Srv->Put("s.bin", net_test::RandomBytes(100000, 14), "1.0");
     THttpDownloader d(net_test::TrustingSettings());
     TRecorder rec;
     rec.Attach(d);
@@ -711,7 +823,7 @@ TEST_F(DownloadTest, AbortStopsATransferAtOnceAndLeavesNothing) {
 
 TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
-    Srv->Put("r.bin", "redirected");
+    Srv->Put("r.bin", "redirected", "1.0");
     std::string http = net_test::Env("VANTIRO_TEST_HTTP_URL");
     std::string port = http.substr(http.rfind(':') + 1);
     std::string base = Srv->HttpsBaseUrl();
@@ -727,7 +839,7 @@ TEST_F(DownloadTest, AnUppercaseHttpsAddressIsNotRedirectedToHttp) {
 
 TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas) {
     NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA", "VANTIRO_TEST_MYSQL_TLS_CA");
-    Srv->Put("c.bin", "certified");
+    Srv->Put("c.bin", "certified", "1.0");
     // The system's store knows the HTTPS server; the private CA is another one.
     net_test::TScratchDir store("store");
     net_test::TScopedCertificateStore system(store.Path(), net_test::Env("VANTIRO_TEST_HTTPS_CA"));
@@ -739,8 +851,8 @@ TEST_F(DownloadTest, APrivateCaIsTrustedBesideTheSystemsCas) {
 }
 
 TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed) {
-    Srv->Put("a.chm", "aaa");
-    Srv->Put("b.chm", "bbb");
+    Srv->Put("a.chm", "aaa", "1.0");
+    Srv->Put("b.chm", "bbb", "1.0");
     std::vector<TVersionRow> rows = {
         {"X", "a.chm", "1.0", "C", "", ""},
         {"X", "b.chm", "1.0", "C", "", "*"},
@@ -750,7 +862,7 @@ TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed) {
     EXPECT_TRUE(
         Saw(Cp1252("O arquivo a.chm foi recusado: o servidor de atualização não "
                    "informou o seu resumo SHA-256.")));
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"b.chm"});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"b.chm", "b.chm.sig2"}));
     EXPECT_EQ(r.Failed(), 1);
 
     // Allowed by the settings: the signature alone vouches for the file.
@@ -758,14 +870,15 @@ TEST_F(DownloadStepTest, RowsWithoutAHashAreRefusedUnlessAllowed) {
     Messages.clear();
     r = RunStep(rows);
     EXPECT_EQ(r.Failed(), 0);
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"a.chm", "b.chm"}));
+    EXPECT_EQ(net_test::ListDir(UpdatePath()),
+              (std::vector<std::string>{"a.chm", "a.chm.sig2", "b.chm", "b.chm.sig2"}));
 }
 
 TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine) {
-    Srv->Put("ok.chm", "ok");
+    Srv->Put("ok.chm", "ok", "1.0");
     Srv->PutUnsigned("semassinatura.chm", "x");
-    Srv->Put("grande.chm", net_test::RandomBytes(5000, 15));
-    Srv->Put("falsa.chm", "original");
+    Srv->Put("grande.chm", net_test::RandomBytes(5000, 15), "1.0");
+    Srv->Put("falsa.chm", "original", "1.0");
     Srv->PutUnsigned("falsa.chm", "trocada");
     std::vector<TVersionRow> rows = {
         {"X", "semassinatura.chm", "1.0", "C", "", "*"},
@@ -784,14 +897,14 @@ TEST_F(DownloadStepTest, EachRefusalHasItsOwnMessageLine) {
         Saw(Cp1252("O arquivo falsa.chm foi descartado: a assinatura digital não "
                    "confere.")));
     EXPECT_TRUE(Saw(HashMissingMessage("semhash.chm")));
-    EXPECT_EQ(net_test::ListDir(UpdatePath()), std::vector<std::string>{"ok.chm"});
+    EXPECT_EQ(net_test::ListDir(UpdatePath()), (std::vector<std::string>{"ok.chm", "ok.chm.sig2"}));
     EXPECT_EQ(Messages.back(), Cp1252("Não foi possível baixar todos os arquivos (3 com erro). "
                                       "Clique BAIXAR ARQUIVOS para tentar novamente."));
 }
 
 TEST_F(DownloadStepTest, StoppingEndsTheStepWithoutLogOrFinalMessage) {
-    Srv->Put("a.chm", net_test::RandomBytes(100000, 16));
-    Srv->Put("b.chm", "b");
+    Srv->Put("a.chm", net_test::RandomBytes(100000, 16), "1.0");
+    Srv->Put("b.chm", "b", "1.0");
     TDownloadSettings settings = net_test::TrustingSettings();
     THttpDownloader d(settings);
     TDownloadStep step(d);

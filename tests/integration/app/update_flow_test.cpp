@@ -47,8 +47,8 @@ TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog) {
     http.Put("Vendas.exe", vendasNew);
     http.Put("Estoque.exe", AsString(Module(1, 5, 0, 0)));
     http.Put("Update.exe", updaterNew);
-    http.Put("database.zip", "zip bytes");
-    http.Put("Fiscal.exe", "not for this customer");
+    http.Put("database.zip", "zip bytes", "2.80.2");
+    http.Put("Fiscal.exe", "not for this customer", "1.0");
     net_test::WriteFile(app.Path() / "ref", vendasNew);
     std::string vendasHash = FileSha256((app.Path() / "ref").string());
     std::filesystem::remove(app.Path() / "ref");
@@ -84,7 +84,8 @@ TEST(UpdateFlow, CheckThenDownloadWritesTheFilesAndTheAccessLog) {
     EXPECT_EQ(got.Failed(), 0);
 
     EXPECT_EQ(net_test::ListDir(app.Path() / "update"),
-              (std::vector<std::string>{"Update.exe_novo", "Vendas.exe", "database.zip"}));
+              (std::vector<std::string>{"Update.exe_novo", "Update.exe_novo.sig2", "Vendas.exe", "Vendas.exe.sig2",
+                                        "database.zip", "database.zip.sig2"}));
     EXPECT_EQ(net_test::ReadFile(app.Path() / "update" / "Vendas.exe"), vendasNew);
     EXPECT_EQ(net_test::ReadFile(app.Path() / "update" / "Update.exe_novo"), updaterNew);
     EXPECT_EQ(messages.back(), msg::DownloadsDone);

@@ -1,8 +1,10 @@
 // Buttons "1 - Verificar Atualizações" and "2 - Baixar Arquivos" of the workflow, as the
 // operator's screen sees them, against the real update server, HTTP server and product
 // database: newer files found and downloaded with progress, maintenance, a rejected login
-// re-prompted through the credentials dialog, "Cancelar", and a failing server query.
+// re-prompted through the credentials dialog, "Cancelar", a failing server query, and
+// older releases offered as newer ones, refused through to the installation.
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Workflow.h"
 #include "workflow_recording_view.h"
 #include "workflow_update_site.h"
+#include "zip_archive.h"
 
 using namespace vantiro;
 using workflow_test::TRecordingView;
@@ -192,6 +195,92 @@ TEST_F(WorkflowUpdate, ServerErrorIsShownInABoxAndTheCheckStaysDisabled) {
     EXPECT_EQ(w.LastCheck.Outcome, TUpdateCheckOutcome::coError);
     EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnVerificar));
     EXPECT_FALSE(View.IsEnabled(TWorkflowButton::btnBaixar));
+}
+
+// The catalogue lists Vendas.exe 2.80.10.0 and database.zip 2.81.0.0 (installed:
+// 2.80.8.0 both); the HTTPS server answers each case with files of its own. A
+// refused file never reaches the update folder, and "3 - Atualizar o Sistema"
+// then installs nothing: no module replaced, no upgrade run, the version kept.
+TEST_F(WorkflowUpdate, OlderReleasesListedAsNewerAreRefusedAndTheCurrentOneInstalls) {
+    NET_NEED_ENV("VANTIRO_TEST_HTTPS_URL", "VANTIRO_TEST_HTTPS_CA");
+    StoreCredentials(CustomerUser, CustomerPassword);
+    Vars["VANTIRO_DOWNLOAD_BASE_URL"] = Http->HttpsBaseUrl();
+    Vars["VANTIRO_DOWNLOAD_CA_FILE"] = net_test::Env("VANTIRO_TEST_HTTPS_CA");
+    net_test::TScratchDir work{"pkg"};
+    auto package = [&](const std::string& Version) {
+        const auto zip = work.Path() / ("database-" + Version + ".zip");
+        test_support::WriteZip(zip, {{"database.sql",
+                                      "SET SQL DIALECT 3;\r\n"
+                                      "CREATE TABLE SIS_VERSAO (CD_VERSAO VARCHAR(10) NOT NULL);\r\n"
+                                      "CREATE TABLE SIS_REGISTRO (ID_REGISTRO INTEGER NOT NULL, TX_USUARIO "
+                                      "VARCHAR(20), TX_SENHA VARCHAR(20));\r\n"
+                                      "CREATE TABLE PEDIDOS (ID_PEDIDO INTEGER NOT NULL);\r\n"
+                                      "INSERT INTO SIS_VERSAO (CD_VERSAO) VALUES ('" +
+                                          Version + "');\r\n"}});
+        return net_test::ReadFile(zip);
+    };
+    const std::string vendasOld = workflow_update_test::Module(2, 80, 7, 0);
+    struct TCase {
+        std::string Label;
+        std::string File;     // the one file the catalogue keeps listing
+        std::string Bytes;    // what the server holds under its name
+        std::string SignAs;   // empty: its own version, as `sign` signs it
+        std::string Message;  // UTF-8; empty: the current release, installed
+    } cases[] = {
+        {"an old signed module listed as 2.80.10.0", "Vendas.exe", vendasOld, "",
+         "O arquivo Vendas.exe foi descartado: está assinado como versão 2.80.7.0, e não como a versão 2.80.10.0 do "
+         "servidor de atualização."},
+        {"an old signed package listed as 2.81.0.0", "database.zip", package("2.80.5.0"), "",
+         "O arquivo database.zip foi descartado: está assinado como versão 2.80.5.0, e não como a versão 2.81.0.0 do "
+         "servidor de atualização."},
+        {"the signature of 2.80.10.0 on the module 2.80.7.0", "Vendas.exe", vendasOld, "2.80.10.0",
+         "O arquivo Vendas.exe foi descartado: a sua versão 2.80.7.0 não confere com a versão assinada 2.80.10.0."},
+        {"the signature of 2.81.0.0 on the package 2.80.5.0", "database.zip", package("2.80.5.0"), "2.81.0.0",
+         "O arquivo database.zip foi descartado: a sua versão 2.80.5.0 não confere com a versão assinada 2.81.0.0."},
+        {"the current module", "Vendas.exe", VendasNew, "", ""},
+        {"the current package", "database.zip", package("2.81.0.0"), "", ""},
+    };
+    const std::string vendasInstalled = net_test::ReadFile(App->Path() / "Vendas.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        View = TRecordingView();
+        workflow_.reset();
+        const std::string other = c.File == "Vendas.exe" ? "database.zip" : "Vendas.exe";
+        Catalogue->Admin.Exec("DELETE FROM `" + Catalogue->Database + "`.versoes WHERE tx_arquivo = '" + other + "'");
+        Http->Put(c.File, c.Bytes, c.SignAs);
+        Catalogue->Admin.Exec("UPDATE `" + Catalogue->Database + "`.versoes SET tx_sha256 = '" + Http->Sha256(c.File) +
+                              "' WHERE tx_arquivo = '" + c.File + "'");
+
+        TWorkflow& w = Start();
+        w.Execute(TWorkflowCommand::btnVerificar);
+        ASSERT_TRUE(View.IsEnabled(TWorkflowButton::btnBaixar)) << w.Message();
+        w.Execute(TWorkflowCommand::btnBaixar);
+        ASSERT_TRUE(View.IsEnabled(TWorkflowButton::btnAtualizar)) << w.Message();
+        w.Execute(TWorkflowCommand::btnAtualizar);
+        ASSERT_EQ(w.LastInstall, TInstallOutcome::ioInstalled) << w.Message();
+        if (!c.Message.empty()) {
+            EXPECT_TRUE(Shown(net_test::Cp1252(c.Message))) << ::testing::PrintToString(View.Messages);
+            EXPECT_TRUE(w.UpdateFiles.empty());
+            EXPECT_TRUE(net_test::ListDir(UpdateDir).empty()) << "nothing renamed into place";
+            EXPECT_EQ(net_test::ReadFile(App->Path() / "Vendas.exe"), vendasInstalled);
+            EXPECT_EQ(ScalarFb("SELECT CD_VERSAO FROM SIS_VERSAO"), "2.80.8.0");
+            for (const auto& e : std::filesystem::directory_iterator(App->Path()))
+                EXPECT_NE(e.path().filename().string().rfind("update_", 0), 0u) << "no upgrade run: " << e.path();
+        } else if (c.File == "Vendas.exe") {
+            EXPECT_EQ(net_test::ReadFile(App->Path() / "Vendas.exe"), VendasNew);
+        } else {
+            EXPECT_EQ(ScalarFb("SELECT CD_VERSAO FROM SIS_VERSAO"), "2.81.0.0");
+            EXPECT_EQ(ScalarFb("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'PEDIDOS'"), "1");
+        }
+        EXPECT_TRUE(View.Boxes.empty()) << ::testing::PrintToString(View.Boxes);
+        workflow_.reset();
+        // The next case lists both files again, as the fixture made them.
+        Catalogue->Admin.Exec("DELETE FROM `" + Catalogue->Database +
+                              "`.versoes WHERE tx_arquivo IN "
+                              "('Vendas.exe', 'database.zip')");
+        Catalogue->AddVersion("VENDAS", "Vendas.exe", "2.80.10.0", "", "", "");
+        Catalogue->AddVersion("BASE", "database.zip", "2.81.0.0", "C", "D", "");
+    }
 }
 
 }  // namespace

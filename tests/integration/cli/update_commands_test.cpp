@@ -130,7 +130,8 @@ TEST_F(UpdateCommands, DownloadChecksThenFetchesTheNewerFiles) {
     // Standard error is no terminal: no progress figures there.
     EXPECT_FALSE(Has(r.Err, "%")) << r.Err;
     EXPECT_EQ(net_test::ReadFile(UpdateDir + "Vendas.exe"), VendasNew);
-    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+    EXPECT_EQ(net_test::ListDir(UpdateDir),
+              (std::vector<std::string>{"Vendas.exe", "Vendas.exe.sig2", "database.zip", "database.zip.sig2"}));
     EXPECT_EQ(Catalogue->AccessDescriptions().back(), "Arquivos Baixados");
     for (const std::string& s : Secrets()) {
         EXPECT_FALSE(Has(r.Out + r.Err, s));
@@ -143,7 +144,7 @@ TEST_F(UpdateCommands, DownloadWithAFailedFileEndsWithStatus1) {
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
     EXPECT_TRUE(Has(r.Out, "Ocorreu um erro ao baixar o arquivo.\n")) << r.Out;
     EXPECT_TRUE(Has(r.Err, "database.zip")) << r.Err;
-    EXPECT_EQ(net_test::ListDir(UpdateDir), std::vector<std::string>{"Vendas.exe"});
+    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "Vendas.exe.sig2"}));
 }
 
 TEST_F(UpdateCommands, DownloadWhenUpToDateFetchesNothing) {
@@ -181,7 +182,8 @@ TEST_F(UpdateCommands, TlsSettingsReachTheServerAndTheDownloads) {
     Vars["VANTIRO_DOWNLOAD_CA_FILE"] = net_test::Env("VANTIRO_TEST_HTTPS_CA");
     TRun verified = Run("download");
     EXPECT_EQ(verified.Exit, 0) << verified.Out << verified.Err;
-    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+    EXPECT_EQ(net_test::ListDir(UpdateDir),
+              (std::vector<std::string>{"Vendas.exe", "Vendas.exe.sig2", "database.zip", "database.zip.sig2"}));
 }
 
 // A settings file that holds a password and other users may read is refused: nothing is
@@ -219,7 +221,8 @@ TEST_F(UpdateCommands, ASecondCopyRefusesToStart) {
     // Once it has ended, the leftover of its download is removed at start.
     TRun r = Run("download");
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
-    EXPECT_EQ(net_test::ListDir(UpdateDir), (std::vector<std::string>{"Vendas.exe", "database.zip"}));
+    EXPECT_EQ(net_test::ListDir(UpdateDir),
+              (std::vector<std::string>{"Vendas.exe", "Vendas.exe.sig2", "database.zip", "database.zip.sig2"}));
 }
 
 TEST_F(UpdateCommands, MissingSistemaIniIsBadInput) {

@@ -95,7 +95,9 @@ TEST(ExecList, CommentOnTextPerObjectKind) {
         {okRole, "R", "", "x", "COMMENT ON ROLE R IS 'x'"},
         {okTable, "CLIENTES", "", "", "COMMENT ON TABLE CLIENTES IS NULL"},
         {okColumn, "ORDER", "order items", "x", "COMMENT ON COLUMN \"order items\".\"ORDER\" IS 'x'"},
-        {okTable, "\"Mixed\"", "", "x", "COMMENT ON TABLE \"Mixed\" IS 'x'"},
+        // A statement names the object as stored: quotes in it are part of the name.
+        {okTable, "\"Mixed\"", "", "x", "COMMENT ON TABLE \"\"\"Mixed\"\"\" IS 'x'"},
+        {okColumn, "X\", DROP \"V", "T\"Q", "it's", "COMMENT ON COLUMN \"T\"\"Q\".\"X\"\", DROP \"\"V\" IS 'it''s'"},
         {okGrant, "G", "", "x", ""},
     };
     TIBSQLExec exec;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "cp1252.h"
 #include "dbcQuoting.h"
+#include "dbcTypes.h"
+#include "hostile_names.h"
+#include "model_test_util.h"
 
 using namespace dbc;
 
@@ -23,7 +27,7 @@ TEST(Quoting, NameShapes) {
         EXPECT_TRUE(NeedsQuoting("A\xC7\xC3O", v));  // national letters
         EXPECT_TRUE(NeedsQuoting("ORDER", v));
     }
-    EXPECT_EQ(QuotedName("a\"b"), "\"a\"b\"");
+    EXPECT_EQ(QuotedName("a\"b"), "\"a\"\"b\"");
 }
 
 // Every word whose classification differs between versions: Q = needs quotes.
@@ -65,4 +69,60 @@ TEST(Quoting, ReservedKeywordIgnoresCaseAndExtraWords) {
     EXPECT_TRUE(IsKeyword("integer") && IsKeyword("INT") && IsKeyword("RDB$DB_KEY"));
     EXPECT_FALSE(IsKeyword("SKIP"));
     EXPECT_FALSE(IsReservedKeyword("SELECT", static_cast<TIBSQLServerVersionType>(99)));
+}
+
+// Every name of the table is written so that the server reads it back as it
+// is: quoted, its double quotes doubled, in identifiers and in the statements
+// the object model builds; as a literal with its single quotes doubled; and
+// never ending a comment it is put in.
+class HostileNameQuoting : public ::testing::TestWithParam<test_support::THostileName> {};
+
+TEST_P(HostileNameQuoting, IdentifiersLiteralsAndComments) {
+    using test_support::Cp1252;
+    const std::string name = Cp1252(GetParam().Utf8), quoted = Cp1252(GetParam().Quoted),
+                      literal = Cp1252(GetParam().Literal);
+    for (auto v : {FB15, FB2, IB75, FB3}) EXPECT_TRUE(NeedsQuoting(name, v)) << ServerVersionName(v);
+    EXPECT_EQ(QuotedName(name), quoted);
+    EXPECT_EQ(QuoteString(name, dbInterBase), literal);
+    const std::string comment = "/* " + CommentSafe("Drop " + name) + " */";
+    EXPECT_EQ(comment.find("*/"), comment.size() - 2) << comment;
+
+    TDBStructure s;
+    modeltest::SetupIB(*s.Objs);
+    s.Objs->IBServerOptions.SQLServerVersion = FB3;
+    s.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode = udComment;
+    TTblData* t = modeltest::AddTable(*s.Objs, name);
+    TFldData* c = modeltest::AddColumn(t->Fields, s.Objs, name, dtInteger);
+    c->TableName = name;
+    t->Description = name;
+    c->Description = name;
+    EXPECT_EQ(t->QuoteName(name), quoted);
+    EXPECT_EQ(t->GetDropSQL(), "DROP TABLE " + quoted);
+    EXPECT_EQ(c->GetDropSQL(), "ALTER TABLE " + quoted + " DROP " + quoted);
+    EXPECT_EQ(c->GetAddSQL(), "ALTER TABLE " + quoted + " ADD " + quoted + " INTEGER");
+    EXPECT_EQ(t->GetDescriptionSQL(), "COMMENT ON TABLE " + quoted + " IS\r\n" + literal);
+    EXPECT_EQ(c->GetDescriptionSQL(), "COMMENT ON COLUMN " + quoted + "." + quoted + " IS\r\n" + literal);
+    s.Objs->IBServerOptions.IBCompareOptions.UpdateDescriptionMode = udSysTables;
+    EXPECT_EQ(t->GetDescriptionSQL(),
+              "UPDATE RDB$RELATIONS SET RDB$DESCRIPTION = \r\n" + literal + "\r\nWHERE RDB$RELATION_NAME = " + literal);
+
+    auto g = std::make_unique<TGntData>(s.Objs);
+    g->ObjectType = 0;
+    g->ObjectName = name;
+    g->FieldNames = {name};
+    g->Grantee = name;
+    g->GranteeType = gtRole;
+    g->Include(gpUpdate);
+    EXPECT_EQ(g->GetCreateSQL(), "GRANT UPDATE (" + quoted + ") ON " + quoted + " TO " + quoted);
+    EXPECT_EQ(g->GetDropSQL(), "REVOKE UPDATE (" + quoted + ") ON " + quoted + " FROM " + quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameQuoting, ::testing::ValuesIn(test_support::kHostileNames),
+                         [](const auto& info) { return std::string(info.param.Case); });
+
+TEST(Quoting, CommentSafeBreaksEveryCommentEnd) {
+    EXPECT_EQ(CommentSafe("a */ b"), "a * / b");
+    EXPECT_EQ(CommentSafe("**/*/"), "** /* /");
+    EXPECT_EQ(CommentSafe("/* x"), "/* x");
+    EXPECT_EQ(CommentSafe(""), "");
 }
