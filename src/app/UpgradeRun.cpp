@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "CheckedFile.h"
+#include "UpgradeSequence.h"
 #include "WorkflowTexts.h"
 #include "dbcConnectionFB.h"
 #include "dbcFBBackup.h"
@@ -52,23 +54,6 @@ bool Executes(dbc::TStatementType t) {
         case dbc::TStatementType::Package: return false;
         default: return true;
     }
-}
-
-std::vector<std::string> ReadLines(const std::string& File, bool& Ok) {
-    dbc::TStringList lines;
-    Ok = dbc::ReadTextLines(File, lines);
-    return lines;
-}
-
-dbc::TFBDatabase DatabaseOf(const std::string& Path, const std::string& User, const std::string& Password) {
-    dbc::TFBDatabase d;
-    d.DatabaseName = Path;
-    d.UserName = User;
-    d.Password = Password;
-    d.SQLDialect = 3;
-    d.CharSet = "WIN1252";
-    d.Protocol = NamesServer(Path) ? dbc::ptTCP : dbc::ptLocal;
-    return d;
 }
 
 }  // namespace
@@ -248,21 +233,21 @@ bool BackupDatabase(const std::string& DatabasePath, const std::string& User, co
     svc.UserName = User;
     svc.Password = Password;
     const std::string part = BackupFile + ".part";
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Error = "Cannot create file " + part;
+    TCheckedFile out;
+    if (!out.Open(part, TCheckedFile::fmTruncate, 0600)) {
+        Error = out.Error();
         return false;
     }
     svc.OnData = [&](const char* data, size_t size) {
-        out.write(data, static_cast<std::streamsize>(size));
+        if (!out.Write(data, size)) return false;
         if (OnChunk) OnChunk();
-        return static_cast<bool>(out);
+        return true;
     };
     bool ok = svc.Execute();
-    out.close();
-    if (ok && !out) {
+    out.Close();
+    if (out.Failed()) {
         ok = false;
-        Error = "Cannot write file " + part;
+        Error = out.Error();
     } else if (!ok) {
         Error = svc.ErrorText();
     }
@@ -343,223 +328,66 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     return r;
 }
 
-void TUpgradeRun::Message(const std::string& Text) {
-    if (OnMessage) OnMessage(Text);
-}
-
-void TUpgradeRun::Log(const std::string& Line) {
-    std::string line = Line;
-    // No password reaches the log, whatever a server message quotes.
-    if (password_.size() >= 1) {
-        for (size_t at = line.find(password_); at != std::string::npos; at = line.find(password_, at + 5))
-            line.replace(at, password_.size(), "*****");
-    }
-    if (LogLines) LogLines->push_back(line);
-}
-
-void TUpgradeRun::Gauge(int MaxValue, int Value) {
-    if (OnGauge) OnGauge(MaxValue, Value);
-}
-
-bool TUpgradeRun::SaveLines(const std::string& File, const std::vector<std::string>& Lines) {
-    std::ofstream out(File, std::ios::binary | std::ios::trunc);
-    for (const std::string& l : Lines) {
-        std::string line = l;
-        if (!password_.empty())
-            for (size_t at = line.find(password_); at != std::string::npos; at = line.find(password_, at + 5))
-                line.replace(at, password_.size(), "*****");
-        out << line << "\r\n";
-    }
-    out.close();
-    return static_cast<bool>(out);
-}
-
 TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
+    auto message = [this](const std::string& Text) {
+        if (OnMessage) OnMessage(Text);
+    };
+    TUpgradeSequenceInput in;
+    in.ScriptFile = Input.ScriptFile;
+    in.DatabasePath = Input.DatabasePath;
+    in.User = Input.User;
+    in.Password = Input.Password;
+    in.RunDir = Input.RunDir;
+    in.UpgradeScriptFile = Input.RunDir + "resultado.txt";
+    in.ScriptLineMarking = true;
+    in.LogFile = Input.RunDir + "log.txt";
+    in.BackupDir = Input.Backup ? Input.RunDir : std::string();
+    in.RecordVersion = true;
+
+    TUpgradeSequenceHooks hooks;
+    hooks.OnPhase = [&](TUpgradePhase Phase) {
+        switch (Phase) {
+            case TUpgradePhase::upReadingScript: message(texts::ExtractingScript); break;
+            case TUpgradePhase::upReadingDatabase: message(texts::ExtractingDatabase); break;
+            case TUpgradePhase::upBackup: message(texts::BackingUp); break;
+            case TUpgradePhase::upExecuting: message(texts::UpdatingDatabase); break;
+            default: break;
+        }
+    };
+    hooks.OnGauge = OnGauge;
+    hooks.OnProcessMessages = OnProcessMessages;
+    hooks.OnScriptError = OnMessageBox;
+    hooks.Diagnostics = Diagnostics;
+    hooks.LogLines = LogLines;
+    hooks.ResultLines = ResultLines;
+    const TUpgradeSequenceResult r = RunUpgradeSequence(in, hooks);
+
     TUpgradeRunResult result;
-    std::vector<std::string> ownLog, ownResult;
-    if (!LogLines) LogLines = &ownLog;
-    if (!ResultLines) ResultLines = &ownResult;
-    password_ = Input.Password;
-    const std::string runDir = Input.RunDir;
-    auto saveLog = [&] {
-        std::error_code ec;
-        if (fs::is_directory(runDir, ec)) SaveLines(runDir + "log.txt", *LogLines);
-    };
-
-    bool loaded = false;
-    const std::vector<std::string> scriptLines = ReadLines(Input.ScriptFile, loaded);
-    if (!loaded) {
-        Message(texts::ScriptNotRead + Input.ScriptFile);
-        return result;
+    result.Outcome = r.Outcome;
+    result.BackupFile = r.BackupFile;
+    result.InstalledVersion = r.InstalledVersion;
+    result.Execution = r.Execution;
+    switch (r.Stop) {
+        case TUpgradeStop::usNone: break;
+        case TUpgradeStop::usScriptNotRead: message(texts::ScriptNotRead + Input.ScriptFile); return result;
+        case TUpgradeStop::usPreScriptNotClosed: message(texts::PreScriptNotClosed); return result;
+        case TUpgradeStop::usConnection: message(texts::ConnectionFailed); return result;
+        case TUpgradeStop::usLocked: message(texts::UpgradeLocked + r.Detail); return result;
+        case TUpgradeStop::usInUse: message(texts::DatabaseInUse); return result;
+        case TUpgradeStop::usRead: message(texts::ReadFailed + r.Detail); return result;
+        case TUpgradeStop::usOutput:
+        case TUpgradeStop::usScriptWrite: message(texts::FileNotWritten + r.Detail); return result;
+        case TUpgradeStop::usPreScript: message(texts::PreScriptFailed + r.Detail); return result;
+        case TUpgradeStop::usBackup: message(texts::BackupFailed); return result;
+        case TUpgradeStop::usCompare: message(texts::CompareFailed + r.Detail); return result;
+        case TUpgradeStop::usBadOutput:
+        case TUpgradeStop::usDataRefused: message(texts::CompareFailed + r.Detail); return result;
     }
-
-    // Connection, then the database and the script; nothing is changed before
-    // both were read without an error.
-    const TComparisonInput compareInput{Input.ScriptFile, Input.DatabasePath, Input.User,
-                                        Input.Password,   std::nullopt,       false};
-    TSchemaComparison run;
-    run.OnReport = [this](const std::string& line, bool) { Log(line); };
-    run.OnLogLine = [this](dbc::TObject*, const std::string& line) { Log(line); };
-    run.OnProgress = [this](dbc::TObject*, int value, int maxValue) {
-        Gauge(maxValue, value);
-        if (OnProcessMessages) OnProcessMessages();
-    };
-    run.OnReadingScript = [this] { Message(texts::ExtractingScript); };
-    run.Diagnostics = Diagnostics;
-    run.Prepare(compareInput);
-    std::string connError;
-    {
-        run.Conn.OnErrorMessage = [&connError](dbc::TObject*, const std::string& text) { connError = text; };
-        try {
-            run.Conn.SetConnected(true);
-        } catch (const std::exception& e) {
-            connError = e.what();
-        }
-        if (!run.Conn.GetConnected()) {
-            run.Conn.OnErrorMessage = nullptr;
-            Log(connError);
-            Message(texts::ConnectionFailed);
-            return result;
-        }
-        run.Prepare(compareInput);  // the connection's error reporting back
-    }
-    Message(texts::ExtractingDatabase);
-    if (!run.Read()) {
-        Message(texts::ReadFailed + run.FirstError);
-        return result;
-    }
-
-    const TPreScript pre = ExtractPreScript(scriptLines);
-    if (pre.Present && !pre.Closed) {
-        Message(texts::PreScriptNotClosed);
-        return result;
-    }
-    // The run folder, always fresh: a folder of an earlier run in the same
-    // minute keeps its own files.
-    std::string folder = runDir;
-    {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec || !fs::is_directory(folder, ec)) {
-            Message(texts::RunFolderFailed + folder);
-            return result;
-        }
-    }
-    if (pre.Present) {
-        run.Conn.SetConnected(false);
-        const std::string error = RunSqlScript(DatabaseOf(Input.DatabasePath, Input.User, Input.Password), pre.Text);
-        if (!error.empty()) {
-            Log("Error: " + error);
-            saveLog();
-            Message(texts::PreScriptFailed + error);
-            return result;
-        }
-    }
-
-    if (Input.Backup) {
-        Message(texts::BackingUp);
-        result.BackupFile = folder + BackupFileName(Input.DatabasePath);
-        int progress = 0;
-        Gauge(15000, 0);
-        std::string error;
-        const bool ok = BackupDatabase(
-            Input.DatabasePath, Input.User, Input.Password, result.BackupFile,
-            [&] {
-                if (++progress > 15000) progress = 15000;
-                Gauge(15000, progress);
-                if (OnProcessMessages) OnProcessMessages();
-            },
-            error);
-        if (!ok) {
-            Log("Error: " + error);
-            saveLog();
-            result.BackupFile.clear();
-            Message(texts::BackupFailed);
-            return result;
-        }
-        Gauge(15000, 15000);
-    }
-
-    if (pre.Present) {
-        // The pre-script may have changed the schema: read it again.
-        Message(texts::ExtractingDatabase);
-        if (!run.ReadTarget()) {
-            saveLog();
-            Message(texts::ReadFailed + run.FirstError);
-            return result;
-        }
-    }
-
-    ResultLines->clear();
-    const bool compared = run.Compare();
-    if (!compared || run.CompareErrors() > 0) {
-        Log(texts::EndOfComparison);
-        saveLog();
-        Message(texts::CompareFailed + run.FirstError);
-        return result;
-    }
-    run.PrintNotes();
-    {
-        dbc::TStringList lines;
-        try {
-            run.List.WriteScript(lines, true);
-        } catch (const std::exception& e) {
-            if (OnMessageBox) OnMessageBox(e.what());
-            lines.push_back(std::string("Error: ") + e.what());
-        }
-        ResultLines->assign(lines.begin(), lines.end());
-    }
-    Log(texts::EndOfComparison);
-    SaveLines(folder + "resultado.txt", *ResultLines);
-    saveLog();
-
-    Message(texts::UpdatingDatabase);
-    TExecutionHooks hooks;
-    hooks.OnLog = [this](const std::string& line) { Log(line); };
-    hooks.OnProgress = [this](int value, int maxValue) {
-        Gauge(maxValue, value);
-        if (OnProcessMessages) OnProcessMessages();
-    };
-    result.Execution = ExecuteAndVerify(run, compareInput, hooks);
-    for (const std::string& d : result.Execution.StillDiffers) Log("warning: still differs after the upgrade: " + d);
-    Message(texts::DatabaseUpdated);
-    saveLog();
-
-    if (!result.Execution.Clean()) {
-        result.Outcome = TUpgradeOutcome::uoIncomplete;
-        Message(texts::UpgradeIncomplete + folder);
-        return result;
-    }
-
-    // The version record, only after an error-free, verified run.
-    const dbc::TFBDatabase db = DatabaseOf(Input.DatabasePath, Input.User, Input.Password);
-    const std::string error = RunSqlScript(
-        db, std::string("delete from sis_versao;") + "\r" + VersionStatement(scriptLines) + "\r" + "commit work;");
-    if (!error.empty()) {
-        Log("Error: " + error);
-        saveLog();
-        result.Outcome = TUpgradeOutcome::uoIncomplete;
-        Message(texts::UpgradeIncomplete + folder);
-        return result;
-    }
-    {
-        dbc::TDBCConnectionFB conn;
-        conn.Name = "VersionConnection";
-        conn.Database = db;
-        conn.OnErrorMessage = [this](dbc::TObject*, const std::string& text) { Log(text); };
-        try {
-            conn.SetConnected(true);
-            auto q = conn.CreateQuery(nullptr);
-            q->GetSQL().SetText("SELECT CD_VERSAO FROM SIS_VERSAO");
-            q->Open();
-            if (!q->GetEof()) result.InstalledVersion = Trim(q->GetFields()->Field(0).AsString());
-            q.reset();
-            conn.SetConnected(false);
-        } catch (const std::exception& e) {
-            Log(e.what());
-        }
-    }
-    result.Outcome = TUpgradeOutcome::uoDone;
+    message(texts::DatabaseUpdated);
+    if (!r.LogError.empty())
+        message(texts::FileNotWritten + r.LogError);
+    else if (r.Outcome != TUpgradeOutcome::uoDone)
+        message(texts::UpgradeIncomplete + Input.RunDir);
     return result;
 }
 

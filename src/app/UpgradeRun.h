@@ -127,15 +127,10 @@ public:
     std::vector<std::string>* LogLines = nullptr;
     std::vector<std::string>* ResultLines = nullptr;
 
+    // The upgrade sequence in the window's flavour: the run folder (private to
+    // its owner) holds the backup, resultado.txt and log.txt; the version
+    // record follows a clean run.
     TUpgradeRunResult Run(const TUpgradeRunInput& Input);
-
-private:
-    void Message(const std::string& Text);
-    void Log(const std::string& Line);
-    void Gauge(int MaxValue, int Value);
-    bool SaveLines(const std::string& File, const std::vector<std::string>& Lines);
-
-    std::string password_;
 };
 
 }  // namespace vantiro

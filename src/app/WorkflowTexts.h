@@ -60,6 +60,10 @@ inline constexpr const char* PreScriptNotClosed =
 inline constexpr const char* PreScriptFailed = "A atualiza\xE7\xE3o do banco de dados foi cancelada: ";
 inline constexpr const char* RunFolderFailed = "N\xE3o foi poss\xEDvel criar a pasta ";
 inline constexpr const char* CompareFailed = "A atualiza\xE7\xE3o do banco de dados foi cancelada: ";
+inline constexpr const char* UpgradeLocked =
+    "A atualiza\xE7\xE3o do banco de dados foi cancelada: outra atualiza\xE7\xE3o est\xE1 em andamento neste banco "
+    "de dados: ";
+inline constexpr const char* FileNotWritten = "N\xE3o foi poss\xEDvel gravar o arquivo ";
 inline constexpr const char* UpgradeIncomplete =
     "A atualiza\xE7\xE3o do banco de dados terminou com erros e a vers\xE3o instalada n\xE3o foi alterada. "
     "Veja o log e o backup em ";

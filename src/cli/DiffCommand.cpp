@@ -17,9 +17,7 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
                     "Live database: host:/path, host/port:/path (server) or a plain path (embedded)")
         ->required();
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
-    sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
-    sub->add_option("--password", args.password,
-                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings)");
+    AddLoginOptions(sub, args.login);
     sub->add_option("--server-version", args.serverVersion,
                     "Server version of the comparison (default: from the database's ODS)");
     sub->add_flag("--no-conversion", args.noConversion,
@@ -28,7 +26,9 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
 }
 
 int RunDiff(const DiffArgs& args) {
-    TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt, args.noConversion};
+    TLoginArgs login = args.login;
+    if (!ResolvePassword(login)) return 2;
+    TComparisonInput input{args.script, args.database, login.user, login.password, std::nullopt, args.noConversion};
     if (!args.serverVersion.empty()) {
         input.ServerVersion = dbc::ServerVersionFromName(args.serverVersion);
         if (!input.ServerVersion) {

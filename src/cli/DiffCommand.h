@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "PasswordFile.h"
+
 namespace CLI {
 class App;
 }
@@ -15,8 +17,7 @@ struct DiffArgs {
     std::string database;
     std::string output;
     std::string serverVersion;  // empty: from the database's ODS
-    std::string user;
-    std::string password;
+    TLoginArgs login;
     bool noConversion = false;
 };
 

@@ -20,14 +20,7 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
         ->expected(1, -1);
     sub->add_option("--database", args.database,
                     "Live database: host:/path, host/port:/path (server) or a plain path (embedded)");
-    sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
-    sub->add_option("--password", args.password,
-                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings); "
-                    "other users of the machine can see it in the process list: prefer "
-                    "VANTIRO_DB_PASSWORD or --password-file");
-    sub->add_option("--password-file", args.passwordFile,
-                    "File whose first line is the database password; only its owner may read it")
-        ->excludes("--password");
+    AddLoginOptions(sub, args.login);
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     sub->add_option("--server-version", args.serverVersion,
                     "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: "
@@ -41,16 +34,9 @@ int RunExtract(const ExtractArgs& args) {
             std::fprintf(stderr, "vantiro-update: extract takes either --script or --database\n");
             return 2;
         }
-        if (!args.passwordFile.empty()) {
-            ExtractArgs withPassword = args;
-            std::string error;
-            if (!ReadPasswordFile(args.passwordFile, withPassword.password, error)) {
-                std::fprintf(stderr, "vantiro-update: %s\n", error.c_str());
-                return 2;
-            }
-            return RunExtractDatabase(withPassword);
-        }
-        return RunExtractDatabase(args);
+        ExtractArgs withPassword = args;
+        if (!ResolvePassword(withPassword.login)) return 2;
+        return RunExtractDatabase(withPassword);
     }
     if (args.scripts.empty()) {
         std::fprintf(stderr, "vantiro-update: extract needs --script FILE...\n");
@@ -115,7 +101,8 @@ bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output
     bool written = sink.Finish();
     if (file != stdout && std::fclose(file) != 0) written = false;
     if (!written) {
-        std::fprintf(stderr, "vantiro-update: cannot write %s\n", output.empty() ? "to standard output" : output.c_str());
+        std::fprintf(stderr, "vantiro-update: cannot write %s\n",
+                     output.empty() ? "to standard output" : output.c_str());
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "PasswordFile.h"
+
 namespace CLI {
 class App;
 }
@@ -19,9 +21,7 @@ struct ExtractArgs {
     std::string database;
     std::string output;
     std::string serverVersion;  // empty: the script is read as Firebird 3, a database as its ODS says
-    std::string user;
-    std::string password;
-    std::string passwordFile;
+    TLoginArgs login;           // with --database
 };
 
 // Adds the subcommand to the application; its options fill args.

@@ -31,8 +31,8 @@ int RunExtractDatabase(const ExtractArgs& args) {
     dbc::TDBCConnectionFB conn;
     conn.Name = "connection";
     conn.Database.DatabaseName = args.database;
-    conn.Database.UserName = !args.user.empty() ? args.user : settings.DbaUser();
-    conn.Database.Password = !args.password.empty() ? args.password : settings.DbaPassword();
+    conn.Database.UserName = !args.login.user.empty() ? args.login.user : settings.DbaUser();
+    conn.Database.Password = !args.login.password.empty() ? args.login.password : settings.DbaPassword();
     conn.Database.Protocol = NamesServer(args.database) ? dbc::ptTCP : dbc::ptLocal;
     // Reading fires none of the database's connection or transaction triggers
     // (where the server allows it to this user).

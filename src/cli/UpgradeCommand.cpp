@@ -4,38 +4,17 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <vector>
+#include <string>
 
-#include "DataCheck.h"
-#include "SchemaComparison.h"
-#include "UpgradeRun.h"
-#include "dbcTextFile.h"
+#include "UpgradeSequence.h"
 
 namespace vantiro::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The run log: every line also written to the file as it comes, CR LF ended.
-class TLog {
-public:
-    explicit TLog(const std::string& path) : out_(path, std::ios::binary | std::ios::app) {}
-    bool Ok() const { return static_cast<bool>(out_); }
-    void Line(const std::string& text) {
-        out_ << text << "\r\n";
-        out_.flush();
-    }
-
-private:
-    std::ofstream out_;
-};
 
 // "phase" or "phase: statement n of m" on one rewritten line of a terminal;
 // as the run's diagnostics sink, the phase's percentage while it reads and
@@ -93,185 +72,104 @@ CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args) {
         ->option_text("DIR");
     sub->add_flag("--no-conversion", args.noConversion,
                   "Leave out type changes the server cannot make in place (no copy through a temporary column)");
-    sub->add_option("--user", args.user, "Database user (else VANTIRO_DB_USER, else the deployment settings)");
-    sub->add_option("--password", args.password,
-                    "Database password (else VANTIRO_DB_PASSWORD, else the deployment settings)");
+    sub->add_flag("--allow-attached", args.allowAttached,
+                  "Run even while other attachments (users, programs) are connected to the database");
+    AddLoginOptions(sub, args.login);
     return sub;
 }
 
 int RunUpgrade(const UpgradeArgs& args) {
-    const fs::path logPath = args.log.empty() ? fs::path("upgrade.log") : fs::path(args.log);
+    UpgradeArgs a = args;
+    if (!ResolvePassword(a.login)) return 2;
+    const fs::path logPath = a.log.empty() ? fs::path("upgrade.log") : fs::path(a.log);
     fs::path scriptPath = logPath;
     scriptPath.replace_extension(".sql");
     if (scriptPath == logPath) scriptPath += ".sql";
-    {
-        std::error_code ec;
-        if (fs::equivalent(scriptPath, args.script, ec)) {
-            std::fprintf(
-                stderr, "vantiro-update: the upgrade script %s would overwrite the schema script; name another --log\n",
-                scriptPath.string().c_str());
-            return 2;
-        }
-    }
-    const TComparisonInput input{args.script, args.database, args.user, args.password, std::nullopt, args.noConversion};
+
+    TUpgradeSequenceInput in;
+    in.ScriptFile = a.script;
+    in.DatabasePath = a.database;
+    in.User = a.login.user;
+    in.Password = a.login.password;
+    in.NoConversion = a.noConversion;
+    in.UpgradeScriptFile = scriptPath.string();
+    in.ScriptFirstLine = "SET BAIL ON;";  // tools that know no guarded groups stop at the first error
+    in.LogFile = logPath.string();
+    in.LogAppend = true;
+    in.BackupDir = a.backup;
+    in.Check = a.check;
+    in.DryRun = a.dryRun;
+    in.RefuseWhileInUse = !a.allowAttached;
+
     TProgress progress;
-
-    progress.Show("reading");
-    TSchemaComparison run;
-    run.Diagnostics = &progress;
-    run.Prepare(input);
-    if (!run.Read()) {
+    TUpgradeSequenceHooks hooks;
+    hooks.Diagnostics = &progress;
+    hooks.OnPhase = [&](TUpgradePhase Phase) {
+        switch (Phase) {
+            case TUpgradePhase::upLocking:
+            case TUpgradePhase::upReadingDatabase: progress.Show("reading"); break;
+            case TUpgradePhase::upPreScript: progress.Show("pre-script"); break;
+            case TUpgradePhase::upBackup: progress.Show("backup"); break;
+            case TUpgradePhase::upComparing: progress.Show("comparing"); break;
+            case TUpgradePhase::upCheckingData: progress.Show("checking data"); break;
+            case TUpgradePhase::upVerifying: progress.Show("verifying"); break;
+            default: break;
+        }
+    };
+    hooks.OnReport = [&](const std::string& line, bool positioned) {
         progress.Clear();
-        return 2;
-    }
-    // The script was read above; its lines give the pre-script block.
-    std::vector<std::string> scriptLines;
-    dbc::ReadTextLines(args.script, scriptLines);
-    const TPreScript pre = ExtractPreScript(scriptLines);
-    if (pre.Present && !pre.Closed) {
+        std::fprintf(stderr, "%s%s\n", positioned ? "" : "vantiro-update: ", line.c_str());
+    };
+    hooks.OnOutput = [&](const std::string& line) {
         progress.Clear();
-        std::fprintf(stderr, "%s:2:1: the block that starts with \"/*\" has no line \"*/\"\n", args.script.c_str());
-        return 2;
-    }
-    const bool changesDatabase = !args.dryRun && !args.check;
-    std::string preScriptNote, backupFile;
-    if (pre.Present && changesDatabase) {
-        progress.Show("pre-script");
-        run.Conn.SetConnected(false);
-        const std::string error = RunSqlScript(run.Conn.Database, pre.Text);
-        if (!error.empty()) {
-            progress.Clear();
-            std::fprintf(stderr, "vantiro-update: the pre-script failed, nothing else run: %s\n", error.c_str());
-            return 2;
-        }
-        preScriptNote = "Pre-script run";
-    } else if (pre.Present) {
-        preScriptNote = "Pre-script not run (it changes the database): the comparison does not include it";
-    }
-    if (!args.backup.empty() && !args.dryRun) {
-        progress.Show("backup");
-        std::error_code ec;
-        fs::create_directories(args.backup, ec);
-        backupFile = (fs::path(args.backup) / BackupFileName(args.database)).string();
-        std::string error;
-        if (!BackupDatabase(args.database, run.Conn.Database.UserName, run.Conn.Database.Password, backupFile, {},
-                            error)) {
-            progress.Clear();
-            std::fprintf(stderr, "vantiro-update: the backup failed, nothing run: %s\n", error.c_str());
-            return 2;
-        }
-    }
-    if (pre.Present && changesDatabase) {
-        progress.Show("reading");
-        if (!run.ReadTarget()) {
-            progress.Clear();
-            return 2;
-        }
-    }
-    progress.Show("comparing");
-    if (!run.Compare()) {
+        std::printf("%s\n", line.c_str());
+    };
+    hooks.OnStatementError = [&](const std::string& caption, const std::string& error) {
         progress.Clear();
-        return 2;
-    }
-    progress.Clear();
-    run.PrintNotes();
-    bool failed = run.CompareErrors() > 0 || !run.Comparer.Unsupported().empty();
-
-    dbc::TStringList lines{"SET BAIL ON;"};
-    run.List.WriteScript(lines, false);
-    const std::string text = dbc::JoinLines(lines) + dbc::CRLF;
-    {
-        std::ofstream out(scriptPath, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) {
-            std::fprintf(stderr, "vantiro-update: cannot write %s\n", scriptPath.string().c_str());
-            return 2;
-        }
-    }
-    TLog log(logPath.string());
-    if (!log.Ok()) {
-        std::fprintf(stderr, "vantiro-update: cannot write %s\n", logPath.string().c_str());
-        return 2;
-    }
-    log.Line("Upgrade of " + args.database + " to " + args.script);
-    if (!preScriptNote.empty()) log.Line(preScriptNote);
-    if (!backupFile.empty()) log.Line("Backup: " + backupFile);
-    for (const auto& u : run.Comparer.Unsupported()) log.Line(u);
-    for (const auto& w : run.Comparer.DataWarnings) log.Line(w);
-
-    int changes = 0;
-    for (int i = 0; i < run.List.Count(); ++i) changes += ChangesDatabase(*run.List.Statements(i));
-
-    if (args.check) {
-        progress.Show("checking data");
-        const auto findings = CheckData(run);
-        progress.Clear();
-        for (const auto& f : findings) {
-            const std::string count = f.Rows < 0 ? std::string("at least 1 row") : fmt::format("{} rows", f.Rows);
-            const std::string line =
-                f.Error.empty() || f.Rows < 0
-                    ? fmt::format("check: {}: {} ({}): {}", f.Object, count, f.What, f.Query)
-                    : fmt::format("check: {}: the count failed ({}): {}: {}", f.Object, f.What, f.Query, f.Error);
-            std::printf("%s\n", line.c_str());
-            log.Line(line);
-        }
-        if (!findings.empty()) {
-            const std::string line = fmt::format(
-                "Upgrade refused: {} objects have rows that would fail or lose data; nothing run", findings.size());
-            std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(),
-                        logPath.string().c_str());
-            log.Line(line);
-            return 1;
-        }
-        log.Line("check: no rows would fail or lose data");
-    }
-
-    if (args.dryRun) {
-        const std::string line =
-            fmt::format("Dry run: {} statements written, none run; read {:.2f} s, compare {:.2f} s", changes,
-                        run.ReadSeconds, run.CompareSeconds);
-        log.Line(line);
-        std::printf("%s\nScript: %s\nLog: %s\n", line.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
-        return failed ? 1 : 0;
-    }
-
-    // The run, on the connection that read the database, then the verifying comparison.
-    TExecutionHooks hooks;
-    hooks.OnLog = [&log](const std::string& line) { log.Line(line); };
-    hooks.OnStatementError = [](const std::string& caption, const std::string& error) {
         std::fprintf(stderr, "vantiro-update: %s%s\n", caption.empty() ? "" : (caption + ": ").c_str(), error.c_str());
     };
     hooks.OnStatement = [&](int number, int total) {
         progress.Show(fmt::format("executing: statement {} of {}", number, total));
     };
-    hooks.OnVerifying = [&] { progress.Show("verifying"); };
-    const TExecution ex = ExecuteAndVerify(run, input, hooks);
+    const TUpgradeSequenceResult r = RunUpgradeSequence(in, hooks);
     progress.Clear();
-    const int failedCount = ex.Failed;
-    const int skipped = ex.Skipped;
-    const int attempted = ex.Attempted;
-    const bool verified = ex.Verified;
-    const double execSeconds = ex.ExecSeconds;
-    if (failedCount > 0 || skipped > 0) failed = true;
-    for (const std::string& d : ex.StillDiffers) {
-        const std::string line = "warning: still differs after the upgrade: " + d;
-        std::fprintf(stderr, "vantiro-update: %s\n", line.c_str());
-        log.Line(line);
-    }
-    if (!verified && ex.StillDiffers.empty()) {
-        log.Line("warning: the database could not be read again to verify the upgrade");
-        std::fprintf(stderr, "vantiro-update: warning: the database could not be read again to verify the upgrade\n");
-    }
-    if (!verified) failed = true;
 
-    const int ran = attempted - skipped;
-    const std::string summary = fmt::format(
-        "Upgrade {}: {} statements run, {} failed, {} skipped, {}; read {:.2f} s, compare {:.2f} s, execute {:.2f} s",
-        failed ? "failed" : "done", ran, failedCount, skipped, verified ? "verified" : "not verified",
-        run.ReadSeconds + ex.VerifyReadSeconds, run.CompareSeconds + ex.VerifyCompareSeconds, execSeconds);
-    log.Line(summary);
-    std::printf("%s\nScript: %s\nLog: %s\n", summary.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
-    return failed ? 1 : 0;
+    auto fail = [](const std::string& text) {
+        std::fprintf(stderr, "vantiro-update: %s\n", text.c_str());
+        return 2;
+    };
+    switch (r.Stop) {
+        case TUpgradeStop::usNone: break;
+        case TUpgradeStop::usBadOutput:
+            return fail("the upgrade script " + r.Detail + " would overwrite the schema script; name another --log");
+        case TUpgradeStop::usScriptNotRead: std::fprintf(stderr, "%s\n", r.Detail.c_str()); return 2;
+        case TUpgradeStop::usPreScriptNotClosed:
+            std::fprintf(stderr, "%s:2:1: the block that starts with \"/*\" has no line \"*/\"\n", a.script.c_str());
+            return 2;
+        case TUpgradeStop::usConnection: return fail("cannot attach " + a.database + ": " + r.Detail);
+        case TUpgradeStop::usLocked:
+            return fail("another upgrade is working on " + a.database + ": " + r.Detail + "; nothing run");
+        case TUpgradeStop::usInUse:
+            return fail("the database " + a.database + " is in use by " + std::to_string(r.Attachments.size()) +
+                        " other attachment(s): " + r.Detail +
+                        "; close them, or run with --allow-attached; nothing run");
+        case TUpgradeStop::usRead: return 2;  // the reading's own messages said why
+        case TUpgradeStop::usOutput: return fail("cannot write " + r.Detail + "; nothing run");
+        case TUpgradeStop::usPreScript: return fail("the pre-script failed, nothing else run: " + r.Detail);
+        case TUpgradeStop::usBackup: return fail("the backup failed, nothing run: " + r.Detail);
+        case TUpgradeStop::usCompare: return 2;
+        case TUpgradeStop::usScriptWrite: return fail("cannot write " + r.Detail + "; nothing run");
+        case TUpgradeStop::usDataRefused:
+            std::printf("Script: %s\nLog: %s\n", scriptPath.string().c_str(), logPath.string().c_str());
+            return 1;
+    }
+    for (const std::string& d : r.Execution.StillDiffers)
+        std::fprintf(stderr, "vantiro-update: warning: still differs after the upgrade: %s\n", d.c_str());
+    if (r.Executed && !r.Execution.Verified && r.Execution.StillDiffers.empty())
+        std::fprintf(stderr, "vantiro-update: warning: the database could not be read again to verify the upgrade\n");
+    std::printf("%s\nScript: %s\nLog: %s\n", r.Summary.c_str(), scriptPath.string().c_str(), logPath.string().c_str());
+    if (!r.LogError.empty()) std::fprintf(stderr, "vantiro-update: the log is incomplete: %s\n", r.LogError.c_str());
+    return r.Clean() ? 0 : 1;
 }
 
 }  // namespace vantiro::cli

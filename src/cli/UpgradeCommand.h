@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "PasswordFile.h"
+
 namespace CLI {
 class App;
 }
@@ -16,18 +18,19 @@ struct UpgradeArgs {
     std::string script;
     std::string database;
     std::string log;  // empty: upgrade.log in the current folder
-    std::string user;
-    std::string password;
+    TLoginArgs login;
     bool check = false;
     bool dryRun = false;
     std::string backup;  // folder of the backup taken before anything runs; empty: none
     bool noConversion = false;
+    bool allowAttached = false;  // run while other attachments are connected
 };
 
 CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args);
 // 0 upgraded and verified (or, with --dry-run, the script written); 1 a
 // statement failed or was skipped, rows refused by --check, or the database
-// still differs afterwards; 2 nothing compared or run (bad usage, a failed read).
+// still differs afterwards, the log incomplete; 2 nothing compared or run (bad
+// usage, a failed read, another upgrade or other attachments at work).
 int RunUpgrade(const UpgradeArgs& args);
 
 }  // namespace vantiro::cli

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -24,9 +25,10 @@ struct TCli {
 
 inline std::string Slurp(const std::string& path) { return test_support::ReadBytes(path); }
 
-// A file name in the test's temporary folder no other call of this process uses.
+// A file name in the test's temporary folder no other call of this process
+// (or thread) uses.
 inline std::string TempFile(const std::string& name, const std::string& ext) {
-    static int n = 0;
+    static std::atomic<int> n{0};
     return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ext;
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "SistemaIni.h"
+#include "UpgradeLock.h"
 #include "UpgradeRun.h"
 #include "Workflow.h"
 #include "WorkflowTexts.h"
@@ -220,6 +221,10 @@ TEST_F(InstallUpgradeFb, InstallsPackageAndModulesAndTheBackupRestores) {
     EXPECT_EQ(run.filename().string().size(), std::string("update_yyyymmdd_hhnn").size());
     const fs::path gbk = run / (fs::path(Db->Path).stem().string() + ".gbk");
     ASSERT_TRUE(fs::exists(gbk));
+    // The customer's data is for the owner's eyes alone.
+    EXPECT_EQ(fs::status(run).permissions() & fs::perms::all, fs::perms::owner_all);
+    for (const fs::path& f : {gbk, run / "resultado.txt", run / "log.txt"})
+        EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
     const std::string result = ReadBytes(run / "resultado.txt");
     const std::string log = ReadBytes(run / "log.txt");
     EXPECT_NE(result.find("TX_EMAIL"), std::string::npos);
@@ -682,6 +687,7 @@ TEST_F(InstallUpgradeFb, UpgradeCommandRunsThePreScriptAndBacksUp) {
     const fs::path gbk = backups / (fs::path(Db->Path).stem().string() + ".gbk");
     ASSERT_TRUE(fs::exists(gbk));
     EXPECT_GT(fs::file_size(gbk), 1000u);
+    EXPECT_EQ(fs::status(gbk).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NE(ReadBytes(dir_ / "up.log").find("Backup: " + gbk.string()), std::string::npos);
     // The version line is the window's business: upgrade leaves SIS_VERSAO alone.
     EXPECT_EQ(Version(), "1.0.0.0");
@@ -739,6 +745,46 @@ TEST_F(InstallUpgradeFb, InstallsTheErpPackageOverTheOlderSchema) {
     EXPECT_EQ(Scalar("SELECT CD_VERSAO FROM SIS_VERSAO", fb_test::TcpName(Env, restored)), "1.0.0.0");
     std::error_code ec;
     fs::remove(restored, ec);
+}
+
+// The window's run stops before any change when its log cannot be written (a file
+// size limit, as a full disk), or while another upgrade holds the database.
+TEST_F(InstallUpgradeFb, RunStopsWhenItsLogCannotBeWrittenOrAnotherRunHoldsTheDatabase) {
+    const fs::path script = dir_ / "database.sql";
+    WriteBytes(script, NewScript());
+    std::vector<std::string> messages;
+    auto run = [&](const std::string& Folder, rlim_t Limit) {
+        vantiro::TUpgradeRun r;
+        r.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+        const TFileSizeLimit limit(Limit);
+        return r.Run({script.string(), Db->TcpName, Env.User, Env.Password, (dir_ / Folder).string() + "/", false});
+    };
+    EXPECT_EQ(run("full", 512).Outcome, TUpgradeOutcome::uoStopped);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind(vantiro::texts::FileNotWritten, 0), 0u) << messages.back();
+    EXPECT_NE(messages.back().find("log.txt: File too large"), std::string::npos) << messages.back();
+
+    dbc::TFBDatabase d;
+    d.DatabaseName = Db->TcpName;
+    d.UserName = Env.User;
+    d.Password = Env.Password;
+    vantiro::TUpgradeLock other;
+    ASSERT_EQ(other.Acquire(d, "host caixa, process 42, started 2027-01-04 10:00:00"), vantiro::TUpgradeLock::lkHeld)
+        << other.Error();
+    EXPECT_EQ(run("locked", 0).Outcome, TUpgradeOutcome::uoStopped);
+    EXPECT_EQ(messages.back().rfind(std::string(vantiro::texts::UpgradeLocked) +
+                                        "host caixa, process 42, started 2027-01-04 10:00:00 (user SYSDBA",
+                                    0),
+              0u)
+        << messages.back();
+    EXPECT_FALSE(fs::exists(dir_ / "locked"));
+    EXPECT_EQ(Version(), "1.0.0.0");
+    EXPECT_FALSE(HasColumn("CLIENTES", "TX_EMAIL"));
+    EXPECT_EQ(Names(), "Ana,Bruno");
+
+    other.Release();
+    EXPECT_EQ(run("free", 0).Outcome, TUpgradeOutcome::uoDone) << messages.back();
+    EXPECT_EQ(Version(), "2.0.0.0");
 }
 
 // The run itself stops on a connection it cannot make, before any folder or change.

@@ -167,25 +167,41 @@ TEST(PasswordFileCli, TheDatabasePasswordFromAFileOnlyItsOwnerReads) {
     net_test::TScratchDir dir("pwfile");
     const auto file = dir.Path() / "senha";
     net_test::WriteFile(file, env.Password + "\n");
+    const auto schema = dir.Path() / "schema.sql";
+    net_test::WriteFile(schema, "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER);\n");
     ::setenv("VANTIRO_DB_USER", env.User.c_str(), 1);
     ::unsetenv("VANTIRO_DB_PASSWORD");
-    const std::string args = "extract --database '" + db.TcpName + "' --password-file '" + file.string() + "'";
+    // Every command that attaches to a database takes the password from a file.
+    const std::string commands[] = {
+        "extract --database '" + db.TcpName + "'",
+        "diff --script '" + schema.string() + "' --database '" + db.TcpName + "'",
+        "upgrade --dry-run --script '" + schema.string() + "' --database '" + db.TcpName + "' --log '" +
+            (dir.Path() / "up.log").string() + "'",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const std::string args = command + " --password-file '" + file.string() + "'";
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        TRun refused = cli_runner::Run(args);
+        EXPECT_EQ(refused.Exit, 2) << refused.Err;
+        EXPECT_NE(refused.Err.find("chmod 600"), std::string::npos) << refused.Err;
 
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    TRun refused = cli_runner::Run(args);
-    EXPECT_EQ(refused.Exit, 2) << refused.Err;
-    EXPECT_NE(refused.Err.find("chmod 600"), std::string::npos) << refused.Err;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        TRun ok = cli_runner::Run(args);
+        EXPECT_EQ(ok.Exit, 0) << ok.Err;
+        EXPECT_EQ(ok.Err.find("process list"), std::string::npos) << ok.Err;
+        for (const auto& text : {ok.Out, ok.Err, refused.Err}) EXPECT_EQ(text.find(env.Password), std::string::npos);
 
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    TRun ok = cli_runner::Run(args);
-    EXPECT_EQ(ok.Exit, 0) << ok.Err;
-    for (const auto& text : {ok.Out, ok.Err, refused.Err}) EXPECT_EQ(text.find(env.Password), std::string::npos);
-
-    TRun both = cli_runner::Run(args + " --password x");
-    EXPECT_EQ(both.Exit, 2) << "one source of the password at a time";
-    TRun help = cli_runner::Run("extract --help");
-    EXPECT_NE(help.Out.find("--password-file"), std::string::npos);
-    EXPECT_NE(help.Out.find("process list"), std::string::npos) << help.Out;
+        TRun both = cli_runner::Run(args + " --password x");
+        EXPECT_EQ(both.Exit, 2) << "one source of the password at a time";
+        // A password on the command line works, and says where it shows.
+        TRun shown = cli_runner::Run(command + " --password '" + env.Password + "'");
+        EXPECT_EQ(shown.Exit, 0) << shown.Err;
+        EXPECT_NE(shown.Err.find("--password shows in the process list"), std::string::npos) << shown.Err;
+        TRun help = cli_runner::Run(command.substr(0, command.find(' ')) + " --help");
+        EXPECT_NE(help.Out.find("--password-file"), std::string::npos);
+        EXPECT_NE(help.Out.find("process list"), std::string::npos) << help.Out;
+    }
     ::unsetenv("VANTIRO_DB_USER");
 }
 

@@ -174,11 +174,13 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
         while (!stop && !cut) {
             c.Conn.StartTransaction();
             if (!copying)
-                copying = c.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A' AND "
-                                   "RDB$FIELD_NAME = 'IBCTEMP'") != "0";
+                copying = c.Scalar(
+                              "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A' AND "
+                              "RDB$FIELD_NAME = 'IBCTEMP'") != "0";
             if (copying) {
-                const char* others = "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                                     "MON$SYSTEM_FLAG = 0";
+                const char* others =
+                    "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                    "MON$SYSTEM_FLAG = 0";
                 if (c.Scalar(std::string("SELECT COUNT(*) ") + others) != "0") {
                     auto q = c.Conn.CreateQuery(nullptr);
                     q->GetSQL().SetText(std::string("DELETE ") + others);
@@ -190,8 +192,9 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
             if (!copying) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+    // The cutting attachment is there before the run: told to go on all the same.
     const auto r = convergence::RunCli(
-        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        env, "upgrade --allow-attached --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
     stop = true;
     killer.join();
     ASSERT_TRUE(cut) << "the copy ended before the attachment could be cut";

@@ -8,10 +8,8 @@
 #include <vector>
 
 namespace vantiro {
-class TSchemaComparison;
-}
 
-namespace vantiro::cli {
+class TSchemaComparison;
 
 struct TDataFinding {
     std::string Object;  // TABLE or TABLE.COLUMN
@@ -27,4 +25,4 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run);
 // A name between double quotes, embedded quotes doubled.
 std::string QuoteId(const std::string& name);
 
-}  // namespace vantiro::cli
+}  // namespace vantiro

@@ -8,7 +8,7 @@
 #include "SchemaComparison.h"
 #include "dbcCompObj.h"
 
-namespace vantiro::cli {
+namespace vantiro {
 
 namespace {
 
@@ -289,4 +289,4 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
     return counter.found;
 }
 
-}  // namespace vantiro::cli
+}  // namespace vantiro
