@@ -28,9 +28,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A statement of the comparison's list that would change the database.
-bool ChangesDatabase(dbc::TStatementType t) {
-    switch (t) {
+}  // namespace
+
+bool ChangesDatabase(const dbc::TStatement& s) {
+    switch (s.StatementType) {
         case dbc::TStatementType::Set:
         case dbc::TStatementType::Commit:
         case dbc::TStatementType::Comment:
@@ -43,8 +44,6 @@ bool ChangesDatabase(dbc::TStatementType t) {
         default: return true;
     }
 }
-
-}  // namespace
 
 void TSchemaComparison::Report(const std::string& line, bool positioned) const {
     if (OnReport) {
@@ -203,7 +202,7 @@ bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
     // The statements that would still run, once per object and action.
     for (int i = 0; i < List.Count(); ++i) {
         const dbc::TStatement& s = *List.Statements(i);
-        if (ChangesDatabase(s.StatementType)) add(dbc::SafeCaption(s));
+        if (ChangesDatabase(s)) add(dbc::SafeCaption(s));
     }
     return same;
 }

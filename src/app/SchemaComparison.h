@@ -95,6 +95,10 @@ private:
 // (unless NoConversion), character sets and collations compared and made.
 dbc::TIBCompareOptions UpgradeOptions(const TComparisonInput& input);
 
+// A statement of the list that changes the database (not the header's
+// comments, SET and CONNECT statements).
+bool ChangesDatabase(const dbc::TStatement& Statement);
+
 // Whether DB names a server (host:/path) rather than a file of the embedded engine.
 bool NamesServer(const std::string& db);
 

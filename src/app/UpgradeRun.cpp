@@ -43,19 +43,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Executes(dbc::TStatementType t) {
-    switch (t) {
-        case dbc::TStatementType::Set:
-        case dbc::TStatementType::Commit:
-        case dbc::TStatementType::Comment:
-        case dbc::TStatementType::CharSet:
-        case dbc::TStatementType::SqlDialect:
-        case dbc::TStatementType::Select:
-        case dbc::TStatementType::Package: return false;
-        default: return true;
-    }
-}
-
 }  // namespace
 
 TPreScript ExtractPreScript(const std::vector<std::string>& ScriptLines) {
@@ -261,11 +248,6 @@ bool BackupDatabase(const std::string& DatabasePath, const std::string& User, co
     }
     if (!ok) fs::remove(part, ec);
     return ok;
-}
-
-bool ChangesDatabase(const dbc::TStatement& s) {
-    return Executes(s.StatementType) && s.StatementType != dbc::TStatementType::Connect &&
-           s.StatementType != dbc::TStatementType::SetNames;
 }
 
 TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Input, const TExecutionHooks& Hooks) {

@@ -83,10 +83,6 @@ struct TExecutionHooks {
     std::function<void()> OnVerifying;
 };
 
-// A statement of the list that changes the database (not the header's
-// comments, SET and CONNECT statements).
-bool ChangesDatabase(const dbc::TStatement& Statement);
-
 // Runs Run's statement list on its connection, disconnects, then reads and
 // compares once more (from Input) to verify that nothing differs any more.
 TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Input, const TExecutionHooks& Hooks);

@@ -189,6 +189,24 @@ inline Bytes BuildPE(const VersionResource& S, bool Pe32Plus = false) {
     return BuildPE(&block, Pe32Plus);
 }
 
+// A module of the product: a PE file whose version resource holds A.B.C.D,
+// in Brazilian Portuguese and Windows-1252, as the installed modules have.
+inline Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
+    VersionResource res;
+    res.Major = A;
+    res.Minor = B;
+    res.Release = C;
+    res.Build = D;
+    res.Translations = {{0x0416, 1252}};
+    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
+    return BuildPE(res);
+}
+
+inline std::string ModuleText(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
+    Bytes b = Module(A, B, C, D);
+    return std::string(b.begin(), b.end());
+}
+
 inline void WriteFile(const std::string& Path, const Bytes& B) {
     std::ofstream out(Path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));

@@ -24,17 +24,7 @@
 
 namespace workflow_update_test {
 
-inline std::string Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionResource res;
-    res.Major = A;
-    res.Minor = B;
-    res.Release = C;
-    res.Build = D;
-    res.Translations = {{0x0416, 1252}};
-    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    petest::Bytes b = petest::BuildPE(res);
-    return std::string(b.begin(), b.end());
-}
+inline std::string Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) { return petest::ModuleText(A, B, C, D); }
 
 inline const char* const CustomerUser = "LOJA";
 inline const char* const CustomerPassword = "SEGREDO-7341";

@@ -1,6 +1,7 @@
 #include "dbcCompColumn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "dbcDBComparer.h"
@@ -246,13 +247,18 @@ std::string RowsToCheck(TCtx& x, const TShape& from, const TShape& to) {
 }
 
 // The temporary-column technique, one guarded group with its undo statements.
-// The temporary column is an identity column when C is one: the server
-// refuses it while the table has rows.
+// The values are copied into a column named after C; C is then set aside
+// under a name made from its own, the copy takes C's name, and only then is
+// the old column dropped: after any statement the values are in a column a
+// later run recognises (see RecoverBrokenCopies). The temporary column is an
+// identity column when C is one: the server refuses it while the table has
+// rows.
 void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& newDef) {
     DropColumnDependants(x);
     TDBComparer& c = x.c;
     TCustomSQLExec* exec = x.exec();
-    const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name), tmp = x.Q("IBCTEMP");
+    const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name);
+    const std::string tmp = x.Q(TempColumnName('N', x.C->Name)), aside = x.Q(TempColumnName('O', x.C->Name));
     const TShape from = ShapeOf(oldDef), to = ShapeOf(newDef);
     const std::string column = x.T->Name + "." + x.C->Name;
     const bool sameType = oldDef.GetTypeText() == newDef.GetTypeText() && !CharsetDiffers(x);
@@ -279,7 +285,6 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     }
 
     const int32_t group = exec->NewGroup();
-    std::vector<TStatement*> added;
     auto add = [&](const std::string& sql, TStatementObjectKind kind = okColumn, const std::string& name = "",
                    TStatementType type = TStatementType::Statement) {
         TStatement* st = exec->AddStatement(sql, type, name.empty() ? x.C->Name : name, kind, saAlter,
@@ -301,16 +306,31 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " INACTIVE", okTrigger, g->Name);
     add("UPDATE " + T + " SET " + tmp + " = CAST(" + C + " AS " + TypeWithCharset(newDef, *x.C, false, true) + ")");
     if (x.C->TypeCode == dtDomain) add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TYPE " + x.Q(x.C->DomainName));
+    // NULLs under a new NOT NULL fail here, while the old column is untouched;
+    // the NOT NULL itself is set once the copy has C's name (the server names
+    // it after the column as it is then).
+    const bool notNull = !x.C->Nullable && !x.C->Identity();
+    if (notNull && x.C2->Nullable) {
+        add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " SET NOT NULL");
+        add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " DROP NOT NULL");
+    }
     for (TTrgData* g : triggers) add("ALTER TRIGGER " + x.Q(g->Name) + " ACTIVE", okTrigger, g->Name);
-    add("ALTER TABLE " + T + " DROP " + C);
+    // A NOT NULL of the old column would stay behind, named after C, when
+    // the column is dropped under its other name.
+    if (!x.C2->Nullable && !x.C2->Identity()) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " DROP NOT NULL");
+    add("ALTER TABLE " + T + " ALTER COLUMN " + C + " TO " + aside);
     add("ALTER TABLE " + T + " ALTER COLUMN " + tmp + " TO " + C);
-    // After the rename: Firebird 3 keeps the column name of a NOT NULL
-    // constraint as it was when the constraint was made.
-    if (!x.C->Nullable && !x.C->Identity()) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
+    // The new column takes the old one's place; the old one, moved last, is
+    // dropped without leaving a gap in the positions. The column's grants
+    // name C: they stay with the new column.
     auto* T2 = As<TTblData>(x.T->Counterpart);
     const int pos = T2 ? T2->Fields.IndexOf(x.C2->Name) + 1 : 0;
-    if (pos > 0) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
-    for (const auto& [sql, grant] : ColumnGrantTexts(x.C2->Objs, x.T->Name, x.C2->Name)) add(sql, okGrant, grant);
+    if (pos > 0) {
+        add("ALTER TABLE " + T + " ALTER COLUMN " + C + " POSITION " + std::to_string(pos));
+        add("ALTER TABLE " + T + " ALTER COLUMN " + aside + " POSITION " + std::to_string(T2->Fields.Count() + 1));
+    }
+    add("ALTER TABLE " + T + " DROP " + aside);
+    if (notNull) add("ALTER TABLE " + T + " ALTER COLUMN " + C + " SET NOT NULL");
     if (!x.C2->Description.empty()) {
         const std::string text = "COMMENT ON COLUMN " + T + "." + C + " IS" + kCRLF + Lit(x.C2->Description);
         if (TStatement* st = add(text, okColumn, x.C->Name, TStatementType::Description)) {
@@ -318,7 +338,8 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
             st->Description = x.C2->Description;
         }
     }
-    // Undo: what a failed statement of the group leaves behind.
+    // Undo: what a failed copy leaves behind (a failure after the old column
+    // was set aside is finished by the next run).
     auto undo = [&](const std::string& sql, TStatementObjectKind kind, const std::string& name) {
         if (TStatement* st = add(sql, kind, name)) st->Undo = true;
     };
@@ -624,6 +645,66 @@ void AlterIBColumnOld(TCtx& x) {
 
 }  // namespace
 
+// ------------------------------------------------------------ temporaries
+
+namespace {
+
+// Bytes of the name in UTF-8, the server's metadata character set (a
+// Windows-1252 letter above 127 takes two or three).
+size_t MetadataBytes(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char ch : s) n += ch < 0x80 ? 1 : ch < 0xA0 ? 3 : 2;
+    return n;
+}
+
+// The longest start of s that takes at most limit bytes.
+std::string HeadOf(const std::string& s, size_t limit) {
+    std::string r;
+    size_t n = 0;
+    for (char ch : s) {
+        const size_t b = MetadataBytes(std::string(1, ch));
+        if (n + b > limit) break;
+        n += b;
+        r += ch;
+    }
+    return r;
+}
+
+// 32-bit FNV-1a of the name, in hexadecimal.
+std::string HashOf(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char ch : s) {
+        h ^= ch;
+        h *= 16777619u;
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string r(8, '0');
+    for (int i = 7; i >= 0; --i, h >>= 4) r[static_cast<size_t>(i)] = kHex[h & 15];
+    return r;
+}
+
+constexpr size_t kNameBytes = 31;
+
+std::string TempName(const std::string& prefix, const std::string& name) {
+    if (MetadataBytes(prefix) + MetadataBytes(name) <= kNameBytes) return prefix + name;
+    const std::string fixed = prefix + HashOf(name) + "_";
+    return fixed + HeadOf(name, kNameBytes - fixed.size());
+}
+
+}  // namespace
+
+std::string TempColumnName(char role, const std::string& column) {
+    return TempName(std::string("IBC$") + role + "_", column);
+}
+
+std::string TempDomainName(const std::string& domain) { return TempName("IBC$", domain); }
+
+char TempColumnRole(const std::string& name) {
+    if (name.size() > 6 && name.compare(0, 4, "IBC$") == 0 && name[5] == '_' && (name[4] == 'N' || name[4] == 'O'))
+        return name[4];
+    return 0;
+}
+
 // --------------------------------------------------------------- dependants
 
 std::string DescribeDependant(const TDbObj* obj) {
@@ -683,25 +764,6 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
 }
 
 // ------------------------------------------------------------- entry points
-
-std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                  const std::string& column) {
-    std::vector<std::pair<std::string, std::string>> r;
-    if (!objs) return r;
-    for (TGntData* g : objs->GrantsOn(table)) {
-        if (std::find(g->FieldNames.begin(), g->FieldNames.end(), column) == g->FieldNames.end()) continue;
-        TGntData again(objs);
-        again.Privileges = g->Privileges;
-        again.Grantee = g->Grantee;
-        again.GranteeType = g->GranteeType;
-        again.ObjectName = g->ObjectName;
-        again.ObjectType = g->ObjectType;
-        again.GrantOption = g->GrantOption;
-        again.FieldNames = {column};
-        r.emplace_back(again.GetCreateSQL(), g->Name);
-    }
-    return r;
-}
 
 int TypeCompatibility(const TFldData* C, const TFldData* C2) {
     const TFldData* m = Effective(C);

@@ -28,10 +28,17 @@ bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
 // Whether CAST turns a value of `from` into `to` at all.
 bool CastExists(const TFldData& from, const TFldData& to);
 
-// The column grants on table.column in objs, each written again for that
-// column alone (what dropping the column takes along), with its grant's name.
-std::vector<std::pair<std::string, std::string>> ColumnGrantTexts(TCustomObjs* objs, const std::string& table,
-                                                                  const std::string& column);
+// Names of the temporaries of a copy, made from the name they stand for, so
+// that a later run finds what an interrupted copy left: 'N' the column that
+// takes the new values, 'O' the old column set aside until the new one holds
+// its name. "IBC$N_" + the column name where it fits Firebird's 31 bytes,
+// else the prefix, a hash of the name and its first letters.
+std::string TempColumnName(char role, const std::string& column);
+// The temporary domain of a domain's copy: "IBC$" + its name, or the prefix,
+// a hash and the first letters when that is too long.
+std::string TempDomainName(const std::string& domain);
+// The role ('N' or 'O') of a temporary column's name, or 0.
+char TempColumnRole(const std::string& name);
 
 // "view V", "index I", "computed column T(X)", ...
 std::string DescribeDependant(const TDbObj* obj);

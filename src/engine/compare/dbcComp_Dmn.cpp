@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -402,8 +403,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     x.T->DropDependents();
     for (TFldData* f : columns) f->DropDependents();
 
-    std::string tmpDomain = "IBC$" + name;
-    if (tmpDomain.size() > 31) tmpDomain.resize(31);
+    const std::string tmpDomain = TempDomainName(name);
     const std::string D = x.N(), TD = c.QuoteIdentifier(tmpDomain);
     const int32_t group = exec->NewGroup();
     auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object,
@@ -429,20 +429,23 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         x.m().Nullable = nullable;
     };
     createNullable(tmpDomain);
+    // Each column is copied into one named after it, and set aside under a
+    // name made from its own until the copy holds its name: after any
+    // statement a later run knows where every value is (RecoverBrokenCopies).
     struct TMove {
         TFldData* col;
-        std::string tmp;
+        std::string tbl, name, tmp, aside;  // quoted
     };
     std::vector<TMove> moves;
     std::vector<std::string> tables;
     for (TFldData* f : columns) {
-        int n = 0;
-        for (const TMove& mv : moves) n += mv.col->TableName == f->TableName;
-        moves.push_back({f, n == 0 ? std::string("IBCTEMP") : "IBCTEMP" + std::to_string(n + 1)});
+        moves.push_back({f, c.QuoteIdentifier(f->TableName), c.QuoteIdentifier(f->Name),
+                         c.QuoteIdentifier(TempColumnName('N', f->Name)),
+                         c.QuoteIdentifier(TempColumnName('O', f->Name))});
         if (std::find(tables.begin(), tables.end(), f->TableName) == tables.end()) tables.push_back(f->TableName);
     }
     for (const TMove& mv : moves) {
-        std::string sql = "ALTER TABLE " + c.QuoteIdentifier(mv.col->TableName) + " ADD " + mv.tmp + " " + TD;
+        std::string sql = "ALTER TABLE " + mv.tbl + " ADD " + mv.tmp + " " + TD;
         const std::string def = mv.col->GetDefault();
         if (!def.empty()) sql += " DEFAULT " + def;
         add(sql, okColumn, mv.col->Name, mv.col->TableName);
@@ -458,23 +461,38 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
         std::string first;
         for (const TMove& mv : moves) {
             if (mv.col->TableName != tb) continue;
-            sets += (sets.empty() ? "" : ", ") + mv.tmp + " = " + c.QuoteIdentifier(mv.col->Name);
+            sets += (sets.empty() ? "" : ", ") + mv.tmp + " = " + mv.name;
             if (first.empty()) first = mv.col->Name;
         }
         add("UPDATE " + c.QuoteIdentifier(tb) + " SET " + sets, okColumn, first, tb);
     }
-    // NULLs under a new NOT NULL domain fail here, before any column is dropped.
+    // NULLs under a new NOT NULL domain fail here, before any column is set aside.
     if (!x.m().Nullable) add("ALTER DOMAIN " + TD + " SET NOT NULL", okDomain, tmpDomain, "");
     for (TTrgData* g : inactive) add("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
+    // Columns in each table now: its own and the copies not yet moved.
+    std::map<std::string, int> count;
+    for (const TMove& mv : moves)
+        if (auto* table = mv.col->ParentTable(); table && !count.count(mv.col->TableName))
+            count[mv.col->TableName] = table->Fields.Count();
+    for (const TMove& mv : moves) ++count[mv.col->TableName];
     for (const TMove& mv : moves) {
-        const std::string tb = c.QuoteIdentifier(mv.col->TableName), col = c.QuoteIdentifier(mv.col->Name);
-        add("ALTER TABLE " + tb + " DROP " + col, okColumn, mv.col->Name, mv.col->TableName);
-        add("ALTER TABLE " + tb + " ALTER COLUMN " + mv.tmp + " TO " + col, okColumn, mv.col->Name, mv.col->TableName);
+        const std::string head = "ALTER TABLE " + mv.tbl + " ALTER COLUMN ";
+        // A NOT NULL of the old column would stay behind, named after it.
+        if (!mv.col->Nullable) add(head + mv.name + " DROP NOT NULL", okColumn, mv.col->Name, mv.col->TableName);
+        add(head + mv.name + " TO " + mv.aside, okColumn, mv.col->Name, mv.col->TableName);
+        add(head + mv.tmp + " TO " + mv.name, okColumn, mv.col->Name, mv.col->TableName);
+        // The copy takes the column's place; the old column, moved last, is
+        // dropped without leaving a gap in the positions. The column's
+        // grants name it: they stay with the copy.
         auto* table = mv.col->ParentTable();
         const int pos = table ? table->Fields.IndexOf(mv.col->Name) + 1 : 0;
-        if (pos > 0)
-            add("ALTER TABLE " + tb + " ALTER COLUMN " + col + " POSITION " + std::to_string(pos), okColumn,
-                mv.col->Name, mv.col->TableName);
+        if (pos > 0) {
+            add(head + mv.name + " POSITION " + std::to_string(pos), okColumn, mv.col->Name, mv.col->TableName);
+            add(head + mv.aside + " POSITION " + std::to_string(count[mv.col->TableName]), okColumn, mv.col->Name,
+                mv.col->TableName);
+        }
+        add("ALTER TABLE " + mv.tbl + " DROP " + mv.aside, okColumn, mv.col->Name, mv.col->TableName);
+        --count[mv.col->TableName];
     }
     // The domain is created again and the columns moved onto it (a change of
     // domain name only): a domain renamed with ALTER DOMAIN ... TO keeps no
@@ -484,26 +502,22 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     add("DROP DOMAIN " + D, okDomain, name, "");
     createNullable(name);
     for (const TMove& mv : moves) {
-        const std::string head =
-            "ALTER TABLE " + c.QuoteIdentifier(mv.col->TableName) + " ALTER COLUMN " + c.QuoteIdentifier(mv.col->Name);
+        const std::string head = "ALTER TABLE " + mv.tbl + " ALTER COLUMN " + mv.name;
         add(head + " TYPE " + D, okColumn, mv.col->Name, mv.col->TableName);
         if (!mv.col->Nullable) add(head + " SET NOT NULL", okColumn, mv.col->Name, mv.col->TableName);
     }
     if (!x.m().Nullable) add("ALTER DOMAIN " + D + " SET NOT NULL", okDomain, name, "");
     add("DROP DOMAIN " + TD, okDomain, tmpDomain, "");
-    // What went with the dropped columns: their column grants and descriptions.
-    for (const TMove& mv : moves) {
-        for (const auto& [sql, grant] : ColumnGrantTexts(target, mv.col->TableName, mv.col->Name))
-            add(sql, okGrant, grant, "");
+    // What went with the dropped columns: their descriptions.
+    for (const TMove& mv : moves)
         if (!mv.col->Description.empty())
             if (TStatement* st = exec->AddDescription(mv.col)) st->Group = group;
-    }
     if (!x.M->Description.empty() && c.CompareObjects.Contains(coDescription))
         if (TStatement* st = exec->AddDescription(x.M)) st->Group = group;
-    // Undo: what a failed statement of the group leaves behind.
+    // Undo: what a failed copy leaves behind (a failure after a column was
+    // set aside is finished by the next run).
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-        undo("ALTER TABLE " + c.QuoteIdentifier(it->col->TableName) + " DROP " + it->tmp, okColumn, it->col->Name,
-             it->col->TableName);
+        undo("ALTER TABLE " + it->tbl + " DROP " + it->tmp, okColumn, it->col->Name, it->col->TableName);
     for (TTrgData* g : inactive)
         undo("ALTER TRIGGER " + c.QuoteIdentifier(g->Name) + " ACTIVE", okTrigger, g->Name, "");
     undo("DROP DOMAIN " + TD, okDomain, tmpDomain, "");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 
 #include "dbcCompColumn.h"
 #include "dbcDBComparer.h"
@@ -305,6 +307,324 @@ void UpdateFieldPositions(TDBComparer& c) {
         }
         T->SetPositionsChanged(false);
     }
+}
+
+// ------------------------------------------------------------ broken copies
+
+namespace {
+
+using TStep = TDBComparer::TRecoveryStep;
+using TUnit = TDBComparer::TRecoveryUnit;
+
+// One column an interrupted copy worked on, as far as its parts exist: the
+// column under its own name, its copy ('N') and the old column set aside ('O').
+struct TLeft {
+    TTblData* table = nullptr;
+    std::string name;
+    TFldData* real = nullptr;
+    TFldData* copy = nullptr;
+    TFldData* aside = nullptr;
+    std::string domain;  // the domain whose copy it belongs to, if any
+};
+
+bool TypedBy(const TFldData* f, const std::string& domain) {
+    return f && f->TypeCode == dtDomain && f->DomainName == domain;
+}
+
+// The column a temporary name stands for: a column of the script's table or
+// of the database's whose temporary it is, else the name it holds.
+std::string OwnerOf(char role, const std::string& tmp, const TTblData* master, const TTblData* target) {
+    for (const TTblData* tb : {master, target}) {
+        if (!tb) continue;
+        for (TFldData* f : tb->Fields)
+            if (!TempColumnRole(f->Name) && TempColumnName(role, f->Name) == tmp) return f->Name;
+    }
+    const std::string plain = tmp.substr(6);
+    return TempColumnName(role, plain) == tmp ? plain : std::string();
+}
+
+class TRecoveryPlan {
+public:
+    explicit TRecoveryPlan(TDBComparer& c) : c_(c), m_(c.MasterObjs()), t_(c.TargetObjs()) {}
+
+    void Run() {
+        FindTemporaryDomains();
+        FindLeftovers();
+        if (lefts_.empty() && temps_.empty()) return;
+        for (auto& [domain, td] : temps_) PlanDomain(domain, td);
+        for (TLeft& e : lefts_)
+            if (e.domain.empty()) PlanColumn(e);
+        for (TTblData* tb : touched_) PlanTriggers(tb);
+    }
+
+private:
+    std::string Q(const std::string& n) const { return c_.QuoteIdentifier(n); }
+    std::string AlterHead(const TLeft& e) const { return "ALTER TABLE " + Q(e.table->Name) + " ALTER COLUMN "; }
+    void Step(TUnit& u, const TLeft& e, const std::string& sql) {
+        u.Steps.push_back({sql, okColumn, e.name, e.table->Name, nullptr});
+    }
+    void Touch(TTblData* tb) {
+        if (std::find(touched_.begin(), touched_.end(), tb) == touched_.end()) touched_.push_back(tb);
+    }
+
+    // Target domains that are the temporary of a domain of either side.
+    void FindTemporaryDomains() {
+        std::vector<TDmnData*> candidates;
+        for (TDmnData* d : t_->Domains)
+            if (d->Name.compare(0, 4, "IBC$") == 0 && !m_->FindDomain(d->Name)) candidates.push_back(d);
+        if (candidates.empty()) return;
+        std::map<std::string, std::string> ownerOf;
+        for (TCustomObjs* o : {static_cast<TCustomObjs*>(m_), static_cast<TCustomObjs*>(t_)})
+            for (TDmnData* d : o->Domains)
+                if (d->Name.compare(0, 4, "IBC$") != 0) ownerOf.emplace(TempDomainName(d->Name), d->Name);
+        for (TDmnData* d : candidates) {
+            auto it = ownerOf.find(d->Name);
+            if (it != ownerOf.end()) temps_.emplace(it->second, d);
+        }
+    }
+
+    const std::string* TempOwner(const TFldData* f) const {
+        if (!f || f->TypeCode != dtDomain) return nullptr;
+        for (auto& [domain, td] : temps_)
+            if (f->DomainName == td->Name) return &domain;
+        return nullptr;
+    }
+
+    void FindLeftovers() {
+        for (TTblData* T2 : t_->Tables) {
+            TTblData* MT = m_->FindTable(T2->Name);
+            const size_t first = lefts_.size();
+            auto entry = [&](const std::string& name) -> TLeft& {
+                for (size_t i = first; i < lefts_.size(); ++i)
+                    if (lefts_[i].name == name) return lefts_[i];
+                lefts_.push_back({T2, name});
+                return lefts_.back();
+            };
+            for (TFldData* f : T2->Fields) {
+                const char role = TempColumnRole(f->Name);
+                if (role && !(MT && MT->Fields.Find(f->Name))) {
+                    const std::string owner = OwnerOf(role, f->Name, MT, T2);
+                    if (owner.empty()) continue;  // not ours to say: the comparison drops it
+                    (role == 'N' ? entry(owner).copy : entry(owner).aside) = f;
+                } else if (TempOwner(f)) {
+                    entry(f->Name);  // already moved onto a temporary domain
+                }
+            }
+            for (size_t i = first; i < lefts_.size(); ++i) {
+                TLeft& e = lefts_[i];
+                e.real = T2->Fields.Find(e.name);
+                for (const TFldData* f : {e.copy, e.real})
+                    if (const std::string* d = TempOwner(f)) e.domain = *d;
+                if (e.domain.empty() && e.aside && e.aside->TypeCode == dtDomain && temps_.count(e.aside->DomainName))
+                    e.domain = e.aside->DomainName;
+                Touch(T2);
+            }
+        }
+    }
+
+    // The model column is the database's after the statements planned.
+    void Rename(TLeft& e, TFldData* f) {
+        f->Name = e.name;
+        e.table->Fields.Reindex();
+        e.real = f;
+    }
+    void Remove(TLeft& e, TFldData*& f) {
+        const int i = e.table->Fields.IndexOf(f->Name);
+        if (i >= 0) e.table->Fields.Delete(i);
+        if (e.real == f) e.real = nullptr;
+        f = nullptr;
+    }
+    // A temporary column is moved last before it is dropped: a drop leaves
+    // a gap in the positions of the columns after it.
+    void Drop(TUnit& u, TLeft& e, TFldData*& f) {
+        const int n = e.table->Fields.Count();
+        if (e.table->Fields.IndexOf(f->Name) + 1 < n)
+            Step(u, e, AlterHead(e) + Q(f->Name) + " POSITION " + std::to_string(n));
+        Step(u, e, "ALTER TABLE " + Q(e.table->Name) + " DROP " + Q(f->Name));
+        Remove(e, f);
+    }
+    // Drops the set-aside column once the copy holds the name, the copy in
+    // its place; the description, which goes with the old column, is written
+    // again on the column.
+    void DropAside(TUnit& u, TLeft& e) {
+        TFieldList& fields = e.table->Fields;
+        const int at = fields.IndexOf(e.aside->Name), now = fields.IndexOf(e.name);
+        if (now > at) {
+            Step(u, e, AlterHead(e) + Q(e.name) + " POSITION " + std::to_string(at + 1));
+            e.real->SeqNo = e.aside->SeqNo;
+            fields.Move(now, at);
+        }
+        const std::string description = e.aside->Description;
+        Drop(u, e, e.aside);
+        if (description.empty() || !e.real || !e.real->Description.empty()) return;
+        e.real->Description = description;
+        u.Steps.push_back({"", okColumn, e.name, e.table->Name, e.real});
+    }
+    // The copy takes the column's name.
+    void CopyToName(TUnit& u, TLeft& e) {
+        Step(u, e, AlterHead(e) + Q(e.copy->Name) + " TO " + Q(e.name));
+        TFldData* f = e.copy;
+        e.copy = nullptr;
+        Rename(e, f);
+    }
+
+    void PlanColumn(TLeft& e) {
+        TUnit u;
+        const std::string what = e.table->Name + "." + e.name;
+        if (e.real && e.copy && !e.aside) {
+            // The old column holds every value: the copy is undone and made again.
+            u.Comment = "Undoing the copy of " + what + " an interrupted upgrade left";
+            Drop(u, e, e.copy);
+        } else if (e.aside && e.copy && !e.real) {
+            u.Comment = "Finishing the copy of " + what + " an interrupted upgrade left";
+            CopyToName(u, e);
+            DropAside(u, e);
+        } else if (e.aside && e.real && !e.copy) {
+            u.Comment = "Finishing the copy of " + what + " an interrupted upgrade left";
+            DropAside(u, e);
+        } else if (e.aside && !e.real && !e.copy) {
+            u.Comment = "Undoing the copy of " + what + " an interrupted upgrade left";
+            Step(u, e, AlterHead(e) + Q(e.aside->Name) + " TO " + Q(e.name));
+            TFldData* f = e.aside;
+            e.aside = nullptr;
+            Rename(e, f);
+        } else if (e.copy && !e.real && !e.aside) {
+            u.Comment = "Finishing the copy of " + what + " an interrupted upgrade left";
+            CopyToName(u, e);
+        } else {
+            return;  // no state a copy passes through
+        }
+        c_.Recovery.push_back(std::move(u));
+    }
+
+    void PlanDomain(const std::string& domain, TDmnData* td) {
+        std::vector<TLeft*> cols;
+        for (TLeft& e : lefts_)
+            if (e.domain == domain) cols.push_back(&e);
+        TDmnData* D = t_->FindDomain(domain);
+        bool moved = !D;
+        for (const TLeft* e : cols) moved = moved || e->aside || TypedBy(e->real, td->Name);
+        TUnit u;
+        if (!moved) {
+            // Every column still holds its values: the copies are undone and
+            // the comparison makes them again.
+            u.Comment = "Undoing the change of domain " + domain + " an interrupted upgrade left";
+            for (auto it = cols.rbegin(); it != cols.rend(); ++it)  // the last added first
+                if ((*it)->copy) Drop(u, **it, (*it)->copy);
+            u.Steps.push_back({"DROP DOMAIN " + Q(td->Name), okDomain, td->Name, "", nullptr});
+            t_->Domains.Extract(td).reset();
+            c_.Recovery.push_back(std::move(u));
+            return;
+        }
+        u.Comment = "Finishing the change of domain " + domain + " an interrupted upgrade left";
+        // Every column is moved onto the temporary domain before the domain is
+        // dropped and created again: while a copy or a column set aside is
+        // left, or while its type is not yet the script's, the database's
+        // domain is the old one.
+        TDmnData* MD = m_->FindDomain(domain);
+        bool oldDomain = D && MD && !SameType(*D->Definition, *MD->Definition);
+        for (const TLeft* e : cols) oldDomain = oldDomain || e->copy || e->aside;
+        for (TLeft* p : cols) {
+            TLeft& e = *p;
+            if (e.copy && TypedBy(e.real, domain)) {
+                if (!e.real->Nullable) Step(u, e, AlterHead(e) + Q(e.name) + " DROP NOT NULL");
+                const std::string aside = TempColumnName('O', e.name);
+                Step(u, e, AlterHead(e) + Q(e.name) + " TO " + Q(aside));
+                e.real->Name = aside;
+                e.table->Fields.Reindex();
+                e.aside = e.real;
+                e.real = nullptr;
+            }
+            if (e.aside && e.copy) CopyToName(u, e);
+            if (e.aside && TypedBy(e.real, td->Name)) DropAside(u, e);
+        }
+        if (MD) {
+            // The domain created again as the copy creates it (the script's
+            // definition without NOT NULL, which the comparison sets), the
+            // columns moved onto it.
+            const bool create = oldDomain || !D;
+            if (D && oldDomain) u.Steps.push_back({"DROP DOMAIN " + Q(domain), okDomain, domain, "", nullptr});
+            const bool nullable = MD->Definition->Nullable;
+            MD->Definition->Nullable = true;
+            if (create) u.Steps.push_back({MD->GetCreateSQL(), okDomain, domain, "", nullptr});
+            const std::string tdName = td->Name;
+            for (TLeft* e : cols)
+                if (TypedBy(e->real, tdName)) {
+                    Step(u, *e, AlterHead(*e) + Q(e->name) + " TYPE " + Q(domain));
+                    e->real->DomainName = domain;
+                }
+            u.Steps.push_back({"DROP DOMAIN " + Q(tdName), okDomain, tdName, "", nullptr});
+            if (!D) {
+                std::unique_ptr<TDbObj> o = t_->Domains.Extract(td);
+                o->Name = domain;
+                D = As<TDmnData>(t_->Domains.Add(o->GetKey(), o));
+            } else {
+                t_->Domains.Extract(td).reset();
+            }
+            if (create) {
+                const std::string defName = D->Definition->Name;
+                D->Definition->CopyFrom(*MD->Definition);
+                D->Definition->Name = defName;
+            }
+            MD->Definition->Nullable = nullable;
+        }
+        c_.Recovery.push_back(std::move(u));
+    }
+
+    // What a domain copy changes: the type, and the character set and
+    // collation where they are compared.
+    bool SameType(const TFldData& a, const TFldData& b) const {
+        if (a.GetTypeText() != b.GetTypeText() || a.SubType() != b.SubType()) return false;
+        return !c_.CompareOptions().FldCharsetCompare || (a.CharSet == b.CharSet && a.Collation() == b.Collation());
+    }
+
+    // Triggers the copy made inactive that the script has active.
+    void PlanTriggers(TTblData* tb) {
+        TUnit u;
+        u.Comment = "Triggers of " + tb->Name + " an interrupted copy left inactive";
+        for (TTrgData* g : t_->Triggers) {
+            if (g->RelationName != tb->Name || g->Active) continue;
+            TTrgData* mg = m_->FindTrigger(g->Name);
+            if (!mg || !mg->Active) continue;
+            u.Steps.push_back({"ALTER TRIGGER " + Q(g->Name) + " ACTIVE", okTrigger, g->Name, "", nullptr});
+            g->Active = true;
+        }
+        if (!u.Steps.empty()) c_.Recovery.push_back(std::move(u));
+    }
+
+    TDBComparer& c_;
+    TObjs* m_;
+    TObjs* t_;
+    std::map<std::string, TDmnData*> temps_;  // domain -> its temporary in the database
+    std::vector<TLeft> lefts_;
+    std::vector<TTblData*> touched_;
+};
+
+}  // namespace
+
+void PlanCopyRecovery(TDBComparer& c) {
+    if (!c.MasterObjs() || !c.TargetObjs()) return;
+    TRecoveryPlan(c).Run();
+}
+
+void RecoverBrokenCopies(TDBComparer& c) {
+    if (c.Recovery.empty()) return;
+    TCustomSQLExec* exec = c.SQLExec();
+    for (const TUnit& u : c.Recovery) {
+        c.DoLogNextLine(u.Comment);
+        // A name holding "*/" does not end the comment early.
+        std::string text = u.Comment;
+        for (size_t p = text.find("*/"); p != std::string::npos; p = text.find("*/", p)) text.replace(p, 2, "* /");
+        exec->AddComment("/* " + text + " */");
+        const int32_t group = exec->NewGroup();
+        for (const TStep& s : u.Steps) {
+            TStatement* st = s.DescriptionOf ? exec->AddDescription(s.DescriptionOf)
+                                             : exec->AddStatement(s.Sql, TStatementType::Statement, s.Object, s.Kind,
+                                                                  saAlter, s.Parent);
+            if (st) st->Group = group;
+        }
+    }
+    exec->AddComment(CRLF);
 }
 
 }  // namespace dbc

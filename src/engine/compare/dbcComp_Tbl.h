@@ -19,6 +19,17 @@ void DetectPositionChanges(TDBComparer& c);
 void DropColumnsAndTables(TDBComparer& c);
 void UpdateFieldPositions(TDBComparer& c);
 
+// Copies an interrupted upgrade left half done (a column copied into its
+// temporary, the old column set aside, a temporary domain, triggers made
+// inactive for the copy) are recognised by the names of their temporaries.
+// PlanCopyRecovery brings the target structure to the state the recovery
+// leaves and keeps its statements with the comparer: a copy whose old column
+// is still in place is undone (the comparison then makes it again), one past
+// that point is finished; RecoverBrokenCopies writes them before anything
+// else is compared.
+void PlanCopyRecovery(TDBComparer& c);
+void RecoverBrokenCopies(TDBComparer& c);
+
 // What a drop of the target table would take with it that has to stay or be
 // made again ("view V", "foreign key FK_X", ...). With withOwn, also the
 // table's own triggers, indices and constraints.

@@ -488,6 +488,11 @@ void TDBComparer::Compare() {
         o->IBServerOptions.IBCompareOptions.Assign(ibOptions_.IBCompareOptions);
         o->IBServerOptions.SQLServerVersion = ibOptions_.SQLServerVersion;
     }
+    // The target structure is brought to where an interrupted copy's
+    // statements lead before anything is matched.
+    Recovery.clear();
+    if (Fb3() && DatabaseType == dbInterBase && CompareObjects.Contains(coTable)) PlanCopyRecovery(*this);
+
     PrepareComparison();
 
     if (!sqlExec_ && !internalExec_) {
@@ -538,6 +543,7 @@ void TDBComparer::RunPhases() {
         /*  1 */ {always, [&] { PrepareTables(c); }},
         /*  2 */ {always, [&] { GenerateHeader(); }},
         /*  3 */ {always, [&] { CompareCharset(); }},
+        /* -- */ {always, [&] { RecoverBrokenCopies(c); }},
         /*  4 */ {[&] { return DatabaseType == dbMSSQL; }, [] {}},
         /* -- */ {[&] { return has(coTrigger); }, [&] { DropDatabaseTriggers(c); }},
         /*  5 */ {anyCtr, [&] { DropChangedConstraints(c); }},

@@ -111,6 +111,21 @@ public:
     // are not compared one by one.
     std::unordered_set<const TTblData*> RecreatedTables;
 
+    // What finishes or undoes the copies an interrupted upgrade left, found
+    // before the structures are matched (PlanCopyRecovery) and written first
+    // (RecoverBrokenCopies), each unit a guarded group of its own.
+    struct TRecoveryStep {
+        std::string Sql;
+        TStatementObjectKind Kind = okColumn;
+        std::string Object, Parent;
+        TDbObj* DescriptionOf = nullptr;  // set: the description statement of this target object
+    };
+    struct TRecoveryUnit {
+        std::string Comment;
+        std::vector<TRecoveryStep> Steps;
+    };
+    std::vector<TRecoveryUnit> Recovery;
+
     // Display name of a kind ("views", "triggers", ...).
     static const char* KindName(TCmpObjType kind);
 

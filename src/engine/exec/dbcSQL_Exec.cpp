@@ -88,6 +88,10 @@ bool isHex(const std::string& s) {
 
 }  // namespace
 
+const char* const ConnectionLostText =
+    "Connection to the database lost; the run stops here (the next upgrade finishes or undoes the change under "
+    "way)";
+
 std::string MaskConnectPassword(const std::string& text) {
     std::string r = text;
     size_t i = 0;
@@ -387,6 +391,7 @@ bool TSQLExec::Execute() {
     SkippedCount = 0;
     current_ = nullptr;
     cancelled_ = false;
+    lost_ = false;
     if (Count() == 0) {
         DoLogNextLine("Update script is empty.");
         return true;
@@ -446,13 +451,19 @@ bool TSQLExec::Execute() {
                 const std::string at = SafeCaption(*st);
                 failedGroups.emplace(st->Group, at);
                 // Undo statements placed before the failing one run now.
-                for (int j = 0; j < i; ++j) {
+                for (int j = 0; j < i && !lost_; ++j) {
                     TStatement* u = Statements(j);
                     if (u->Group != st->Group || !u->Undo || u->Executed) continue;
                     DoLogNextLine("< Undo >: " + SafeCaption(*u));
                     ExecuteItem(u);
                 }
             }
+        }
+        if (lost_) {
+            // Nothing more can be sent; an undo on a dead connection would
+            // only fail.
+            DoLogNextLine("< Connection lost: run stopped >");
+            break;
         }
         DoProgressUpdate(i, Count() - 1);
         DoAfterStatementExecute(i);
@@ -632,8 +643,19 @@ bool TSQLExec::ExecDDL(TStatement* statement) {
     });
 }
 
+void TSQLExec::ReportFailure(const std::string& message, bool wasConnected) {
+    // The connection layer detaches when the server says the attachment is gone.
+    if (wasConnected && connection_ && !connection_->GetConnected()) {
+        lost_ = true;
+        DoErrorMessage(std::string(ConnectionLostText) + ": " + message);
+        return;
+    }
+    DoErrorMessage(message);
+}
+
 bool TSQLExec::RunInOwnTransaction(const std::function<void()>& prepare) {
     bool ok = false;
+    const bool wasConnected = connection_->GetConnected();
     try {
         if (databaseType_ != dbMSSQL) {
             // Data statements still open are committed first, so that this
@@ -647,10 +669,10 @@ bool TSQLExec::RunInOwnTransaction(const std::function<void()>& prepare) {
         if (connection_->InTransaction()) connection_->Commit();
         ok = true;
     } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
+        ReportFailure(e.what(), wasConnected);
         query_->GetSQL().Clear();
         try {
-            if (connection_->InTransaction()) connection_->Rollback();
+            if (!lost_ && connection_->InTransaction()) connection_->Rollback();
         } catch (const std::exception& r) {
             DoErrorMessage(r.what());
         }
@@ -680,6 +702,7 @@ bool TSQLExec::ExecData(TStatement* statement) {
     if (!RequireConnected()) return false;
     if (!EnsureTriggersOff()) return false;
     bool ok = false;
+    const bool wasConnected = connection_->GetConnected();
     try {
         if (!connection_->InTransaction()) connection_->StartTransaction();
         query_->SetParamCheck(true);
@@ -691,7 +714,7 @@ bool TSQLExec::ExecData(TStatement* statement) {
             ok = true;
         }
     } catch (const std::exception& e) {
-        DoErrorMessage(e.what());
+        ReportFailure(e.what(), wasConnected);
     }
     query_->GetSQL().Clear();
     return ok;

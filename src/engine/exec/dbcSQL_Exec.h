@@ -11,6 +11,11 @@
 // own statements; one placed before the failing statement runs at the
 // failure. Undo statements of a group that succeeded are not run; the
 // written script shows them as comments.
+//
+// A lost connection (the attachment cut, the server gone) ends the run at
+// once: the failing statement reports ConnectionLostText with the server's
+// message, nothing after it is tried and no undo runs (the comparer of the
+// next run finishes or undoes an interrupted copy).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,9 @@ namespace dbc {
 
 class TCustomSQLParser;
 class TObjs;
+
+// The start of the one error a lost connection reports.
+extern const char* const ConnectionLostText;
 
 // The text of a CONNECT (or CREATE DATABASE) statement with the literal after
 // PASSWORD replaced by asterisks; other texts unchanged.
@@ -51,6 +59,8 @@ public:
 
     // Statements of failed groups that the last Execute skipped.
     int32_t SkippedCount = 0;
+    // The last Execute ended because the connection was lost.
+    bool ConnectionLost() const { return lost_; }
 
     TDBCCustomConnection* DBCConnection() const { return connection_; }
     // Not owned; the caller keeps it alive while the executor uses it.
@@ -110,6 +120,9 @@ protected:
     void ForwardConnectionErrors(F&& fn);
     // "Disconnected from database..." when not connected.
     bool RequireConnected();
+    // Reports the failure of the current statement; when it cut the
+    // connection, reports the loss instead and ends the run.
+    void ReportFailure(const std::string& message, bool wasConnected);
 
     TDBCCustomConnection* connection_ = nullptr;
     std::unique_ptr<TDBCQuery> query_;
@@ -118,6 +131,7 @@ protected:
     std::unique_ptr<std::ifstream> blobFile_;
     uint64_t blobFileSize_ = 0;
     std::string blobBuffer_;
+    bool lost_ = false;
 
 private:
     bool runGroupStatement(int index, std::string& failedAt);

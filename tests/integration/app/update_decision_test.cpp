@@ -14,14 +14,7 @@ using namespace vantiro;
 namespace {
 
 void WriteModule(const std::filesystem::path& Path, uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionResource res;
-    res.Major = A;
-    res.Minor = B;
-    res.Release = C;
-    res.Build = D;
-    res.Translations = {{0x0416, 1252}};
-    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    petest::WriteFile(Path.string(), petest::BuildPE(res));
+    petest::WriteFile(Path.string(), petest::Module(A, B, C, D));
 }
 
 }  // namespace

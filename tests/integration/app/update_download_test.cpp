@@ -478,17 +478,7 @@ TEST_F(DownloadStepTest, TheDatabasePackageFollowsTheInstalledVersion) {
 
 namespace {
 
-std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionResource res;
-    res.Major = A;
-    res.Minor = B;
-    res.Release = C;
-    res.Build = D;
-    res.Translations = {{0x0416, 1252}};
-    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    petest::Bytes b = petest::BuildPE(res);
-    return std::string(b.begin(), b.end());
-}
+std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) { return petest::ModuleText(A, B, C, D); }
 
 // A database package whose script records Version on its last line.
 std::string PackageOf(const net_test::TScratchDir& Dir, const std::string& Version) {

@@ -16,16 +16,7 @@ using net_test::Cp1252;
 
 namespace {
 
-petest::Bytes Module(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionResource res;
-    res.Major = A;
-    res.Minor = B;
-    res.Release = C;
-    res.Build = D;
-    res.Translations = {{0x0416, 1252}};
-    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    return petest::BuildPE(res);
-}
+using petest::Module;
 
 std::string AsString(const petest::Bytes& B) { return std::string(B.begin(), B.end()); }
 

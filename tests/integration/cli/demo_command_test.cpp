@@ -132,7 +132,7 @@ TEST_F(DemoCommand, FromAPlainCopyTheEmployeeUpgradeConverges) {
     EXPECT_GT(fs::file_size(out / "backup/employee.gbk"), 0u);
     EXPECT_EQ(LineValue(d.Out, "Script"), (out / "upgrade.sql").string()) << d.Out;
     EXPECT_EQ(LineValue(d.Out, "Log"), (out / "upgrade.log").string()) << d.Out;
-    EXPECT_NE(ReadBytes(out / "upgrade.sql").find("UPDATE EMPLOYEE SET IBCTEMP = CAST(PHONE_EXT AS SMALLINT)"),
+    EXPECT_NE(ReadBytes(out / "upgrade.sql").find("UPDATE EMPLOYEE SET IBC$N_PHONE_EXT = CAST(PHONE_EXT AS SMALLINT)"),
               std::string::npos);
 
     // The rows of demo/employee-rows.sql after the upgrade: their Windows-1252

@@ -42,17 +42,7 @@ std::string SignedVersion(const fs::path& File, const vantiro::TPublicKey& Key) 
     return sig.Version;
 }
 
-std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) {
-    petest::VersionResource res;
-    res.Major = A;
-    res.Minor = B;
-    res.Release = C;
-    res.Build = D;
-    res.Translations = {{0x0416, 1252}};
-    res.Tables = {{u"041604E4", {{u"FileVersion", u"x"}}}};
-    petest::Bytes b = petest::BuildPE(res);
-    return std::string(b.begin(), b.end());
-}
+std::string ModuleOf(uint16_t A, uint16_t B, uint16_t C, uint16_t D) { return petest::ModuleText(A, B, C, D); }
 
 // What each kind of file is signed as: its version resource, the version line of
 // the package's script, or --file-version for a file without a version of its own.

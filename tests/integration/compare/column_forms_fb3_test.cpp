@@ -115,7 +115,7 @@ TEST(Fb3TypeChange, ACopyWhoseDataDoesNotFitIsUndoneAndLeavesTheTableAsItWas) {
     ASSERT_TRUE(cmp.Run(db, "SET SQL DIALECT 3;\n" + Schema("VARCHAR(5)"))) << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_EQ(run.Failed.size(), 1u) << run.Text();
-    EXPECT_NE(run.Failed[0].find("UPDATE T SET IBCTEMP"), std::string::npos) << run.Text();
+    EXPECT_NE(run.Failed[0].find("UPDATE T SET IBC$N_N"), std::string::npos) << run.Text();
     EXPECT_FALSE(run.Skipped.empty());
     EXPECT_EQ(run.UndoRun.size(), 2u) << run.Text();  // the temporary column dropped, the trigger active again
 
@@ -171,7 +171,7 @@ TEST(Fb3TypeChange, TheExecutorRunsTheCopyAndUndoesOneThatDoesNotFit) {
             EXPECT_GT(exec.SkippedCount, 0);
             EXPECT_EQ(db.Rows("SELECT ID, N, Z FROM T ORDER BY ID"), rows);
             EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'T' AND "
-                                "RDB$FIELD_NAME = 'IBCTEMP'"),
+                                "RDB$FIELD_NAME STARTING WITH 'IBC$'"),
                       "0");
         }
         EXPECT_EQ(db.Scalar("SELECT RDB$TRIGGER_INACTIVE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'T_BU'"), "0");

@@ -55,8 +55,9 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
     EXPECT_EQ(text.rfind("SET BAIL ON;\r\n", 0), 0u) << text;
     for (const char* part :
          {"CREATE TABLE NOVA(X INTEGER);", "ALTER TABLE CLIENTE ADD UF CHAR(2);",
-          "ALTER TABLE CLIENTE ALTER COLUMN CIDADE TYPE VARCHAR(60);", "ALTER TABLE CLIENTE ADD IBCTEMP VARCHAR(20);",
-          "UPDATE CLIENTE SET IBCTEMP = CAST(NOME AS VARCHAR(20));", "/* Data check: CLIENTE.NOME changes from",
+          "ALTER TABLE CLIENTE ALTER COLUMN CIDADE TYPE VARCHAR(60);",
+          "ALTER TABLE CLIENTE ADD IBC$N_NOME VARCHAR(20);",
+          "UPDATE CLIENTE SET IBC$N_NOME = CAST(NOME AS VARCHAR(20));", "/* Data check: CLIENTE.NOME changes from",
           "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;", "DROP TABLE SOBRA;",
           "ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
@@ -77,7 +78,7 @@ TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
     EXPECT_NE(r.Out.find("/* not yet supported: the change of T(N) needs computed column T(C) dropped and re-created"),
               std::string::npos)
         << r.Out;
-    EXPECT_EQ(r.Out.find("IBCTEMP"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("IBC$N_"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
 }
 

@@ -116,7 +116,7 @@ TEST(DomainsFb3, ShrinkWhoseDataDoesNotFitChangesNothing) {
     ASSERT_TRUE(cmp.Run(db, script)) << cmp.ReadError;
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());
     ASSERT_EQ(run.Failed.size(), 1u) << run.Text();
-    EXPECT_NE(run.Failed[0].find("UPDATE T SET IBCTEMP = NOME"), std::string::npos) << run.Text();
+    EXPECT_NE(run.Failed[0].find("UPDATE T SET IBC$N_NOME = NOME"), std::string::npos) << run.Text();
     EXPECT_NE(run.Failed[0].find("truncation"), std::string::npos) << run.Text();
     EXPECT_FALSE(run.Skipped.empty());
     EXPECT_EQ(run.UndoRun.size(), 3u) << run.Text();

@@ -131,7 +131,7 @@ TEST(TableForm, ColumnCharacterSet) {
     cmp.Comparer.IBServerOptions().IBCompareOptions.FldCharsetCompare = true;
     ASSERT_TRUE(cmp.Run(db, script)) << cmp.ReadError;
     ASSERT_FALSE(cmp.Changes().empty());
-    EXPECT_NE(cmptest_join(cmp.Changes()).find("[ALTER TABLE T ADD IBCTEMP VARCHAR(10) CHARACTER SET UTF8]"),
+    EXPECT_NE(cmptest_join(cmp.Changes()).find("[ALTER TABLE T ADD IBC$N_N VARCHAR(10) CHARACTER SET UTF8]"),
               std::string::npos)
         << cmptest_join(cmp.Changes());
     cmpfb::TRunResult run = cmpfb::RunList(*db.Conn, cmp.List());

@@ -125,7 +125,7 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
     d->Description = "x";
     run.Add("UPDATE T SET NAME = 'dois'", TStatementType::Update, "T", okTable, saUpdate);
     run.Add("ALTER TABLE T DROP NAME", TStatementType::Statement, "NAME", okColumn, saDrop, "T");
-    // A CONNECT further on attaches again and the run goes on.
+    // Not even a CONNECT further on is tried: the next run starts afresh.
     run.Add(connectText(env, db.TcpName), TStatementType::Connect);
     run.Add("CREATE TABLE E (X INTEGER)", TStatementType::Statement, "E", okTable, saCreate);
     // After the first table, the server drops the executor's attachment.
@@ -145,18 +145,21 @@ TEST(ExecConnection, LostConnectionInTheMiddleOfARun) {
         killer.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + id);
     };
     EXPECT_FALSE(run.Exec.Execute());
-    // The statement that met the dead attachment fails with the server's
-    // message; every statement after it is refused without a server call.
-    ASSERT_EQ(run.Errors.size(), 4u) << run.AllErrors();
+    // The statement that met the dead attachment fails with one message, the
+    // loss and the server's words; the run ends there.
+    ASSERT_EQ(run.Errors.size(), 1u) << run.AllErrors();
+    EXPECT_EQ(run.Errors[0].rfind(std::string(dbc::ConnectionLostText) + ": ", 0), 0u) << run.Errors[0];
     EXPECT_NE(run.Errors[0].find("connection shutdown"), std::string::npos) << run.Errors[0];
-    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(run.Errors[i], "Disconnected from database...");
-    EXPECT_EQ(run.Exec.ErrorCount, 4);
-    EXPECT_EQ(run.Log.back(), "< Script executed: 4 errors... >");
+    EXPECT_TRUE(run.Exec.ConnectionLost());
+    EXPECT_EQ(run.Exec.ErrorCount, 1);
+    EXPECT_EQ(run.CountLog("< Connection lost: run stopped >"), 1) << run.AllLog();
+    EXPECT_EQ(run.CountLogPrefix("< Exec SQL >"), 2) << run.AllLog();
+    EXPECT_EQ(run.Log.back(), "< Script executed: 1 errors... >");
     EXPECT_FALSE(run.Conn.GetConnected());
     EXPECT_EQ(Rows(env, db.TcpName,
                    "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('A','B','E') "
                    "ORDER BY 1"),
-              "A\nE\n");
+              "A\n");
     EXPECT_EQ(Rows(env, db.TcpName, "SELECT ID, NAME FROM T"), "1|um\n");
 }
 

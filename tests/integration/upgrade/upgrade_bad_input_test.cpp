@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "convergence.h"
+#include "dbcSQL_Exec.h"
 
 namespace {
 
@@ -146,8 +147,9 @@ TEST(UpgradeDryRun, WritesTheScriptAndRunsNothing) {
 namespace {
 
 // The attachment is cut off while the copy of a narrowing runs: the statement
-// fails, every later one reports the lost connection, the program ends with
-// exit status 1 and the column's data is as before.
+// fails with the one message of a lost connection, nothing after it is tried,
+// the program ends with exit status 1 and the column's data is as before; the
+// next run finishes the change with every value.
 TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
@@ -176,7 +178,7 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
             if (!copying)
                 copying = c.Scalar(
                               "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A' AND "
-                              "RDB$FIELD_NAME = 'IBCTEMP'") != "0";
+                              "RDB$FIELD_NAME = 'IBC$N_N'") != "0";
             if (copying) {
                 const char* others =
                     "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
@@ -200,15 +202,33 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
     ASSERT_TRUE(cut) << "the copy ended before the attachment could be cut";
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
     const std::string text = convergence::Slurp(log);
-    EXPECT_NE(text.find("Disconnected from database..."), std::string::npos) << text;
+    EXPECT_NE(text.find(dbc::ConnectionLostText), std::string::npos) << text;
+    EXPECT_EQ(text.find("Disconnected from database..."), std::string::npos) << text;
+    EXPECT_EQ(text.find("< Undo >"), std::string::npos) << text;
     EXPECT_NE(r.Out.find("Upgrade failed: "), std::string::npos) << r.Out;
-    fb_test::TFbConn conn(env, db.TcpName);
-    conn.Conn.SetConnected(true);
-    EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A WHERE N = 'nome ' || ID"), "400000");
-    EXPECT_EQ(conn.Scalar("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
-                          "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'A' AND "
-                          "R.RDB$FIELD_NAME = 'N'"),
-              "40");
+    EXPECT_NE(r.Out.find(", 1 failed, "), std::string::npos) << r.Out;
+    {
+        fb_test::TFbConn conn(env, db.TcpName);
+        conn.Conn.SetConnected(true);
+        EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A WHERE N = 'nome ' || ID"), "400000");
+        EXPECT_EQ(conn.Scalar("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                              "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'A' AND "
+                              "R.RDB$FIELD_NAME = 'N'"),
+                  "40");
+    }
+
+    const std::string log2 = convergence::TempFile("upg_lost_again", ".log");
+    const auto again = convergence::RunCli(
+        env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log2 + "'");
+    EXPECT_EQ(again.Exit, 0) << again.Out << again.Err << convergence::Slurp(log2);
+    EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
+    fb_test::TFbConn after(env, db.TcpName);
+    after.Conn.SetConnected(true);
+    EXPECT_EQ(after.Scalar("SELECT COUNT(*) FROM A WHERE N = 'nome ' || ID"), "400000");
+    EXPECT_EQ(after.Scalar("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON "
+                           "F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'A' AND "
+                           "R.RDB$FIELD_NAME = 'N'"),
+              "20");
 }
 
 }  // namespace

@@ -216,11 +216,13 @@ const Case kCases[] = {
      "CREATE TABLE T (ID INTEGER, N VARCHAR(20) DEFAULT 'x' NOT NULL, Z INTEGER);\n" FB3_TRIGGER_AND_GRANT,
      {"/* Data check: T.N changes from VARCHAR(40) to VARCHAR(20) through a copy; a row whose value does not convert "
       "makes the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE CHAR_LENGTH(N) > 20 */",
-      "ALTER TABLE T ADD IBCTEMP VARCHAR(20) DEFAULT 'x'", "ALTER TRIGGER T_BU INACTIVE",
-      "UPDATE T SET IBCTEMP = CAST(N AS VARCHAR(20))", "ALTER TRIGGER T_BU ACTIVE", "ALTER TABLE T DROP N",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N SET NOT NULL",
-      "ALTER TABLE T ALTER COLUMN N POSITION 2", "GRANT UPDATE (N) ON T TO U1", "COMMENT ON COLUMN T.N IS\r\n'nome'",
-      "ALTER TABLE T DROP IBCTEMP", "ALTER TRIGGER T_BU ACTIVE", "--"}},
+      "ALTER TABLE T ADD IBC$N_N VARCHAR(20) DEFAULT 'x'", "ALTER TRIGGER T_BU INACTIVE",
+      "UPDATE T SET IBC$N_N = CAST(N AS VARCHAR(20))", "ALTER TRIGGER T_BU ACTIVE",
+      "ALTER TABLE T ALTER COLUMN N DROP NOT NULL", "ALTER TABLE T ALTER COLUMN N TO IBC$O_N",
+      "ALTER TABLE T ALTER COLUMN IBC$N_N TO N", "ALTER TABLE T ALTER COLUMN N POSITION 2",
+      "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 4", "ALTER TABLE T DROP IBC$O_N",
+      "ALTER TABLE T ALTER COLUMN N SET NOT NULL", "COMMENT ON COLUMN T.N IS\r\n'nome'", "ALTER TABLE T DROP IBC$N_N",
+      "ALTER TRIGGER T_BU ACTIVE", "--"}},
     {"Fb3IntegerToSmallintThroughATemporaryColumn",
      st_FireBird_3x,
      true,
@@ -228,9 +230,10 @@ const Case kCases[] = {
      "CREATE TABLE T (N SMALLINT);",
      {"/* Data check: T.N changes from INTEGER to SMALLINT through a copy; a row whose value does not convert makes "
       "the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE N NOT BETWEEN -32768 AND 32767 */",
-      "ALTER TABLE T ADD IBCTEMP SMALLINT", "UPDATE T SET IBCTEMP = CAST(N AS SMALLINT)", "ALTER TABLE T DROP N",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N POSITION 1",
-      "ALTER TABLE T DROP IBCTEMP", "--"}},
+      "ALTER TABLE T ADD IBC$N_N SMALLINT", "UPDATE T SET IBC$N_N = CAST(N AS SMALLINT)",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 1", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 2",
+      "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "--"}},
     {"Fb3IntegerToSmallintUnderAView",
      st_FireBird_3x,
      true,
@@ -239,10 +242,11 @@ const Case kCases[] = {
      {"DROP VIEW V",
       "/* Data check: T.N changes from INTEGER to SMALLINT through a copy; a row whose value does not convert makes "
       "the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE N NOT BETWEEN -32768 AND 32767 */",
-      "ALTER TABLE T ADD IBCTEMP SMALLINT", "UPDATE T SET IBCTEMP = CAST(N AS SMALLINT)", "ALTER TABLE T DROP N",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N POSITION 1",
-      "ALTER TABLE T DROP IBCTEMP", "--", "/* Create Views... */", "/* Create view: V (ViwData.CreateDependDef) */",
-      "CREATE VIEW V(\r\nN)\r\n AS \r\nSELECT N FROM T", "--"}},
+      "ALTER TABLE T ADD IBC$N_N SMALLINT", "UPDATE T SET IBC$N_N = CAST(N AS SMALLINT)",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 1", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 2",
+      "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "--", "/* Create Views... */",
+      "/* Create view: V (ViwData.CreateDependDef) */", "CREATE VIEW V(\r\nN)\r\n AS \r\nSELECT N FROM T", "--"}},
     {"Fb3BlobSubTypeThroughATemporaryColumn",
      st_FireBird_3x,
      true,
@@ -251,9 +255,10 @@ const Case kCases[] = {
      {"/* Data check: T.N changes from BLOB SEGMENT SIZE 80 to BLOB SUB_TYPE 1 SEGMENT SIZE 80 through a copy; a "
       "row whose value does not convert makes the copy fail and the change is undone. Rows to check: SELECT * FROM "
       "T WHERE N IS NOT NULL */",
-      "ALTER TABLE T ADD IBCTEMP BLOB SUB_TYPE 1 SEGMENT SIZE 80", "UPDATE T SET IBCTEMP = CAST(N AS BLOB SUB_TYPE 1)",
-      "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "ALTER TABLE T ALTER COLUMN N POSITION 1",
-      "ALTER TABLE T DROP IBCTEMP", "--"}},
+      "ALTER TABLE T ADD IBC$N_N BLOB SUB_TYPE 1 SEGMENT SIZE 80", "UPDATE T SET IBC$N_N = CAST(N AS BLOB SUB_TYPE 1)",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 1", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 2",
+      "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "--"}},
     {"Fb3IntegerToBigint",
      st_FireBird_3x,
      true,
@@ -431,8 +436,8 @@ TEST(TableChange, TheTemporaryColumnCopyIsOneGroupWithItsUndoStatements) {
     }
     ASSERT_EQ(groups.size(), 2u);  // one per table, each its own number
     EXPECT_NE(groups[0], groups[1]);
-    EXPECT_EQ(cmptest::Joined(undo), cmptest::Joined({"ALTER TABLE T DROP IBCTEMP", "ALTER TRIGGER T_BU ACTIVE",
-                                                      "ALTER TABLE U DROP IBCTEMP"}));
+    EXPECT_EQ(cmptest::Joined(undo), cmptest::Joined({"ALTER TABLE T DROP IBC$N_N", "ALTER TRIGGER T_BU ACTIVE",
+                                                      "ALTER TABLE U DROP IBC$N_M"}));
 }
 
 }  // namespace

@@ -134,20 +134,27 @@ const Case kCases[] = {
       "CHAR_LENGTH(N) > 10 Rows to check: SELECT COUNT(*) FROM T WHERE CHAR_LENGTH(M) > 10 Rows to check: "
       "SELECT COUNT(*) FROM U WHERE CHAR_LENGTH(D2) > 10 */",
       "CREATE DOMAIN IBC$D AS VARCHAR(10) DEFAULT 'x'",
-      "ALTER TABLE T ADD IBCTEMP IBC$D",
-      "ALTER TABLE T ADD IBCTEMP2 IBC$D",
-      "ALTER TABLE U ADD IBCTEMP IBC$D",
-      "UPDATE T SET IBCTEMP = N, IBCTEMP2 = M",
-      "UPDATE U SET IBCTEMP = D2",
-      "ALTER TABLE T DROP N",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
+      "ALTER TABLE T ADD IBC$N_N IBC$D",
+      "ALTER TABLE T ADD IBC$N_M IBC$D",
+      "ALTER TABLE U ADD IBC$N_D2 IBC$D",
+      "UPDATE T SET IBC$N_N = N, IBC$N_M = M",
+      "UPDATE U SET IBC$N_D2 = D2",
+      "ALTER TABLE T ALTER COLUMN N DROP NOT NULL",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N",
+      "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
       "ALTER TABLE T ALTER COLUMN N POSITION 2",
-      "ALTER TABLE T DROP M",
-      "ALTER TABLE T ALTER COLUMN IBCTEMP2 TO M",
+      "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 6",
+      "ALTER TABLE T DROP IBC$O_N",
+      "ALTER TABLE T ALTER COLUMN M TO IBC$O_M",
+      "ALTER TABLE T ALTER COLUMN IBC$N_M TO M",
       "ALTER TABLE T ALTER COLUMN M POSITION 3",
-      "ALTER TABLE U DROP D2",
-      "ALTER TABLE U ALTER COLUMN IBCTEMP TO D2",
+      "ALTER TABLE T ALTER COLUMN IBC$O_M POSITION 5",
+      "ALTER TABLE T DROP IBC$O_M",
+      "ALTER TABLE U ALTER COLUMN D2 TO IBC$O_D2",
+      "ALTER TABLE U ALTER COLUMN IBC$N_D2 TO D2",
       "ALTER TABLE U ALTER COLUMN D2 POSITION 1",
+      "ALTER TABLE U ALTER COLUMN IBC$O_D2 POSITION 2",
+      "ALTER TABLE U DROP IBC$O_D2",
       "DROP DOMAIN D",
       "CREATE DOMAIN D AS VARCHAR(10) DEFAULT 'x'",
       "ALTER TABLE T ALTER COLUMN N TYPE D",
@@ -156,9 +163,9 @@ const Case kCases[] = {
       "ALTER TABLE U ALTER COLUMN D2 TYPE D",
       "DROP DOMAIN IBC$D",
       "COMMENT ON COLUMN T.M IS\r\n'eme'",
-      "ALTER TABLE U DROP IBCTEMP",
-      "ALTER TABLE T DROP IBCTEMP2",
-      "ALTER TABLE T DROP IBCTEMP",
+      "ALTER TABLE U DROP IBC$N_D2",
+      "ALTER TABLE T DROP IBC$N_M",
+      "ALTER TABLE T DROP IBC$N_N",
       "DROP DOMAIN IBC$D"}},
     {"Fb3NotNullDomainShrinks",
      st_FireBird_3x,
@@ -168,11 +175,12 @@ const Case kCases[] = {
      {"/* Data check: domain D changes from INTEGER to SMALLINT through a new domain; a value that does not "
       "convert makes the copy fail and the change is undone. Rows to check: SELECT COUNT(*) FROM T WHERE N IS NOT "
       "NULL */",
-      "CREATE DOMAIN IBC$D AS SMALLINT", "ALTER TABLE T ADD IBCTEMP IBC$D", "UPDATE T SET IBCTEMP = N",
-      "ALTER DOMAIN IBC$D SET NOT NULL", "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
-      "ALTER TABLE T ALTER COLUMN N POSITION 2", "DROP DOMAIN D", "CREATE DOMAIN D AS SMALLINT",
-      "ALTER TABLE T ALTER COLUMN N TYPE D", "ALTER DOMAIN D SET NOT NULL", "DROP DOMAIN IBC$D",
-      "ALTER TABLE T DROP IBCTEMP", "DROP DOMAIN IBC$D"}},
+      "CREATE DOMAIN IBC$D AS SMALLINT", "ALTER TABLE T ADD IBC$N_N IBC$D", "UPDATE T SET IBC$N_N = N",
+      "ALTER DOMAIN IBC$D SET NOT NULL", "ALTER TABLE T ALTER COLUMN N TO IBC$O_N",
+      "ALTER TABLE T ALTER COLUMN IBC$N_N TO N", "ALTER TABLE T ALTER COLUMN N POSITION 2",
+      "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 3", "ALTER TABLE T DROP IBC$O_N", "DROP DOMAIN D",
+      "CREATE DOMAIN D AS SMALLINT", "ALTER TABLE T ALTER COLUMN N TYPE D", "ALTER DOMAIN D SET NOT NULL",
+      "DROP DOMAIN IBC$D", "ALTER TABLE T DROP IBC$N_N", "DROP DOMAIN IBC$D"}},
     {"Fb3NoCastBetweenTheTypes",
      st_FireBird_3x,
      true,
@@ -310,7 +318,7 @@ TEST(Domains, ShrinkThroughANewDomainIsOneGuardedGroup) {
         EXPECT_EQ(st->Group, group) << st->Text();
         if (st->Undo) undo.push_back(st->Text());
     }
-    EXPECT_EQ(cmptest::Joined(undo), cmptest::Joined({"ALTER TABLE T DROP IBCTEMP", "DROP DOMAIN IBC$D"}));
+    EXPECT_EQ(cmptest::Joined(undo), cmptest::Joined({"ALTER TABLE T DROP IBC$N_N", "DROP DOMAIN IBC$D"}));
     ASSERT_EQ(c.comparer.DataWarnings.size(), 1u);
 }
 
@@ -374,7 +382,7 @@ TEST(Domains, Fb3ShrinkEmptiesTheProceduresAndTriggersThatUseTheDomain) {
                                " BEGIN SUSPEND; END",
                                "/* Empty Q for the change of domain D */", "ALTER PROCEDURE Q AS\r\n BEGIN EXIT; END",
                                "ALTER TRIGGER TR\r\n AS Declare variable I integer;\r\nBEGIN I = 0; END",
-                               "CREATE DOMAIN IBC$D AS VARCHAR(10)", "ALTER TABLE T ADD IBCTEMP IBC$D"}));
+                               "CREATE DOMAIN IBC$D AS VARCHAR(10)", "ALTER TABLE T ADD IBC$N_N IBC$D"}));
     // The script's procedures and trigger wait for their bodies.
     EXPECT_TRUE(c.comparer.MasterObjs()->FindProcedure("P")->NeedsBody);
     EXPECT_TRUE(c.comparer.MasterObjs()->FindProcedure("Q")->NeedsBody);

@@ -267,17 +267,18 @@ TEST(ViewsAndTriggers, Fb3ColumnCopiedUnderATrigger) {
     const char* trg = TRG("ACTIVE", "BEFORE UPDATE", "0", "BEGIN NEW.N = UPPER(NEW.N); END");
     ASSERT_TRUE(c.Run(std::string(TBL) + trg,
                       std::string("CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, N VARCHAR(10));\n") + trg));
-    EXPECT_EQ(cmptest::Joined(c.Body()),
-              cmptest::Joined({std::string("ALTER TRIGGER TR\r\n") + kStub,
-                               "/* Data check: T.N changes from VARCHAR(20) to VARCHAR(10) through a copy; a row whose "
-                               "value does not convert makes the copy fail and the change is undone. Rows to check: "
-                               "SELECT * FROM T WHERE CHAR_LENGTH(N) > 10 */",
-                               "ALTER TABLE T ADD IBCTEMP VARCHAR(10)", "ALTER TRIGGER TR INACTIVE",
-                               "UPDATE T SET IBCTEMP = CAST(N AS VARCHAR(10))", "ALTER TRIGGER TR ACTIVE",
-                               "ALTER TABLE T DROP N", "ALTER TABLE T ALTER COLUMN IBCTEMP TO N",
-                               "ALTER TABLE T ALTER COLUMN N POSITION 3", "ALTER TABLE T DROP IBCTEMP",
-                               "ALTER TRIGGER TR ACTIVE", "--", "/* Alter exist trigger... */",
-                               "ALTER TRIGGER TR\r\nAS BEGIN NEW.N = UPPER(NEW.N); END"}));
+    EXPECT_EQ(
+        cmptest::Joined(c.Body()),
+        cmptest::Joined({std::string("ALTER TRIGGER TR\r\n") + kStub,
+                         "/* Data check: T.N changes from VARCHAR(20) to VARCHAR(10) through a copy; a row whose "
+                         "value does not convert makes the copy fail and the change is undone. Rows to check: "
+                         "SELECT * FROM T WHERE CHAR_LENGTH(N) > 10 */",
+                         "ALTER TABLE T ADD IBC$N_N VARCHAR(10)", "ALTER TRIGGER TR INACTIVE",
+                         "UPDATE T SET IBC$N_N = CAST(N AS VARCHAR(10))", "ALTER TRIGGER TR ACTIVE",
+                         "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+                         "ALTER TABLE T ALTER COLUMN N POSITION 3", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 4",
+                         "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "ALTER TRIGGER TR ACTIVE", "--",
+                         "/* Alter exist trigger... */", "ALTER TRIGGER TR\r\nAS BEGIN NEW.N = UPPER(NEW.N); END"}));
     EXPECT_TRUE(c.comparer.Unsupported().empty()) << cmptest::Joined(c.comparer.Unsupported());
 }
 
