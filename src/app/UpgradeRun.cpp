@@ -297,6 +297,10 @@ TExecution ExecuteAndVerify(TSchemaComparison& Run, const TComparisonInput& Inpu
     Run.Conn.OnErrorMessage = connErrors;
     r.Failed = static_cast<int>(failedStatements.size()) + otherErrors;
     r.Skipped = Run.List.SkippedCount;
+    // The run ended at a lost connection: the next run recovers, and a
+    // comparison now would only list what it left undone.
+    r.ConnectionLost = Run.List.ConnectionLost();
+    if (r.ConnectionLost) return r;
 
     // Verify: read and compare once more; what still differs is a failure.
     if (Hooks.OnVerifying) Hooks.OnVerifying();

@@ -67,6 +67,7 @@ struct TExecution {
     int Failed = 0;     // failed statements and other execution errors
     int Skipped = 0;
     bool Cancelled = false;                 // the progress callback stopped the execution (counted in Failed)
+    bool ConnectionLost = false;            // the execution ended at a lost connection; not verified
     bool Verified = false;                  // a new comparison found nothing left to change
     std::vector<std::string> StillDiffers;  // what that comparison still found
     double ExecSeconds = 0, VerifyReadSeconds = 0, VerifyCompareSeconds = 0;

@@ -205,6 +205,8 @@ TEST(UpgradeBadInput, LostConnectionMidRunFailsCleanly) {
     EXPECT_NE(text.find(dbc::ConnectionLostText), std::string::npos) << text;
     EXPECT_EQ(text.find("Disconnected from database..."), std::string::npos) << text;
     EXPECT_EQ(text.find("< Undo >"), std::string::npos) << text;
+    // Not compared again: the next run recovers what the cut left.
+    EXPECT_EQ((r.Out + r.Err + text).find("still differs"), std::string::npos) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("Upgrade failed: "), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(", 1 failed, "), std::string::npos) << r.Out;
     {
