@@ -106,14 +106,16 @@ echo "== Upgrade: upgrade --backup ${OUT#"$ROOT"/}/backup"
 status=0
 "$CLI" upgrade --backup "$OUT/backup" --script "$NEWER" --database "$DB" --log "$OUT/upgrade.log" \
   >"$OUT/upgrade.out" 2>"$OUT/upgrade.err" || status=$?
-# The copies through a temporary column in short; the other data warnings are
+# The copies through a temporary column; the rows at risk that the check above
+# showed already (the upgrade counts them again before it runs, and warns) are
 # in the log; everything else the program said (errors, what still differs)
 # as it stands.
-sed -n 's/^vantiro-update: warning: Data check: \(.*\) through a copy.*/   copy: \1/p' "$OUT/upgrade.err"
+sed -n 's/^copy: /   copy: /p' "$OUT/upgrade.out"
 grep -v '^vantiro-update: warning: Data check: ' "$OUT/upgrade.err" >&2 || true
 # The summary line, then the backup (from the log, unless the program named
 # it already) beside the script and the log.
-sed -n '1p' "$OUT/upgrade.out"
-grep -q '^Backup: ' "$OUT/upgrade.out" || grep -a '^Backup: ' "$OUT/upgrade.log" | tr -d '\r' || true
-sed -n '2,$p' "$OUT/upgrade.out"
+grep -v '^copy: ' "$OUT/upgrade.out" >"$OUT/upgrade.summary" || true
+sed -n '1p' "$OUT/upgrade.summary"
+grep -q '^Backup: ' "$OUT/upgrade.summary" || grep -a '^Backup: ' "$OUT/upgrade.log" | tr -d '\r' || true
+sed -n '2,$p' "$OUT/upgrade.summary"
 exit "$status"

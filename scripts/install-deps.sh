@@ -13,6 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libzip-dev libsimpleini-dev libcli11-dev libfmt-dev
   # the allocator the programs are linked with
   libjemalloc-dev
+  # the tests' JSON parser (header-only), and the browser that renders the upgrade report
+  nlohmann-json3-dev chromium
   python3
   # the Windows build (scripts/build-windows.sh): cross compiler, Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix wine64 googletest

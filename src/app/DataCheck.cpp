@@ -69,8 +69,10 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
 struct TCounter {
     TSchemaComparison& run;
     std::vector<TDataFinding> found;
+    int checks = 0;
 
     void Count(const std::string& object, const std::string& what, const std::string& query, bool refusalIsRow) {
+        ++checks;
         TDataFinding f{object, what, query, 0, ""};
         std::string error;
         auto previous = run.Conn.OnErrorMessage;
@@ -111,7 +113,14 @@ std::string QuoteId(const std::string& name) {
     return r + "\"";
 }
 
-std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
+std::string FindingText(const TDataFinding& f) {
+    if (!f.Error.empty() && f.Rows >= 0)
+        return f.Object + ": the count failed (" + f.What + "): " + f.Query + ": " + f.Error;
+    return f.Object + ": " + (f.Rows < 0 ? std::string("at least 1 row") : std::to_string(f.Rows) + " rows") + " (" +
+           f.What + "): " + f.Query;
+}
+
+std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
     TCounter counter{run, {}};
     const dbc::TObjs& m = *run.Master.Objs;
     const dbc::TObjs& t = *run.Target.Objs;
@@ -286,6 +295,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run) {
         }
         counter.Count(object, "orphans under a new foreign key to " + K->RefTable, query, false);
     }
+    if (checks) *checks = counter.checks;
     return counter.found;
 }
 

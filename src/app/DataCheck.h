@@ -19,8 +19,13 @@ struct TDataFinding {
     std::string Error;   // the server's message when the query itself failed
 };
 
-// Findings with rows (or a query that failed); empty when every change can succeed.
-std::vector<TDataFinding> CheckData(TSchemaComparison& run);
+// Findings with rows (or a query that failed); empty when every change can
+// succeed. checks, when given, gets the number of counts made (one per
+// change that rows can make fail or lose data).
+std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks = nullptr);
+
+// "OBJECT: 3 rows (why): QUERY", or "OBJECT: the count failed (why): QUERY: ERROR".
+std::string FindingText(const TDataFinding& finding);
 
 // A name between double quotes, embedded quotes doubled.
 std::string QuoteId(const std::string& name);

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "DeploymentSettings.h"
 #include "dbcIBDatabaseExtract.h"
+#include "dbcIbExParser.h"
 #include "dbcIBScriptExtract.h"
 #include "dbcSchemaDifferences.h"
 #include "dbcSQL_Exec.h"
@@ -115,9 +117,10 @@ bool TSchemaComparison::Read() {
     const auto start = std::chrono::steady_clock::now();
     FirstError.clear();
     {
+        std::error_code ec;
         std::ifstream probe(input_.Script, std::ios::binary);
-        if (!probe) {
-            FirstError = input_.Script + ": cannot read the file";
+        if (std::filesystem::is_directory(input_.Script, ec) || !probe) {
+            FirstError = input_.Script + (probe ? ": is a folder" : ": cannot read the file");
             Report(FirstError, true);
             return false;
         }
@@ -139,7 +142,15 @@ bool TSchemaComparison::Read() {
     if (OnLogLine) masterExtract.SetOnLogNextLine(OnLogLine);
     masterExtract.FileNames = {input_.Script};
     Master.Objs->IBServerOptions.SQLServerVersion = Version;
+    // As isql does: a script that sets no dialect is read in the database's.
+    const int databaseDialect = Target.Objs->IBServerOptions.SQLDialect();
+    if (auto* parser = masterExtract.IbParser()) parser->DefaultSQLDialect = databaseDialect;
     const bool masterRead = masterExtract.ExtractDatabase();
+    DialectAssumed = masterExtract.IbParser() && !masterExtract.IbParser()->DialectStated();
+    if (masterRead && DialectAssumed)
+        Report(input_.Script + ": note: the script sets no SQL dialect; SQL dialect " +
+                   std::to_string(databaseDialect) + " of the database assumed",
+               true);
     const int masterErrors = lines_.Errors;
     if (FirstError.empty()) FirstError = lines_.FirstError;
     ReadSeconds = SecondsSince(start);
@@ -207,8 +218,9 @@ bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
     return same;
 }
 
-void TSchemaComparison::PrintNotes() const {
+void TSchemaComparison::PrintNotes(bool dataWarnings) const {
     for (const auto& u : Comparer.Unsupported()) Report(u, false);
+    if (!dataWarnings) return;
     for (const auto& w : Comparer.DataWarnings) Report("warning: " + w, false);
 }
 

@@ -52,8 +52,9 @@ public:
     // goes to Differences, each naming the object and what differs. True when
     // both were read and nothing differs.
     bool Verify(std::vector<std::string>& Differences);
-    // The changes left out and the data warnings, to OnReport.
-    void PrintNotes() const;
+    // The changes left out and (unless dataWarnings is false) the comparer's
+    // data warnings, to OnReport.
+    void PrintNotes(bool dataWarnings = true) const;
     // Errors reported while comparing.
     int CompareErrors() const { return compareErrors_; }
 
@@ -72,6 +73,8 @@ public:
     // The first error of the last Read or Compare, with its position.
     std::string FirstError;
 
+    // The script set no SQL dialect and was read in the database's (Read).
+    bool DialectAssumed = false;
     double ReadSeconds = 0, CompareSeconds = 0;
     dbc::TIBSQLServerVersionType Version = dbc::st_FireBird_3x;
     dbc::TDBCConnectionFB Conn;

@@ -327,6 +327,7 @@ TUpgradeRunResult TUpgradeRun::Run(const TUpgradeRunInput& Input) {
     in.UpgradeScriptFile = Input.RunDir + "resultado.txt";
     in.ScriptLineMarking = true;
     in.LogFile = Input.RunDir + "log.txt";
+    in.ReportFile = Input.RunDir + "relatorio.html";
     in.BackupDir = Input.Backup ? Input.RunDir : std::string();
     in.RecordVersion = true;
 

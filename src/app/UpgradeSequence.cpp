@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "CheckedFile.h"
+#include "JsonOutput.h"
+#include "UpgradeReport.h"
 #include "WorkflowTexts.h"
 #include "dbcConnectionFB.h"
 #include "dbcText.h"
@@ -36,8 +40,14 @@ public:
     TUpgradeSequenceResult Go();
 
 private:
-    void Phase(TUpgradePhase P) {
-        if (h_.OnPhase) h_.OnPhase(P);
+    TUpgradeSequenceResult Steps();
+    // Also closes the time of the phase before; nullopt closes the last.
+    void Phase(std::optional<TUpgradePhase> P) {
+        const auto now = std::chrono::steady_clock::now();
+        if (phase_) r_.PhaseSeconds.push_back({*phase_, std::chrono::duration<double>(now - phaseStart_).count()});
+        phase_ = P;
+        phaseStart_ = now;
+        if (P && h_.OnPhase) h_.OnPhase(*P);
     }
     void Gauge(int MaxValue, int Value) {
         if (h_.OnGauge) h_.OnGauge(MaxValue, Value);
@@ -72,6 +82,10 @@ private:
     void CloseLog() {
         if (log_.IsOpen() && !log_.Close() && r_.LogError.empty()) r_.LogError = log_.Error();
     }
+    // "19 changes checked, 1 with rows at risk" for the summary line.
+    std::string ChecksText() const {
+        return fmt::format("{} changes checked, {} with rows at risk", r_.DataChecks, r_.Findings.size());
+    }
     bool OpenOutputs();
     bool WriteScript(TSchemaComparison& Run);
     void Summary(const TSchemaComparison& Run);
@@ -85,6 +99,10 @@ private:
     size_t firstLine_ = 0;
     TCheckedFile log_;
     std::string password_;
+    TSchemaComparison run_;
+    std::optional<TUpgradePhase> phase_;
+    bool outputsOpened_ = false;
+    std::chrono::steady_clock::time_point phaseStart_;
 };
 
 bool TSequence::OpenOutputs() {
@@ -134,14 +152,15 @@ void TSequence::Summary(const TSchemaComparison& Run) {
     const TExecution& ex = r_.Execution;
     const bool failed = r_.CompareNotes || !ex.Clean();
     r_.Summary = fmt::format(
-        "Upgrade {}: {} statements run, {} failed, {} skipped, {}; read {:.2f} s, compare {:.2f} s, execute {:.2f} s",
+        "Upgrade {}: {} statements run, {} failed, {} skipped, {}; {}; read {:.2f} s, compare {:.2f} s, execute "
+        "{:.2f} s",
         failed ? "failed" : "done", ex.Attempted - ex.Skipped, ex.Failed, ex.Skipped,
-        ex.Verified ? "verified" : "not verified", Run.ReadSeconds + ex.VerifyReadSeconds,
+        ex.Verified ? "verified" : "not verified", ChecksText(), Run.ReadSeconds + ex.VerifyReadSeconds,
         Run.CompareSeconds + ex.VerifyCompareSeconds, ex.ExecSeconds);
     Log(r_.Summary);
 }
 
-TUpgradeSequenceResult TSequence::Go() {
+TUpgradeSequenceResult TSequence::Steps() {
     {
         std::error_code ec;
         if (!in_.UpgradeScriptFile.empty() && fs::equivalent(in_.UpgradeScriptFile, in_.ScriptFile, ec))
@@ -150,8 +169,8 @@ TUpgradeSequenceResult TSequence::Go() {
     std::vector<std::string> scriptLines;
     {
         dbc::TStringList lines;
-        if (!dbc::ReadTextLines(in_.ScriptFile, lines))
-            return Stop(TUpgradeStop::usScriptNotRead, in_.ScriptFile + ": cannot read the file");
+        std::string error;
+        if (!dbc::ReadScriptLines(in_.ScriptFile, lines, error)) return Stop(TUpgradeStop::usScriptNotRead, error);
         scriptLines.assign(lines.begin(), lines.end());
     }
     const TPreScript pre = ExtractPreScript(scriptLines);
@@ -159,7 +178,7 @@ TUpgradeSequenceResult TSequence::Go() {
 
     const TComparisonInput compareInput{in_.ScriptFile, in_.DatabasePath, in_.User,
                                         in_.Password,   std::nullopt,     in_.NoConversion};
-    TSchemaComparison run;
+    TSchemaComparison& run = run_;
     run.OnReport = [this](const std::string& line, bool positioned) {
         Log(line);
         if (h_.OnReport) h_.OnReport(Masked(line), positioned);
@@ -217,6 +236,7 @@ TUpgradeSequenceResult TSequence::Go() {
     r_.ReadSeconds = run.ReadSeconds;
 
     if (!OpenOutputs()) return r_;
+    outputsOpened_ = true;
     Log("Upgrade of " + in_.DatabasePath + " to " + in_.ScriptFile);
 
     // Nothing has changed so far: a run that met this one at the start and
@@ -281,31 +301,42 @@ TUpgradeSequenceResult TSequence::Go() {
         Log(texts::EndOfComparison);
         return Stop(TUpgradeStop::usCompare, run.FirstError);
     }
-    run.PrintNotes();
+    // The comparer's data warnings say what may fail; the counts below say what will.
+    run.PrintNotes(false);
     r_.CompareNotes = !run.Comparer.Unsupported().empty();
     for (int i = 0; i < run.List.Count(); ++i) r_.Changes += ChangesDatabase(*run.List.Statements(i));
-
-    if (in_.Check) {
-        Phase(TUpgradePhase::upCheckingData);
-        r_.Findings = CheckData(run);
-        for (const auto& f : r_.Findings) {
-            const std::string count = f.Rows < 0 ? std::string("at least 1 row") : fmt::format("{} rows", f.Rows);
-            Output(f.Error.empty() || f.Rows < 0
-                       ? fmt::format("check: {}: {} ({}): {}", f.Object, count, f.What, f.Query)
-                       : fmt::format("check: {}: the count failed ({}): {}: {}", f.Object, f.What, f.Query, f.Error));
-        }
-        if (r_.Findings.empty()) Log("check: no rows would fail or lose data");
+    for (const std::string& w : run.Comparer.DataWarnings) {
+        const std::string head = "Data check: ";
+        const size_t through = w.find(" through a copy");
+        if (w.rfind(head, 0) == 0 && through != std::string::npos && w.find(" changes from ") < through)
+            r_.Copies.push_back(w.substr(head.size(), through - head.size()));
     }
+    for (const std::string& c : r_.Copies) Output("copy: " + c);
+
+    Phase(TUpgradePhase::upCheckingData);
+    r_.Findings = CheckData(run, &r_.DataChecks);
+    for (const auto& f : r_.Findings) {
+        if (in_.Check) {
+            Output("check: " + FindingText(f));
+        } else {
+            const std::string line = "warning: Data check: " + FindingText(f);
+            Log(line);
+            if (h_.OnReport) h_.OnReport(Masked(line), false);
+        }
+    }
+    Log(r_.Findings.empty() ? fmt::format("check: no rows would fail or lose data ({} changes checked)", r_.DataChecks)
+                            : fmt::format("check: {} changes checked, {} with rows that would fail or lose data",
+                                          r_.DataChecks, r_.Findings.size()));
     if (!WriteScript(run)) return r_;
-    if (!r_.Findings.empty()) {
+    if (in_.Check && !r_.Findings.empty()) {
         Output(fmt::format("Upgrade refused: {} objects have rows that would fail or lose data; nothing run",
                            r_.Findings.size()));
         return Stop(TUpgradeStop::usDataRefused);
     }
 
     if (in_.DryRun) {
-        r_.Summary = fmt::format("Dry run: {} statements written, none run; read {:.2f} s, compare {:.2f} s",
-                                 r_.Changes, run.ReadSeconds, run.CompareSeconds);
+        r_.Summary = fmt::format("Dry run: {} statements written, none run; {}; read {:.2f} s, compare {:.2f} s",
+                                 r_.Changes, ChecksText(), run.ReadSeconds, run.CompareSeconds);
         Log(r_.Summary);
         CloseLog();
         r_.Outcome = r_.Clean() ? TUpgradeOutcome::uoDone : TUpgradeOutcome::uoIncomplete;
@@ -363,6 +394,25 @@ TUpgradeSequenceResult TSequence::Go() {
     }
     CloseLog();
     r_.Outcome = r_.LogError.empty() ? TUpgradeOutcome::uoDone : TUpgradeOutcome::uoIncomplete;
+    return r_;
+}
+
+TUpgradeSequenceResult TSequence::Go() {
+    Steps();
+    Phase(std::nullopt);
+    r_.Statements = StatementRecords(run_.List);
+    r_.DataWarnings = run_.Comparer.DataWarnings;
+    r_.NotSupported = run_.Comparer.Unsupported();
+    if (!in_.ReportFile.empty() && outputsOpened_) {
+        std::ofstream out(in_.ReportFile, std::ios::binary | std::ios::trunc);
+        const std::string page = UpgradeReportHtml(in_, r_);
+        out.write(page.data(), static_cast<std::streamsize>(page.size()));
+        out.close();
+        if (!out)
+            r_.ReportError = "cannot write " + in_.ReportFile;
+        else
+            r_.ReportFile = in_.ReportFile;
+    }
     return r_;
 }
 

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataCheck.h"
+#include "JsonOutput.h"
 #include "UpgradeLock.h"
 #include "UpgradeRun.h"
 
@@ -59,12 +61,17 @@ struct TUpgradeSequenceInput {
     bool ScriptLineMarking = false;  // the window's result file: line marking, no header line
     std::string ScriptFirstLine;     // e.g. "SET BAIL ON;" for tools that know no guarded groups
     std::string LogFile;
+    // The technician's HTML report, written at the end of every run that got
+    // as far as its outputs (empty: none).
+    std::string ReportFile;
     // Append to LogFile; otherwise it is written new, starting with the lines
     // LogLines held before the run (the window's log of every run so far).
     bool LogAppend = false;
 
-    std::string BackupDir;          // empty: no backup; the .gbk lands here (private to its owner)
-    bool Check = false;             // count the rows that would fail or lose data; run nothing when any
+    std::string BackupDir;  // empty: no backup; the .gbk lands here (private to its owner)
+    // The rows that would fail or lose data are always counted before anything
+    // runs (warnings name them); with Check, nothing runs when there are any.
+    bool Check = false;
     bool DryRun = false;            // write the script, run nothing (no pre-script, no backup)
     bool RefuseWhileInUse = false;  // stop while other attachments are there
     bool RecordVersion = false;     // the window's version record after a clean run
@@ -77,6 +84,8 @@ struct TUpgradeSequenceResult {
     TAttachmentInfo Holder;                    // usLocked
     std::vector<TAttachmentInfo> Attachments;  // usInUse
     std::vector<TDataFinding> Findings;        // what the data check found
+    int DataChecks = 0;                        // the counts it made
+    std::vector<std::string> Copies;           // "T.C changes from A to B": type changes made through a copy
     std::string BackupFile;
     std::string InstalledVersion;  // CD_VERSAO after the version record
     bool PreScriptRun = false;
@@ -85,8 +94,16 @@ struct TUpgradeSequenceResult {
     int Changes = 0;            // statements of the script that change the database
     double ReadSeconds = 0, CompareSeconds = 0;
     TExecution Execution;
-    std::string LogError;  // the log could not be written whole (the run went on)
-    std::string Summary;   // the run's last line, as the log has it
+    std::string LogError;     // the log could not be written whole (the run went on)
+    std::string ReportFile;   // the report written; empty when none was
+    std::string ReportError;  // the report could not be written
+    std::string Summary;      // the run's last line, as the log has it
+    // The upgrade script's statements (with the errors of those that failed),
+    // the comparer's data warnings and the changes it left out.
+    std::vector<TStatementRecord> Statements;
+    std::vector<std::string> DataWarnings, NotSupported;
+    // How long each phase took, in the order they ran.
+    std::vector<std::pair<TUpgradePhase, double>> PhaseSeconds;
     // Done without an error: executed clean and verified, or a dry run that left nothing out.
     bool Clean() const {
         return Stop == TUpgradeStop::usNone && LogError.empty() && !CompareNotes &&

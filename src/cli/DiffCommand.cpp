@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "FormatOption.h"
+#include "JsonOutput.h"
 #include "SchemaComparison.h"
 
 namespace vantiro::cli {
@@ -18,6 +20,7 @@ CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args) {
         ->required();
     sub->add_option("-o,--output", args.output, "Write the script to this file instead of standard output");
     AddLoginOptions(sub, args.login);
+    AddFormatOption(sub, args.format);
     sub->add_option("--server-version", args.serverVersion,
                     "Server version of the comparison (default: from the database's ODS)");
     sub->add_flag("--no-conversion", args.noConversion,
@@ -45,8 +48,9 @@ int RunDiff(const DiffArgs& args) {
     dbc::TStringList script{"SET BAIL ON;"};
     run.List.WriteScript(script, false);
     std::string text = dbc::JoinLines(script) + dbc::CRLF;
+    const int exit = run.CompareErrors() == 0 && run.Comparer.Unsupported().empty() ? 0 : 1;
     if (args.output.empty()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (args.format != "json") std::fwrite(text.data(), 1, text.size(), stdout);
     } else {
         std::ofstream out(args.output, std::ios::binary);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -55,7 +59,27 @@ int RunDiff(const DiffArgs& args) {
             return 2;
         }
     }
-    return run.CompareErrors() == 0 && run.Comparer.Unsupported().empty() ? 0 : 1;
+    if (args.format == "json") {
+        TJsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("diff");
+        json.Key("script").String(args.script);
+        json.Key("database").String(args.database);
+        WriteStatements(json, StatementRecords(run.List));
+        std::vector<std::string> dataLoss, mayFail;
+        SplitDataWarnings(run.Comparer.DataWarnings, dataLoss, mayFail);
+        json.Key("findings").BeginObject();
+        json.Key("dataWarnings").Strings(mayFail);
+        json.Key("dataLoss").Strings(dataLoss);
+        json.Key("notSupported").Strings(run.Comparer.Unsupported());
+        json.EndObject();
+        json.Key("files").BeginObject().Key("script").String(args.output).EndObject();
+        json.Key("exitStatus").Number(exit);
+        json.EndObject();
+        const std::string doc = json.Text() + "\n";
+        std::fwrite(doc.data(), 1, doc.size(), stdout);
+    }
+    return exit;
 }
 
 }  // namespace vantiro::cli

@@ -19,6 +19,7 @@ struct DiffArgs {
     std::string serverVersion;  // empty: from the database's ODS
     TLoginArgs login;
     bool noConversion = false;
+    std::string format = "text";  // "json": a JSON document on standard output (with -o the script goes there)
 };
 
 CLI::App* AddDiffCommand(CLI::App& app, DiffArgs& args);

@@ -3,11 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "DiagnosticLines.h"
+#include "FormatOption.h"
+#include "JsonOutput.h"
 #include "PasswordFile.h"
 #include "dbcDBStructure.h"
+#include "dbcIBSQLExec.h"
 #include "dbcIBScriptExtract.h"
 #include "dbcScriptWriter.h"
 
@@ -25,6 +29,7 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args) {
     sub->add_option("--server-version", args.serverVersion,
                     "Server version to read for (st_FireBird_3x, st_FireBird_2x, st_FireBird_15, ...); default: "
                     "st_FireBird_3x for a script, the database's own (from its ODS) for a database");
+    AddFormatOption(sub, args.format);
     return sub;
 }
 
@@ -59,8 +64,12 @@ int RunExtract(const ExtractArgs& args) {
     bool unreadable = false;
     dbc::TStringList names;
     for (const auto& s : args.scripts) {
+        std::error_code ec;
         std::ifstream probe(s, std::ios::binary);
-        if (!probe) {
+        if (std::filesystem::is_directory(s, ec)) {
+            std::fprintf(stderr, "%s: is a folder\n", s.c_str());
+            unreadable = true;
+        } else if (!probe) {
             std::fprintf(stderr, "%s: cannot read the file\n", s.c_str());
             unreadable = true;
         }
@@ -72,7 +81,7 @@ int RunExtract(const ExtractArgs& args) {
     structure.Objs->IBServerOptions.SQLServerVersion = *version;
     bool ok = extract.ExtractDatabase();
 
-    const bool written = WriteCreationScript(structure, args.output);
+    const bool written = WriteCreationScript(structure, args.output, args.format == "json", names.front());
     LeaveObjectsToExit(structure);
     if (!written) return 2;
     return ok && report.Errors == 0 ? 0 : 1;
@@ -86,9 +95,39 @@ void LeaveObjectsToExit(dbc::TDBStructure& structure) {
 #endif
 }
 
-bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output) {
+bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output, bool json,
+                         const std::string& source) {
     // A creation script states every column's character set and collation.
     structure.Objs->IBServerOptions.IBCompareOptions.FldCharsetCompare = true;
+    if (json) {
+        // The script's statements, typed as the script loader reads them.
+        dbc::TStringList lines;
+        dbc::TScriptLineSink sink(lines);
+        dbc::BuildCreationScript(*structure.Objs, sink);
+        dbc::TIBSQLExec list;
+        list.LoadFromStrings(lines);
+        TJsonWriter doc;
+        doc.BeginObject();
+        doc.Key("command").String("extract");
+        doc.Key("source").String(source);
+        WriteStatements(doc, StatementRecords(list));
+        doc.Key("files").BeginObject().Key("script").String(output).EndObject();
+        doc.EndObject();
+        bool written = true;
+        if (!output.empty()) {
+            std::ofstream out(output, std::ios::binary);
+            const std::string text = dbc::JoinLines(lines) + dbc::CRLF;
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            written = static_cast<bool>(out);
+        }
+        const std::string text = doc.Text() + "\n";
+        written =
+            std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0 && written;
+        if (!written)
+            std::fprintf(stderr, "vantiro-update: cannot write %s\n",
+                         output.empty() ? "to standard output" : output.c_str());
+        return written;
+    }
     std::FILE* file = output.empty() ? stdout : std::fopen(output.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "vantiro-update: cannot write %s\n", output.c_str());

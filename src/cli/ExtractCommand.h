@@ -20,8 +20,9 @@ struct ExtractArgs {
     std::vector<std::string> scripts;
     std::string database;
     std::string output;
-    std::string serverVersion;  // empty: the script is read as Firebird 3, a database as its ODS says
-    TLoginArgs login;           // with --database
+    std::string serverVersion;    // empty: the script is read as Firebird 3, a database as its ODS says
+    TLoginArgs login;             // with --database
+    std::string format = "text";  // "json": a JSON document of the statements on standard output
 };
 
 // Adds the subcommand to the application; its options fill args.
@@ -30,7 +31,10 @@ CLI::App* AddExtractCommand(CLI::App& app, ExtractArgs& args);
 int RunExtract(const ExtractArgs& args);
 // Writes the structure's creation script to output, or to standard output
 // when output is empty; false (after saying why) when the file cannot be written.
-bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output);
+// With json, standard output gets the JSON document of the script's
+// statements instead (and output, when named, still the script).
+bool WriteCreationScript(dbc::TDBStructure& structure, const std::string& output, bool json = false,
+                         const std::string& source = {});
 // The command's last step: the structure's objects are left to the process's
 // end instead of being freed one by one (freed as usual under leak checks).
 void LeaveObjectsToExit(dbc::TDBStructure& structure);

@@ -61,7 +61,7 @@ int RunExtractDatabase(const ExtractArgs& args) {
     const bool ok = extract.ExtractDatabase();
     if (!ok) return 2;
 
-    const bool written = WriteCreationScript(structure, args.output);
+    const bool written = WriteCreationScript(structure, args.output, args.format == "json", args.database);
     LeaveObjectsToExit(structure);
     if (!written) return 2;
     return report.Errors == 0 ? 0 : 1;

@@ -23,7 +23,8 @@ struct UpgradeArgs {
     bool dryRun = false;
     std::string backup;  // folder of the backup taken before anything runs; empty: none
     bool noConversion = false;
-    bool allowAttached = false;  // run while other attachments are connected
+    bool allowAttached = false;   // run while other attachments are connected
+    std::string format = "text";  // "json": one JSON document on standard output, the rest on standard error
 };
 
 CLI::App* AddUpgradeCommand(CLI::App& app, UpgradeArgs& args);

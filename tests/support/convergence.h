@@ -270,4 +270,38 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     return u;
 }
 
+// As CheckUpgrade, but the database is upgraded by isql running the script
+// the upgrade writes, as it stands, with isql's own -user and -password: it must
+// converge as the program's own run does.
+inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWithRows, const std::string& newer) {
+    fb_test::TFbEnv env;
+    std::string missing;
+    env = fb_test::ReadEnv(missing);
+    fb_script_db::TScriptDb oldDb(env, name + "_old", olderWithRows + "\nCOMMIT;\n");
+    ASSERT_TRUE(oldDb.Created) << oldDb.Output;
+    fb_script_db::TScriptDb fresh(env, name + "_new", newer);
+    ASSERT_TRUE(fresh.Created) << fresh.Output;
+    const TSnapshot before = Take(env, oldDb.TcpName);
+    const TSnapshot wanted = Take(env, fresh.TcpName);
+    const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, wanted.Cols);
+
+    const std::string script = WriteTemp(name + "_newer", newer);
+    // The upgrade's own script, as --dry-run writes it beside the log.
+    const std::string log = TempFile(name, ".log");
+    const std::string upgrade = log.substr(0, log.size() - 4) + ".sql";
+    const TCli dry = RunCli(
+        env, "upgrade --dry-run --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "'");
+    ASSERT_EQ(dry.Exit, 0) << dry.Err;
+    int status = 0;
+    const std::string out = fb_script_db::Shell(
+        "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + upgrade + "' </dev/null 2>&1",
+        status);
+    EXPECT_EQ(status, 0) << out << "\n" << Slurp(upgrade);
+    const TCli again = RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "'");
+    EXPECT_EQ(again.Exit, 0) << again.Err;
+    EXPECT_TRUE(NonHeaderStatements(again.Out).empty()) << "still differs:\n" << again.Out;
+    EXPECT_EQ(Take(env, oldDb.TcpName).Schema, wanted.Schema);
+    ExpectRows(env, oldDb.TcpName, plan);
+}
+
 }  // namespace convergence

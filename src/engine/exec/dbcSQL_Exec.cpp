@@ -130,6 +130,30 @@ std::string MaskConnectPassword(const std::string& text) {
     return r;
 }
 
+// The database literal of "CONNECT 'db' USER ...", quotes and all; empty when
+// the text has none.
+static std::string ConnectDatabaseLiteral(const std::string& text) {
+    const size_t from = text.find('\'');
+    if (from == std::string::npos) return "";
+    size_t to = from + 1;
+    while (to < text.size()) {
+        if (text[to] == '\'' && (to + 1 >= text.size() || text[to + 1] != '\'')) break;
+        to += text[to] == '\'' ? 2 : 1;
+    }
+    if (to >= text.size()) return "";
+    return text.substr(from, to - from + 1);
+}
+
+// An INSERT, UPDATE or DELETE (the copy of a column through a temporary one).
+static bool ChangesRows(const TStatement& st) {
+    if (st.StatementType == TStatementType::Insert || st.StatementType == TStatementType::Update ||
+        st.StatementType == TStatementType::Delete)
+        return true;
+    if (st.StatementType != TStatementType::Statement || st.Lines.empty()) return false;
+    const std::string head = UpperCase(trimText(st.Lines.front()).substr(0, 7));
+    return head.rfind("UPDATE ", 0) == 0 || head.rfind("INSERT ", 0) == 0 || head.rfind("DELETE ", 0) == 0;
+}
+
 bool CarriesPassword(const TStatement& st) {
     if (st.StatementType == TStatementType::Connect || st.StatementType == TStatementType::CreateDb) return true;
     if (st.Lines.empty()) return false;
@@ -223,7 +247,8 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
     const bool ib = databaseType_ == dbInterBase;
     const std::string term = StatementTerminator(databaseType_);
     const bool generateCommit = ib && IBServerOptions.IBCompareOptions.GenerateCOMMIT;
-    bool run = false;  // inside SET TERM ^ ;
+    bool run = false;      // inside SET TERM ^ ;
+    std::string database;  // the literal of the last CONNECT, for a reconnection
     for (int i = 0; i < Count(); ++i) {
         TStatement* st = Statements(i);
         if (lineMarking) st->ScriptLine = static_cast<int32_t>(target.size());
@@ -275,6 +300,19 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
                 appendText(target, term);
             }
         } else {
+            // isql connects with its own -user and -password (or ISC_USER and
+            // ISC_PASSWORD); it has no RECONNECT, but connecting again is one.
+            if (ib && t == TStatementType::Connect && !ConnectDatabaseLiteral(text).empty()) {
+                database = ConnectDatabaseLiteral(text);
+                appendText(target, "/* User and password: isql's -user and -password, or ISC_USER and ISC_PASSWORD */");
+                appendText(target, "CONNECT " + database + st->Terminator);
+                continue;
+            }
+            if (ib && t == TStatementType::ReConnect) {
+                appendText(target, database.empty() ? std::string("/* RECONNECT */")
+                                                    : std::string("COMMIT;") + CRLF + "CONNECT " + database + term);
+                continue;
+            }
             switch (t) {
                 case TStatementType::Connect:
                 case TStatementType::CreateDb:
@@ -293,6 +331,10 @@ void TSQLExec::WriteScript(TStringList& target, bool lineMarking) {
         }
         if (generateCommit && (t == TStatementType::Statement || body || t == TStatementType::Description))
             appendText(target, run ? "COMMIT WORK ^" : "COMMIT WORK;");
+        else if (ib && !run && ChangesRows(*st))
+            // The executor commits each statement; isql's AUTODDL commits only
+            // DDL, and the rows it left open keep the table in use.
+            appendText(target, std::string("COMMIT;") + CRLF);
     }
 }
 

@@ -59,6 +59,15 @@ void TCustomScriptExtract::SetOnErrorMessage(TErrorMessageEvent e) {
 
 TMsgManager& TCustomScriptExtract::GetMessages() { return parser_ ? parser_->Messages : Messages; }
 
+void TCustomScriptExtract::ReportAt(const std::string& fileName, int32_t line, int32_t column,
+                                    const std::string& text) {
+    if (OnErrorMessage)
+        OnErrorMessage(this, fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + text);
+    TMsgManager& messages = parser_ ? parser_->Messages : Messages;
+    messages.AddMessage(text, mlError);
+    Report(Diagnostics, {text, mlError, this, nullptr, fileName, line, column, !OnErrorMessage});
+}
+
 void TCustomScriptExtract::DoErrorMessage(const std::string& text) {
     TCustomExtract::DoErrorMessage(text);
     if (parser_) parser_->Messages.AddMessage(text, mlError);
@@ -66,15 +75,9 @@ void TCustomScriptExtract::DoErrorMessage(const std::string& text) {
 
 namespace {
 
-bool ReadText(const std::string& fileName, std::string& text, std::string& error) {
-    if (ReadTextFile(fileName, text)) return true;
-    error = (std::ifstream(fileName, std::ios::binary) ? "Cannot read file: " : "Cannot open file: ") + fileName;
-    return false;
-}
-
 bool FileExists(const std::string& name) {
     struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(name.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -110,8 +113,11 @@ bool TCustomScriptExtract::ExtractDatabase() {
                 continue;
             }
             std::string error;
-            if (ReadText(fileName, text, error))
+            int32_t line = 0, column = 0;
+            if (ReadScriptFile(fileName, text, error, &line, &column))
                 loaded = whole = true;
+            else if (line > 0)
+                ReportAt(fileName, line, column, error);
             else
                 DoErrorMessage(error);
         }

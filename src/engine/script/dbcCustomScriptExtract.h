@@ -33,6 +33,8 @@ public:
     // The extractor's own failures (no file, a file that cannot be read) join
     // the parser's messages, the list callers read.
     void DoErrorMessage(const std::string& text) override;
+    // An error at a position of a script file (its text could not be read).
+    void ReportAt(const std::string& fileName, int32_t line, int32_t column, const std::string& text);
     bool ExtractDatabase() override;
 
 protected:

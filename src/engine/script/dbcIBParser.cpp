@@ -91,7 +91,8 @@ void TIbParser::Error(const std::string& text) {
 
 // script: {statement terminator}
 void TIbParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
-    ServerOptions.SetSQLDialect(1);
+    if (!ServerOptions.SetSQLDialect(DefaultSQLDialect)) ServerOptions.SetSQLDialect(1);
+    dialectStated_ = false;
     if (!objs || objs->Constraints.Empty()) primaryKeys_.Clear();
     TCustomSQLParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->IBServerOptions.Assign(ServerOptions);
@@ -485,6 +486,7 @@ void TIbParser::ParseExecuteBlock() {
 
 // {CREATE | CONNECT} [DATABASE | SCHEMA] 'file' [USER 'u'] [PASSWORD 'p'] [PAGE_SIZE [=] n] [DEFAULT CHARACTER SET cs] ...
 void TIbParser::ParseDatabase(bool create) {
+    if (create) dialectStated_ = true;
     NextToken();
     if (!create && Token == kwDATABASE) NextToken();
     Expect(tkString);
@@ -567,6 +569,7 @@ void TIbParser::ParseSet() {
             return;
         }
         NextToken();
+        dialectStated_ = true;
         Record(TStatementType::SqlDialect, std::to_string(dialect));
         EndStatement();
         return;

@@ -26,6 +26,12 @@ public:
 
     TIBServerOptions ServerOptions;
     TStatement* LastStatement = nullptr;
+    // The SQL dialect a script is read in until it sets one (isql's rule is
+    // the database's dialect; 1 when no database is known).
+    int DefaultSQLDialect = 1;
+    // Whether the last text parsed set its dialect (SET SQL DIALECT) or
+    // created its database (CREATE DATABASE, in the dialect then in force).
+    bool DialectStated() const { return dialectStated_; }
 
     // New virtual operations.
     virtual void ReadBody(TDbObj* obj);
@@ -118,6 +124,7 @@ protected:
     // While set, DEFAULT and "=" end a data type (PSQL declarations read them).
     bool inDeclare_ = false;
 
+    bool dialectStated_ = false;
     int errorCount_ = 0;
     int stmtErrors_ = 0;
     bool domainContext_ = false;

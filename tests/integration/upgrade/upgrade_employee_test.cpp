@@ -81,6 +81,8 @@ TEST_P(UpgradeEmployee, ToAVariantConverges) {
     }
     if (GetParam().KeepsSalaryView) newer += kSalaryView;
     convergence::CheckUpgrade(std::string("emp_") + GetParam().Name, employee + kSalaryView, newer);
+    // The same upgrade by isql, from the script the upgrade writes.
+    convergence::CheckIsqlUpgrade(std::string("emp_isql_") + GetParam().Name, employee + kSalaryView, newer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, UpgradeEmployee, ::testing::ValuesIn(kVariants),

@@ -66,6 +66,28 @@ TEST_F(ExtractCommand, UnreadableInputIsBadUsage) {
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ExtractCommand, AScriptWithAByteOrderMarkIsReadAsUtf8) {
+    // A description with a cedilla and a euro sign: Windows-1252 bytes E7 and 80 in the output.
+    auto bom = Write("bom.sql",
+                     "\xEF\xBB\xBFSET SQL DIALECT 3;\r\nCREATE TABLE A (ID INTEGER);\r\n"
+                     "COMMENT ON TABLE A IS 'Pre\xC3\xA7o \xE2\x82\xAC';\r\n");
+    Result r = Run("extract --script '" + bom + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SET SQL DIALECT 3;"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("'Pre\xE7o \x80'"), std::string::npos) << r.out;
+    auto cyrillic = Write("cyr.sql",
+                          "\xEF\xBB\xBF"
+                          "CREATE TABLE A (ID INTEGER);\r\nCOMMENT ON TABLE A IS '\xD0\x96';\r\n");
+    r = Run("extract --script '" + cyrillic + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(cyrillic + ":2:24: the character U+0416 has no Windows-1252 code"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("CREATE TABLE"), std::string::npos) << r.out;
+    r = Run("extract --script '" + folder_.Path() + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(folder_.Path() + ": is a folder"), std::string::npos) << r.err;
+}
+
 TEST_F(ExtractCommand, AnOutputThatCannotBeWrittenIsBadUsage) {
     auto good = Write("good.sql", "CREATE TABLE A (ID INTEGER);\n");
     // A full device accepts the open and fails once the script is flushed.

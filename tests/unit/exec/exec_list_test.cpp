@@ -168,7 +168,7 @@ TEST(ExecLoad, ScriptThroughTheExtendedParser) {
     exec.WriteScript(out, false);
     const std::string text = JoinLines(out);
     EXPECT_EQ(text.find("segredo"), std::string::npos);
-    EXPECT_NE(text.find("CONNECT 'srv:/d/loja.fdb' USER 'SYSDBA' PASSWORD '********';"), std::string::npos);
+    EXPECT_NE(text.find("\r\nCONNECT 'srv:/d/loja.fdb';"), std::string::npos);
     EXPECT_NE(text.find("SET TERM ^ ;\r\n\r\nCREATE TRIGGER CLIENTES_BI"), std::string::npos);
     EXPECT_NE(text.find("END\r\n^\r\n\r\nCOMMIT WORK ^\r\nSET TERM ; ^"), std::string::npos);
     EXPECT_NE(text.find("SELECT ID, NOME FROM CLIENTES\r\n;\r\n\r\nCOMMIT WORK;"), std::string::npos);

@@ -94,7 +94,9 @@ const WriterCase kWriterCases[] = {
       {TStatementType::ReConnect, "RECONNECT"}},
      false,
      {"/* Server version: WI-V3.0.11 */", "SET NAMES WIN1252;", "", "SET SQL DIALECT 3;", "",
-      "CONNECT 'srv:/db/loja.fdb' USER 'SYSDBA' PASSWORD '********';", "", "SET AUTODDL ON;", "", "RECONNECT;", ""}},
+      // isql's own credentials connect; connecting again is its reconnection.
+      "/* User and password: isql's -user and -password, or ISC_USER and ISC_PASSWORD */",
+      "CONNECT 'srv:/db/loja.fdb';", "", "SET AUTODDL ON;", "", "COMMIT;", "CONNECT 'srv:/db/loja.fdb';", ""}},
     {"ExecutedStatementsWriteNothingAndAnOpenRunStaysOpen",
      {{TStatementType::Statement, "DROP TABLE DONE", okTable, saDrop, true},
       {TStatementType::Trigger, kTrigger2, okTrigger, saCreate},
@@ -119,7 +121,9 @@ const WriterCase kWriterCases[] = {
       {TStatementType::Statement, "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20)", okColumn, saCreate}},
      false,
      {"ALTER  USER", "GESTOR PASSWORD '********';", "", "create or alter user X password '********' firstname 'x';", "",
-      "UPDATE USUARIOS SET PASSWORD = 'novo';", "", "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20);", ""}},
+      // A statement that changes rows is committed, as the executor commits it.
+      "UPDATE USUARIOS SET PASSWORD = 'novo';", "", "COMMIT;", "", "ALTER TABLE USUARIOS ADD PASSWORD VARCHAR(20);",
+      ""}},
     {"CommentOfALineBreakIsOneEmptyLine",
      {{TStatementType::Statement, "DROP TABLE A", okTable, saDrop},
       {TStatementType::Comment, "\r\n"},
@@ -195,8 +199,16 @@ TEST(WriterMasks, ConnectPasswordMaskedOnlyInTheScript) {
             c.text, std::string(c.text).rfind("CREATE", 0) == 0 ? TStatementType::CreateDb : TStatementType::Connect);
         TStringList lines;
         exec.WriteScript(lines, false);
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0], std::string(c.written) + ";");
         EXPECT_EQ(st->Text(), c.text);
+        if (st->StatementType == TStatementType::CreateDb) {
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[0], std::string(c.written) + ";");
+            continue;
+        }
+        // A CONNECT is written without its user and password, which isql takes from its own.
+        const std::string text = c.text;
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[1], "CONNECT " + text.substr(8, text.find('\'', 9) - 7) + ";");
+        EXPECT_EQ(lines[0].rfind("/* ", 0), 0u);
     }
 }

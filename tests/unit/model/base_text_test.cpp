@@ -143,6 +143,74 @@ TEST(Text, ReadTextFileReadsTheBytesOrLeavesTheTextAlone) {
     EXPECT_EQ(text, "kept");
 }
 
+struct Utf8Case {
+    const char* what;
+    std::string utf8;
+    bool ok;
+    std::string win1252;   // when ok
+    int32_t line, column;  // where it stops when not ok
+};
+
+TEST(Text, Utf8ToWin1252ConvertsOrNamesTheFirstCharacterItCannot) {
+    const Utf8Case cases[] = {
+        {"ASCII and line breaks", "A\r\nB\nC", true, "A\r\nB\nC", 0, 0},
+        {"Latin-1 letters", "a\xC3\xA7\xC3\xA3o \xC3\x89", true, "a\xE7\xE3o \xC9", 0, 0},
+        {"the code page's 0x80 row", "\xE2\x82\xAC \xE2\x80\x9C\xC5\xA0\xE2\x84\xA2", true, "\x80 \x93\x8A\x99", 0, 0},
+        {"a Cyrillic letter", "AB\r\nCD\xD0\x96", false, "", 2, 3},
+        {"an emoji after accents", "\xC3\xA7\xC3\xA7\xF0\x9F\x98\x80", false, "", 1, 3},
+        {"U+0081, a hole of the code page", "\xC2\x81", false, "", 1, 1},
+        {"a lone continuation byte", "x\ny\x80", false, "", 2, 2},
+        {"a cut sequence at the end", "ab\xC3", false, "", 1, 3},
+        {"an overlong form", "\xC0\xAF", false, "", 1, 1},
+        {"a surrogate", "\xED\xA0\x80", false, "", 1, 1},
+        {"CR alone ends a line", "a\rb\xD0\x96", false, "", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = "kept", what;
+        int32_t line = 0, column = 0;
+        ASSERT_EQ(Utf8ToWin1252(c.utf8, out, line, column, what), c.ok) << what;
+        if (c.ok) {
+            EXPECT_EQ(out, c.win1252);
+        } else {
+            EXPECT_EQ(out, "kept");
+            EXPECT_EQ(line, c.line);
+            EXPECT_EQ(column, c.column);
+            EXPECT_FALSE(what.empty());
+        }
+    }
+    std::string out, what;
+    int32_t line = 0, column = 0;
+    ASSERT_FALSE(Utf8ToWin1252("\xD0\x96", out, line, column, what));
+    EXPECT_EQ(what, "the character U+0416 has no Windows-1252 code");
+}
+
+TEST(Text, ReadScriptFileConvertsAFileWithAByteOrderMarkAndRefusesAFolder) {
+    test_support::TTempFolder dir;
+    std::string text, error;
+    int32_t line = -1, column = -1;
+    // Without the mark the bytes are taken as they are, UTF-8 look-alikes too.
+    ASSERT_TRUE(ReadScriptFile(dir.Write("plain.sql", "A\xC3\xA7\r\n"), text, error, &line, &column)) << error;
+    EXPECT_EQ(text, "A\xC3\xA7\r\n");
+    ASSERT_TRUE(ReadScriptFile(dir.Write("bom.sql", "\xEF\xBB\xBFINSERT 'a\xC3\xA7\xE2\x82\xAC';\r\n"), text, error));
+    EXPECT_EQ(text, "INSERT 'a\xE7\x80';\r\n");
+    text = "kept";
+    const std::string bad = dir.Write("bad.sql", "\xEF\xBB\xBF-- one\r\nX \xE4\xB8\xAD;\r\n");
+    EXPECT_FALSE(ReadScriptFile(bad, text, error, &line, &column));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 3);
+    TStringList lines{"kept"};
+    EXPECT_FALSE(ReadScriptLines(bad, lines, error));
+    EXPECT_EQ(error, bad + ":2:3: the character U+4E2D has no Windows-1252 code");
+    EXPECT_EQ(lines, TStringList{"kept"});
+    EXPECT_FALSE(ReadScriptFile(dir.Path(), text, error, &line, &column));
+    EXPECT_EQ(error, dir.Path() + ": is a folder");
+    EXPECT_EQ(line, 0);
+    EXPECT_FALSE(ReadScriptFile(dir.File("missing.sql"), text, error));
+    EXPECT_EQ(error, "Cannot open file: " + dir.File("missing.sql"));
+}
+
 TEST(SparseText, ReadsAndWritesAsAString) {
     TSparseText t;
     EXPECT_TRUE(t.empty());
