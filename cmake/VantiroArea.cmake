@@ -26,6 +26,15 @@ function(vantiro_test name label dir)
   target_compile_definitions(${name} PRIVATE
     VANTIRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VANTIRO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  if(VANTIRO_EMPLOYEE_SQL)
+    target_compile_definitions(${name} PRIVATE VANTIRO_EMPLOYEE_SQL="${VANTIRO_EMPLOYEE_SQL}")
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    # One test a program, run under the toolchain's emulator (Wine).
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${label})
+    return()
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
   # The integration cases run against each Firebird server: once as they are
   # (Firebird 3), once more against Firebird 4 ("<case>@fb4", label

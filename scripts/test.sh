@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test on a fresh machine: installs what is missing, builds, starts
 # the test servers on loopback, runs all suites, stops the servers again, then
-# runs the unit tests once more under AddressSanitizer and UBSan.
+# runs the unit tests once more under AddressSanitizer and UBSan, then the
+# Windows build's unit tests under Wine (scripts/build-windows.sh).
 # Exits non-zero on any failure.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +58,10 @@ cmake --build build-asan -j "$JOBS"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$ROOT/scripts/lsan.supp" \
   ctest --output-on-failure -j "$JOBS" -L unit --timeout 600) || status=1
+
+# The Windows build: cross-built with MinGW-w64, its unit tests and program
+# checks run under Wine (it compares with the Linux program built above).
+BUILD_DIR=build-windows LINUX_CLI="$ROOT/build/src/cli/vantiro-update" bash scripts/build-windows.sh || status=1
 
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh || status=1

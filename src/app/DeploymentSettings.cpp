@@ -5,11 +5,47 @@
 
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#else
 #include <sys/stat.h>
 #endif
 
 namespace vantiro {
+
+#ifdef _WIN32
+namespace {
+// Whether the DACL lets the well-known group read: the first ACE for that
+// group that names read access decides, as Windows walks them in order.
+bool GroupMayRead(const ACL* Dacl, WELL_KNOWN_SID_TYPE Group) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    if (!CreateWellKnownSid(Group, nullptr, sid, &size)) return false;
+    const ACCESS_MASK read = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    for (DWORD i = 0; i < Dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(const_cast<ACL*>(Dacl), i, &ace)) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            const auto* a = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+            if ((a->Mask & read) && EqualSid(const_cast<DWORD*>(&a->SidStart), sid)) return true;
+        } else if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            const auto* d = static_cast<const ACCESS_DENIED_ACE*>(ace);
+            if ((d->Mask & read) && EqualSid(const_cast<DWORD*>(&d->SidStart), sid)) return false;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool DaclLetsOthersRead(const void* Dacl) {
+    const auto* acl = static_cast<const ACL*>(Dacl);
+    return !acl || GroupMayRead(acl, WinWorldSid) || GroupMayRead(acl, WinAuthenticatedUserSid) ||
+           GroupMayRead(acl, WinBuiltinUsersSid);
+}
+#endif
 
 namespace {
 
@@ -73,12 +109,19 @@ bool IsNo(const std::string& Text) {
            t == "off";
 }
 
-// Group or others may read the file (POSIX permission bits). On Windows the
-// installer restricts the file by its ACL instead (see DeploymentSettings.h).
+// Other users may read the file. POSIX: a read permission bit for group or
+// others. Windows: the file's DACL lets Everyone, Authenticated Users or the
+// Users group read it (or there is no DACL at all, which lets anyone in).
 bool ReadableByOthers(const std::string& FileName) {
 #ifdef _WIN32
-    (void)FileName;
-    return false;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetNamedSecurityInfoA(FileName.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    const bool others = DaclLetsOthersRead(dacl);
+    LocalFree(sd);
+    return others;
 #else
     struct stat st;
     if (::stat(FileName.c_str(), &st) != 0) return false;
@@ -143,7 +186,12 @@ TDeploymentSettings TDeploymentSettings::Load(const std::string& FileName, const
                 "es " +
                 FileName +
                 " cont\xe9m senhas e pode ser lido por outros usu\xe1rios. Permita o "
-                "acesso somente ao usu\xe1rio que executa o programa (chmod 600).";
+                "acesso somente ao usu\xe1rio que executa o programa "
+#ifdef _WIN32
+                "(icacls ARQUIVO /inheritance:r /grant:r *S-1-5-18:F *S-1-5-32-544:F %USERNAME%:R).";
+#else
+                "(chmod 600).";
+#endif
         if (!s.refusal_.empty()) {
             // Nothing of a refused file is used, its passwords least of all.
             for (size_t i = 0; i < Settings.size(); ++i)
@@ -226,9 +274,14 @@ TDownloadSettings TDeploymentSettings::Download(std::vector<std::string>* Proble
     d.TimeoutSeconds = static_cast<long>(Number("Download.TimeoutSeconds", 86400));
     std::string keyFile = Value("Download.PublicKeyFile");
     if (!keyFile.empty()) {
+#ifdef VANTIRO_NO_DOWNLOAD
+        // A build without downloads (and without the signature library) trusts no key.
+        if (Problems) Problems->push_back("Download.PublicKeyFile: this build does not download");
+#else
         std::string error;
         if (!LoadPublicKeys(keyFile, d.ExtraPublicKeys, error) && Problems)
             Problems->push_back("Download.PublicKeyFile: " + error + "; only the built-in key is trusted");
+#endif
     }
     return d;
 }

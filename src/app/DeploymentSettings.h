@@ -57,10 +57,11 @@
 //
 // A settings file that holds a password and may be read by other users is refused
 // (Refusal() says why, and none of its values is used). On POSIX systems that is any
-// read permission for group or others; on Windows the installer must give the file an
-// ACL with inheritance disabled that grants access only to SYSTEM, the Administrators
-// and the account that runs the program (icacls update.ini /inheritance:r /grant:r
-// SYSTEM:F Administrators:F "%USERNAME%":R), since the program cannot test ACLs here.
+// read permission for group or others; on Windows a DACL that lets Everyone,
+// Authenticated Users or the Users group read it (or no DACL at all). The installer
+// gives the file an ACL with inheritance disabled that grants access only to SYSTEM,
+// the Administrators and the account that runs the program (icacls update.ini
+// /inheritance:r /grant:r SYSTEM:F Administrators:F "%USERNAME%":R).
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,13 @@
 #include "UpdateServer.h"
 
 namespace vantiro {
+
+#ifdef _WIN32
+// The Windows side of the check above: whether a DACL (an ACL*; null: no DACL,
+// which lets anyone in) lets Everyone, Authenticated Users or the Users group
+// read, the first ACE of each group that names read access deciding.
+bool DaclLetsOthersRead(const void* Dacl);
+#endif
 
 enum class TSettingSource { Default, File, Environment };
 

@@ -1,8 +1,21 @@
+#ifdef _WIN32
+// Before anything that brings in windows.h.
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+// clang-format on
+#endif
+
 #include "Probe.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <vector>
+#else
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -11,6 +24,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -60,6 +74,77 @@ struct TAddrInfoList {
     }
 };
 
+#ifdef _WIN32
+
+constexpr int kTimedOut = WSAETIMEDOUT;
+
+// Winsock is started once for the process and left running.
+bool StartWinsock() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+// The system's text of a Winsock error, without its line break.
+std::string ErrorText(int Code) {
+    char* text = nullptr;
+    DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(Code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string s = n && text ? std::string(text, n) : "error " + std::to_string(Code);
+    if (text) LocalFree(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+    return s;
+}
+
+// One non-blocking connect; 0 when it succeeded, else the Winsock error.
+int ConnectOne(const addrinfo* ai, std::chrono::steady_clock::time_point deadline) {
+    SOCKET s = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+    if (s == INVALID_SOCKET) return WSAGetLastError();
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    int err = 0;
+    if (::connect(s, ai->ai_addr, static_cast<int>(ai->ai_addrlen)) != 0) {
+        err = WSAGetLastError();
+        if (err == WSAEWOULDBLOCK) {
+            err = WSAETIMEDOUT;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() > 0) {
+                // A refused connect shows in the exception set, a made one in the write
+                // set.
+                fd_set writable, failed;
+                FD_ZERO(&writable);
+                FD_ZERO(&failed);
+                FD_SET(s, &writable);
+                FD_SET(s, &failed);
+                timeval tv{static_cast<long>(left.count() / 1000), static_cast<long>(left.count() % 1000) * 1000};
+                int n = ::select(0, nullptr, &writable, &failed, &tv);
+                if (n > 0) {
+                    int soerr = 0;
+                    int len = sizeof soerr;
+                    ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soerr), &len);
+                    err = FD_ISSET(s, &failed) && soerr == 0 ? WSAECONNREFUSED : soerr;
+                } else if (n < 0) {
+                    err = WSAGetLastError();
+                }
+            }
+        }
+    }
+    ::closesocket(s);
+    return err;
+}
+
+#else
+
+constexpr int kTimedOut = ETIMEDOUT;
+
+bool StartWinsock() { return true; }
+
+std::string ErrorText(int Code) { return std::strerror(Code); }
+
 // One non-blocking connect; 0 when it succeeded, else the errno.
 int ConnectOne(const addrinfo* ai, std::chrono::steady_clock::time_point deadline) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
@@ -92,6 +177,8 @@ int ConnectOne(const addrinfo* ai, std::chrono::steady_clock::time_point deadlin
     return err;
 }
 
+#endif
+
 }  // namespace
 
 bool ProbeConnection(const std::string& host, unsigned short port, std::chrono::milliseconds timeout,
@@ -100,6 +187,7 @@ bool ProbeConnection(const std::string& host, unsigned short port, std::chrono::
         if (errorText) *errorText = why;
         return false;
     };
+    if (!StartWinsock()) return fail(fmt::format("{}:{}: the network stack could not be started", host, port));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -116,14 +204,49 @@ bool ProbeConnection(const std::string& host, unsigned short port, std::chrono::
     if (rc != 0) return fail(fmt::format("{}:{}: {}", host, port, gai_strerror(rc)));
 
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    int err = ETIMEDOUT;
+    int err = kTimedOut;
     for (const addrinfo* ai = res.List; ai; ai = ai->ai_next) {
         if (std::chrono::steady_clock::now() >= deadline) break;
         err = ConnectOne(ai, deadline);
         if (err == 0) return true;
     }
-    return fail(fmt::format("{}:{}: {}", host, port, std::strerror(err)));
+    return fail(fmt::format("{}:{}: {}", host, port, ErrorText(err)));
 }
+
+#ifdef _WIN32
+
+std::string GetLocalIpAddress() {
+    if (!StartWinsock()) return {};
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buf;
+    ULONG rc = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buf.resize(size);
+        rc = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()), &size);
+    }
+    if (rc != NO_ERROR) return {};
+    std::string firstV4;
+    std::string firstV6;
+    for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buf.data()); a; a = a->Next) {
+        const bool usable = a->OperStatus == IfOperStatusUp && a->IfType != IF_TYPE_SOFTWARE_LOOPBACK;
+        for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const sockaddr* sa = u->Address.lpSockaddr;
+            if (sa->sa_family == AF_INET) {
+                ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
+                if (usable) return text;
+                if (firstV4.empty()) firstV4 = text;
+            } else if (sa->sa_family == AF_INET6 && firstV6.empty()) {
+                ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, text, sizeof text);
+                firstV6 = text;
+            }
+        }
+    }
+    return !firstV4.empty() ? firstV4 : firstV6;
+}
+
+#else
 
 std::string GetLocalIpAddress() {
     ifaddrs* list = nullptr;
@@ -154,5 +277,7 @@ std::string GetLocalIpAddress() {
     if (!result.empty()) return result;
     return !firstV4.empty() ? firstV4 : firstV6;
 }
+
+#endif
 
 }  // namespace vantiro

@@ -175,7 +175,11 @@ int CountOtherAttachments(const dbc::TFBDatabase& Database, std::string& Error) 
 
 std::string RunFolderName(std::time_t When) {
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &When);
+#else
     localtime_r(&When, &tm);
+#endif
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d_%H%M", &tm);
     return std::string("update_") + buf;

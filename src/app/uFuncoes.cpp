@@ -51,6 +51,24 @@ std::string ReplaceChar(const std::string& Text, char A, char B) {
 bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
                            uint16_t& Build) {
     Major = Minor = Release = Build = 0;
+#ifdef _WIN32
+    // The system's own reading of the version resource.
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(FileName.c_str(), &handle);
+    if (size == 0) return false;
+    std::string block(size, '\0');
+    if (!GetFileVersionInfoA(FileName.c_str(), 0, size, block.data())) return false;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len) || !fixed ||
+        len < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    Major = HIWORD(fixed->dwFileVersionMS);
+    Minor = LOWORD(fixed->dwFileVersionMS);
+    Release = HIWORD(fixed->dwFileVersionLS);
+    Build = LOWORD(fixed->dwFileVersionLS);
+    return true;
+#else
     auto info = ReadPEVersionInfo(FileName);
     if (!info || !info->HasFixedInfo) return false;
     Major = static_cast<uint16_t>(info->FixedInfo.FileVersionMS >> 16);
@@ -58,6 +76,7 @@ bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_
     Release = static_cast<uint16_t>(info->FixedInfo.FileVersionLS >> 16);
     Build = static_cast<uint16_t>(info->FixedInfo.FileVersionLS & 0xFFFF);
     return true;
+#endif
 }
 
 std::string GetFileVersionText(const std::string& FileName) {
@@ -153,7 +172,11 @@ std::string GetComputerNameText() {
 }
 
 bool IsFileInUse(const std::string& FileName) {
-    if (GetFileAttributesA(FileName.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD attributes = GetFileAttributesA(FileName.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    // The read-only attribute refuses writing to everyone, administrators too
+    // (Wine run as root would open the file anyway).
+    if (attributes & FILE_ATTRIBUTE_READONLY) return true;
     HANDLE h = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return true;

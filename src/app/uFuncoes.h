@@ -40,7 +40,8 @@ std::string ReplaceChar(const std::string& Text, char A, char B);
 // File version of a Windows module from its fixed file information: Major and Minor
 // are the high and low words of the version's most significant 32 bits, Release and
 // Build those of its least significant 32 bits. False (outputs set to 0) when the file
-// cannot be read or has no version information.
+// cannot be read or has no version information. Windows: through the system's version
+// functions; elsewhere the PE reader of PEVersionReader.h, which agrees with them.
 bool GetFileVersionNumbers(const std::string& FileName, uint16_t& Major, uint16_t& Minor, uint16_t& Release,
                            uint16_t& Build);
 

@@ -3,7 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "DiffCommand.h"
 #include "ExtractCommand.h"
@@ -11,7 +18,26 @@
 #include "UpdateCommands.h"
 #include "UpgradeCommand.h"
 
+#ifdef _WIN32
+namespace {
+// Scripts and logs carry their own CR LF: standard output passes bytes as they
+// are. Texts are Windows-1252: a console shows them in that code page while
+// the program runs, and gets its own back at the end.
+UINT consoleCodePage = 0;
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+void PrepareWindowsOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage != 0 && consoleCodePage != 1252 && SetConsoleOutputCP(1252))
+        std::atexit(RestoreConsoleCodePage);
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    PrepareWindowsOutput();
+#endif
     CLI::App app{"vantiro-update: upgrades a Vantiro Firebird database to the schema of a DDL script"};
     app.set_version_flag("--version", std::string("vantiro-update ") + VANTIRO_VERSION);
     app.require_subcommand(0, 1);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +22,19 @@ public:
             base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
         if (!base.empty()) std::filesystem::create_directories(parent);
         std::string tmpl = (parent / (stem + "_XXXXXX")).string();
+#ifdef _WIN32
+        // No mkdtemp: a random name, made only when nothing has it yet.
+        static std::mt19937_64 rng{std::random_device{}()};
+        const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+        for (int attempt = 0;; ++attempt) {
+            for (size_t i = tmpl.size() - 6; i < tmpl.size(); ++i) tmpl[i] = digits[rng() % 36];
+            std::error_code ec;
+            if (std::filesystem::create_directory(tmpl, ec)) break;
+            if (attempt == 100) throw std::runtime_error("cannot make a folder like " + tmpl);
+        }
+#else
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp " + tmpl);
+#endif
         path_ = tmpl;
     }
     ~TTempFolder() {

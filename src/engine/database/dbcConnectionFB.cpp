@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "dbcFBClient.h"
 #include "dbcFBStatus.h"
 
 namespace dbc {
@@ -298,7 +299,7 @@ struct TDBCFBQuery::Impl {
     void closeCursor() {
         if (cursorOpen && stmt && conn && conn->db_) {
             ISC_STATUS_ARRAY st;
-            isc_dsql_free_statement(st, &stmt, DSQL_close);
+            FBClient().isc_dsql_free_statement(st, &stmt, DSQL_close);
         }
         cursorOpen = false;
         lostCursor = false;
@@ -311,7 +312,7 @@ struct TDBCFBQuery::Impl {
         hasRow = false;
         if (stmt && conn && conn->db_) {
             ISC_STATUS_ARRAY st;
-            isc_dsql_free_statement(st, &stmt, DSQL_drop);
+            FBClient().isc_dsql_free_statement(st, &stmt, DSQL_drop);
         }
         stmt = 0;
         prepared = false;
@@ -395,21 +396,21 @@ public:
             case SQL_BOOLEAN: return *reinterpret_cast<const FB_BOOLEAN*>(d) ? "True" : "False";
             case SQL_TYPE_DATE: {
                 struct tm t {};
-                isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(d), &t);
+                FBClient().isc_decode_sql_date(reinterpret_cast<const ISC_DATE*>(d), &t);
                 return dateText(t);
             }
             case SQL_TYPE_TIME: {
                 struct tm t {};
                 ISC_TIME tv;
                 std::memcpy(&tv, d, sizeof tv);
-                isc_decode_sql_time(&tv, &t);
+                FBClient().isc_decode_sql_time(&tv, &t);
                 return timeText(t, tv % 10000);
             }
             case SQL_TIMESTAMP: {
                 struct tm t {};
                 ISC_TIMESTAMP ts;
                 std::memcpy(&ts, d, sizeof ts);
-                isc_decode_timestamp(&ts, &t);
+                FBClient().isc_decode_timestamp(&ts, &t);
                 return dateText(t) + " " + timeText(t, ts.timestamp_time % 10000);
             }
             case SQL_BLOB: {
@@ -559,28 +560,28 @@ void TDBCFBQuery::Impl::prepare() {
     if (trimmed(sentText).empty()) throw EDBCError(ident() + ": property SQL not assigned.");
     c.ensureTransaction();
     ISC_STATUS_ARRAY st;
-    if (!stmt && isc_dsql_allocate_statement(st, &c.db_, &stmt)) fail(st);
+    if (!stmt && FBClient().isc_dsql_allocate_statement(st, &c.db_, &stmt)) fail(st);
     out.resize(20);
-    if (isc_dsql_prepare(st, &c.tr_, &stmt, 0, sentText.c_str(), static_cast<unsigned short>(c.Database.SQLDialect),
-                         out.get()))
+    if (FBClient().isc_dsql_prepare(st, &c.tr_, &stmt, 0, sentText.c_str(),
+                                    static_cast<unsigned short>(c.Database.SQLDialect), out.get()))
         fail(st);
     if (out->sqld > out->sqln) {
         out.resize(out->sqld);
-        if (isc_dsql_describe(st, &stmt, SQLDA_VERSION1, out.get())) fail(st);
+        if (FBClient().isc_dsql_describe(st, &stmt, SQLDA_VERSION1, out.get())) fail(st);
     }
     char item = isc_info_sql_stmt_type;
     char buf[16];
-    if (isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf)) fail(st);
+    if (FBClient().isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf)) fail(st);
     stmtType = 0;
     if (buf[0] == isc_info_sql_stmt_type) {
-        short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
-        stmtType = static_cast<int>(isc_vax_integer(buf + 3, len));
+        short len = static_cast<short>(FBClient().isc_vax_integer(buf + 1, 2));
+        stmtType = static_cast<int>(FBClient().isc_vax_integer(buf + 3, len));
     }
     in.resize(std::max<int>(1, static_cast<int>(positions.size())));
-    if (isc_dsql_describe_bind(st, &stmt, SQLDA_VERSION1, in.get())) fail(st);
+    if (FBClient().isc_dsql_describe_bind(st, &stmt, SQLDA_VERSION1, in.get())) fail(st);
     if (in->sqld > in->sqln) {
         in.resize(in->sqld);
-        if (isc_dsql_describe_bind(st, &stmt, SQLDA_VERSION1, in.get())) fail(st);
+        if (FBClient().isc_dsql_describe_bind(st, &stmt, SQLDA_VERSION1, in.get())) fail(st);
     }
     if (in->sqld != static_cast<int>(positions.size())) {
         int markers = in->sqld;
@@ -603,18 +604,18 @@ ISC_QUAD TDBCFBQuery::Impl::writeBlob(const std::string& bytes) {
     ISC_STATUS_ARRAY st;
     isc_blob_handle bh = 0;
     ISC_QUAD id{};
-    if (isc_create_blob2(st, &c.db_, &c.tr_, &bh, &id, 0, nullptr)) fail(st);
+    if (FBClient().isc_create_blob2(st, &c.db_, &c.tr_, &bh, &id, 0, nullptr)) fail(st);
     size_t pos = 0;
     while (pos < bytes.size()) {
         unsigned short len = static_cast<unsigned short>(std::min<size_t>(32768, bytes.size() - pos));
-        if (isc_put_segment(st, &bh, len, bytes.data() + pos)) {
+        if (FBClient().isc_put_segment(st, &bh, len, bytes.data() + pos)) {
             ISC_STATUS_ARRAY st2;
-            isc_cancel_blob(st2, &bh);
+            FBClient().isc_cancel_blob(st2, &bh);
             fail(st);
         }
         pos += len;
     }
-    if (isc_close_blob(st, &bh)) fail(st);
+    if (FBClient().isc_close_blob(st, &bh)) fail(st);
     return id;
 }
 
@@ -623,23 +624,23 @@ std::string TDBCFBQuery::Impl::readBlob(const ISC_QUAD& idIn) {
     ISC_STATUS_ARRAY st;
     isc_blob_handle bh = 0;
     ISC_QUAD id = idIn;
-    if (isc_open_blob2(st, &c.db_, &c.tr_, &bh, &id, 0, nullptr)) fail(st);
+    if (FBClient().isc_open_blob2(st, &c.db_, &c.tr_, &bh, &id, 0, nullptr)) fail(st);
     std::string r;
     std::vector<char> buf(65535);
     for (;;) {
         unsigned short len = 0;
-        ISC_STATUS s = isc_get_segment(st, &bh, &len, static_cast<unsigned short>(buf.size()), buf.data());
+        ISC_STATUS s = FBClient().isc_get_segment(st, &bh, &len, static_cast<unsigned short>(buf.size()), buf.data());
         if (s == 0 || s == isc_segment) {
             r.append(buf.data(), len);
         } else if (s == isc_segstr_eof) {
             break;
         } else {
             ISC_STATUS_ARRAY st2;
-            isc_close_blob(st2, &bh);
+            FBClient().isc_close_blob(st2, &bh);
             fail(st);
         }
     }
-    if (isc_close_blob(st, &bh)) fail(st);
+    if (FBClient().isc_close_blob(st, &bh)) fail(st);
     return r;
 }
 
@@ -725,11 +726,11 @@ void TDBCFBQuery::Impl::execute() {
     ISC_STATUS_ARRAY st;
     XSQLDA* inDa = in->sqld > 0 ? in.get() : nullptr;
     if (stmtType == isc_info_sql_stmt_exec_procedure && out->sqld > 0) {
-        if (isc_dsql_execute2(st, &c.tr_, &stmt, SQLDA_VERSION1, inDa, out.get())) fail(st);
+        if (FBClient().isc_dsql_execute2(st, &c.tr_, &stmt, SQLDA_VERSION1, inDa, out.get())) fail(st);
         hasRow = true;
         ++rowSerial;
     } else {
-        if (isc_dsql_execute(st, &c.tr_, &stmt, SQLDA_VERSION1, inDa)) fail(st);
+        if (FBClient().isc_dsql_execute(st, &c.tr_, &stmt, SQLDA_VERSION1, inDa)) fail(st);
         if (stmtType == isc_info_sql_stmt_select || stmtType == isc_info_sql_stmt_select_for_upd) cursorOpen = true;
     }
     if (stmtType == isc_info_sql_stmt_insert || stmtType == isc_info_sql_stmt_update ||
@@ -743,15 +744,15 @@ void TDBCFBQuery::Impl::readRowsAffected() {
     ISC_STATUS_ARRAY st;
     char item = isc_info_sql_records;
     char buf[64];
-    if (isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf) || buf[0] != isc_info_sql_records) return;
+    if (FBClient().isc_dsql_sql_info(st, &stmt, 1, &item, sizeof buf, buf) || buf[0] != isc_info_sql_records) return;
     int64_t count = 0;
     const char* p = buf + 3;
     const char* end = buf + sizeof buf;
     while (p < end && *p != isc_info_end) {
         char code = *p++;
-        short len = static_cast<short>(isc_vax_integer(p, 2));
+        short len = static_cast<short>(FBClient().isc_vax_integer(p, 2));
         p += 2;
-        int64_t v = isc_vax_integer(p, len);
+        int64_t v = FBClient().isc_vax_integer(p, len);
         p += len;
         if ((code == isc_info_req_insert_count && stmtType == isc_info_sql_stmt_insert) ||
             (code == isc_info_req_update_count && stmtType == isc_info_sql_stmt_update) ||
@@ -764,7 +765,7 @@ void TDBCFBQuery::Impl::readRowsAffected() {
 bool TDBCFBQuery::Impl::fetch() {
     if (!cursorOpen) return false;
     ISC_STATUS_ARRAY st;
-    ISC_STATUS r = isc_dsql_fetch(st, &stmt, SQLDA_VERSION1, out.get());
+    ISC_STATUS r = FBClient().isc_dsql_fetch(st, &stmt, SQLDA_VERSION1, out.get());
     if (r == 100) return false;
     if (r) fail(st);
     ++rowSerial;
@@ -960,6 +961,7 @@ std::vector<char> TDBCConnectionFB::buildDpb(bool forCreate, int pageSize, bool 
 }
 
 bool TDBCConnectionFB::attach(std::string& error) {
+    if (!FBClientAvailable(error)) return false;
     std::vector<char> dpb;
     try {
         dpb = buildDpb(false, 0, Database.NoDBTriggers);
@@ -972,7 +974,7 @@ bool TDBCConnectionFB::attach(std::string& error) {
     std::string name = attachString();
     attachedNoTriggers_ = Database.NoDBTriggers;
     noTriggersRefused_ = false;
-    bool failed = isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+    bool failed = FBClient().isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
     if (failed && attachedNoTriggers_ && st[1] == isc_adm_task_denied) {
         // Only the administrator and the owner may switch the triggers off:
         // anyone else attaches with them.
@@ -980,7 +982,7 @@ bool TDBCConnectionFB::attach(std::string& error) {
         attachedNoTriggers_ = false;
         noTriggersRefused_ = true;
         dpb = buildDpb(false, 0, false);
-        failed = isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
+        failed = FBClient().isc_attach_database(st, 0, name.c_str(), &db_, static_cast<short>(dpb.size()), dpb.data());
     }
     if (failed) {
         error = FBStatusText(st);
@@ -998,12 +1000,12 @@ void TDBCConnectionFB::detach() {
     }
     ISC_STATUS_ARRAY st;
     if (tr_) {
-        isc_rollback_transaction(st, &tr_);
+        FBClient().isc_rollback_transaction(st, &tr_);
         tr_ = 0;
     }
     explicit_ = false;
     if (db_) {
-        isc_detach_database(st, &db_);
+        FBClient().isc_detach_database(st, &db_);
         db_ = 0;
     }
 }
@@ -1011,7 +1013,7 @@ void TDBCConnectionFB::detach() {
 void TDBCConnectionFB::connectionLost() {
     for (TDBCFBQuery* q : queries_) q->impl_->forget();
     ISC_STATUS_ARRAY st;
-    if (db_) isc_detach_database(st, &db_);
+    if (db_) FBClient().isc_detach_database(st, &db_);
     tr_ = 0;
     db_ = 0;
     explicit_ = false;
@@ -1022,7 +1024,7 @@ void TDBCConnectionFB::ensureTransaction() {
     if (tr_) return;
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_nowait};
     ISC_STATUS_ARRAY st;
-    if (isc_start_transaction(st, &tr_, 1, &db_, static_cast<unsigned short>(sizeof tpb), tpb)) {
+    if (FBClient().isc_start_transaction(st, &tr_, 1, &db_, static_cast<unsigned short>(sizeof tpb), tpb)) {
         tr_ = 0;
         EDBCError e = FBStatusError(st);
         if (FBStatusIsConnectionLoss(st)) connectionLost();
@@ -1033,7 +1035,7 @@ void TDBCConnectionFB::ensureTransaction() {
 void TDBCConnectionFB::endTransaction(bool commit) {
     if (!tr_) return;
     ISC_STATUS_ARRAY st;
-    ISC_STATUS r = commit ? isc_commit_transaction(st, &tr_) : isc_rollback_transaction(st, &tr_);
+    ISC_STATUS r = commit ? FBClient().isc_commit_transaction(st, &tr_) : FBClient().isc_rollback_transaction(st, &tr_);
     if (r) {
         EDBCError e = FBStatusError(st);
         if (FBStatusIsConnectionLoss(st)) connectionLost();
@@ -1084,7 +1086,7 @@ void TDBCConnectionFB::readDatabaseInfo() {
                                  isc_info_db_sql_dialect,    isc_info_end};
     char buf[2048];
     ISC_STATUS_ARRAY st;
-    if (isc_database_info(st, &db_, sizeof items, items, sizeof buf, buf)) {
+    if (FBClient().isc_database_info(st, &db_, sizeof items, items, sizeof buf, buf)) {
         EDBCError e = FBStatusError(st);
         if (FBStatusIsConnectionLoss(st)) connectionLost();
         throw e;
@@ -1095,10 +1097,10 @@ void TDBCConnectionFB::readDatabaseInfo() {
     const char* end = buf + sizeof buf;
     while (p + 3 <= end && *p != isc_info_end && *p != isc_info_truncated) {
         unsigned char item = static_cast<unsigned char>(*p++);
-        int len = static_cast<int>(isc_vax_integer(p, 2));
+        int len = static_cast<int>(FBClient().isc_vax_integer(p, 2));
         p += 2;
         if (p + len > end) break;
-        auto value = [&] { return static_cast<int32_t>(isc_vax_integer(p, static_cast<short>(len))); };
+        auto value = [&] { return static_cast<int32_t>(FBClient().isc_vax_integer(p, static_cast<short>(len))); };
         switch (item) {
             case isc_info_firebird_version:
                 // A count, then length-prefixed texts: the first is the server's.
@@ -1223,6 +1225,11 @@ bool TDBCConnectionFB::CreateDatabaseFile(int pageSize) {
         DoErrorMessage(PropertyNotAssigned("DatabaseName"));
         return false;
     }
+    std::string error;
+    if (!FBClientAvailable(error)) {
+        DoErrorMessage(error);
+        return false;
+    }
     std::vector<char> dpb;
     try {
         dpb = buildDpb(true, pageSize);
@@ -1233,11 +1240,11 @@ bool TDBCConnectionFB::CreateDatabaseFile(int pageSize) {
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;
     std::string name = attachString();
-    if (isc_create_database(st, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0)) {
+    if (FBClient().isc_create_database(st, 0, name.c_str(), &h, static_cast<short>(dpb.size()), dpb.data(), 0)) {
         DoErrorMessage(FBStatusText(st));
         return false;
     }
-    isc_detach_database(st, &h);
+    FBClient().isc_detach_database(st, &h);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "dbcFBClient.h"
 #include "dbcFBStatus.h"
 
 namespace dbc {
@@ -45,15 +46,19 @@ bool TFBBackupService::Execute() {
     if (!UserName.empty()) addByteItem(spb, isc_spb_user_name, UserName);
     if (!Password.empty()) addByteItem(spb, isc_spb_password, Password);
 
+    std::string loadError;
+    if (!FBClientAvailable(loadError)) return fail(loadError);
+
     std::string service = ServerName.empty() ? "service_mgr" : ServerName + ":service_mgr";
     ISC_STATUS_ARRAY st;
     isc_svc_handle svc = 0;
-    if (isc_service_attach(st, 0, service.c_str(), &svc, static_cast<unsigned short>(spb.size()), spb.data()))
+    if (FBClient().isc_service_attach(st, 0, service.c_str(), &svc, static_cast<unsigned short>(spb.size()),
+                                      spb.data()))
         return fail(FBStatusText(st));
 
     auto detach = [&] {
         ISC_STATUS_ARRAY st2;
-        if (svc) isc_service_detach(st2, &svc);
+        if (svc) FBClient().isc_service_detach(st2, &svc);
         svc = 0;
     };
 
@@ -66,7 +71,7 @@ bool TFBBackupService::Execute() {
         req.push_back(static_cast<char>(isc_spb_options));
         for (int i = 0; i < 4; ++i) req.push_back(static_cast<char>((options >> (8 * i)) & 0xFF));
     }
-    if (isc_service_start(st, &svc, nullptr, static_cast<unsigned short>(req.size()), req.data())) {
+    if (FBClient().isc_service_start(st, &svc, nullptr, static_cast<unsigned short>(req.size()), req.data())) {
         std::string text = FBStatusText(st);
         detach();
         return fail(text);
@@ -84,8 +89,8 @@ bool TFBBackupService::Execute() {
     std::vector<char> buf(32 * 1024);
     std::string gbakError;
     for (;;) {
-        if (isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(buf.size()),
-                              buf.data())) {
+        if (FBClient().isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item,
+                                         static_cast<unsigned short>(buf.size()), buf.data())) {
             std::string text = FBStatusText(st);
             detach();
             return fail(text);
@@ -93,7 +98,7 @@ bool TFBBackupService::Execute() {
         const char* p = buf.data();
         if (*p != isc_info_svc_line) break;
         ++p;
-        unsigned len = static_cast<unsigned>(isc_vax_integer(p, 2));
+        unsigned len = static_cast<unsigned>(FBClient().isc_vax_integer(p, 2));
         p += 2;
         if (len == 0) break;
         if (len > buf.size() - 3) len = static_cast<unsigned>(buf.size() - 3);
@@ -114,8 +119,8 @@ bool TFBBackupService::receive(isc_svc_handle& svc) {
     std::vector<char> buf(60 * 1024);
     ISC_STATUS_ARRAY st;
     for (;;) {
-        if (isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item, static_cast<unsigned short>(buf.size()),
-                              buf.data()))
+        if (FBClient().isc_service_query(st, &svc, nullptr, 0, nullptr, 1, &item,
+                                         static_cast<unsigned short>(buf.size()), buf.data()))
             return fail(FBStatusText(st));
         bool more = false;
         const char* p = buf.data();

@@ -1,12 +1,14 @@
 #include "dbcFBStatus.h"
 
+#include "dbcFBClient.h"
+
 namespace dbc {
 
 std::string FBStatusText(const ISC_STATUS* status) {
     const ISC_STATUS* p = status;
     std::string text;
     char buf[1024];
-    while (fb_interpret(buf, sizeof buf, &p)) {
+    while (FBClient().fb_interpret(buf, sizeof buf, &p)) {
         if (!text.empty()) text += "\r\n";
         text += buf;
     }
@@ -15,7 +17,7 @@ std::string FBStatusText(const ISC_STATUS* status) {
 }
 
 EDBCError FBStatusError(const ISC_STATUS* status) {
-    return EDBCError(FBStatusText(status), status[1], static_cast<int32_t>(isc_sqlcode(status)));
+    return EDBCError(FBStatusText(status), status[1], static_cast<int32_t>(FBClient().isc_sqlcode(status)));
 }
 
 bool FBStatusIsConnectionLoss(const ISC_STATUS* status) {

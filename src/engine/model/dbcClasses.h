@@ -16,6 +16,7 @@
 #include "dbcDBOptions.h"
 #include "dbcDiagnostics.h"
 #include "dbcMsgMngr.h"
+#include "dbcPlatform.h"
 #include "dbcSideRecord.h"
 #include "dbcSparseText.h"
 #include "dbcStatements.h"
@@ -128,7 +129,7 @@ constexpr uint8_t roTarget = 2;
 // only once its target went away. A record is two words: the target, or
 // (low bit set) a side record that holds it with the field name and the
 // kept name and kind, which few records need.
-class TDependObj {
+class DBC_GCC_LAYOUT TDependObj {
 public:
     TDependObj() = default;
     TDependObj(TDbObj* target, const std::string& fieldName, int32_t line, int32_t column);

@@ -6,6 +6,15 @@
 #include <functional>
 #include <string>
 
+// GCC's own record layout where the compiler would otherwise lay bit-fields
+// out as Microsoft's compiler does (MinGW): bit-fields of different types then
+// share one unit, so a record keeps the size it has on Linux.
+#if defined(_WIN32) && defined(__GNUC__)
+#define DBC_GCC_LAYOUT __attribute__((gcc_struct))
+#else
+#define DBC_GCC_LAYOUT
+#endif
+
 namespace dbc {
 
 using TProcessMessagesHook = std::function<void()>;

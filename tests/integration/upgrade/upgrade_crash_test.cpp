@@ -102,8 +102,8 @@ struct TCrashRun {
             Failure = target.AllErrors();
             return;
         }
-        target.Objs().IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
-        scripttest::Reader master(dbc::st_FireBird_3x);
+        target.Objs().IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
+        scripttest::Reader master(fb_test::ServerVersion());
         if (!master.Read(scriptText) || !master.FirstError().empty()) {
             Failure = "script: " + master.FirstError();
             return;
@@ -112,7 +112,7 @@ struct TCrashRun {
         dbc::TDBComparer comparer;
         comparer.Name = "DBComparer";
         comparer.DatabaseType = dbc::dbInterBase;
-        comparer.IBServerOptions().SQLServerVersion = dbc::st_FireBird_3x;
+        comparer.IBServerOptions().SQLServerVersion = fb_test::ServerVersion();
         comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
         comparer.OnErrorMessage = [this](dbc::TObject*, const std::string& e) { Failure += e + "\n"; };
         comparer.SetSQLExec(&exec);
@@ -121,7 +121,7 @@ struct TCrashRun {
         comparer.Compare();
         for (int i = 0; i < exec.Count(); ++i) CopyStatements += CopyStatement(exec.Statements(i));
 
-        exec.IBServerOptions.SQLServerVersion = dbc::st_FireBird_3x;
+        exec.IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
         exec.SetDBCConnection(&conn);
         exec.OnLogNextLine = [this](dbc::TObject*, const std::string& l) { Log.push_back(l); };
         exec.OnErrorMessage = [this](dbc::TObject*, const std::string& e) { Errors.push_back(e); };

@@ -130,6 +130,13 @@ std::string ReadGz(const std::string& path) {
 }
 
 std::string EmployeeScript() {
+#ifdef VANTIRO_EMPLOYEE_SQL
+    // The Windows build runs no gzip: its build folder holds the script unpacked.
+    if (std::filesystem::exists(VANTIRO_EMPLOYEE_SQL)) {
+        std::ifstream in(VANTIRO_EMPLOYEE_SQL, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+#endif
     for (const char* p : {"/usr/share/doc/firebird3.0-common-doc/examples/employee.sql.gz",
                           "/usr/share/doc/firebird3.0-examples/examples/empbuild/employee.sql.gz"})
         if (std::filesystem::exists(p)) return ReadGz(p);
