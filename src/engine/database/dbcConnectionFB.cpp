@@ -1071,8 +1071,8 @@ void TDBCConnectionFB::bindNewTypesAsLegacy() {
     for (const char* sql :
          {"SET BIND OF INT128 TO LEGACY", "SET BIND OF DECFLOAT TO LEGACY", "SET BIND OF TIME ZONE TO LEGACY"}) {
         ISC_STATUS_ARRAY st;
-        if (isc_dsql_execute_immediate(st, &db_, &tr_, 0, sql, static_cast<unsigned short>(Database.SQLDialect),
-                                       nullptr))
+        if (FBClient().isc_dsql_execute_immediate(st, &db_, &tr_, 0, sql,
+                                                  static_cast<unsigned short>(Database.SQLDialect), nullptr))
             throw FBStatusError(st);
     }
 }

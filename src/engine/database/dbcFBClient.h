@@ -29,6 +29,7 @@ namespace dbc {
     X(isc_dsql_describe_bind)      \
     X(isc_dsql_execute)            \
     X(isc_dsql_execute2)           \
+    X(isc_dsql_execute_immediate)  \
     X(isc_dsql_fetch)              \
     X(isc_dsql_free_statement)     \
     X(isc_dsql_prepare)            \

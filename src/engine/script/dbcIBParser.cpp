@@ -1520,15 +1520,18 @@ bool TIbParser::ParseReplaceable() {
 }
 
 // CREATE {GENERATOR | SEQUENCE} name [{START | RESTART | INCREMENT} [WITH | BY] [+ | -]n]...
+// (a bare RESTART too)
 void TIbParser::ParseGenerator() {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
     if (Logging()) DoLog("Generator: " + name);
     NextToken();
-    // START WITH n / INCREMENT [BY] n
+    // START WITH n / INCREMENT [BY] n / RESTART [WITH n]
     while (stmtErrors_ == 0 && (IsWord("START") || IsWord("INCREMENT") || IsWord("RESTART"))) {
+        const bool restart = IsWord("RESTART");
         NextToken();
+        if (restart && Token != kwWITH) continue;
         if (Token == kwWITH || Token == kwBY) NextToken();
         if (Token == tkMinus || Token == tkPlus) NextToken();
         if (Token != tkInteger && Token != tkFloat) Expect(tkInteger);

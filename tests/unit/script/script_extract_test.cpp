@@ -250,3 +250,17 @@ TEST(RealScripts, Corpus) {
 }
 
 }  // namespace
+
+// The clauses of a sequence's creation, each form the servers take.
+TEST(ScriptForms, SequenceClauses) {
+    for (const char* form : {"CREATE SEQUENCE S;", "CREATE GENERATOR S;", "CREATE SEQUENCE S START WITH -5;",
+                             "CREATE OR ALTER SEQUENCE S RESTART;", "CREATE OR ALTER SEQUENCE S RESTART WITH 7;",
+                             "RECREATE SEQUENCE S START WITH 1 INCREMENT BY 2;"}) {
+        SCOPED_TRACE(form);
+        Reader r(st_FireBird_3x);
+        ASSERT_TRUE(r.Read(std::string("SET SQL DIALECT 3;\n") + form + "\nCREATE TABLE T (A INTEGER);\n"))
+            << r.FirstError();
+        EXPECT_NE(r.objs().FindGenerator("S"), nullptr);
+        EXPECT_NE(r.objs().FindTable("T"), nullptr);
+    }
+}
