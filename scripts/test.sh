@@ -54,7 +54,8 @@ trap remove_run EXIT
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON \
   -DVANTIRO_GUI=OFF -DVANTIRO_BENCH=OFF
-cmake --build build-asan -j "$JOBS"
+# Only the unit programs run here: the integration suites are not built twice.
+cmake --build build-asan -j "$JOBS" --target unit_model unit_script unit_compare unit_exec unit_app unit_cli
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$ROOT/scripts/lsan.supp" \
   ctest --output-on-failure -j "$JOBS" -L unit --timeout 600) || status=1
