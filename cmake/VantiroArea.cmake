@@ -39,7 +39,7 @@ function(vantiro_test name label dir)
   # The integration cases run against each Firebird server: once as they are
   # (Firebird 3), once more against Firebird 4 ("<case>@fb4", label
   # integration_fb4, which -L integration also matches), but for the suites
-  # of VANTIRO_NO_FIREBIRD_SUITES, which talk to no Firebird server.
+  # of VANTIRO_NO_FIREBIRD_SUITES (tests/CMakeLists.txt says which and why).
   if(label STREQUAL "integration")
     set(_skip "")
     foreach(_suite IN LISTS VANTIRO_NO_FIREBIRD_SUITES)
