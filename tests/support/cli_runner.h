@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -27,9 +28,15 @@ inline std::string Slurp(const std::string& path) { return test_support::ReadByt
 
 // A file name in the test's temporary folder no other call of this process
 // (or thread) uses.
+// A path of its own under the test's temporary folder, with nothing there: a
+// file left by an earlier run whose process had the same id is removed (a
+// log is appended to, and would hold that run's lines).
 inline std::string TempFile(const std::string& name, const std::string& ext) {
     static std::atomic<int> n{0};
-    return ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ext;
+    const std::string path =
+        ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n) + ext;
+    std::remove(path.c_str());
+    return path;
 }
 
 inline std::string WriteTemp(const std::string& name, const std::string& text) {
