@@ -13,10 +13,7 @@ PYTHON=python3
 [ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-http.state
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "http.sh: $*" >&2; }
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pid_is_ours() {
   local pid=$1 dir=$2

@@ -11,20 +11,7 @@ set -euo pipefail
 
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-mariadb.state
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "mariadb.sh: $*" >&2; }
-
-free_port() {
-  python3 - <<'EOF'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-EOF
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pid_is_ours() {
   # The pid is still our mariadbd with our data directory (not a reused pid).
