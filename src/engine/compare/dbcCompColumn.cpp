@@ -204,22 +204,6 @@ int TextLengthRequired(const TShape& s) {
     }
 }
 
-// The type of a definition with its character set (for CAST and ADD).
-std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
-    std::string t;
-    if (def.TypeCode == dtBlob && forCast)
-        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
-    else
-        t = def.GetTypeText();
-    const TIBServerOptions* o = column.GetIBServerOptions();
-    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
-    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
-    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
-    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
-    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
-    return t;
-}
-
 // The character set or collation of the two definitions that type C and C2
 // differ (an empty one is the database's default).
 bool CharsetDiffers(const TCtx& x) {
@@ -387,6 +371,8 @@ bool Fb3ChangeType(TCtx& x) {
     }
     if (!c.CompareOptions().AllowDataTypeConversion) {
         x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
+        ReportLeftOut(c, x.T->Name + "." + x.C->Name + " changes from " + TypeWithCharset(*oldDef, *x.C2, true, false) +
+                             " to " + TypeWithCharset(*newDef, *x.C, true, false));
         return false;
     }
     if (x.C2->Identity()) {
@@ -420,6 +406,9 @@ void Fb3ChangeIdentity(TCtx& x) {
         }
         if (!x.c.CompareOptions().AllowDataTypeConversion) {
             x.ChangeComment("DataType conversion not supported: " + kCRLF + change);
+            ReportLeftOut(x.c, std::string(x.C->Identity() ? "adding" : "removing") + " the identity of " + x.T->Name +
+                                   "." + x.C->Name + " (from " + oldDef->GetTypeText() + " to " +
+                                   newDef->GetTypeText() + ")");
             return;
         }
     }
@@ -754,6 +743,21 @@ void DropDependantsOfColumn(TDBComparer& c, TFldData* C2) {
     DropViewsReading(c, C2->TableName);
 }
 
+std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
+    std::string t;
+    if (def.TypeCode == dtBlob && forCast)
+        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
+    else
+        t = def.GetTypeText();
+    const TIBServerOptions* o = column.GetIBServerOptions();
+    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
+    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
+    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
+    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
+    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
+    return t;
+}
+
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {
     std::string names;
     for (const auto& d : dependants) names += (names.empty() ? "" : ", ") + d;
@@ -761,6 +765,10 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
         "not yet supported: " + change + " needs " + names + " dropped and re-created; the change is not generated";
     if (TCustomSQLExec* exec = c.SQLExec()) exec->AddComment("/* " + text + " */");
     c.AddUnsupported(text);
+}
+
+void ReportLeftOut(TDBComparer& c, const std::string& change) {
+    c.AddUnsupported("left out without type conversion: " + change + ", which needs a copy of the data");
 }
 
 // ------------------------------------------------------------- entry points

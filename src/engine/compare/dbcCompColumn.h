@@ -27,6 +27,11 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2);
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
 // Whether CAST turns a value of `from` into `to` at all.
 bool CastExists(const TFldData& from, const TFldData& to);
+// The type of the definition def of column (a domain's definition: itself)
+// with the character set (and, withCollation, the collation) the column or
+// def gives, where character sets are compared; forCast: a BLOB as CAST
+// writes it.
+std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast);
 
 // Names of the temporaries of a copy, made from the name they stand for, so
 // that a later run finds what an interrupted copy left: 'N' the column that
@@ -53,5 +58,8 @@ void DropDependantsOfColumn(TDBComparer& c, TFldData* C2);
 // Writes the comment that names the dependants of a change left out and
 // records it with the comparer.
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants);
+// A change that needs a copy of the data while type conversion is off: left
+// out, and reported as such.
+void ReportLeftOut(TDBComparer& c, const std::string& change);
 
 }  // namespace dbc

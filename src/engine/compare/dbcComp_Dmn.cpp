@@ -380,7 +380,8 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     for (TTrgData* g : triggers) CollectOf(c, g, deps);
     if (!deps.empty()) throw TBlocked{deps};
 
-    const std::string from = x.t().GetTypeText(), to = x.m().GetTypeText();
+    const std::string from = TypeWithCharset(x.t(), x.t(), true, false),
+                      to = TypeWithCharset(x.m(), x.m(), true, false);
     std::string warning = "Data check: domain " + name + " changes from " + from + " to " + to +
                           " through a new domain; a value that does not convert makes the copy fail and the "
                           "change is undone.";
@@ -595,6 +596,7 @@ bool AlterFb3(TDmnCtx& x) {
             } else {
                 x.Comment("Character set, collation or BLOB sub-type change of domain " + x.M->Name +
                           " not supported without data-type conversion");
+                ReportLeftOut(x.c, "the character set, collation or BLOB sub-type of domain " + x.M->Name);
             }
         } else if (!CastExists(t, m)) {
             x.Comment("DataType conversion not supported (no CAST from " + t.GetTypeText() + " to " + m.GetTypeText() +

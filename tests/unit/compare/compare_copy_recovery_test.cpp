@@ -169,6 +169,33 @@ const TCase kCases[] = {
      "CREATE DOMAIN D AS VARCHAR(10);\nCREATE TABLE T (ID INTEGER, N D, M D);",
      {"/* Finishing the change of domain D an interrupted upgrade left */", "ALTER TABLE T ALTER COLUMN M TYPE D",
       "DROP DOMAIN IBC$D", "--"}},
+    // Older versions copied into IBCTEMP (IBCTEMP2, ... for a domain's further
+    // columns of a table) and dropped the column before the rename.
+    {"OldCopyWhoseColumnIsGoneTakesItsName",
+     "CREATE TABLE T (ID INTEGER, Z INTEGER, IBCTEMP INTEGER);\n" TRIGGER("INACTIVE"),
+     "CREATE TABLE T (ID INTEGER, N INTEGER, Z INTEGER);\n" TRIGGER("ACTIVE"),
+     {"/* Finishing the copy of T.N an interrupted upgrade of an older version left */",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "/* Triggers of T an interrupted copy left inactive */",
+      "ALTER TRIGGER TR ACTIVE", "--", "ALTER TABLE T ALTER COLUMN N POSITION 2"}},
+    {"OldCopyBesideItsColumnIsUndoneAndMadeAgain",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(10), IBCTEMP INTEGER);",
+     "CREATE TABLE T (ID INTEGER, N INTEGER);",
+     {"/* Undoing the copy (IBCTEMP of T) an interrupted upgrade of an older version left */",
+      "ALTER TABLE T DROP IBCTEMP", "--",
+      "/* Data check: T.N changes from VARCHAR(10) to INTEGER through a copy; a row whose value does not convert "
+      "makes the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE N IS NOT NULL */",
+      "ALTER TABLE T ADD IBC$N_N INTEGER", "UPDATE T SET IBC$N_N = CAST(N AS INTEGER)",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 2", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 3",
+      "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "--"}},
+    {"OldDomainCopyPastItsDropFinishesTheDomain",
+     "CREATE DOMAIN D AS VARCHAR(40);\nCREATE DOMAIN IBC$D AS VARCHAR(10);\n"
+     "CREATE TABLE T (ID INTEGER, M IBC$D, IBCTEMP2 IBC$D);",
+     "CREATE DOMAIN D AS VARCHAR(10);\nCREATE TABLE T (ID INTEGER, N D, M D);",
+     {"/* Finishing the copy of T.N an interrupted upgrade of an older version left */",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP2 TO N", "/* Finishing the change of domain D an interrupted upgrade left */",
+      "DROP DOMAIN D", "CREATE DOMAIN D AS VARCHAR(10)", "ALTER TABLE T ALTER COLUMN M TYPE D",
+      "ALTER TABLE T ALTER COLUMN N TYPE D", "DROP DOMAIN IBC$D", "--", "ALTER TABLE T ALTER COLUMN N POSITION 2"}},
     {"TemporaryTheScriptWantsIsNoLeftover",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
@@ -207,5 +234,19 @@ TEST_P(CopyRecovery, FinishesOrUndoesFirstAndComparesWhatItLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, CopyRecovery, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.Name); });
+
+// An older version's temporary column that could be the copy of two of the
+// script's columns: nothing is guessed, the comparison stops with an error.
+TEST(OldCopyRecovery, AnAmbiguousTemporaryStopsTheComparison) {
+    cmptest::Comparison c(st_FireBird_3x);
+    c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    ASSERT_TRUE(
+        c.Read("CREATE TABLE T (ID INTEGER, IBCTEMP INTEGER);", "CREATE TABLE T (ID INTEGER, N INTEGER, M INTEGER);"));
+    c.Compare();
+    ASSERT_EQ(c.errors.size(), 1u) << cmptest::Joined(c.errors);
+    EXPECT_NE(c.errors[0].find("Table T: an interrupted upgrade of an older version left temporary columns"),
+              std::string::npos)
+        << c.errors[0];
+}
 
 }  // namespace
