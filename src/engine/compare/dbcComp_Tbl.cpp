@@ -398,7 +398,7 @@ bool ReadOrderStep(const std::string& sql, std::string& table, TOrderStep& step)
     };
     if (verb.Is("ADD") || verb.Is("DROP")) {
         if (constraint()) return false;
-        step = {verb.Is("ADD") ? TOrderStep::Add : TOrderStep::Drop, col.text};
+        step = {verb.Is("ADD") ? TOrderStep::Add : TOrderStep::Drop, col.text, ""};
         return true;
     }
     if (!verb.Is("ALTER")) return false;
@@ -422,7 +422,7 @@ std::map<std::string, std::vector<TOrderStep>> OrderSteps(TDBComparer& c) {
     std::map<std::string, std::vector<TOrderStep>> r;
     TCustomSQLExec* exec = c.SQLExec();
     std::string table;
-    TOrderStep step{TOrderStep::Add};
+    TOrderStep step{TOrderStep::Add, "", ""};
     for (int i = c.FirstChangeStatement; i < exec->Count(); ++i) {
         const TStatement* st = exec->Statements(i);
         if (st->StatementType != TStatementType::Statement || st->Undo) continue;
@@ -431,7 +431,9 @@ std::map<std::string, std::vector<TOrderStep>> OrderSteps(TDBComparer& c) {
     return r;
 }
 
-void Replay(std::vector<std::string>& order, const std::vector<TOrderStep>& steps) {
+// Replays the steps on order; true when they leave a gap in the positions
+// (a column dropped before others, and no move since, which renumbers).
+bool Replay(std::vector<std::string>& order, const std::vector<TOrderStep>& steps, bool gap) {
     for (const TOrderStep& s : steps) {
         auto it = std::find(order.begin(), order.end(), s.column);
         switch (s.what) {
@@ -439,7 +441,10 @@ void Replay(std::vector<std::string>& order, const std::vector<TOrderStep>& step
                 if (it == order.end()) order.push_back(s.column);
                 break;
             case TOrderStep::Drop:
-                if (it != order.end()) order.erase(it);
+                if (it != order.end()) {
+                    gap = gap || it + 1 != order.end();
+                    order.erase(it);
+                }
                 break;
             case TOrderStep::Rename:
                 if (it != order.end()) *it = s.to;
@@ -450,10 +455,12 @@ void Replay(std::vector<std::string>& order, const std::vector<TOrderStep>& step
                     order.erase(it);
                     const size_t at = std::min(order.size(), static_cast<size_t>(s.position - 1));
                     order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), name);
+                    gap = false;
                 }
                 break;
         }
     }
+    return gap;
 }
 
 }  // namespace
@@ -532,9 +539,23 @@ void UpdateFieldPositions(TDBComparer& c) {
             if (!replayed) steps = OrderSteps(c);
             replayed = true;
             std::vector<std::string> order;
-            for (TFldData* C2 : T2->Fields) order.push_back(C2->Name);
-            if (auto it = steps.find(T->Name); it != steps.end()) Replay(order, it->second);
-            for (const auto& [column, pos] : PositionMoves(order, wanted)) add(column, std::to_string(pos));
+            // Positions as read from a database rise; with a gap, the last
+            // is beyond the count.
+            bool rising = true;
+            int last = -1;
+            for (TFldData* C2 : T2->Fields) {
+                rising = rising && C2->Position > last;
+                last = C2->Position;
+                order.push_back(C2->Name);
+            }
+            bool gap = rising && last + 1 != static_cast<int>(order.size());
+            if (auto it = steps.find(T->Name); it != steps.end()) gap = Replay(order, it->second, gap);
+            const auto moves = PositionMoves(order, wanted);
+            for (const auto& [column, pos] : moves) add(column, std::to_string(pos));
+            // A move renumbers every column: without one, a dropped column
+            // would leave a gap in the positions, which the server's own
+            // tables of a fresh database do not have.
+            if (moves.empty() && gap && !order.empty()) add(order.back(), std::to_string(order.size()));
         }
         T->SetPositionsChanged(false);
     }
@@ -686,7 +707,7 @@ private:
             }
             for (auto& [f, owner] : plan) {
                 TUnit u;
-                TLeft e{T2, owner ? owner->Name : f->Name};
+                TLeft e{T2, owner ? owner->Name : f->Name, nullptr, nullptr, nullptr, ""};
                 if (owner) {
                     u.Comment = "Finishing the copy of " + T2->Name + "." + owner->Name +
                                 " an interrupted upgrade of an older version left";

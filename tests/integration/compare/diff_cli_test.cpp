@@ -61,13 +61,13 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
           "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;",
           "DROP TABLE SOBRA;"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-    // UF, added last once ANTIGA is dropped, already stands where the script
-    // puts it: no column is moved.
-    for (const char* column : {"ID", "NOME", "CIDADE", "UF"})
-        EXPECT_EQ(text.find("ALTER TABLE CLIENTE ALTER COLUMN " + std::string(column) + " POSITION 1;"),
-                  std::string::npos)
+    // UF, added last, stands where the script puts it once ANTIGA is
+    // dropped: the one move closes the gap the drops leave, and no other
+    // column is moved.
+    EXPECT_NE(text.find("ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"), std::string::npos) << text;
+    for (const char* column : {"ID", "CIDADE"})
+        EXPECT_EQ(text.find("ALTER TABLE CLIENTE ALTER COLUMN " + std::string(column) + " POSITION"), std::string::npos)
             << text;
-    EXPECT_EQ(text.find("ALTER COLUMN UF POSITION"), std::string::npos) << text;
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
     EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);

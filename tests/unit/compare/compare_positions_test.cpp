@@ -87,8 +87,8 @@ TEST(PositionMovesAll, ReachEveryOrderOfSixColumns) {
     EXPECT_EQ(orders, 720);
 }
 
-// The comparison: after an added column only that one is moved, after the
-// copy of a column (which keeps its place) none.
+// The comparison: after an added column only that one is moved; a copied
+// column keeps its place.
 struct TCase {
     const char* Name;
     std::string Database, Script;
@@ -111,7 +111,18 @@ const TCase kCases[] = {
     {"ACopiedColumnKeepsItsPlace",
      "CREATE TABLE T (A INTEGER, N VARCHAR(40), B INTEGER);",
      "CREATE TABLE T (A INTEGER, N INTEGER, B INTEGER, X INTEGER);",
-     {"ALTER TABLE T ALTER COLUMN N POSITION 2", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 4"}},
+     {"ALTER TABLE T ALTER COLUMN N POSITION 2", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 4",
+      "ALTER TABLE T ALTER COLUMN X POSITION 4"}},
+    // A drop before the last column leaves a gap in the positions that one
+    // move (of the last column, to where it is) closes.
+    {"AColumnDroppedBeforeOthersClosesTheGap",
+     "CREATE TABLE T (A INTEGER, OLD INTEGER, B INTEGER);",
+     "CREATE TABLE T (A INTEGER, B INTEGER);",
+     {"ALTER TABLE T ALTER COLUMN B POSITION 2"}},
+    {"TheLastColumnDroppedLeavesNoGap",
+     "CREATE TABLE T (A INTEGER, B INTEGER, OLD INTEGER);",
+     "CREATE TABLE T (A INTEGER, B INTEGER);",
+     {}},
     {"TwoSwappedColumnsTakeOneMove",
      "CREATE TABLE T (A INTEGER, B INTEGER, C INTEGER);",
      "CREATE TABLE T (A INTEGER, C INTEGER, B INTEGER);",
