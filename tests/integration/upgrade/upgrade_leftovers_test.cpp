@@ -111,4 +111,29 @@ TEST_P(UpgradeLeftovers, ConvergeWithEveryValue) {
 INSTANTIATE_TEST_SUITE_P(Cases, UpgradeLeftovers, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.Name); });
 
+// An older version's temporary column that two of the script's columns
+// could stand behind: the upgrade stops before anything runs (exit 2), names
+// the table, and the schema and the values are as they were.
+TEST(UpgradeLeftoversAmbiguous, StopBeforeAnythingRuns) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    fb_script_db::TScriptDb db(env, "left_ambiguous",
+                               "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, IBCTEMP INTEGER);\n"
+                               "INSERT INTO T VALUES (1, 5);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const auto before = convergence::Take(env, db.TcpName);
+    const std::string script = convergence::WriteTemp(
+        "left_ambiguous", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER NOT NULL, N INTEGER, M INTEGER);\n");
+    const auto run = convergence::RunCli(env, "upgrade --script '" + script + "' --database '" + db.TcpName +
+                                                  "' --log '" + convergence::TempFile("left_ambiguous", ".log") + "'");
+    EXPECT_EQ(run.Exit, 2) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("Table T: an interrupted upgrade of an older version left temporary columns"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(convergence::Take(env, db.TcpName).Schema, before.Schema);
+    fb_test::TFbConn c(env, db.TcpName);
+    c.Conn.SetConnected(true);
+    EXPECT_EQ(convergence::SortedRows(c, "SELECT ID, IBCTEMP FROM T"), "1|5\n");
+}
+
 }  // namespace
