@@ -404,7 +404,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     x.T->DropDependents();
     for (TFldData* f : columns) f->DropDependents();
 
-    const std::string tmpDomain = TempDomainName(name);
+    const std::string tmpDomain = FreeTempDomainName(name, c.MasterObjs(), target);
     const std::string D = x.N(), TD = c.QuoteIdentifier(tmpDomain);
     const int32_t group = exec->NewGroup();
     auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object,
@@ -441,8 +441,8 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     std::vector<std::string> tables;
     for (TFldData* f : columns) {
         moves.push_back({f, c.QuoteIdentifier(f->TableName), c.QuoteIdentifier(f->Name),
-                         c.QuoteIdentifier(TempColumnName('N', f->Name)),
-                         c.QuoteIdentifier(TempColumnName('O', f->Name))});
+                         c.QuoteIdentifier(FreeTempColumnName('N', *f)),
+                         c.QuoteIdentifier(FreeTempColumnName('O', *f, {FreeTempColumnName('N', *f)}))});
         if (std::find(tables.begin(), tables.end(), f->TableName) == tables.end()) tables.push_back(f->TableName);
     }
     for (const TMove& mv : moves) {

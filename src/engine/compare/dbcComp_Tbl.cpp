@@ -589,7 +589,9 @@ std::string OwnerOf(char role, const std::string& tmp, const TTblData* master, c
     for (const TTblData* tb : {master, target}) {
         if (!tb) continue;
         for (TFldData* f : tb->Fields)
-            if (!TempColumnRole(f->Name) && TempColumnName(role, f->Name) == tmp) return f->Name;
+            if (!TempColumnRole(f->Name))
+                for (int k = 0; k < kTempNameVariants; ++k)
+                    if (TempColumnName(role, f->Name, k) == tmp) return f->Name;
     }
     const std::string plain = tmp.substr(6);
     return TempColumnName(role, plain) == tmp ? plain : std::string();
@@ -630,7 +632,7 @@ private:
         for (TCustomObjs* o : {static_cast<TCustomObjs*>(m_), static_cast<TCustomObjs*>(t_)})
             for (TDmnData* d : o->Domains)
                 if (d->Name.compare(0, 4, "IBC$") != 0) {
-                    ownerOf.emplace(TempDomainName(d->Name), d->Name);
+                    for (int k = 0; k < kTempNameVariants; ++k) ownerOf.emplace(TempDomainName(d->Name, k), d->Name);
                     // Older versions cut the name at 31 letters.
                     ownerOf.emplace(("IBC$" + d->Name).substr(0, 31), d->Name);
                 }
@@ -870,7 +872,7 @@ private:
             TLeft& e = *p;
             if (e.copy && TypedBy(e.real, domain)) {
                 if (!e.real->Nullable) Step(u, e, AlterHead(e) + Q(e.name) + " DROP NOT NULL");
-                const std::string aside = TempColumnName('O', e.name);
+                const std::string aside = FreeTempColumnName('O', *e.real);
                 Step(u, e, AlterHead(e) + Q(e.name) + " TO " + Q(aside));
                 e.real->Name = aside;
                 e.table->Fields.Reindex();

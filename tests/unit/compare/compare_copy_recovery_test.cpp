@@ -66,6 +66,37 @@ TEST(TempNames, OnlyTheTwoRolesAreTemporaries) {
     EXPECT_NE(dbc::TempDomainName(longDomain), dbc::TempDomainName(longDomain + "E"));
 }
 
+// A name of a temporary that a column or domain of the schema already has
+// is not used: the copy takes the next variant, and a later run still finds
+// it (below, CopyOfAVariantBesideItsColumnIsUndone).
+TEST(TempNames, ANameInUseIsPassedOver) {
+    const std::string v1 = dbc::TempColumnName('N', "N", 1), d1 = dbc::TempDomainName("D", 1);
+    EXPECT_EQ(dbc::TempColumnRole(v1), 'N');
+    EXPECT_NE(v1, dbc::TempColumnName('N', "N"));
+    EXPECT_NE(v1, dbc::TempColumnName('N', "N", 2));
+    struct TUse {
+        const char* Name;
+        std::string Database, Script, Used, Unused;
+    };
+    const TUse uses[] = {
+        {"ColumnOfTheScript", "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
+         "CREATE TABLE T (ID INTEGER, N VARCHAR(20), IBC$N_N INTEGER);", "ALTER TABLE T ADD " + v1 + " VARCHAR(20)",
+         "ALTER TABLE T ADD IBC$N_N "},
+        {"DomainOfTheScript",
+         "CREATE DOMAIN D AS VARCHAR(40);\nCREATE DOMAIN IBC$D AS INTEGER;\nCREATE TABLE T (ID INTEGER, N D);",
+         "CREATE DOMAIN D AS VARCHAR(10);\nCREATE DOMAIN IBC$D AS INTEGER;\nCREATE TABLE T (ID INTEGER, N D);",
+         "CREATE DOMAIN " + d1 + " AS VARCHAR(10)", "DROP DOMAIN IBC$D"},
+    };
+    for (const TUse& u : uses) {
+        cmptest::Comparison c(st_FireBird_3x);
+        c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+        ASSERT_TRUE(c.Run(u.Database, u.Script)) << cmptest::Joined(c.errors);
+        const std::string body = cmptest::Joined(c.Body());
+        EXPECT_NE(body.find("[" + u.Used + "]"), std::string::npos) << u.Name << "\n" << body;
+        EXPECT_EQ(body.find(u.Unused), std::string::npos) << u.Name << "\n" << body;
+    }
+}
+
 // ------------------------------------------------------------ broken copies
 
 struct TCase {
@@ -196,6 +227,12 @@ const TCase kCases[] = {
       "ALTER TABLE T ALTER COLUMN IBCTEMP2 TO N", "/* Finishing the change of domain D an interrupted upgrade left */",
       "DROP DOMAIN D", "CREATE DOMAIN D AS VARCHAR(10)", "ALTER TABLE T ALTER COLUMN M TYPE D",
       "ALTER TABLE T ALTER COLUMN N TYPE D", "DROP DOMAIN IBC$D", "--", "ALTER TABLE T ALTER COLUMN N POSITION 2"}},
+    {"CopyOfAVariantBesideItsColumnIsUndone",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER, " + dbc::TempColumnName('N', "N", 1) +
+         " VARCHAR(40));",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
+     {"/* Undoing the copy of T.N an interrupted upgrade left */",
+      "ALTER TABLE T DROP " + dbc::TempColumnName('N', "N", 1), "--"}},
     {"TemporaryTheScriptWantsIsNoLeftover",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
