@@ -30,3 +30,21 @@ end_pid() {
     kill -9 "$pid" 2>/dev/null || true
   fi
 }
+
+# running_from_state CHECK WHAT: loads the state file of an earlier start;
+# true, with the server's export lines printed, when CHECK PID DIR says the
+# server it names is still ours ("already running (WHAT PID)").
+running_from_state() {
+  [ -e "$STATE" ] || return 1
+  # shellcheck disable=SC1090
+  . "$STATE"
+  "$1" "$PID" "$DIR" || return 1
+  log "already running ($2 $PID)"
+  cat "$DIR/env"
+}
+
+# Firebird: true when PASSWORD logs SYSDBA in to the server on HOST and PORT
+# (through this machine's Firebird 3 client, as the tests connect).
+password_works() {
+  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
+}

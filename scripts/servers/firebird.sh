@@ -148,20 +148,9 @@ make_security_db() {
   chmod 0600 "$sec"
 }
 
-# True when PASSWORD logs SYSDBA in to the server on PORT.
-password_works() {
-  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
-}
-
 start() {
+  running_from_state guardian_is_ours "guardian pid" && return 0
   if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if guardian_is_ours "$PID" "$DIR"; then
-      log "already running (guardian pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
     teardown "$PID" "$DIR"   # what a dead guardian left behind
   fi
 

@@ -130,21 +130,9 @@ write_conf() {
   echo "RemoteServicePort = $1" >"$ROOT$FBCONF/service-port.conf"
 }
 
-# True when PASSWORD logs SYSDBA in to the server on PORT (through this
-# machine's Firebird 3 client, as the tests connect).
-password_works() {
-  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
-}
-
 start() {
+  running_from_state guardian_is_ours "guardian pid" && return 0
   if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if guardian_is_ours "$PID" "$DIR"; then
-      log "already running (guardian pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
     teardown "$PID" "$DIR"   # what a dead guardian left behind
   fi
   command -v debootstrap >/dev/null || die "debootstrap is not installed (run scripts/install-deps.sh)"

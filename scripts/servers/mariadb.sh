@@ -21,16 +21,8 @@ pid_is_ours() {
 }
 
 start() {
-  if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if pid_is_ours "$PID" "$DIR"; then
-      log "already running (pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
-    rm -f "$STATE"
-  fi
+  running_from_state pid_is_ours pid && return 0
+  rm -f "$STATE"
 
   local dir
   if [ -n "${VANTIRO_TEST_RUN:-}" ]; then
