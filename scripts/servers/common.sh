@@ -18,11 +18,12 @@ s.close()
 PY
 }
 
-# end_pid PID: TERM, then KILL after 15 seconds.
+# end_pid PID [TENTHS]: TERM, then KILL after TENTHS tenths of a second
+# (150: 15 seconds).
 end_pid() {
-  local pid=$1 waited=0
+  local pid=$1 tenths=${2:-150} waited=0
   kill "$pid" 2>/dev/null || return 0
-  while alive "$pid" && [ $waited -lt 150 ]; do
+  while alive "$pid" && [ $waited -lt "$tenths" ]; do
     sleep 0.1; waited=$((waited + 1))
   done
   if alive "$pid"; then

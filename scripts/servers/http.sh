@@ -89,12 +89,7 @@ stop() {
   for p in "$PID" "${TLS_PID:-}"; do
     [ -n "$p" ] || continue
     if pid_is_ours "$p" "$DIR"; then
-      kill "$p"
-      local waited=0
-      while alive "$p" && [ $waited -lt 50 ]; do
-        sleep 0.1; waited=$((waited + 1))
-      done
-      alive "$p" && kill -9 "$p" 2>/dev/null || true
+      end_pid "$p" 50
       log "stopped (pid $p)"
     fi
   done

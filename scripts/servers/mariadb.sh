@@ -102,15 +102,7 @@ stop() {
   # shellcheck disable=SC1090
   . "$STATE"
   if pid_is_ours "$PID" "$DIR"; then
-    kill "$PID"
-    local waited=0
-    while alive "$PID" && [ $waited -lt 300 ]; do
-      sleep 0.1; waited=$((waited + 1))
-    done
-    if alive "$PID"; then
-      log "pid $PID did not stop; killing it"
-      kill -9 "$PID" 2>/dev/null || true
-    fi
+    end_pid "$PID" 300
     log "stopped (pid $PID)"
   else
     log "pid $PID is no longer our server"
