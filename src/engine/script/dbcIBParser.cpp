@@ -777,7 +777,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     if (Token == tkIdent && (IsWord("INT128") || IsWord("DECFLOAT")) &&
         (Firebird4Types() || !Objs || !Objs->FindDomain(std::string(TokenText)))) {
         const bool int128 = IsWord("INT128");
-        if (!NeedsFirebird4(int128 ? "INT128" : "DECFLOAT")) return;
+        RequireFirebird4(int128 ? "INT128" : "DECFLOAT");
         NextToken();
         fld->TypeCode = int128 ? dtInt128 : dtDecFloat;
         fld->Precision = int128 ? 0 : 34;
@@ -871,7 +871,7 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             const bool with = Token == kwWITH;
             if (with || IsWord("WITHOUT")) {
                 const std::string form = time ? "TIME" : "TIMESTAMP";
-                if (!NeedsFirebird4(form + (with ? " WITH" : " WITHOUT") + " TIME ZONE")) return;
+                RequireFirebird4(form + (with ? " WITH" : " WITHOUT") + " TIME ZONE");
                 NextAndExpect(kwTIME);
                 NextToken();
                 if (!IsWord("ZONE")) {
@@ -897,9 +897,8 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             fld->TypeCode = Token == kwDECIMAL ? dtDecimal : dtNumeric;
             ParseSize(fld);
             // Firebird 4 keeps 19 to 38 digits in an INT128.
-            if (fld->Precision > 18 &&
-                !NeedsFirebird4(std::string(DataTypeName(fld->TypeCode)) + "(" + std::to_string(fld->Precision) + ")"))
-                return;
+            if (fld->Precision > 18)
+                RequireFirebird4(std::string(DataTypeName(fld->TypeCode)) + "(" + std::to_string(fld->Precision) + ")");
             break;
         case kwCHARACTER:
         case kwVARCHAR:
@@ -1010,13 +1009,12 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
 
 bool TIbParser::Firebird4Types() const { return ServerOptions.SQLServerVersion >= st_FireBird_4x; }
 
-bool TIbParser::NeedsFirebird4(const std::string& type) {
-    if (Firebird4Types()) return true;
+void TIbParser::RequireFirebird4(const std::string& type) {
+    if (Firebird4Types()) return;
     const std::string server = ServerOptions.SQLServerVersion == st_FireBird_3x
                                    ? std::string("Firebird 3")
                                    : ServerVersionName(ServerOptions.SQLServerVersion);
     Error("the type " + type + " needs Firebird 4 or later; the script is read for " + server);
-    return false;
 }
 
 // [(length)] [[bounds]] [CHARACTER SET cs]
