@@ -124,7 +124,7 @@ TEST_P(UpgradeFb4Types, ConvergesFromADatabaseWithRows) {
     const convergence::TUpgrade u =
         convergence::CheckUpgrade(std::string("fb4t_") + c.Name, std::string("SET SQL DIALECT 3;\n") + c.Older,
                                   std::string("SET SQL DIALECT 3;\n") + c.Newer, c.Converges);
-    if (!c.Converges) EXPECT_NE(u.Log.find("Data check: A.G"), std::string::npos) << u.Log;
+    if (!c.Converges) EXPECT_NE(u.Log.find("A.G: 1 rows (values that do not fit BIGINT)"), std::string::npos) << u.Log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird4Types, UpgradeFb4Types, ::testing::ValuesIn(kCases),
@@ -140,6 +140,32 @@ TEST(UpgradeFb4Types, IsqlRunsTheUpgradeScript) {
             convergence::CheckIsqlUpgrade(std::string("fb4t_isql_") + c.Name,
                                           std::string("SET SQL DIALECT 3;\n") + c.Older,
                                           std::string("SET SQL DIALECT 3;\n") + c.Newer);
+}
+
+// The data check counts, on the server, the rows whose values do not fit
+// the narrower type (the connection never reads the values themselves).
+TEST(UpgradeFb4Types, DataCheckCountsTheRowsThatDoNotFit) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    if (fb_test::ServerMajor() < 4) GTEST_SKIP() << "Firebird 4's types";
+    fb_script_db::TScriptDb db(env, "fb4t_check",
+                               "SET SQL DIALECT 3;\n"
+                               "CREATE TABLE A (ID INTEGER NOT NULL, G INT128, F DECFLOAT(34), N NUMERIC(38,4));\n"
+                               "INSERT INTO A VALUES (1, 170141183460469231731687303715884105727, 1E20, 12.3456);\n"
+                               "INSERT INTO A VALUES (2, -170141183460469231731687303715884105727, -1E19, 1.5);\n"
+                               "INSERT INTO A VALUES (3, 3, 1.5, 1);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "fb4t_check_newer",
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, G BIGINT, F BIGINT, N NUMERIC(18,2));\n");
+    const std::string log = convergence::TempFile("fb4t_check", ".log");
+    const auto run = convergence::RunCli(
+        env, "upgrade --check --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+    EXPECT_EQ(run.Exit, 1) << run.Out << run.Err;
+    for (const char* counted :
+         {"A.G: 2 rows (values that do not fit BIGINT)", "A.F: 2 rows (values that do not fit BIGINT)",
+          "A.N: 1 rows (values that do not fit NUMERIC(18,2))"})
+        EXPECT_NE(run.Out.find(std::string("check: ") + counted), std::string::npos) << counted << "\n" << run.Out;
 }
 
 // The copies are the ones the server refuses in place; the rest are ALTER
