@@ -20,8 +20,15 @@ bool IsCharType(uint8_t t) {
 }
 
 bool IsExact(uint8_t t) {
-    return t == dbc::dtSmallInt || t == dbc::dtInteger || t == dbc::dtBigInt || t == dbc::dtNumeric ||
-           t == dbc::dtDecimal;
+    return t == dbc::dtSmallInt || t == dbc::dtInteger || t == dbc::dtBigInt || t == dbc::dtInt128 ||
+           t == dbc::dtNumeric || t == dbc::dtDecimal;
+}
+
+// Firebird 4 keeps an INT128, and a NUMERIC or DECIMAL of more than 18 digits,
+// in 16 bytes.
+bool IsWide(const dbc::TFldData& f) {
+    return f.TypeCode == dbc::dtInt128 ||
+           ((f.TypeCode == dbc::dtNumeric || f.TypeCode == dbc::dtDecimal) && f.Precision > 18);
 }
 
 // The column's own type, or its domain's.
@@ -46,11 +53,13 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
             return "CHAR_LENGTH(" + col + ") > " + std::to_string(to.CharLength);
         return "";
     }
-    if (IsExact(to.TypeCode) &&
-        (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat || from.TypeCode == dbc::dtDoublePrecision)) {
+    if (IsExact(to.TypeCode) && (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat ||
+                                 from.TypeCode == dbc::dtDoublePrecision || from.TypeCode == dbc::dtDecFloat)) {
         const int precision = to.Precision;
         if (to.TypeCode == dbc::dtSmallInt && to.Scale == 0) return col + " NOT BETWEEN -32768 AND 32767";
         if (to.TypeCode == dbc::dtInteger && to.Scale == 0) return col + " NOT BETWEEN -2147483648 AND 2147483647";
+        if (to.TypeCode == dbc::dtBigInt && (IsWide(from) || from.TypeCode == dbc::dtDecFloat))
+            return col + " NOT BETWEEN -9223372036854775808 AND 9223372036854775807";
         std::string cond;
         if ((to.TypeCode == dbc::dtNumeric || to.TypeCode == dbc::dtDecimal) && precision > 0 &&
             precision - to.Scale >= 0 && precision - to.Scale < 18) {
@@ -60,7 +69,8 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
         // A smaller scale rounds exact values: digits are lost. (Floating-point
         // values are rounded to the scale by any exact type; only their size counts.)
         if (IsExact(from.TypeCode) && to.Scale < from.Scale) {
-            const std::string kept = "CAST(" + col + " AS NUMERIC(18," + std::to_string(to.Scale) + "))";
+            const std::string digits = IsWide(from) || IsWide(to) ? "38" : "18";
+            const std::string kept = "CAST(" + col + " AS NUMERIC(" + digits + "," + std::to_string(to.Scale) + "))";
             cond += (cond.empty() ? "" : " OR ") + col + " <> " + kept;
         }
         return cond;

@@ -116,8 +116,26 @@ std::string WhereFieldSourceSpaced(TCtx& x) {
 
 // ------------------------------------------------------------- Firebird 3
 
-// Storage of a definition as Firebird 3 keeps it.
-enum class TStore { Small, Int, Big, Float, Double, Date, Time, Timestamp, Char, Blob, Bool, Other };
+// Storage of a definition as Firebird 3 and 4 keep it.
+enum class TStore {
+    Small,
+    Int,
+    Big,
+    Int128,
+    Float,
+    Double,
+    DecFloat16,
+    DecFloat34,
+    Date,
+    Time,
+    Timestamp,
+    TimeTz,
+    TimestampTz,
+    Char,
+    Blob,
+    Bool,
+    Other
+};
 
 struct TShape {
     TStore store = TStore::Other;
@@ -149,17 +167,24 @@ TShape ShapeOf(const TFldData& f) {
             exact(TStore::Big, 8, 18);
             s.plainInt = true;
             break;
+        case dtInt128:
+            exact(TStore::Int128, 16, 38);
+            s.plainInt = true;
+            break;
         case dtNumeric:
         case dtDecimal: {
             const int p = f.Precision > 0 ? f.Precision : 9;
             int base = f.BaseTypeCode;
-            if (base == 0) base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : dtBigInt;
+            if (base == 0)
+                base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : p <= 18 ? dtBigInt : dtInt128;
             if (base == dtSmallInt)
                 exact(TStore::Small, 2, p);
             else if (base == dtInteger)
                 exact(TStore::Int, 4, p);
             else if (base == dtBigInt)
                 exact(TStore::Big, 8, p);
+            else if (base == dtInt128)
+                exact(TStore::Int128, 16, p);
             else
                 s.store = TStore::Double;  // dialect 1 storage
             s.scale = f.Scale;
@@ -171,6 +196,9 @@ TShape ShapeOf(const TFldData& f) {
         case dtDate: s.store = TStore::Date; break;
         case dtTime: s.store = TStore::Time; break;
         case dtTimestamp: s.store = TStore::Timestamp; break;
+        case dtTimeTz: s.store = TStore::TimeTz; break;
+        case dtTimestampTz: s.store = TStore::TimestampTz; break;
+        case dtDecFloat: s.store = f.Precision == 16 ? TStore::DecFloat16 : TStore::DecFloat34; break;
         case dtChar:
         case dtVarChar:
         case dtCString:
@@ -184,22 +212,31 @@ TShape ShapeOf(const TFldData& f) {
     return s;
 }
 
-bool IsExact(TStore s) { return s == TStore::Small || s == TStore::Int || s == TStore::Big; }
-bool IsNumber(TStore s) { return IsExact(s) || s == TStore::Float || s == TStore::Double; }
-bool IsTime(TStore s) { return s == TStore::Date || s == TStore::Time || s == TStore::Timestamp; }
+bool IsExact(TStore s) { return s == TStore::Small || s == TStore::Int || s == TStore::Big || s == TStore::Int128; }
+bool IsDecFloat(TStore s) { return s == TStore::DecFloat16 || s == TStore::DecFloat34; }
+bool IsNumber(TStore s) { return IsExact(s) || s == TStore::Float || s == TStore::Double || IsDecFloat(s); }
+bool IsTime(TStore s) {
+    return s == TStore::Date || s == TStore::Time || s == TStore::Timestamp || s == TStore::TimeTz ||
+           s == TStore::TimestampTz;
+}
 
-// Characters Firebird 3 requires of a text column that takes a value of
-// this shape (measured on the server); 0 when unknown.
+// Characters Firebird 3 and 4 require of a text column that takes a value
+// of this shape (measured on the servers); 0 when unknown.
 int TextLengthRequired(const TShape& s) {
     switch (s.store) {
         case TStore::Small: return 6 + (s.scale > 0 ? 1 : 0);
         case TStore::Int: return 11 + (s.scale > 0 ? 1 : 0);
         case TStore::Big: return 20 + (s.scale > 0 ? 1 : 0);
+        case TStore::Int128: return 47 + (s.scale > 0 ? 1 : 0);
         case TStore::Float: return 20;
         case TStore::Double: return 24;
+        case TStore::DecFloat16: return 23;
+        case TStore::DecFloat34: return 42;
         case TStore::Date: return 10;
         case TStore::Time: return 13;
         case TStore::Timestamp: return 25;
+        case TStore::TimeTz: return 46;
+        case TStore::TimestampTz: return 58;
         case TStore::Char: return s.length;
         default: return 0;
     }
@@ -228,6 +265,8 @@ std::string RowsToCheck(TCtx& x, const TShape& from, const TShape& to) {
         where = C + " NOT BETWEEN -32768 AND 32767";
     else if (to.store == TStore::Int && to.scale == 0 && IsNumber(from.store))
         where = C + " NOT BETWEEN -2147483648 AND 2147483647";
+    else if (to.store == TStore::Big && to.scale == 0 && (from.store == TStore::Int128 || IsDecFloat(from.store)))
+        where = C + " NOT BETWEEN -9223372036854775808 AND 9223372036854775807";
     return "SELECT * FROM " + T + " WHERE " + where;
 }
 
@@ -355,7 +394,7 @@ bool Fb3ChangeType(TCtx& x) {
         if (x.C->GetTypeText() != x.C2->GetTypeText()) x.Stmt(alter);
         return false;
     }
-    if (!charset && Fb3AlterTypeAccepted(*oldDef, *newDef)) {
+    if (!charset && AlterTypeAccepted(*oldDef, *newDef, c.ServerVersion())) {
         DropColumnDependants(x);
         x.Stmt(alter);
         return false;
@@ -855,21 +894,39 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2) {
 }
 
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to) {
+    return AlterTypeAccepted(from, to, st_FireBird_3x);
+}
+
+bool AlterTypeAccepted(const TFldData& from, const TFldData& to, TIBSQLServerVersionType version) {
     if (!from.Dimensions().empty() || !to.Dimensions().empty()) return false;
     const TShape f = ShapeOf(from), t = ShapeOf(to);
+    const bool fb4 = version >= st_FireBird_4x;
+    // Types Firebird 3 does not have are never accepted there.
+    if (!fb4 && (f.store == TStore::Int128 || t.store == TStore::Int128 || IsDecFloat(f.store) || IsDecFloat(t.store) ||
+                 f.store == TStore::TimeTz || t.store == TStore::TimeTz || f.store == TStore::TimestampTz ||
+                 t.store == TStore::TimestampTz))
+        return false;
     if (IsExact(f.store) && IsExact(t.store)) {
         if (t.width < f.width) return false;
-        if (f.plainInt) return true;
+        // Into an INT128 Firebird 4 takes any exact number, whatever its
+        // precision and scale.
+        if (f.plainInt || t.store == TStore::Int128) return true;
         return t.precision >= f.precision && (t.precision - t.scale) >= (f.precision - f.scale);
     }
     if (IsExact(f.store) && t.store == TStore::Double) return f.width <= 4;
     if (IsExact(f.store) && t.store == TStore::Float) return f.width <= 2;
     if (f.store == TStore::Float && t.store == TStore::Double) return true;
+    // Firebird 4's DECFLOAT takes every exact number up to its digits, and
+    // the binary floating-point types; never the other way.
+    if (IsExact(f.store) && t.store == TStore::DecFloat16) return f.width <= 4;
+    if ((IsExact(f.store) || f.store == TStore::Float || f.store == TStore::Double) && IsDecFloat(t.store)) return true;
+    if (f.store == TStore::DecFloat16 && t.store == TStore::DecFloat34) return true;
     if (t.store == TStore::Char) {
         const int need = TextLengthRequired(f);
         return need > 0 && t.length >= need && f.store != TStore::Blob && f.store != TStore::Bool;
     }
     if (f.store == TStore::Date) return t.store == TStore::Timestamp;
+    if (f.store == TStore::TimestampTz) return t.store == TStore::TimeTz;
     if (f.store == TStore::Timestamp) return t.store == TStore::Date || t.store == TStore::Time;
     return f.store == t.store && f.store == TStore::Bool;
 }
@@ -882,9 +939,14 @@ bool CastExists(const TFldData& from, const TFldData& to) {
     if (a == TStore::Other || b == TStore::Other) return false;
     if (IsNumber(a) && IsNumber(b)) return true;
     if (a == TStore::Char || b == TStore::Char) return true;  // text takes and gives every other kind
-    if (IsTime(a) && IsTime(b))
-        return !((a == TStore::Date && b == TStore::Time) || (a == TStore::Time && b == TStore::Date));
-    if (a == TStore::Blob && b == TStore::Blob) return true;
+    // Every time type casts to every other, but a date to a time of day or back.
+    auto timeOfDay = [](TStore s) { return s == TStore::Time || s == TStore::TimeTz; };
+    if (IsTime(a) && IsTime(b)) return !((a == TStore::Date && timeOfDay(b)) || (timeOfDay(a) && b == TStore::Date));
+    // A BLOB casts as text does, to and from numbers and times.
+    if (a == TStore::Blob || b == TStore::Blob) {
+        const TStore other = a == TStore::Blob ? b : a;
+        return other == TStore::Blob || IsNumber(other) || IsTime(other);
+    }
     return a == b;
 }
 

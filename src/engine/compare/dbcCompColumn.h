@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbcDBOptions.h"
+
 namespace dbc {
 
 class TDBComparer;
@@ -25,6 +27,9 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2);
 // What Firebird 3's ALTER TABLE ... ALTER ... TYPE accepts, from the
 // definition `from` to `to` (plain types; domains resolved by the caller).
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to);
+// What ALTER TABLE ... ALTER ... TYPE of the server version accepts
+// (measured on Firebird 3 and 4; Firebird 3's answer for the older ones).
+bool AlterTypeAccepted(const TFldData& from, const TFldData& to, TIBSQLServerVersionType version);
 // Whether CAST turns a value of `from` into `to` at all.
 bool CastExists(const TFldData& from, const TFldData& to);
 // The type of the definition def of column (a domain's definition: itself)

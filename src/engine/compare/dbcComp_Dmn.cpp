@@ -587,7 +587,7 @@ bool AlterFb3(TDmnCtx& x) {
         const std::string alter = "ALTER DOMAIN " + x.N() + " TYPE " + m.GetTypeText();
         if (blobs && m.SubType() == t.SubType() && !charset) {
             x.Comment("BLOB segment size of domain " + x.M->Name + " not changed (no effect on the data)");
-        } else if (!charset && !blobs && Fb3AlterTypeAccepted(t, m)) {
+        } else if (!charset && !blobs && AlterTypeAccepted(t, m, x.c.ServerVersion())) {
             WidenInPlace(x, alter);
         } else if (!x.Allow()) {
             if (m.GetTypeText() != t.GetTypeText()) {
