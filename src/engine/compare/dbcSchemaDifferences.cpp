@@ -38,8 +38,21 @@ public:
     std::vector<std::string> Run() {
         Kind("domain", a_.Domains, b_.Domains,
              [this](TDmnData* x, TDmnData* y) { Field("domain " + x->Name, *x->Definition, *y->Definition); });
-        Kind("table", a_.Tables, b_.Tables,
-             [this](TTblData* x, TTblData* y) { Columns("table " + x->Name, x->Fields, y->Fields); });
+        // Firebird 4's publication (global temporary tables are never named in it).
+        const bool publication = b_.IBServerOptions.SQLServerVersion >= st_FireBird_4x &&
+                                 b_.IBServerOptions.DatabaseOptions.PublicationActive >= 0;
+        if (publication) {
+            const TIBDatabaseOptions &x = a_.IBServerOptions.DatabaseOptions, &y = b_.IBServerOptions.DatabaseOptions;
+            auto flag = [](int32_t v) { return std::string(v > 0 ? "yes" : "no"); };
+            Same("database", "publication active", flag(x.PublicationActive), flag(y.PublicationActive));
+            Same("database", "new tables in the publication", flag(x.PublicationAutoEnable),
+                 flag(y.PublicationAutoEnable));
+        }
+        Kind("table", a_.Tables, b_.Tables, [this, publication](TTblData* x, TTblData* y) {
+            Columns("table " + x->Name, x->Fields, y->Fields);
+            if (publication && !x->GlobalTemporary)
+                Same("table " + x->Name, "publication", x->Published ? "in" : "out", y->Published ? "in" : "out");
+        });
         Kind("view", a_.Views, b_.Views,
              [this](TViwData* x, TViwData* y) { Columns("view " + x->Name, x->Columns, y->Columns); });
         Kind("procedure", a_.Procedures, b_.Procedures, [this](TPrcData* x, TPrcData* y) {
@@ -52,7 +65,16 @@ public:
         });
         Kind("index", a_.Indices, b_.Indices, [](TIdxData*, TIdxData*) {});
         Kind("constraint", a_.Constraints, b_.Constraints, [](TCtrData*, TCtrData*) {});
-        Kind("generator", a_.Generators, b_.Generators, [](TGnrData*, TGnrData*) {});
+        // Firebird 4 changes the initial value of no existing sequence.
+        const bool fb4 = b_.IBServerOptions.SQLServerVersion >= st_FireBird_4x;
+        Kind(
+            "generator", a_.Generators, b_.Generators,
+            [this, fb4](TGnrData* x, TGnrData* y) {
+                const std::string o = "generator " + x->Name;
+                Same(o, "increment", std::to_string(x->Increment), std::to_string(y->Increment));
+                if (!fb4) Same(o, "initial value", std::to_string(x->InitialValue), std::to_string(y->InitialValue));
+            },
+            false);
         Kind("exception", a_.Exceptions, b_.Exceptions, [](TExcData*, TExcData*) {});
         Kind("function", a_.Functions, b_.Functions, [this](TUdfData* x, TUdfData* y) {
             if (!x->IsLegacy()) Columns("function " + x->Name, x->Params, y->Params);
@@ -91,7 +113,7 @@ private:
     }
 
     template <class T, class F>
-    void Kind(const char* kind, const TObjList<T>& la, const TObjList<T>& lb, F more) {
+    void Kind(const char* kind, const TObjList<T>& la, const TObjList<T>& lb, F more, bool definition = true) {
         std::set<std::string> keys;
         for (auto it = la.begin(); it != la.end(); ++it) keys.insert(it.Key());
         for (auto it = lb.begin(); it != lb.end(); ++it) keys.insert(it.Key());
@@ -107,7 +129,7 @@ private:
             const size_t before = out_.size();
             more(x, y);
             Same(object, "description", x->Description, y->Description);
-            if (out_.size() == before) Same(object, "definition", x->GetCreateSQL(), y->GetCreateSQL());
+            if (definition && out_.size() == before) Same(object, "definition", x->GetCreateSQL(), y->GetCreateSQL());
         }
     }
 
@@ -122,7 +144,12 @@ private:
         Same(o, "default", x.GetDefault(), y.GetDefault());
         Same(o, "computed expression", x.Source, y.Source);
         Same(o, "check", x.Check(), y.Check());
-        auto identity = [](const TFldData& f) { return f.Identity() ? std::string("identity") : std::string(); };
+        // No upgrade changes an identity's START WITH: only its kind and increment count.
+        auto identity = [](const TFldData& f) {
+            return f.Identity() ? std::string(f.IdentityAlways() ? "identity always" : "identity by default") +
+                                      " increment " + std::to_string(f.IdentityIncrement())
+                                : std::string();
+        };
         Same(o, "identity", identity(x), identity(y));
         if (Textual(x) && Textual(y) && x.Source.empty()) {
             const std::string cx = EffectiveCharSet(x, dbCharSet_), cy = EffectiveCharSet(y, dbCharSet_);
@@ -130,7 +157,7 @@ private:
             Same(o, "collation", EffectiveCollation(x, cx), EffectiveCollation(y, cy));
         }
         Same(o, "description", x.Description, y.Description);
-        if (out_.size() == before) Same(o, "definition", x.GetDefinition(), y.GetDefinition());
+        if (out_.size() == before) Same(o, "definition", x.GetDefinition(false), y.GetDefinition(false));
     }
 
     template <class L>
