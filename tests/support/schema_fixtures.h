@@ -59,9 +59,11 @@ inline std::string ForFirebird4(const std::string& text) {
     return out;
 }
 
-// The script's text; empty when its file is not there. Against Firebird 4 it
-// is the text Firebird 4 takes.
+// The script's text; empty when its file is not there, or for a fixture of
+// Firebird 4's own forms (named fb4_) against another server. Against
+// Firebird 4 it is the text Firebird 4 takes.
 inline std::string Text(const TFixture& f) {
+    if (std::string(f.Name).rfind("fb4_", 0) == 0 && fb_test::ServerMajor() != 4) return std::string();
     if (!f.Path.empty()) {
         if (!std::filesystem::exists(f.Path)) return std::string();
         const std::string text = fb_extract::ReadFile(f.Path);
@@ -80,7 +82,10 @@ inline auto All() {
                              TFixture{"fb3_grants", VANTIRO_TEST_DATA "/agreement_fb3_grants.sql"},
                              TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"},
                              TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"},
-                             TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"});
+                             TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"},
+                             TFixture{"fb3_sequences", VANTIRO_TEST_DATA "/agreement_fb3_sequences.sql"},
+                             TFixture{"fb4_identity", VANTIRO_TEST_DATA "/agreement_fb4_identity.sql"},
+                             TFixture{"fb4_publication_all", VANTIRO_TEST_DATA "/agreement_fb4_publication_all.sql"});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }

@@ -1436,6 +1436,12 @@ void TIbParser::ParseAlterTable() {
                 ParseIdentityOptions(fld, true);
             } else if (fld && fld->Identity() && (IsWord("RESTART") || (Token == kwSET && NextWordIs("INCREMENT")))) {
                 ParseIdentityOptions(fld, true);
+            } else if (fld && !fld->Identity() && Token == kwDROP && NextWordIs("NOT")) {
+                // DROP NOT NULL (the column's own; one from its domain stays)
+                NextToken();
+                NextAndExpect(kwNULL);
+                NextToken();
+                if (fld->TypeCode != dtDomain) fld->Nullable = true;
             } else if (fld && fld->Identity() && Token == kwDROP && NextWordIs("IDENTITY")) {
                 // The column keeps its NOT NULL.
                 NextToken();
