@@ -505,10 +505,18 @@ void Fb3AlterColumn(TCtx& x) {
     if (C->IsComputed()) return;
     const bool fb4 = x.c.ServerVersion() >= st_FireBird_4x;
     if (fb4 && C2->Identity() && !C->Identity()) {
-        // Firebird 4 drops an identity in place: the values and the NOT NULL stay.
+        // Firebird 4 drops an identity in place, the values kept. The column
+        // stays NOT NULL without the constraint a NOT NULL column has: that
+        // goes too, and comes back through SET NOT NULL where the script says
+        // NOT NULL (a primary key keeps its columns NOT NULL).
         x.ChangeComment(x.T->Name + "." + C->Name + " loses its identity; the values stay");
-        x.Stmt("ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(C->Name) + " DROP IDENTITY");
+        const std::string head = "ALTER TABLE " + x.Q(x.T->Name) + " ALTER COLUMN " + x.Q(C->Name);
+        x.Stmt(head + " DROP IDENTITY");
         C2->SetIdentity(false);
+        if (!InPrimaryKey(C2)) {
+            x.Stmt(head + " DROP NOT NULL");
+            C2->Nullable = true;
+        }
     }
     if (C->Identity() != C2->Identity()) {
         Fb3ChangeIdentity(x);

@@ -40,11 +40,13 @@ void AlterGenerators(TDBComparer& c) {
         if (!any) exec->AddComment("/* Alter sequence... */");
         any = true;
         const std::string q = c.QuoteIdentifier(g->Name);
-        if (g->Increment != g2->Increment) {
-            exec->AddStatement("ALTER SEQUENCE " + q + " INCREMENT BY " + std::to_string(g->Increment),
-                               TStatementType::Statement, g->Name, okGenerator, saAlter);
-            g2->Increment = g->Increment;
-        }
+        const bool restart = !fb4 && g->InitialValue != g2->InitialValue;
+        const std::string increment =
+            g->Increment != g2->Increment ? " INCREMENT BY " + std::to_string(g->Increment) : std::string();
+        if (!increment.empty() && !restart)
+            exec->AddStatement("ALTER SEQUENCE " + q + increment, TStatementType::Statement, g->Name, okGenerator,
+                               saAlter);
+        g2->Increment = g->Increment;
         if (g->InitialValue == g2->InitialValue) continue;
         if (fb4) {
             exec->AddComment("/* " + g->Name + " keeps its initial value " + std::to_string(g2->InitialValue) +
@@ -53,10 +55,12 @@ void AlterGenerators(TDBComparer& c) {
                              "stays */");
             continue;
         }
-        const std::string restart = "ALTER SEQUENCE " + q + " RESTART WITH " + std::to_string(g->InitialValue);
+        // One statement, so that no other change of the sequence waits uncommitted.
+        const std::string alter =
+            "ALTER SEQUENCE " + q + " RESTART WITH " + std::to_string(g->InitialValue) + increment;
         const std::string nl = CRLF;
         exec->AddStatement("EXECUTE BLOCK AS" + nl + "DECLARE V BIGINT;" + nl + "BEGIN" + nl + "  V = GEN_ID(" + q +
-                               ", 0);" + nl + "  EXECUTE STATEMENT " + QuoteString(restart, dbInterBase) + ";" + nl +
+                               ", 0);" + nl + "  EXECUTE STATEMENT " + QuoteString(alter, dbInterBase) + ";" + nl +
                                "  V = GEN_ID(" + q + ", V - GEN_ID(" + q + ", 0));" + nl + "END",
                            TStatementType::Procedure, g->Name, okGenerator, saAlter);
         g2->InitialValue = g->InitialValue;

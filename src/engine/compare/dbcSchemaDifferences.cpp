@@ -1,5 +1,6 @@
 #include "dbcSchemaDifferences.h"
 
+#include <regex>
 #include <set>
 
 #include "dbcClasses.h"
@@ -107,6 +108,14 @@ private:
         return r;
     }
 
+    // A definition without its identity columns' START WITH, which no upgrade changes.
+    static std::string NoIdentityStart(const std::string& text) {
+        if (text.find("AS IDENTITY (START WITH ") == std::string::npos) return text;
+        static const std::regex alone(R"(AS IDENTITY \(START WITH -?[0-9]+\))"),
+            first(R"(AS IDENTITY \(START WITH -?[0-9]+ )");
+        return std::regex_replace(std::regex_replace(text, alone, "AS IDENTITY"), first, "AS IDENTITY (");
+    }
+
     void Same(const std::string& object, const std::string& what, const std::string& x, const std::string& y) {
         if (x == y) return;
         out_.push_back(object + ": " + what + " differs (script: " + OneLine(x) + ", database: " + OneLine(y) + ")");
@@ -129,7 +138,8 @@ private:
             const size_t before = out_.size();
             more(x, y);
             Same(object, "description", x->Description, y->Description);
-            if (definition && out_.size() == before) Same(object, "definition", x->GetCreateSQL(), y->GetCreateSQL());
+            if (definition && out_.size() == before)
+                Same(object, "definition", NoIdentityStart(x->GetCreateSQL()), NoIdentityStart(y->GetCreateSQL()));
         }
     }
 

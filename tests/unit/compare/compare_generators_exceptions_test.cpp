@@ -75,6 +75,15 @@ const Case kCases[] = {
       "EXECUTE BLOCK AS\r\nDECLARE V BIGINT;\r\nBEGIN\r\n  V = GEN_ID(S, 0);\r\n"
       "  EXECUTE STATEMENT 'ALTER SEQUENCE S RESTART WITH 100';\r\n  V = GEN_ID(S, V - GEN_ID(S, 0));\r\nEND",
       "--"}},
+    {"Fb3StartAndIncrementChanged",
+     st_FireBird_3x,
+     "CREATE SEQUENCE S START WITH 5;",
+     "CREATE SEQUENCE S START WITH 6 INCREMENT BY 2;",
+     {"/* Alter sequence... */",
+      "EXECUTE BLOCK AS\r\nDECLARE V BIGINT;\r\nBEGIN\r\n  V = GEN_ID(S, 0);\r\n"
+      "  EXECUTE STATEMENT 'ALTER SEQUENCE S RESTART WITH 6 INCREMENT BY 2';\r\n"
+      "  V = GEN_ID(S, V - GEN_ID(S, 0));\r\nEND",
+      "--"}},
     {"Fb3RestartWithStoresTheStart",
      st_FireBird_3x,
      "CREATE SEQUENCE S;",
