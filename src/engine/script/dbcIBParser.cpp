@@ -1620,6 +1620,7 @@ void TIbParser::ParseAlterSequence() {
         }
     }
     if (stmtErrors_ > 0) return;
+    if (Token != tkTerminator) SkipToTerminator();  // clauses of other versions
     Record(TStatementType::Statement, name, okGenerator, saAlter);
     EndStatement();
     const int version = ServerOptions.SQLServerVersion;
