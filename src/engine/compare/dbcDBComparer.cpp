@@ -590,7 +590,12 @@ void TDBComparer::RunPhases() {
         /* 23 */ {[&] { return has(coView); }, [&] { AlterViews(c); }},
         /* 24 */ {[&] { return has(coIndex); }, [&] { CreateIndices(c); }},
         /* 25 */ {[&] { return has(coIndex); }, [&] { AlterIndices(c); }},
-        /* 26 */ {[&] { return has(coGenerator); }, [&] { CreateGenerators(c); }},
+        /* 26 */
+        {[&] { return has(coGenerator); },
+         [&] {
+             CreateGenerators(c);
+             AlterGenerators(c);
+         }},
         /* 27 */ {[&] { return has(coException); }, [&] { CreateExceptions(c); }},
         /* 28 */ {[&] { return has(coException); }, [&] { AlterExceptions(c); }},
         /* 29 */ {anyCtr, [&] { CreateConstraints(c); }},
@@ -609,7 +614,7 @@ void TDBComparer::RunPhases() {
         /* 35 */ {[&] { return has(coPackage); }, [&] { CreatePackageBodies(c); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
-        /* 38 */ {[&] { return has(coTable); }, [] {}},
+        /* 38 */ {[&] { return has(coTable); }, [&] { ComparePublications(c); }},
         /* 39 */ {[&] { return has(coRole); }, [&] { CreateRoles(c); }},
         // before the grants: a grant to a trigger needs the trigger
         /* -- */ {[&] { return has(coTrigger); }, [&] { CreateDatabaseTriggers(c); }},

@@ -92,6 +92,12 @@ public:
     // (Firebird 3, ALTER DATABASE SET LINGER TO n); -1: not read. A script
     // that states none asks for 0.
     int32_t Linger = -1;
+    // Firebird 4 replication, the publication RDB$DEFAULT: ALTER DATABASE
+    // {ENABLE | DISABLE} PUBLICATION (RDB$ACTIVE_FLAG) and INCLUDE ALL /
+    // EXCLUDE ALL (RDB$AUTO_ENABLE: new tables join it). -1: not read; a
+    // script that states nothing asks for 0.
+    int32_t PublicationActive = -1;
+    int32_t PublicationAutoEnable = -1;
 
     void Assign(const TPersistent& source) override;
     std::string ClassName() const override { return "TIBDatabaseOptions"; }

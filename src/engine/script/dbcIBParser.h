@@ -62,6 +62,7 @@ public:
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ParseDataType(TFldData* fld, TDmnData* dmn);
     void ParseColumnOptions(TFldData* fld, TDmnData* dmn);
+    void ParseIdentityOptions(TFldData* fld, bool alter);
     void ParseCharLength(TFldData* fld);
     void ParseArrayBounds(TFldData* fld);
     void ParseNameList(TStringList& list);
@@ -74,8 +75,12 @@ public:
     void ParseAlterIndex();
     void ParseDomain();
     void ParseException(bool createOrAlter);
-    void ParseGenerator();
-    bool ParseReplaceable();
+    // How a sequence statement treats a sequence of that name read before.
+    enum class TSequenceVerb { Create, CreateOrAlter, Recreate };
+    void ParseGenerator(TSequenceVerb verb = TSequenceVerb::Create);
+    bool ParseReplaceable(bool recreate = false);
+    // [+ | -] integer, as a 64-bit value; false (with an error) for anything else.
+    bool ReadBigint(int64_t& value);
     void ParseRole();
     void ParseProcedure(bool alter, bool createOrAlter = false);
     void ParsePackage(bool replace);
