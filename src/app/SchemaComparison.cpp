@@ -161,6 +161,8 @@ dbc::TIBCompareOptions UpgradeOptions(const TComparisonInput& input) {
     // the script gives them, and a change of either is made: the check after
     // the run compares them.
     o.FldCharsetCompare = true;
+    // The default character set the script names becomes the database's.
+    o.DbCharsetCompare = true;
     return o;
 }
 
@@ -174,7 +176,7 @@ bool TSchemaComparison::Compare(const dbc::TIBCompareOptions& options) {
     Comparer.IBServerOptions().IBCompareOptions.Assign(options);
     // The script's naming of the database's default character set is no
     // difference.
-    dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet());
+    Comparer.NewDBCharSet = dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet());
     Comparer.SetSQLExec(&List);
     compareErrors_ = 0;
     FirstError.clear();
@@ -203,6 +205,9 @@ bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
         if (named.insert(what).second) Differences.push_back(what);
     };
     const auto start = std::chrono::steady_clock::now();
+    if (!Comparer.NewDBCharSet.empty())
+        add("database: default character set differs (script: " + Comparer.NewDBCharSet +
+            ", database: " + Target.Objs->IBServerOptions.DBCharSet() + ")");
     for (const auto& d : dbc::SchemaDifferences(*Master.Objs, *Target.Objs)) add(d);
     CompareSeconds += SecondsSince(start);
     for (const auto& u : Comparer.Unsupported()) add(u);

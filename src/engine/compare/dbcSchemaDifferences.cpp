@@ -10,6 +10,7 @@ namespace dbc {
 TIBCompareOptions VerificationOptions() {
     TIBCompareOptions o;
     o.FldCharsetCompare = true;
+    o.DbCharsetCompare = true;
     o.AllowDataTypeConversion = true;
     o.UpdateFieldPosition = true;
     return o;
@@ -152,13 +153,23 @@ bool CharsetOrCollationDiffers(const TFldData& a, const TFldData& b, const std::
     return ca != cb || EffectiveCollation(a, ca) != EffectiveCollation(b, cb);
 }
 
-void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
-    auto normalize = [&dbCharSet](TFldData& f) {
+std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
+    const std::string scriptCharSet = script.IBServerOptions.DBCharSet();
+    const bool ownDefault =
+        !scriptCharSet.empty() && scriptCharSet != dbCharSet && !(scriptCharSet == "NONE" && dbCharSet.empty());
+    auto normalize = [&](TFldData& f) {
         if (!f.CharSet.empty() && f.Collation() == f.CharSet) {
             f.SetCollation("");
             f.SetCollationId(0);
         }
-        if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
+        if (ownDefault) {
+            // The script's default is no longer the database's once the
+            // upgrade changed it: every character set is stated.
+            const bool textual = f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
+                                 (f.TypeCode == dtBlob && f.SubType() == 1);
+            if (textual && f.CharSet.empty() && f.Source.empty() && f.DomainName.empty() && f.TypeOfColumn().empty())
+                f.CharSet = scriptCharSet;
+        } else if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
             f.CharSet.clear();
             f.SetCharSetId(0);
         }
@@ -173,6 +184,9 @@ void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
         for (TFldData* f : u->Params) normalize(*f);
         normalize(*u->Returns);
     }
+    if (!ownDefault) return "";
+    script.IBServerOptions.SetDBCharSet("");
+    return scriptCharSet;
 }
 
 std::vector<std::string> SchemaDifferences(TCustomObjs& script, TCustomObjs& database) {
