@@ -143,6 +143,7 @@ bool TSchemaComparison::Read() {
     if (auto* parser = masterExtract.IbParser()) parser->DefaultSQLDialect = databaseDialect;
     const bool masterRead = masterExtract.ExtractDatabase();
     DialectAssumed = masterExtract.IbParser() && !masterExtract.IbParser()->DialectStated();
+    DefaultCharSetStated = masterExtract.IbParser() && masterExtract.IbParser()->DefaultCharSetStated();
     if (masterRead && DialectAssumed)
         Report(input_.Script + ": note: the script sets no SQL dialect; SQL dialect " +
                    std::to_string(databaseDialect) + " of the database assumed",
@@ -161,8 +162,6 @@ dbc::TIBCompareOptions UpgradeOptions(const TComparisonInput& input) {
     // the script gives them, and a change of either is made: the check after
     // the run compares them.
     o.FldCharsetCompare = true;
-    // The default character set the script names becomes the database's.
-    o.DbCharsetCompare = true;
     return o;
 }
 
@@ -176,7 +175,11 @@ bool TSchemaComparison::Compare(const dbc::TIBCompareOptions& options) {
     Comparer.IBServerOptions().IBCompareOptions.Assign(options);
     // The script's naming of the database's default character set is no
     // difference.
-    Comparer.NewDBCharSet = dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet());
+    Comparer.NewDBCharSet =
+        dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet(),
+                               DefaultCharSetStated ? Master.Objs->IBServerOptions.DBCharSet() : std::string());
+    // The default character set the script states becomes the database's.
+    Comparer.IBServerOptions().IBCompareOptions.DbCharsetCompare = !Comparer.NewDBCharSet.empty();
     Comparer.SetSQLExec(&List);
     compareErrors_ = 0;
     FirstError.clear();

@@ -10,7 +10,6 @@ namespace dbc {
 TIBCompareOptions VerificationOptions() {
     TIBCompareOptions o;
     o.FldCharsetCompare = true;
-    o.DbCharsetCompare = true;
     o.AllowDataTypeConversion = true;
     o.UpdateFieldPosition = true;
     return o;
@@ -153,8 +152,8 @@ bool CharsetOrCollationDiffers(const TFldData& a, const TFldData& b, const std::
     return ca != cb || EffectiveCollation(a, ca) != EffectiveCollation(b, cb);
 }
 
-std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
-    const std::string scriptCharSet = script.IBServerOptions.DBCharSet();
+std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet, const std::string& scriptDefault) {
+    const std::string& scriptCharSet = scriptDefault;
     const bool ownDefault =
         !scriptCharSet.empty() && scriptCharSet != dbCharSet && !(scriptCharSet == "NONE" && dbCharSet.empty());
     auto normalize = [&](TFldData& f) {
