@@ -659,17 +659,17 @@ void TDBComparer::CompareCharset() {
     if (DatabaseType != dbInterBase || !CompareOptions().DbCharsetCompare) return;
     TObjs* m = MasterObjs();
     TObjs* t = TargetObjs();
-    const std::string& want = m->IBServerOptions.DBCharSet();
-    if (want == t->IBServerOptions.DBCharSet()) return;
+    const std::string& want = !NewDBCharSet.empty() ? NewDBCharSet : m->IBServerOptions.DBCharSet();
+    const std::string& have = t->IBServerOptions.DBCharSet();
+    // A script that names no default keeps the database's.
+    if (want.empty() || want == have || (want == "NONE" && have.empty())) return;
     TCustomSQLExec* exec = SQLExec();
-    const std::string name = want.empty() ? "NONE" : want;
+    const std::string& name = want;
     if (Fb3())
         exec->AddStatement("ALTER DATABASE SET DEFAULT CHARACTER SET " + name, TStatementType::Statement);
-    else if (!want.empty())
+    else
         exec->AddStatement("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + QuoteString(want, dbInterBase),
                            TStatementType::Statement);
-    else
-        exec->AddStatement("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = Null", TStatementType::Statement);
     exec->AddStatement("SET NAMES " + name, TStatementType::CharSet);
     exec->AddConnect();
 }

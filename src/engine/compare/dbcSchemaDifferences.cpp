@@ -189,13 +189,23 @@ bool CharsetOrCollationDiffers(const TFldData& a, const TFldData& b, const std::
     return ca != cb || EffectiveCollation(a, ca) != EffectiveCollation(b, cb);
 }
 
-void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
-    auto normalize = [&dbCharSet](TFldData& f) {
+std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet, const std::string& scriptDefault) {
+    const std::string& scriptCharSet = scriptDefault;
+    const bool ownDefault =
+        !scriptCharSet.empty() && scriptCharSet != dbCharSet && !(scriptCharSet == "NONE" && dbCharSet.empty());
+    auto normalize = [&](TFldData& f) {
         if (!f.CharSet.empty() && f.Collation() == f.CharSet) {
             f.SetCollation("");
             f.SetCollationId(0);
         }
-        if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
+        if (ownDefault) {
+            // The script's default is no longer the database's once the
+            // upgrade changed it: every character set is stated.
+            const bool textual = f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
+                                 (f.TypeCode == dtBlob && f.SubType() == 1);
+            if (textual && f.CharSet.empty() && f.Source.empty() && f.DomainName.empty() && f.TypeOfColumn().empty())
+                f.CharSet = scriptCharSet;
+        } else if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
             f.CharSet.clear();
             f.SetCharSetId(0);
         }
@@ -210,6 +220,9 @@ void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
         for (TFldData* f : u->Params) normalize(*f);
         normalize(*u->Returns);
     }
+    if (!ownDefault) return "";
+    script.IBServerOptions.SetDBCharSet("");
+    return scriptCharSet;
 }
 
 std::vector<std::string> SchemaDifferences(TCustomObjs& script, TCustomObjs& database) {

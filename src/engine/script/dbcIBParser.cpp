@@ -95,6 +95,7 @@ void TIbParser::Error(const std::string& text) {
 void TIbParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
     if (!ServerOptions.SetSQLDialect(DefaultSQLDialect)) ServerOptions.SetSQLDialect(1);
     dialectStated_ = false;
+    defaultCharSetStated_ = false;
     if (!objs || objs->Constraints.Empty()) primaryKeys_.Clear();
     TCustomSQLParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->IBServerOptions.Assign(ServerOptions);
@@ -510,7 +511,10 @@ void TIbParser::ParseAlterDatabase() {
                 if (!word("SET")) Error("Must be: SET");
                 NextToken();
                 const std::string cs = UpperCase(ExpectName());
-                if (stmtErrors_ == 0) ServerOptions.SetDBCharSet(cs);
+                if (stmtErrors_ == 0) {
+                    ServerOptions.SetDBCharSet(cs);
+                    defaultCharSetStated_ = true;
+                }
             }
         }
     } else if (word("DROP")) {
@@ -597,6 +601,7 @@ void TIbParser::ParseDatabase(bool create) {
             NextAndExpect(kwSET);
             NextToken();
             ServerOptions.SetDBCharSet(UpperCase(ExpectName()));
+            defaultCharSetStated_ = true;
             NextToken();
             if (Token == kwCOLLATE) {
                 NextToken();

@@ -32,6 +32,10 @@ public:
     // Whether the last text parsed set its dialect (SET SQL DIALECT) or
     // created its database (CREATE DATABASE, in the dialect then in force).
     bool DialectStated() const { return dialectStated_; }
+    // Whether it named its database's default character set (CREATE
+    // DATABASE ... DEFAULT CHARACTER SET, ALTER DATABASE SET DEFAULT
+    // CHARACTER SET); SET NAMES alone names the client's.
+    bool DefaultCharSetStated() const { return defaultCharSetStated_; }
 
     // New virtual operations.
     virtual void ReadBody(TDbObj* obj);
@@ -142,6 +146,7 @@ protected:
     bool notDeterministic_ = false;
 
     bool dialectStated_ = false;
+    bool defaultCharSetStated_ = false;
     int errorCount_ = 0;
     int stmtErrors_ = 0;
     bool domainContext_ = false;
