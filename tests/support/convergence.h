@@ -107,6 +107,7 @@ inline std::vector<std::string> Identifiers(const std::string& sql) {
 // privileges (Firebird 4) and system roles (RDB$ADMIN).
 inline std::set<std::string> ServerOwnNames(const fb_test::TFbEnv& env, const std::string& db) {
     fb_test::TFbConn c(env, db);
+    c.Conn.Database.NoDBTriggers = true;  // the schema's own must not run (they may write rows)
     c.Conn.SetConnected(true);
     std::set<std::string> names;
     fb_schema_dump::detail::ForEachRow(c.Conn,
