@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +66,95 @@ inline std::vector<std::string> NonHeaderStatements(const std::string& script) {
         r.push_back(st);
     }
     return r;
+}
+
+// The identifiers of SQL text in order: unquoted ones in upper case, quoted
+// ones as written; string literals and comments skipped.
+inline std::vector<std::string> Identifiers(const std::string& sql) {
+    std::vector<std::string> r;
+    const size_t n = sql.size();
+    for (size_t i = 0; i < n;) {
+        const char c = sql[i];
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            i = sql.find('\n', i);
+            if (i == std::string::npos) break;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            i = sql.find("*/", i + 2);
+            if (i == std::string::npos) break;
+            i += 2;
+        } else if (c == '\'' || c == '"') {
+            std::string name;
+            for (++i; i < n; ++i) {
+                if (sql[i] == c && (i + 1 >= n || sql[i + 1] != c)) break;
+                if (sql[i] == c) ++i;
+                name += sql[i];
+            }
+            ++i;
+            if (c == '"') r.push_back(name);
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::string name;
+            for (; i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'); ++i)
+                name += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+            r.push_back(name);
+        } else {
+            ++i;
+        }
+    }
+    return r;
+}
+
+// The names the server owns, read from its system tables: its system
+// privileges (Firebird 4) and system roles (RDB$ADMIN).
+inline std::set<std::string> ServerOwnNames(const fb_test::TFbEnv& env, const std::string& db) {
+    fb_test::TFbConn c(env, db);
+    c.Conn.Database.NoDBTriggers = true;  // the schema's own must not run (they may write rows)
+    c.Conn.SetConnected(true);
+    std::set<std::string> names;
+    fb_schema_dump::detail::ForEachRow(c.Conn,
+                                       "SELECT TRIM(RDB$TYPE_NAME) AS N FROM RDB$TYPES WHERE RDB$FIELD_NAME = "
+                                       "'RDB$SYSTEM_PRIVILEGES' UNION SELECT TRIM(RDB$ROLE_NAME) FROM RDB$ROLES "
+                                       "WHERE RDB$SYSTEM_FLAG <> 0",
+                                       [&](const fb_schema_dump::detail::TRow& row) { names.insert(row.Name("N")); });
+    if (c.Conn.InTransaction()) c.Conn.Commit();
+    return names;
+}
+
+// What the statements name of the server's own that the script does not: a
+// system privilege or system role, an RDB$, MON$ or SEC$ name (the system
+// relations and roles), the words SYSTEM PRIVILEGES. A statement may carry such
+// a name only from the script (a procedure body reading RDB$DATABASE).
+inline std::vector<std::string> ServerNamesNotInScript(const std::vector<std::string>& statements,
+                                                       const std::string& script,
+                                                       const std::set<std::string>& serverNames) {
+    const std::vector<std::string> scriptIds = Identifiers(script);
+    const std::set<std::string> inScript(scriptIds.begin(), scriptIds.end());
+    auto systemPrivileges = [](const std::vector<std::string>& ids) {
+        for (size_t i = 0; i + 1 < ids.size(); ++i)
+            if (ids[i] == "SYSTEM" && ids[i + 1] == "PRIVILEGES") return true;
+        return false;
+    };
+    const bool scriptPrivileges = systemPrivileges(scriptIds);
+    std::vector<std::string> found;
+    for (const std::string& st : statements) {
+        const std::vector<std::string> ids = Identifiers(st);
+        for (const std::string& id : ids) {
+            std::string upper = id;
+            std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+            const bool system = upper.rfind("RDB$", 0) == 0 || upper.rfind("MON$", 0) == 0 ||
+                                upper.rfind("SEC$", 0) == 0 || serverNames.count(upper);
+            if (system && !inScript.count(id)) found.push_back(id + " in: " + st);
+        }
+        if (!scriptPrivileges && systemPrivileges(ids)) found.push_back("SYSTEM PRIVILEGES in: " + st);
+    }
+    return found;
+}
+
+// The upgrade script names nothing of the server's own beyond what the script
+// upgraded to names (db: a database of that server, for its names).
+inline void ExpectNoServerNames(const fb_test::TFbEnv& env, const std::string& db, const std::string& upgradeScript,
+                                const std::string& script) {
+    const auto found = ServerNamesNotInScript(NonHeaderStatements(upgradeScript), script, ServerOwnNames(env, db));
+    for (const std::string& f : found) ADD_FAILURE() << "a name of the server's own: " << f;
 }
 
 struct TColumn {
@@ -242,7 +333,8 @@ inline void ExpectRows(const fb_test::TFbEnv& env, const std::string& db, const 
 // The result of one upgrade of an older schema with rows to a newer script.
 struct TUpgrade {
     TCli Run;
-    std::string Log, Script;  // the run log and the upgrade script written beside it
+    std::string Log, Script;     // the run log and the upgrade script written beside it
+    std::string Before, Wanted;  // the schemas of the older database and of one made from the script
 };
 
 // Creates the older database, upgrades it, and checks convergence (converge
@@ -266,6 +358,8 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     const TSnapshot before = Take(env, oldDb.TcpName, charSets);
     const TSnapshot wanted = Take(env, fresh.TcpName, charSets);
     const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, converge ? wanted.Cols : before.Cols);
+    u.Before = before.Schema;
+    u.Wanted = wanted.Schema;
 
     const std::string script = WriteTemp(name + "_newer", newer);
     const std::string log = TempFile(name, ".log");
@@ -281,6 +375,7 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     static const std::regex serverGrant(R"((GRANT|REVOKE)[^;]*\b(RDB|MON|SEC)\$)", std::regex::icase);
     for (const std::string& s : NonHeaderStatements(u.Script))
         EXPECT_FALSE(std::regex_search(s, serverGrant)) << "a statement on the server's own grants: " << s;
+    ExpectNoServerNames(env, oldDb.TcpName, u.Script, newer);
 
     const TSnapshot after = Take(env, oldDb.TcpName, charSets);
     if (converge) {
@@ -334,6 +429,7 @@ inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWi
         "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + upgrade + "' </dev/null 2>&1",
         status);
     EXPECT_EQ(status, 0) << out << "\n" << Slurp(upgrade);
+    ExpectNoServerNames(env, oldDb.TcpName, Slurp(upgrade), newer);
     const TCli again = RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "'");
     EXPECT_EQ(again.Exit, 0) << again.Err;
     EXPECT_TRUE(NonHeaderStatements(again.Out).empty()) << "still differs:\n" << again.Out;

@@ -1413,7 +1413,11 @@ void TIbExParser::ParseSelectList(bool collectViewColumns) {
             for (char ch : text)
                 if (!(IsIdentChar(ch) || ch == '.' || ch == '"')) simple = false;
             itemName = simple ? (dot == std::string::npos ? itemName : Trim(text.substr(dot + 1))) : "";
-            if (!itemName.empty() && itemName.front() == '"') itemName = itemName.substr(1, itemName.size() - 2);
+            // After the dot the name is as written: unquoted, it is upper case.
+            if (!itemName.empty() && itemName.front() == '"')
+                itemName = itemName.substr(1, itemName.size() - 2);
+            else if (dot != std::string::npos)
+                itemName = UpperCase(itemName);
         }
         if (Token == kwAS) {
             NextToken();

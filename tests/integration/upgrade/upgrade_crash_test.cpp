@@ -81,16 +81,24 @@ bool CopyStatement(const dbc::TStatement* st) {
     return st->StatementType == dbc::TStatementType::Statement || st->StatementType == dbc::TStatementType::Description;
 }
 
-// The upgrade's first run, in this process: read, compare and execute as
-// `upgrade` does, the attachment cut from another connection once `cutAfter`
-// statements of the copy groups have run.
+// Which statements a crash run counts before it cuts the attachment.
+enum class TCount {
+    Copy,      // of the copies' guarded groups (what recovers an earlier cut too)
+    Recovery,  // of the groups that recover what an earlier cut left
+};
+
+// An upgrade run in this process: read, compare and execute as `upgrade`
+// does, the attachment cut from another connection once `cutAfter`
+// statements of the counted kind have run.
 struct TCrashRun {
-    int CopyStatements = 0;  // in the list
+    int CopyStatements = 0;      // in the list
+    int RecoveryStatements = 0;  // in the list: the first statements of guarded groups
     bool Cut = false, Ok = false, Lost = false, MoreAfterCut = false;
     std::vector<std::string> Errors, Log;
     std::string Failure;  // of the reading
 
-    TCrashRun(const fb_test::TFbEnv& env, const std::string& db, const std::string& scriptText, int cutAfter) {
+    TCrashRun(const fb_test::TFbEnv& env, const std::string& db, const std::string& scriptText, int cutAfter,
+              TCount count = TCount::Copy) {
         dbc::TDBCConnectionFB conn;
         conn.Name = "connection";
         conn.Database.DatabaseName = db;
@@ -120,6 +128,15 @@ struct TCrashRun {
         comparer.SetDBStructureTarget(&target.Structure);
         comparer.Compare();
         for (int i = 0; i < exec.Count(); ++i) CopyStatements += CopyStatement(exec.Statements(i));
+        // The recovery's steps are written first, one statement each.
+        size_t steps = 0;
+        for (const auto& unit : comparer.Recovery) steps += unit.Steps.size();
+        int lastRecovery = -1;
+        for (int i = 0; i < exec.Count() && static_cast<size_t>(RecoveryStatements) < steps; ++i)
+            if (CopyStatement(exec.Statements(i))) {
+                ++RecoveryStatements;
+                lastRecovery = i;
+            }
 
         exec.IBServerOptions.SQLServerVersion = fb_test::ServerVersion();
         exec.SetDBCConnection(&conn);
@@ -143,7 +160,9 @@ struct TCrashRun {
             }
         };
         exec.OnAfterStatementExecute = [&](dbc::TObject*, int index) {
-            if (Cut || !CopyStatement(exec.Statements(index)) || ++ran < cutAfter) return;
+            if (Cut || !CopyStatement(exec.Statements(index))) return;
+            if (count == TCount::Recovery && index > lastRecovery) return;
+            if (++ran < cutAfter) return;
             std::string id;
             {
                 auto q = conn.CreateQuery(nullptr);
@@ -228,6 +247,7 @@ TEST_P(CopyInterrupted, AfterEachStatementTheNextRunConvergesWithEveryValue) {
             env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
         const std::string upgradeScript = convergence::Slurp(log.substr(0, log.size() - 4) + ".sql");
         EXPECT_EQ(again.Exit, 0) << again.Out << again.Err << convergence::Slurp(log);
+        convergence::ExpectNoServerNames(env, db.TcpName, upgradeScript, newer);
         EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
         if (!left.empty())
             EXPECT_NE(upgradeScript.find("an interrupted upgrade left */"), std::string::npos) << "left behind:\n"
@@ -242,7 +262,97 @@ TEST_P(CopyInterrupted, AfterEachStatementTheNextRunConvergesWithEveryValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCopyTechnique, CopyInterrupted, ::testing::ValuesIn(kCases),
+// One case of each technique (a table's column copied, an identity removed,
+// a domain copied in two tables) runs against both servers; the others, for
+// the test command's time, against Firebird 3 only (tests/CMakeLists.txt).
+INSTANTIATE_TEST_SUITE_P(EachCopyTechnique, CopyInterrupted, ::testing::Values(kCases[0], kCases[3], kCases[5]),
                          [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(MoreCopyCases, CopyInterrupted,
+                         ::testing::Values(kCases[1], kCases[2], kCases[4], kCases[6], kCases[7]),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A crash while the next run recovers what a first crash left: the first run
+// is cut after a statement of its copies (each in turn, or those of the
+// table); where that leaves something to recover, a second run is cut after
+// each statement of the recovery in turn; one more `upgrade` then converges
+// with every value.
+struct TRecoveryCase {
+    TCase Case;
+    std::vector<int> FirstCuts;  // copy statements cut after; empty: each
+};
+
+void PrintTo(const TRecoveryCase& c, std::ostream* os) { *os << c.Case.Name; }
+
+class RecoveryInterrupted : public ::testing::TestWithParam<TRecoveryCase> {};
+
+TEST_P(RecoveryInterrupted, AfterEachRecoveryStatementTheNextRunConvergesWithEveryValue) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const TCase& c = GetParam().Case;
+    const std::vector<int>& cuts = GetParam().FirstCuts;
+    const std::string name = std::string("recrash_") + c.Name;
+    const std::string older = std::string("SET SQL DIALECT 3;\n") + c.Older + "\nCOMMIT;\n";
+    const std::string newer = std::string("SET SQL DIALECT 3;\n") + c.Newer;
+    fb_script_db::TScriptDb fresh(env, name + "_new", newer);
+    ASSERT_TRUE(fresh.Created) << fresh.Output;
+    const convergence::TSnapshot wanted = convergence::Take(env, fresh.TcpName);
+    const std::string script = convergence::WriteTemp(name, newer);
+
+    convergence::TRowCheck plan;
+    int copyStatements = cuts.empty() ? 1 : static_cast<int>(cuts.size()), recovered = 0;
+    for (int i = 1; i <= copyStatements; ++i) {
+        const int k = cuts.empty() ? i : cuts[i - 1];
+        int recoveryStatements = 1;
+        for (int j = 1; j <= recoveryStatements; ++j) {
+            SCOPED_TRACE("first cut after copy statement " + std::to_string(k) + " of " +
+                         std::to_string(copyStatements) + ", second after recovery statement " + std::to_string(j));
+            fb_script_db::TScriptDb db(env, name + "_old", older);
+            ASSERT_TRUE(db.Created) << db.Output;
+            if (i == 1 && j == 1)
+                plan = convergence::PlanRows(env, db.TcpName, convergence::Take(env, db.TcpName).Cols, wanted.Cols);
+            const TCrashRun first(env, db.TcpName, newer, k);
+            ASSERT_TRUE(first.Failure.empty()) << first.Failure;
+            ASSERT_TRUE(first.Cut) << first.All();
+            ASSERT_LE(k, first.CopyStatements);
+            if (cuts.empty()) copyStatements = first.CopyStatements;
+
+            const TCrashRun second(env, db.TcpName, newer, j, TCount::Recovery);
+            ASSERT_TRUE(second.Failure.empty()) << second.Failure;
+            recoveryStatements = second.RecoveryStatements;
+            if (recoveryStatements == 0) break;  // the first cut left nothing to recover
+            ASSERT_TRUE(second.Cut) << second.All();
+            ++recovered;
+            if (second.MoreAfterCut) {
+                EXPECT_TRUE(second.Lost) << second.All();
+                ASSERT_EQ(second.Errors.size(), 1u) << second.All();
+                EXPECT_EQ(second.Errors[0].rfind(dbc::ConnectionLostText, 0), 0u) << second.Errors[0];
+            }
+
+            const std::string log = convergence::TempFile(name, ".log");
+            const convergence::TCli again = convergence::RunCli(
+                env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+            const std::string upgradeScript = convergence::Slurp(log.substr(0, log.size() - 4) + ".sql");
+            EXPECT_EQ(again.Exit, 0) << again.Out << again.Err << convergence::Slurp(log);
+            EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
+            convergence::ExpectNoServerNames(env, db.TcpName, upgradeScript, newer);
+            const convergence::TCli diff =
+                convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
+            EXPECT_TRUE(convergence::NonHeaderStatements(diff.Out).empty()) << "still differs:\n" << diff.Out;
+            EXPECT_EQ(convergence::Take(env, db.TcpName).Schema, wanted.Schema) << upgradeScript;
+            EXPECT_EQ(Temporaries(env, db.TcpName), "");
+            convergence::ExpectRows(env, db.TcpName, plan);
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_GT(recovered, 0) << "no first cut left anything to recover";
+}
+
+// A table copy, cut after each statement; a domain copy of two tables cut
+// where its recovery undoes the copy (after 5 of its 32 statements: 5 to
+// recover) and where it finishes it (after 10: 20 to recover).
+const TRecoveryCase kRecoveryCases[] = {{kCases[0], {}}, {kCases[5], {5, 10}}};
+
+INSTANTIATE_TEST_SUITE_P(TableAndDomainCopies, RecoveryInterrupted, ::testing::ValuesIn(kRecoveryCases),
+                         [](const auto& info) { return std::string(info.param.Case.Name); });
 
 }  // namespace

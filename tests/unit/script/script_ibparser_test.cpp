@@ -316,3 +316,23 @@ TEST(IbParser, SetTermAtTheVeryEndDoesNotLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A view without a column list takes its columns' names from the select list:
+// an unquoted name is upper case whether or not a qualifier is written before
+// it; a quoted one is as written.
+TEST(IbParser, ViewColumnsNamedByTheSelectList) {
+    Reader r;
+    ASSERT_TRUE(
+        r.Read("SET SQL DIALECT 3;\r\nCREATE TABLE T (A INTEGER, B INTEGER, \"c\" INTEGER, D INTEGER);\r\n"
+               "CREATE VIEW V AS SELECT t.a, b, T.\"c\", \"T\".d, a + b AS sum_ab, t.a AS \"x\" FROM T;"))
+        << r.FirstError();
+    TViwData* v = r.objs().FindView("V");
+    ASSERT_NE(v, nullptr);
+    std::vector<std::string> names;
+    for (TFldData* c : v->Columns) names.push_back(c->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "c", "D", "SUM_AB", "x"}));
+}
+
+}  // namespace
