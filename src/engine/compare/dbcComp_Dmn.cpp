@@ -99,9 +99,21 @@ bool Mentions(const std::string& text, const std::string& name) {
             const size_t e = text.find('\n', i);
             i = e == std::string::npos ? n : e + 1;
         } else if (ch == '"') {
-            const size_t e = text.find('"', i + 1);
-            if (e == std::string::npos) return false;
-            if (text.compare(i + 1, e - i - 1, name) == 0) return true;
+            // A quoted name ends at a quote that is not doubled.
+            std::string quoted;
+            size_t e = i + 1;
+            for (; e < n; ++e) {
+                if (text[e] != '"') {
+                    quoted += text[e];
+                } else if (e + 1 < n && text[e + 1] == '"') {
+                    quoted += '"';
+                    ++e;
+                } else {
+                    break;
+                }
+            }
+            if (e >= n) return false;
+            if (quoted == name) return true;
             i = e + 1;
         } else if (word(ch)) {
             size_t e = i;
