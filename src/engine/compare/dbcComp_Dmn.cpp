@@ -556,9 +556,18 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
             keys.push_back(k);
             if (!ComesBack(c, k)) AddName(blocked, DescribeDependant(k));
         }
+    // A view that casts to the domain keeps the old type in its column: it
+    // is created again by the view phases.
+    std::vector<TViwData*> casting;
+    for (TDependObj* d : x.T->Dependents)
+        if (auto* v = As<TViwData>(d->Target()); v && d->Active && v->GetExists()) {
+            if (!ComesBack(c, v)) AddName(blocked, DescribeDependant(v));
+            casting.push_back(v);
+        }
     if (!blocked.empty()) throw TBlocked{blocked};
     for (TCtrData* k : keys) k->DoDrop();
     x.Stmt(alter);
+    for (TViwData* v : casting) v->SetRecreate(true);
     std::vector<TFldData*> computed;
     auto add = [&computed](TFldData* g) {
         if (g->IsComputed() && g->GetExists() && std::find(computed.begin(), computed.end(), g) == computed.end())
