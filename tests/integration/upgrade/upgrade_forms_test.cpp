@@ -254,9 +254,10 @@ CREATE TABLE F (ID BIGINT NOT NULL, P_ID BIGINT, P_K INTEGER, CONSTRAINT PK_F PR
   CONSTRAINT FK_F_P FOREIGN KEY (P_ID, P_K) REFERENCES P (ID, K) ON DELETE CASCADE);
 CREATE TABLE G (X INTEGER NOT NULL PRIMARY KEY, Y VARCHAR(12) UNIQUE);
 )"},
-    // Computed columns that call packaged functions: a new one on a new
-    // function, one whose function changes its signature, one whose function
-    // the package no longer has.
+    // Computed columns that call packaged functions: new ones on new
+    // functions (of a new package and of a changed header, in a new table
+    // too), one whose function changes its signature, ones whose function the
+    // package no longer has or whose package goes.
     {"computed_calls_packaged_function",
      R"(SET TERM ^ ;
 CREATE PACKAGE PK AS BEGIN
@@ -267,8 +268,16 @@ CREATE PACKAGE BODY PK AS BEGIN
   FUNCTION DOBRO(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I * 2; END
   FUNCTION SAI(I INTEGER) RETURNS INTEGER AS BEGIN RETURN -I; END
 END^
+CREATE PACKAGE PKX AS BEGIN
+  FUNCTION VAI(I INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PKX AS BEGIN
+  FUNCTION VAI(I INTEGER) RETURNS INTEGER AS BEGIN RETURN 0; END
+END^
 SET TERM ; ^
-CREATE TABLE A (ID INTEGER NOT NULL, X INTEGER, C COMPUTED BY (PK.DOBRO(X)), S COMPUTED BY (PK.SAI(X)));
+CREATE TABLE A (ID INTEGER NOT NULL, X INTEGER, C COMPUTED BY (PK.DOBRO(X)), S COMPUTED BY (PK.SAI(X)),
+  Z COMPUTED BY (PKX.VAI(X)), W COMPUTED BY (PK.SAI(X)));
+COMMENT ON COLUMN A.C IS 'o dobro';
 INSERT INTO A (ID, X) VALUES (1, 4);
 INSERT INTO A (ID, X) VALUES (2, NULL);
 )",
@@ -289,8 +298,9 @@ CREATE PACKAGE BODY PK2 AS BEGIN
 END^
 SET TERM ; ^
 CREATE TABLE A (ID INTEGER NOT NULL, X INTEGER, C COMPUTED BY (PK.DOBRO(X)), S COMPUTED BY (X - 1),
-  N COMPUTED BY (PK.NOVA(X)), T COMPUTED BY (PK2.TRIPLO(X)));
-CREATE TABLE B (ID INTEGER NOT NULL, T COMPUTED BY (PK2.TRIPLO(ID)));
+  Z COMPUTED BY (X * 10), W COMPUTED BY (PK.NOVA(X)), N COMPUTED BY (PK.NOVA(X)), T COMPUTED BY (PK2.TRIPLO(X)));
+COMMENT ON COLUMN A.C IS 'o dobro';
+CREATE TABLE B (ID INTEGER NOT NULL, T COMPUTED BY (PK2.TRIPLO(ID)), U COMPUTED BY (PK.NOVA(ID)));
 )"},
     // Database settings: LINGER set, changed and dropped.
     {"linger_set", "CREATE TABLE A (ID INTEGER NOT NULL);\nINSERT INTO A VALUES (1);\n",
