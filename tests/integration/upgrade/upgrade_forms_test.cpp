@@ -17,6 +17,29 @@ struct TCase {
     const char* Newer;  // the script upgraded to
 };
 
+const char* const kKeysOlder = R"(CREATE TABLE P (ID INTEGER NOT NULL, COD VARCHAR(5) NOT NULL, N SMALLINT NOT NULL,
+  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
+CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER, P_COD VARCHAR(5), P_N SMALLINT,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
+  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
+CREATE INDEX F_COD ON F (P_COD);
+INSERT INTO P VALUES (1, 'a', 1);
+INSERT INTO P VALUES (2, 'b', 2);
+INSERT INTO F VALUES (10, 1, 'a', 1);
+INSERT INTO F VALUES (11, 2, NULL, NULL);
+)";
+const char* const kKeysNewer = R"(CREATE DOMAIN D_ID AS INTEGER NOT NULL;
+CREATE DOMAIN D_REF AS INTEGER;
+CREATE DOMAIN D_COD AS VARCHAR(5);
+CREATE DOMAIN D_N AS INTEGER;
+CREATE TABLE P (ID D_ID NOT NULL, COD D_COD NOT NULL, N D_N NOT NULL,
+  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
+CREATE TABLE F (ID D_ID NOT NULL PRIMARY KEY, P_ID D_REF, P_COD D_COD, P_N INTEGER,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
+  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
+CREATE INDEX F_COD ON F (P_COD);
+)";
+
 const TCase kCases[] = {
     // CREATE OR ALTER and RECREATE of every kind that has them, over objects
     // that exist already (in another shape) and objects that do not.
@@ -238,29 +261,7 @@ CREATE VIEW V_NUM (ID, M) AS SELECT ID, CAST(M AS D_NUM) FROM A;
 )"},
     // Key columns moved onto a domain or given a new type, with the foreign
     // keys of other tables that point at them.
-    {"key_columns_onto_domain",
-     R"(CREATE TABLE P (ID INTEGER NOT NULL, COD VARCHAR(5) NOT NULL, N SMALLINT NOT NULL,
-  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
-CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER, P_COD VARCHAR(5), P_N SMALLINT,
-  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
-  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
-CREATE INDEX F_COD ON F (P_COD);
-INSERT INTO P VALUES (1, 'a', 1);
-INSERT INTO P VALUES (2, 'b', 2);
-INSERT INTO F VALUES (10, 1, 'a', 1);
-INSERT INTO F VALUES (11, 2, NULL, NULL);
-)",
-     R"(CREATE DOMAIN D_ID AS INTEGER NOT NULL;
-CREATE DOMAIN D_REF AS INTEGER;
-CREATE DOMAIN D_COD AS VARCHAR(5);
-CREATE DOMAIN D_N AS INTEGER;
-CREATE TABLE P (ID D_ID NOT NULL, COD D_COD NOT NULL, N D_N NOT NULL,
-  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
-CREATE TABLE F (ID D_ID NOT NULL PRIMARY KEY, P_ID D_REF, P_COD D_COD, P_N INTEGER,
-  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
-  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
-CREATE INDEX F_COD ON F (P_COD);
-)"},
+    {"key_columns_onto_domain", kKeysOlder, kKeysNewer},
     {"key_columns_new_type",
      R"(CREATE TABLE P (ID INTEGER NOT NULL, K VARCHAR(10) NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID, K));
 CREATE TABLE F (ID INTEGER NOT NULL, P_ID INTEGER, P_K VARCHAR(10), CONSTRAINT PK_F PRIMARY KEY (ID),
@@ -349,6 +350,51 @@ TEST_P(UpgradeForms, ConvergesFromADatabaseWithRows) {
 
 INSTANTIATE_TEST_SUITE_P(Firebird3Forms, UpgradeForms, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The keys around key columns moved onto domains, cut off after each
+// statement of the upgrade (the statements before it committed, as a lost
+// connection leaves them): one more upgrade finishes the job, nothing lost.
+TEST(UpgradeForms, KeyColumnsOntoDomainsCutOffAfterEachStatementConvergeInOneMoreRun) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string older = std::string("SET SQL DIALECT 3;\n") + kKeysOlder + "COMMIT;\n";
+    const std::string newer = std::string("SET SQL DIALECT 3;\n") + kKeysNewer;
+    fb_script_db::TScriptDb fresh(env, "frm_keys_cut_new", newer);
+    ASSERT_TRUE(fresh.Created) << fresh.Output;
+    const convergence::TSnapshot wanted = convergence::Take(env, fresh.TcpName);
+    const std::string script = convergence::WriteTemp("frm_keys_cut_newer", newer);
+    size_t total = 1;  // known after the first dry run
+    for (size_t k = 1; k <= total; ++k) {
+        SCOPED_TRACE("cut after statement " + std::to_string(k));
+        fb_script_db::TScriptDb db(env, "frm_keys_cut_old", older);
+        ASSERT_TRUE(db.Created) << db.Output;
+        const convergence::TRowCheck plan =
+            convergence::PlanRows(env, db.TcpName, convergence::Take(env, db.TcpName).Cols, wanted.Cols);
+        const std::string log = convergence::TempFile("frm_keys_cut", ".log");
+        const auto dry = convergence::RunCli(
+            env, "upgrade --dry-run --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        ASSERT_EQ(dry.Exit, 0) << dry.Err;
+        const std::vector<std::string> statements =
+            convergence::NonHeaderStatements(convergence::Slurp(log.substr(0, log.size() - 4) + ".sql"));
+        total = statements.size();
+        ASSERT_GT(total, 4u);
+        std::string prefix = "SET SQL DIALECT 3;\nSET AUTODDL ON;\nCONNECT '" + db.TcpName + "';\n";
+        for (size_t i = 0; i < k; ++i) prefix += statements[i] + ";\n";
+        const std::string cut = convergence::WriteTemp("frm_keys_cut_prefix", prefix + "COMMIT;\n");
+        int status = 0;
+        const std::string out = fb_script_db::Shell(
+            "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + cut + "' </dev/null 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << out << prefix;
+        const auto again = convergence::RunCli(
+            env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        EXPECT_EQ(again.Exit, 0) << again.Out << again.Err;
+        EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
+        EXPECT_EQ(convergence::Take(env, db.TcpName).Schema, wanted.Schema);
+        convergence::ExpectRows(env, db.TcpName, plan);
+        if (HasFailure()) return;
+    }
+}
 
 // A function and a procedure of an external engine whose module is not
 // installed: read and compared like any other, their creation refused by the
