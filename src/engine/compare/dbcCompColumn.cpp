@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dbcDBComparer.h"
@@ -222,22 +223,6 @@ int TextLengthRequired(const TShape& s) {
     }
 }
 
-// The type of a definition with its character set (for CAST and ADD).
-std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
-    std::string t;
-    if (def.TypeCode == dtBlob && forCast)
-        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
-    else
-        t = def.GetTypeText();
-    const TIBServerOptions* o = column.GetIBServerOptions();
-    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
-    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
-    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
-    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
-    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
-    return t;
-}
-
 // The character set or collation of the two definitions that type C and C2
 // differ (an empty one is the database's default).
 bool CharsetDiffers(const TCtx& x) {
@@ -276,7 +261,8 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     TDBComparer& c = x.c;
     TCustomSQLExec* exec = x.exec();
     const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name);
-    const std::string tmp = x.Q(TempColumnName('N', x.C->Name)), aside = x.Q(TempColumnName('O', x.C->Name));
+    const std::string tmpName = FreeTempColumnName('N', *x.C2);
+    const std::string tmp = x.Q(tmpName), aside = x.Q(FreeTempColumnName('O', *x.C2, {tmpName}));
     const TShape from = ShapeOf(oldDef), to = ShapeOf(newDef);
     const std::string column = x.T->Name + "." + x.C->Name;
     const bool sameType = oldDef.GetTypeText() == newDef.GetTypeText() && !CharsetDiffers(x);
@@ -409,6 +395,8 @@ bool Fb3ChangeType(TCtx& x) {
     }
     if (!c.CompareOptions().AllowDataTypeConversion) {
         x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
+        ReportLeftOut(c, x.T->Name + "." + x.C->Name + " changes from " + TypeWithCharset(*oldDef, *x.C2, true, false) +
+                             " to " + TypeWithCharset(*newDef, *x.C, true, false));
         return false;
     }
     if (x.C2->Identity()) {
@@ -442,6 +430,9 @@ void Fb3ChangeIdentity(TCtx& x) {
         }
         if (!x.c.CompareOptions().AllowDataTypeConversion) {
             x.ChangeComment("DataType conversion not supported: " + kCRLF + change);
+            ReportLeftOut(x.c, std::string(x.C->Identity() ? "adding" : "removing") + " the identity of " + x.T->Name +
+                                   "." + x.C->Name + " (from " + oldDef->GetTypeText() + " to " +
+                                   newDef->GetTypeText() + ")");
             return;
         }
     }
@@ -707,19 +698,71 @@ std::string HashOf(const std::string& s) {
 
 constexpr size_t kNameBytes = 31;
 
-std::string TempName(const std::string& prefix, const std::string& name) {
-    if (MetadataBytes(prefix) + MetadataBytes(name) <= kNameBytes) return prefix + name;
-    const std::string fixed = prefix + HashOf(name) + "_";
+std::string TempName(const std::string& prefix, const std::string& name, int variant) {
+    if (variant == 0 && MetadataBytes(prefix) + MetadataBytes(name) <= kNameBytes) return prefix + name;
+    const std::string fixed = prefix + HashOf(variant == 0 ? name : name + "#" + std::to_string(variant)) + "_";
     return fixed + HeadOf(name, kNameBytes - fixed.size());
+}
+
+// The first variant of a temporary name that no name in use is, and that
+// stands for no other name (in any variant and role).
+template <typename Used, typename Other>
+std::string FreeName(const std::function<std::string(const std::string&, int)>& name, const std::string& owner,
+                     Used used, Other others) {
+    std::string n;
+    for (int k = 0; k < kTempNameVariants; ++k) {
+        n = name(owner, k);
+        bool free = !used(n);
+        others([&](const std::string& other) {
+            for (int j = 0; free && j < kTempNameVariants; ++j)
+                free = other == owner || (TempColumnName('N', other, j) != n && TempColumnName('O', other, j) != n &&
+                                          TempDomainName(other, j) != n);
+        });
+        if (free) return n;
+    }
+    return n;
 }
 
 }  // namespace
 
-std::string TempColumnName(char role, const std::string& column) {
-    return TempName(std::string("IBC$") + role + "_", column);
+std::string TempColumnName(char role, const std::string& column, int variant) {
+    return TempName(std::string("IBC$") + role + "_", column, variant);
 }
 
-std::string TempDomainName(const std::string& domain) { return TempName("IBC$", domain); }
+std::string TempDomainName(const std::string& domain, int variant) { return TempName("IBC$", domain, variant); }
+
+std::string FreeTempColumnName(char role, const TFldData& column, const std::vector<std::string>& taken) {
+    std::vector<const TTblData*> tables;
+    if (auto* t = As<TTblData>(column.Parent)) {
+        tables.push_back(t);
+        if (auto* twin = As<TTblData>(t->Counterpart)) tables.push_back(twin);
+    }
+    return FreeName([role](const std::string& n, int k) { return TempColumnName(role, n, k); }, column.Name,
+                    [&](const std::string& n) {
+                        if (std::find(taken.begin(), taken.end(), n) != taken.end()) return true;
+                        for (const TTblData* t : tables)
+                            if (t->Fields.Find(n)) return true;
+                        return false;
+                    },
+                    [&](const std::function<void(const std::string&)>& each) {
+                        for (const TTblData* t : tables)
+                            for (const TFldData* f : t->Fields) each(f->Name);
+                    });
+}
+
+std::string FreeTempDomainName(const std::string& domain, const TCustomObjs* master, const TCustomObjs* target) {
+    return FreeName([](const std::string& n, int k) { return TempDomainName(n, k); }, domain,
+                    [&](const std::string& n) {
+                        for (const TCustomObjs* o : {master, target})
+                            if (o && o->FindDomain(n)) return true;
+                        return false;
+                    },
+                    [&](const std::function<void(const std::string&)>& each) {
+                        for (const TCustomObjs* o : {master, target})
+                            if (o)
+                                for (const TDmnData* d : o->Domains) each(d->Name);
+                    });
+}
 
 char TempColumnRole(const std::string& name) {
     if (name.size() > 6 && name.compare(0, 4, "IBC$") == 0 && name[5] == '_' && (name[4] == 'N' || name[4] == 'O'))
@@ -776,6 +819,21 @@ void DropDependantsOfColumn(TDBComparer& c, TFldData* C2) {
     DropViewsReading(c, C2->TableName);
 }
 
+std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
+    std::string t;
+    if (def.TypeCode == dtBlob && forCast)
+        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
+    else
+        t = def.GetTypeText();
+    const TIBServerOptions* o = column.GetIBServerOptions();
+    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
+    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
+    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + column.QuoteName(cs);
+    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
+    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + column.QuoteName(coll);
+    return t;
+}
+
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {
     std::string names;
     for (const auto& d : dependants) names += (names.empty() ? "" : ", ") + d;
@@ -783,6 +841,10 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
         "not yet supported: " + change + " needs " + names + " dropped and re-created; the change is not generated";
     if (TCustomSQLExec* exec = c.SQLExec()) exec->AddComment("/* " + text + " */");
     c.AddUnsupported(text);
+}
+
+void ReportLeftOut(TDBComparer& c, const std::string& change) {
+    c.AddUnsupported("left out without type conversion: " + change + ", which needs a copy of the data");
 }
 
 // ------------------------------------------------------------- entry points

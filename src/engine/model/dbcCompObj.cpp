@@ -239,7 +239,7 @@ std::string TFldData::GetDefinition() const {
     const bool fldCharset = o && o->IBCompareOptions.FldCharsetCompare;
     const bool ownType = DomainName.empty() && Source.empty() && TypeOfColumn().empty();
     if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation().empty()))
-        s += " CHARACTER SET " + CharSet;
+        s += " CHARACTER SET " + QuoteName(CharSet);
     std::string domainDefault, domainCollation;
     if (!DomainName.empty() && Objs)
         if (TDmnData* d = Objs->FindDomain(DomainName)) {
@@ -254,7 +254,8 @@ std::string TFldData::GetDefinition() const {
     // A column on a domain may have a collation of its own.
     const bool ownCollation = DomainName.empty() || (Parent && Parent->ObjType == otTable && !TypeOf() &&
                                                      !SameText(Collation(), domainCollation));
-    if (!Collation().empty() && ownCollation && TypeOfColumn().empty() && fldCharset) s += " COLLATE " + Collation();
+    if (!Collation().empty() && ownCollation && TypeOfColumn().empty() && fldCharset)
+        s += " COLLATE " + QuoteName(Collation());
     return s;
 }
 

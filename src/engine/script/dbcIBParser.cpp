@@ -1043,7 +1043,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
-                fld->SetCollation(UpperCase(ExpectName()));
+                fld->SetCollation(ExpectName());
                 NextToken();
                 continue;
             case kwBY:

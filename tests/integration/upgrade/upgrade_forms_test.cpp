@@ -118,8 +118,9 @@ COMMENT ON PARAMETER PK.P.O IS 'its output';
 COMMENT ON PROCEDURE PK.NOVA IS 'new one';
 CREATE TABLE A (ID INTEGER NOT NULL);
 )"},
-    // User collations: new ones (with the domains and columns on them), one
-    // whose attributes change while nothing uses it, one removed.
+    // User collations: new ones (with the domains and columns on them, one
+    // with a name that needs quotes), one whose attributes change while
+    // nothing uses it, one removed; a kept column moved onto a collation.
     {"user_collations",
      R"(CREATE COLLATION MUDA FOR UTF8 FROM UNICODE;
 CREATE COLLATION SAI FOR ISO8859_1 FROM PT_BR;
@@ -131,9 +132,13 @@ INSERT INTO A VALUES (2, NULL);
 CREATE COLLATION CI_NOME FOR UTF8 FROM UNICODE_CI;
 CREATE COLLATION PTBR_NOPAD FOR ISO8859_1 FROM EXTERNAL ('PT_BR') NO PAD;
 CREATE COLLATION AI_NOME FOR UTF8 FROM CI_NOME ACCENT INSENSITIVE;
+CREATE COLLATION "ci nome" FOR UTF8 FROM UNICODE_CI;
 CREATE DOMAIN D_NOME AS VARCHAR(20) CHARACTER SET UTF8 COLLATE CI_NOME;
-CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8, M D_NOME);
-CREATE TABLE B (K VARCHAR(5) CHARACTER SET UTF8 COLLATE AI_NOME, P CHAR(3) CHARACTER SET ISO8859_1 COLLATE PTBR_NOPAD);
+CREATE DOMAIN D_MIN AS VARCHAR(20) CHARACTER SET UTF8 COLLATE "ci nome";
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8 COLLATE "ci nome", M D_NOME,
+  Q VARCHAR(8) CHARACTER SET UTF8 COLLATE "ci nome");
+CREATE TABLE B (K VARCHAR(5) CHARACTER SET UTF8 COLLATE AI_NOME, P CHAR(3) CHARACTER SET ISO8859_1 COLLATE PTBR_NOPAD,
+  L VARCHAR(5) CHARACTER SET UTF8 COLLATE "ci nome", D D_MIN);
 )"},
     // Descriptions of user collations (new, changed, removed), and a new
     // column and a new domain on a user collation of an existing table.
