@@ -99,6 +99,24 @@ void DropColumnDependants(TCtx& x) {
     DropDependantsOfColumn(x.c, x.C2);
 }
 
+// The primary key, unique constraints and foreign keys on C2 are dropped
+// (with the foreign keys that reference them); the constraint phase adds
+// them again. A run cut off in between leaves keys the next comparison adds.
+void DropKeysOn(TCtx& x) {
+    std::vector<TCtrData*> keys;
+    std::vector<std::string> blocked;
+    for (TDependObj* d : x.C2->Dependents) {
+        auto* k = As<TCtrData>(d->Target());
+        if (!d->Active || !k || !k->GetExists() || std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+        if (k->ConstraintType != ctPrimaryKey && k->ConstraintType != ctUnique && k->ConstraintType != ctForeignKey)
+            continue;
+        keys.push_back(k);
+        if (!x.c.RecreatesDependant(k)) blocked.push_back(DescribeDependant(k));
+    }
+    if (!blocked.empty()) throw TBlocked{blocked};
+    for (TCtrData* k : keys) k->DoDrop();
+}
+
 std::string AlterTypeText(TCtx& x) {
     return "ALTER TABLE " + x.Q(x.C->TableName) + " ALTER COLUMN " + x.Q(x.C->Name) + " TYPE " + x.C->GetTypeText();
 }
@@ -390,8 +408,12 @@ bool Fb3ChangeType(TCtx& x) {
     }
     if (newText == oldText && !charset) {
         // Same type under another name (a domain moved to, from or between):
-        // nothing to convert, no dependant to drop.
-        if (x.C->GetTypeText() != x.C2->GetTypeText()) x.Stmt(alter);
+        // nothing to convert; only the keys on the column are in the way
+        // (the server changes no segment of a constraint's index).
+        if (x.C->GetTypeText() != x.C2->GetTypeText()) {
+            DropKeysOn(x);
+            x.Stmt(alter);
+        }
         return false;
     }
     if (!charset && AlterTypeAccepted(*oldDef, *newDef, c.ServerVersion())) {

@@ -19,9 +19,17 @@ std::vector<std::string> UsersOf(TObjs* t, const std::string& name) {
     return r;
 }
 
+// COMMENT ON COLLATION: no description statement kind names a collation.
+void Describe(TDBComparer& c, TCllData* M) {
+    if (TStatement* st = c.SQLExec()->AddStatement(M->GetDescriptionSQL(), TStatementType::Statement, M->Name, okNone,
+                                                   saDescription))
+        st->Description = M->Description;
+}
+
 void Create(TDBComparer& c, TCllData* M) {
     c.SQLExec()->AddStatement(M->GetCreateSQL(), TStatementType::Statement, M->Name, okNone, saCreate);
     M->SetExists(true);
+    if (!M->Description.empty() && c.CompareObjects.Contains(coDescription)) Describe(c, M);
 }
 
 }  // namespace
@@ -36,7 +44,13 @@ void CreateCollations(TDBComparer& c) {
     for (TCllData* M : c.MasterObjs()->Collations) {
         auto* T = static_cast<TCllData*>(M->Counterpart);  // matched by kind
         if (T && T->GetExists()) {
-            if (T->GetCreateSQL() == M->GetCreateSQL()) continue;
+            if (T->GetCreateSQL() == M->GetCreateSQL()) {
+                if (M->Description != T->Description && c.CompareObjects.Contains(coDescription)) {
+                    head(M);
+                    Describe(c, M);
+                }
+                continue;
+            }
             const std::vector<std::string> users = UsersOf(c.TargetObjs(), T->Name);
             if (!users.empty()) {
                 std::string names;

@@ -99,9 +99,21 @@ bool Mentions(const std::string& text, const std::string& name) {
             const size_t e = text.find('\n', i);
             i = e == std::string::npos ? n : e + 1;
         } else if (ch == '"') {
-            const size_t e = text.find('"', i + 1);
-            if (e == std::string::npos) return false;
-            if (text.compare(i + 1, e - i - 1, name) == 0) return true;
+            // A quoted name ends at a quote that is not doubled.
+            std::string quoted;
+            size_t e = i + 1;
+            for (; e < n; ++e) {
+                if (text[e] != '"') {
+                    quoted += text[e];
+                } else if (e + 1 < n && text[e + 1] == '"') {
+                    quoted += '"';
+                    ++e;
+                } else {
+                    break;
+                }
+            }
+            if (e >= n) return false;
+            if (quoted == name) return true;
             i = e + 1;
         } else if (word(ch)) {
             size_t e = i;
@@ -545,9 +557,18 @@ void WidenInPlace(TDmnCtx& x, const std::string& alter) {
             keys.push_back(k);
             if (!ComesBack(c, k)) AddName(blocked, DescribeDependant(k));
         }
+    // A view that casts to the domain keeps the old type in its column: it
+    // is created again by the view phases.
+    std::vector<TViwData*> casting;
+    for (TDependObj* d : x.T->Dependents)
+        if (auto* v = As<TViwData>(d->Target()); v && d->Active && v->GetExists()) {
+            if (!ComesBack(c, v)) AddName(blocked, DescribeDependant(v));
+            casting.push_back(v);
+        }
     if (!blocked.empty()) throw TBlocked{blocked};
     for (TCtrData* k : keys) k->DoDrop();
     x.Stmt(alter);
+    for (TViwData* v : casting) v->SetRecreate(true);
     std::vector<TFldData*> computed;
     auto add = [&computed](TFldData* g) {
         if (g->IsComputed() && g->GetExists() && std::find(computed.begin(), computed.end(), g) == computed.end())

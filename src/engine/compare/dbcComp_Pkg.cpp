@@ -1,5 +1,6 @@
 #include "dbcComp_Pkg.h"
 
+#include "dbcCompColumn.h"
 #include "dbcDBComparer.h"
 
 namespace dbc {
@@ -12,11 +13,34 @@ void Comment(TDBComparer& c, const TDbObj* o, const std::string& text) {
     c.SQLExec()->AddComment(o->FormatComment(text));
 }
 
+// A target computed column that calls a routine of a package whose header
+// changes or that goes: the server keeps the type the old routine gave it,
+// and refuses to drop a routine it calls. It is dropped and created again
+// from the script (by the table phases for a package that goes, after the
+// headers otherwise). A column the table phases already changed to an
+// expression of its own (afterColumns) is left as it is.
+void DropComputedUser(TDBComparer& c, TPkgData* T, TTblData* table, const std::string& name, bool afterColumns) {
+    TFldData* own = c.TargetObjs()->FindTableColumn(table->Name, name);
+    if (!own || !own->IsComputed() || !own->GetExists() || c.RecreatedColumns.count(own)) return;
+    TFldData* wanted = c.MasterObjs()->FindTableColumn(table->Name, name);
+    if (afterColumns && wanted && wanted->Source != own->Source && !WaitsForPackageHeader(wanted)) return;
+    const std::vector<std::string> deps = ColumnDependants(c, own);
+    if (!deps.empty()) {
+        ReportUnsupported(c, "the change of package " + T->Name, deps);
+        return;
+    }
+    Comment(c, T, "Drop computed column " + table->Name + "." + name + " for package " + T->Name);
+    DropDependantsOfColumn(c, own);
+    own->DoDrop();
+    c.RecreatedColumns.insert(own);
+}
+
 // Before T's header changes or T goes: the procedures and triggers that call
 // its routines are emptied, the views that use them dropped (the view phases
-// create them again) and the bodies of other packages that call them dropped
-// (the body phase writes them again).
-void ReleaseDependants(TDBComparer& c, TPkgData* T) {
+// create them again), the bodies of other packages that call them dropped
+// (the body phase writes them again) and the computed columns that call them
+// dropped (see DropComputedUser).
+void ReleaseDependants(TDBComparer& c, TPkgData* T, bool afterColumns) {
     for (int i = 0; i < T->Dependents.Count(); ++i) {
         TDependObj* d = T->Dependents[i];
         if (!d->Active || !d->Target() || d->Target() == T) continue;
@@ -39,6 +63,10 @@ void ReleaseDependants(TDBComparer& c, TPkgData* T) {
             }
         } else if (auto* K = As<TPkgData>(d->Target())) {
             K->OnUsedObjectDrop(T);
+        } else if (auto* col = As<TFldData>(d->Target()); col && col->ParentTable()) {
+            DropComputedUser(c, T, col->ParentTable(), col->Name, afterColumns);
+        } else if (auto* tbl = As<TTblData>(d->Target()); tbl && !d->FieldName().empty()) {
+            DropComputedUser(c, T, tbl, d->FieldName(), afterColumns);
         }
         d->Active = false;
     }
@@ -79,7 +107,38 @@ void Describe(TDBComparer& c, TPkgData* M, TPkgData* T) {
     for (const auto& d : gone) add(d, "");
 }
 
+// Whether the package's header is still to be written in this comparison.
+bool HeaderPending(const TPkgData* M) {
+    const TPkgData* T = TwinOf(M);
+    return !T || !T->GetExists() || M->GetCreateSQL() != T->CurrentSQL();
+}
+
 }  // namespace
+
+bool WaitsForPackageHeader(const TFldData* column) {
+    if (!column->IsComputed()) return false;
+    auto pending = [](const TDependObj* d) {
+        auto* M = As<TPkgData>(d->Target());
+        return d->Active && M && HeaderPending(M);
+    };
+    for (TDependObj* d : column->Dependencies)
+        if (pending(d)) return true;
+    if (TTblData* t = column->ParentTable())
+        for (TDependObj* d : t->Dependencies)
+            if (d->FieldName() == column->Name && pending(d)) return true;
+    return false;
+}
+
+void CreatePackageColumns(TDBComparer& c) {
+    for (TTblData* T : c.MasterObjs()->Tables) {
+        if (!T->GetExists()) continue;
+        for (TFldData* C : T->Fields) {
+            if (!C->IsComputed() || C->GetExists() || C->HasMissingDependency()) continue;
+            C->DoCreate();
+            T->SetPositionsChanged(true);
+        }
+    }
+}
 
 void DropPackages(TDBComparer& c) {
     bool any = false;
@@ -87,7 +146,7 @@ void DropPackages(TDBComparer& c) {
         if (T->Counterpart || !T->GetExists()) continue;
         if (!any) Comment(c, T, "Drop Package...");
         any = true;
-        ReleaseDependants(c, T);
+        ReleaseDependants(c, T, false);
         T->Dependencies.SetAllActive(false);
         T->DoDrop();
         T->CurrentBodySQL.clear();
@@ -106,7 +165,7 @@ void CreatePackageHeaders(TDBComparer& c) {
             // in the body phase.
             if (!any) Comment(c, M, "Alter Package...");
             any = true;
-            ReleaseDependants(c, T);
+            ReleaseDependants(c, T, true);
             Comment(c, M, "Alter (" + M->Name + ")");
             exec->AddStatement(M->GetAlterSQL(), TStatementType::Procedure, M->Name, okPackage, saAlter);
             T->SetCurrentSQL(M->GetCreateSQL());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "dbcCompColumn.h"
+#include "dbcComp_Pkg.h"
 #include "dbcDBComparer.h"
 
 namespace dbc {
@@ -28,6 +29,7 @@ void CreateMissingColumns(TDBComparer& c, TTblData* T) {
     for (TFldData* C : T->Fields) {
         if (C->GetExists()) continue;
         if (T->WithoutComputed && C->IsComputed()) continue;
+        if (WaitsForPackageHeader(C)) continue;
         try {
             // Firebird 3 refuses a NOT NULL column without a default on a
             // table with rows: the statement stays, the script says so.
@@ -112,6 +114,7 @@ std::vector<std::string> TableDependants(TDBComparer& c, TTblData* t2, bool with
 void PrepareTables(TDBComparer& c) {
     TObjs* m = c.MasterObjs();
     c.RecreatedTables.clear();
+    c.RecreatedColumns.clear();
     for (TTblData* T : m->Tables) {
         if (T->Fields.Empty()) c.DoErrorMessage("Table " + T->Name + " has no columns: it is left as it is.");
         for (TFldData* C : T->Fields)
@@ -156,7 +159,11 @@ void CreateTables(TDBComparer& c) {
         T->SetWithoutComputed(true);
         T->DoCreate();
         T->SetWithoutComputed(false);
-        T->DoCreate();
+        for (TFldData* C : T->Fields)
+            if (C->IsComputed() && !C->GetExists() && !C->HasMissingDependency() && !WaitsForPackageHeader(C)) {
+                C->DoCreate();
+                T->SetPositionsChanged(true);
+            }
         if (descriptions) {
             if (!T->Description.empty()) exec->AddDescription(T);
             for (TFldData* C : T->Fields)
@@ -221,6 +228,22 @@ void AlterColumns(TDBComparer& c) {
         for (TFldData* C : T->Fields) {
             TFldData* C2 = T2->Fields.Find(C->Name);
             if (!C2 || DomainMissing(c, C)) continue;
+            if (c.RecreatedColumns.count(C2)) continue;  // dropped and created again, with its description
+            if (WaitsForPackageHeader(C)) {
+                // Created once the package headers are written: the old
+                // column goes now, before the header changes under it.
+                if (C->GetCreateSQL() != C2->GetCreateSQL() && C2->GetExists()) {
+                    std::vector<std::string> deps = ColumnDependants(c, C2);
+                    if (!deps.empty()) {
+                        ReportUnsupported(c, "the change of " + T->Name + "(" + C->Name + ")", deps);
+                        continue;
+                    }
+                    DropDependantsOfColumn(c, C2);
+                    C2->DoDrop();
+                    c.RecreatedColumns.insert(C2);
+                }
+                continue;
+            }
             if (C->GetCreateSQL() != C2->GetCreateSQL() && c.DatabaseType == dbInterBase)
                 AlterIBColumn(c, T, C, changed, C2);
             if (descriptions && C->Description != C2->Description) c.SQLExec()->AddDescription(C);

@@ -576,6 +576,7 @@ void TDBComparer::RunPhases() {
         /* 19 */ {[&] { return has(coTable); }, [&] { DropColumnsAndTables(c); }},
         /* 20 */ {[&] { return has(coProcedure); }, [&] { CreateProcedureStubs(c); }},
         /* 20 */ {[&] { return has(coPackage); }, [&] { CreatePackageHeaders(c); }},
+        /* 20+ */ {[&] { return has(coPackage) && has(coTable); }, [&] { CreatePackageColumns(c); }},
         /* 21 */ {[&] { return has(coDomain); }, [&] { DropDomains(c); }},
         /* 21+ */ {[&] { return has(coDomain); }, [&] { DropCollations(c); }},
         /* 22 */

@@ -113,6 +113,9 @@ public:
     // Tables dropped and created again in this comparison: their columns
     // are not compared one by one.
     std::unordered_set<const TTblData*> RecreatedTables;
+    // Target computed columns dropped to be created again from the script
+    // (around a change of the routines they call): not altered.
+    std::unordered_set<const TFldData*> RecreatedColumns;
 
     // What finishes or undoes the copies an interrupted upgrade left, found
     // before the structures are matched (PlanCopyRecovery) and written first

@@ -1680,7 +1680,8 @@ void TIBDBExtract::ReadCollations() {
     TIBRowSet rows;
     runMain(
         "select C.rdb$collation_name, S.rdb$character_set_name, C.rdb$collation_attributes,\r\n"
-        " C.rdb$base_collation_name, cast(C.rdb$specific_attributes as varchar(8000)) rdb$specific_attributes\r\n"
+        " C.rdb$base_collation_name, cast(C.rdb$specific_attributes as varchar(8000)) rdb$specific_attributes,\r\n"
+        " C.rdb$description\r\n"
         "from rdb$collations C\r\n"
         "join rdb$character_sets S on S.rdb$character_set_id = C.rdb$character_set_id\r\n"
         "where coalesce(C.rdb$system_flag, 0) = 0\r\n"
@@ -1694,6 +1695,7 @@ void TIBDBExtract::ReadCollations() {
         c->Attributes = r.Int("RDB$COLLATION_ATTRIBUTES");
         c->BaseCollation = r.Trimmed("RDB$BASE_COLLATION_NAME");
         c->SpecificAttributes = TCllData::CleanSpecificAttributes(r.Raw("RDB$SPECIFIC_ATTRIBUTES"));
+        c->Description = r.Raw("RDB$DESCRIPTION");
         logObject("---" + c->Name);
         o->AddObject(std::move(c));
     }

@@ -258,15 +258,21 @@ std::string TFldData::GetDefinition(bool identityStart) const {
     const bool ownType = DomainName.empty() && Source.empty() && TypeOfColumn().empty();
     if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation().empty()))
         s += " CHARACTER SET " + QuoteName(CharSet);
-    std::string domainDefault;
+    std::string domainDefault, domainCollation;
     if (!DomainName.empty() && Objs)
-        if (TDmnData* d = Objs->FindDomain(DomainName)) domainDefault = d->Definition->GetDefault();
+        if (TDmnData* d = Objs->FindDomain(DomainName)) {
+            domainDefault = d->Definition->GetDefault();
+            domainCollation = d->Definition->Collation();
+        }
     const std::string def = GetDefault();
     if (!def.empty() && def != domainDefault)
         s += (Parent && (Parent->ObjType == otProcedure || Parent->ObjType == otFunction) ? " = " : " DEFAULT ") + def;
     if (!Nullable) s += " NOT NULL";
     if (!Check().empty()) s += " CHECK" + Check();
-    if (!Collation().empty() && DomainName.empty() && TypeOfColumn().empty() && fldCharset)
+    // A column on a domain may have a collation of its own.
+    const bool ownCollation = DomainName.empty() || (Parent && Parent->ObjType == otTable && !TypeOf() &&
+                                                     !SameText(Collation(), domainCollation));
+    if (!Collation().empty() && ownCollation && TypeOfColumn().empty() && fldCharset)
         s += " COLLATE " + QuoteName(Collation());
     return s;
 }
@@ -317,6 +323,16 @@ std::string TFldData::GetCreateSQL() const {
     s += ' ';
     s += GetDefinition();
     return s;
+}
+
+bool TFldData::CallsPackage() const {
+    if (!IsComputed()) return false;
+    for (TDependObj* d : Dependencies)
+        if (d->Target() && d->Target()->ObjType == otPackage) return true;
+    if (TTblData* t = ParentTable())
+        for (TDependObj* d : t->Dependencies)
+            if (d->FieldName() == Name && d->Target() && d->Target()->ObjType == otPackage) return true;
+    return false;
 }
 
 std::string TFldData::GetAddSQL() const { return "ALTER TABLE " + QuoteName(TableName) + " ADD " + GetCreateSQL(); }
@@ -566,6 +582,7 @@ void AppendTableText(const TTblData& t, std::string& s) {
         bool first = true;
         for (TFldData* f : t.Fields) {
             if (t.WithoutComputed && f->IsComputed()) continue;
+            if (t.WithoutPackageCalls && f->CallsPackage()) continue;
             if (!first) s.append(",").append(CRLF);
             first = false;
             s += f->GetCreateSQL();

@@ -156,6 +156,8 @@ public:
     void CopyFrom(const TFldData& other);
     static bool DimensionsDiffer(const TFldData& a, const TFldData& b);
     bool IsComputed() const { return !Source.empty(); }
+    // A computed column whose expression calls a routine of a package.
+    bool CallsPackage() const;
     // The table or view this column belongs to, when it is one.
     TTblData* ParentTable() const;
     TViwData* ParentView() const;
@@ -268,6 +270,9 @@ public:
     TFieldList Fields{this};
     TSparseText ExternalFile;
     bool WithoutComputed = false;
+    // The creation text leaves out the computed columns that call packaged
+    // routines (added once the package headers exist).
+    bool WithoutPackageCalls = false;
     bool PositionsChanged = false;
     bool Matched = false;
     bool Unchanged = false;

@@ -25,6 +25,7 @@ constexpr TDescForm kFunctionDesc{"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTIO
 constexpr TDescForm kGeneratorDesc{"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
 constexpr TDescForm kRoleDesc{"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
 constexpr TDescForm kPackageDesc{"RDB$PACKAGES", "RDB$PACKAGE_NAME", "PACKAGE", "PACKAGE"};
+constexpr TDescForm kCollationDesc{"RDB$COLLATIONS", "RDB$COLLATION_NAME", "COLLATION", "COLLATION"};
 
 // In the order the collection frees its lists: dependants before what they use.
 // Type, class, list, statement kind, kind in description statements, compare
@@ -55,7 +56,7 @@ const TKindInfo kKinds[] = {
     {otTable, "TTblData", &ListOf<&TCustomObjs::Tables>, okTable, okTable, coTable, 0, &kTableDesc, nullptr, true},
     {otDomain, "TDmnData", &ListOf<&TCustomObjs::Domains>, okDomain, okDomain, coDomain, 9, &kDomainDesc,
      "DROP DOMAIN ", false},
-    {otCollation, "TCllData", &ListOf<&TCustomObjs::Collations>, okNone, okNone, coDomain, 17, nullptr,
+    {otCollation, "TCllData", &ListOf<&TCustomObjs::Collations>, okNone, okNone, coDomain, 17, &kCollationDesc,
      "DROP COLLATION ", false},
     {otFunction, "TUdfData", &ListOf<&TCustomObjs::Functions>, okFunction, okFunction, coFunction, 15, &kFunctionDesc,
      "DROP EXTERNAL FUNCTION ", false},

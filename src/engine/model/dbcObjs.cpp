@@ -170,7 +170,10 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         for (TFldData* p : f->Params) w.Description(p);
     }
     w.EndGroup();
-    for (TCllData* c : o.Collations) w.Statement(c->GetCreateSQL());
+    for (TCllData* c : o.Collations) {
+        w.Statement(c->GetCreateSQL());
+        w.Description(c);
+    }
     w.EndGroup();
     for (TDmnData* d : o.Domains) {
         w.Statement(d->GetCreateSQL());
@@ -188,10 +191,17 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         if (ib) w.EndTerm();
         w.EndGroup();
     }
+    bool packageCalls = false;
     for (TTblData* t : o.Tables) {
+        t->WithoutPackageCalls = true;
         w.Statement(t->GetCreateSQL());
+        t->WithoutPackageCalls = false;
         w.Description(t);
-        for (TFldData* f : t->Fields) w.Description(f);
+        for (TFldData* f : t->Fields)
+            if (f->CallsPackage())
+                packageCalls = true;
+            else
+                w.Description(f);
     }
     // Firebird 4's publication, once the tables are there.
     if (ib && o.IBServerOptions.SQLServerVersion >= st_FireBird_4x) {
@@ -259,6 +269,21 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
             for (const auto& [key, d] : p->RoutineDescriptions) w.Statement(p->RoutineDescriptionSQL(d, d.Text));
         }
         if (ib) w.EndTerm();
+        w.EndGroup();
+    }
+    // Computed columns that call packaged routines, once the headers exist,
+    // in their places.
+    if (packageCalls) {
+        for (TTblData* t : o.Tables)
+            for (int i = 0; i < t->Fields.Count(); ++i) {
+                TFldData* f = t->Fields[i];
+                if (!f->CallsPackage()) continue;
+                w.Statement(f->GetAddSQL());
+                if (i + 1 < t->Fields.Count())
+                    w.Statement("ALTER TABLE " + t->QuoteName(t->Name) + " ALTER COLUMN " + f->QuoteName(f->Name) +
+                                " POSITION " + std::to_string(i + 1));
+                w.Description(f);
+            }
         w.EndGroup();
     }
     // Views after the views they read.

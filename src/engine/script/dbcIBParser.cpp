@@ -2657,7 +2657,8 @@ void TIbParser::ParseDrop() {
 
 // ---- descriptions ---------------------------------------------------------------
 
-// COMMENT ON {DATABASE | kind name | COLUMN t.c | PARAMETER p.n} IS {'text' | NULL}
+// COMMENT ON {DATABASE | SCHEMA | kind name | COLUMN t.c | [PROCEDURE | FUNCTION] PARAMETER [k.]r.p
+//             | USER u [USING PLUGIN p]} IS {'text' | NULL}
 void TIbParser::ParseComment() {
     NextAndExpect(kwON);
     NextToken();
@@ -2830,12 +2831,39 @@ void TIbParser::ParseComment() {
                 obj = find([&] { return (TDbObj*)Objs->FindPackage(n); });
                 break;
             }
-            if (IsWord("COLLATION")) {  // run as written; collations carry no description here
+            if (IsWord("COLLATION")) {
+                auto n = name();
+                obj = find([&] { return (TDbObj*)Objs->FindCollation(n); });
+                plainStatement = true;  // run as written
+                break;
+            }
+            // Character sets are the server's own objects and blob filters
+            // are not read; users live in the security database: run as
+            // written, no part of the schema.
+            if (Token == kwCHARACTER || IsWord("CHARACTER")) {
+                NextToken();
+                if (Token != kwSET && !IsWord("SET")) {
+                    Error("Unknown Comment-statement");
+                    return;
+                }
                 name();
                 plainStatement = true;
                 break;
             }
-            if (IsWord("DATABASE") || Token == kwDATABASE) {
+            if (Token == kwFILTER || IsWord("FILTER") || Token == kwUSER || IsWord("USER")) {
+                const bool user = Token == kwUSER || IsWord("USER");
+                name();
+                if (user && (Token == kwUSING || IsWord("USING"))) {  // USING PLUGIN name
+                    NextToken();
+                    ExpectWord("PLUGIN");
+                    NextToken();
+                    ExpectName();
+                    NextToken();
+                }
+                plainStatement = true;
+                break;
+            }
+            if (IsWord("DATABASE") || Token == kwDATABASE || IsWord("SCHEMA")) {
                 kind = okDatabase;
                 NextToken();
                 break;

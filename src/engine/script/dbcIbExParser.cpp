@@ -104,6 +104,16 @@ void TIbExParser::Link(const std::string& name, std::initializer_list<TObjType> 
     LinkDepend(CurrentObject, name, kinds);
 }
 
+void TIbExParser::ParseCastType() {
+    ScratchColumn->TypeCode = dtUnknown;
+    ScratchColumn->DomainName.clear();
+    ParseDataType(ScratchColumn.get(), nullptr);
+    // A view's column cast to a domain is typed by it: the view depends on
+    // the domain, as the server records it.
+    if (CurrentObject && CurrentObject->ObjType == otView && ScratchColumn->TypeCode == dtDomain)
+        Link(ScratchColumn->DomainName, {otDomain});
+}
+
 TDbObj* TIbExParser::FindRelation(const std::string& name) const {
     if (!Objs || name.empty()) return nullptr;
     if (auto* t = Objs->FindTable(name)) return t;
@@ -1982,7 +1992,7 @@ void TIbExParser::ParseFunctionArgs(const std::string& name) {
             bool as = Token == kwAS;
             NextToken();
             if (as) {  // CAST-like: a data type
-                ParseDataType(ScratchColumn.get(), nullptr);
+                ParseCastType();
                 continue;
             }
             continue;
@@ -2076,7 +2086,7 @@ void TIbExParser::ParseFactor() {
             ParseCondition();
             Expect(kwAS);
             NextToken();
-            ParseDataType(ScratchColumn.get(), nullptr);
+            ParseCastType();
             Expect(tkRParen);
             NextToken();
             break;

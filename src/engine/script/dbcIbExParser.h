@@ -67,6 +67,8 @@ private:
     void AddLocal(const std::string& name);
     void ClearLocals();
     void Link(const std::string& name, std::initializer_list<TObjType> kinds);
+    // The type after CAST(... AS: a domain there is a dependency of a view.
+    void ParseCastType();
     TDbObj* FindRelation(const std::string& name) const;
     TDbObj* RelationOf(TSelectContext& c, size_t i) const;
     // The current object reads column of rel (a table, view or procedure):

@@ -17,6 +17,29 @@ struct TCase {
     const char* Newer;  // the script upgraded to
 };
 
+const char* const kKeysOlder = R"(CREATE TABLE P (ID INTEGER NOT NULL, COD VARCHAR(5) NOT NULL, N SMALLINT NOT NULL,
+  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
+CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER, P_COD VARCHAR(5), P_N SMALLINT,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
+  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
+CREATE INDEX F_COD ON F (P_COD);
+INSERT INTO P VALUES (1, 'a', 1);
+INSERT INTO P VALUES (2, 'b', 2);
+INSERT INTO F VALUES (10, 1, 'a', 1);
+INSERT INTO F VALUES (11, 2, NULL, NULL);
+)";
+const char* const kKeysNewer = R"(CREATE DOMAIN D_ID AS INTEGER NOT NULL;
+CREATE DOMAIN D_REF AS INTEGER;
+CREATE DOMAIN D_COD AS VARCHAR(5);
+CREATE DOMAIN D_N AS INTEGER;
+CREATE TABLE P (ID D_ID NOT NULL, COD D_COD NOT NULL, N D_N NOT NULL,
+  CONSTRAINT PK_P PRIMARY KEY (ID), CONSTRAINT UQ_P UNIQUE (COD, N));
+CREATE TABLE F (ID D_ID NOT NULL PRIMARY KEY, P_ID D_REF, P_COD D_COD, P_N INTEGER,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID),
+  CONSTRAINT FK_F_COD FOREIGN KEY (P_COD, P_N) REFERENCES P (COD, N) ON UPDATE CASCADE);
+CREATE INDEX F_COD ON F (P_COD);
+)";
+
 const TCase kCases[] = {
     // CREATE OR ALTER and RECREATE of every kind that has them, over objects
     // that exist already (in another shape) and objects that do not.
@@ -117,6 +140,30 @@ CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8 COLLATE "c
 CREATE TABLE B (K VARCHAR(5) CHARACTER SET UTF8 COLLATE AI_NOME, P CHAR(3) CHARACTER SET ISO8859_1 COLLATE PTBR_NOPAD,
   L VARCHAR(5) CHARACTER SET UTF8 COLLATE "ci nome", D D_MIN);
 )"},
+    // Descriptions of user collations (new, changed, removed), and a new
+    // column and a new domain on a user collation of an existing table.
+    {"collation_descriptions_and_new_columns",
+     R"(CREATE COLLATION CI FOR UTF8 FROM UNICODE CASE INSENSITIVE;
+CREATE COLLATION AI FOR UTF8 FROM UNICODE CASE INSENSITIVE ACCENT INSENSITIVE;
+CREATE COLLATION NUM FOR UTF8 FROM UNICODE 'NUMERIC-SORT=1';
+COMMENT ON COLLATION CI IS 'antes';
+COMMENT ON COLLATION NUM IS 'sai';
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8 COLLATE CI);
+INSERT INTO A VALUES (1, 'um');
+)",
+     R"(CREATE COLLATION CI FOR UTF8 FROM UNICODE CASE INSENSITIVE;
+CREATE COLLATION AI FOR UTF8 FROM UNICODE CASE INSENSITIVE ACCENT INSENSITIVE;
+CREATE COLLATION NUM FOR UTF8 FROM UNICODE 'NUMERIC-SORT=1';
+CREATE COLLATION NOVA FOR ISO8859_1 FROM PT_BR CASE INSENSITIVE;
+COMMENT ON COLLATION CI IS 'depois';
+COMMENT ON COLLATION AI IS 'sem acento';
+COMMENT ON COLLATION NOVA IS 'nova';
+COMMENT ON CHARACTER SET UTF8 IS 'the server''s own: not compared';
+CREATE DOMAIN D_AI AS VARCHAR(8) CHARACTER SET UTF8 COLLATE AI;
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) CHARACTER SET UTF8 COLLATE CI,
+  M VARCHAR(6) CHARACTER SET UTF8 COLLATE AI, P CHAR(2) CHARACTER SET ISO8859_1 COLLATE NOVA, Q D_AI,
+  R D_AI COLLATE CI);
+)"},
     // DETERMINISTIC set and taken away.
     {"deterministic_functions",
      R"(SET TERM ^ ;
@@ -199,6 +246,91 @@ INSERT INTO T3 (ID, Z) VALUES (1, 5);
 CREATE TABLE T3 (ID INTEGER NOT NULL, Z INTEGER);
 CREATE TABLE T4 (ID INTEGER NOT NULL);
 ALTER TABLE T3 ADD E COMPUTED BY ((SELECT COUNT(*) FROM T4));
+)"},
+    // Domains under dependants: views that cast to a domain whose type
+    // changes (widened in place, and converted through a new domain).
+    {"domain_under_casting_view",
+     R"(CREATE DOMAIN D_TXT AS VARCHAR(10);
+CREATE DOMAIN D_NUM AS VARCHAR(10);
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(30), M VARCHAR(10));
+INSERT INTO A VALUES (1, 'um', '12');
+INSERT INTO A VALUES (2, NULL, '-3');
+CREATE VIEW V_TXT (ID, N) AS SELECT ID, CAST(N AS D_TXT) FROM A WHERE CHAR_LENGTH(N) < 10;
+CREATE VIEW V_NUM (ID, M) AS SELECT ID, CAST(M AS D_NUM) FROM A;
+)",
+     R"(CREATE DOMAIN D_TXT AS VARCHAR(30);
+CREATE DOMAIN D_NUM AS INTEGER;
+CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(30), M VARCHAR(10));
+CREATE VIEW V_TXT (ID, N) AS SELECT ID, CAST(N AS D_TXT) FROM A WHERE CHAR_LENGTH(N) < 10;
+CREATE VIEW V_NUM (ID, M) AS SELECT ID, CAST(M AS D_NUM) FROM A;
+)"},
+    // Key columns moved onto a domain or given a new type, with the foreign
+    // keys of other tables that point at them.
+    {"key_columns_onto_domain", kKeysOlder, kKeysNewer},
+    {"key_columns_new_type",
+     R"(CREATE TABLE P (ID INTEGER NOT NULL, K VARCHAR(10) NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID, K));
+CREATE TABLE F (ID INTEGER NOT NULL, P_ID INTEGER, P_K VARCHAR(10), CONSTRAINT PK_F PRIMARY KEY (ID),
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID, P_K) REFERENCES P (ID, K) ON DELETE CASCADE);
+CREATE TABLE G (X VARCHAR(10) NOT NULL PRIMARY KEY, Y INTEGER UNIQUE);
+INSERT INTO P VALUES (1, '7');
+INSERT INTO P VALUES (2, '8');
+INSERT INTO F VALUES (1, 1, '7');
+INSERT INTO F VALUES (2, NULL, NULL);
+INSERT INTO G VALUES ('15', 3);
+INSERT INTO G VALUES ('16', NULL);
+)",
+     R"(CREATE TABLE P (ID BIGINT NOT NULL, K INTEGER NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID, K));
+CREATE TABLE F (ID BIGINT NOT NULL, P_ID BIGINT, P_K INTEGER, CONSTRAINT PK_F PRIMARY KEY (ID),
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID, P_K) REFERENCES P (ID, K) ON DELETE CASCADE);
+CREATE TABLE G (X INTEGER NOT NULL PRIMARY KEY, Y VARCHAR(12) UNIQUE);
+)"},
+    // Computed columns that call packaged functions: new ones on new
+    // functions (of a new package and of a changed header, in a new table
+    // too), one whose function changes its signature, ones whose function the
+    // package no longer has or whose package goes.
+    {"computed_calls_packaged_function",
+     R"(SET TERM ^ ;
+CREATE PACKAGE PK AS BEGIN
+  FUNCTION DOBRO(I INTEGER) RETURNS INTEGER;
+  FUNCTION SAI(I INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS BEGIN
+  FUNCTION DOBRO(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I * 2; END
+  FUNCTION SAI(I INTEGER) RETURNS INTEGER AS BEGIN RETURN -I; END
+END^
+CREATE PACKAGE PKX AS BEGIN
+  FUNCTION VAI(I INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PKX AS BEGIN
+  FUNCTION VAI(I INTEGER) RETURNS INTEGER AS BEGIN RETURN 0; END
+END^
+SET TERM ; ^
+CREATE TABLE A (ID INTEGER NOT NULL, X INTEGER, C COMPUTED BY (PK.DOBRO(X)), S COMPUTED BY (PK.SAI(X)),
+  Z COMPUTED BY (PKX.VAI(X)), W COMPUTED BY (PK.SAI(X)));
+COMMENT ON COLUMN A.C IS 'o dobro';
+INSERT INTO A (ID, X) VALUES (1, 4);
+INSERT INTO A (ID, X) VALUES (2, NULL);
+)",
+     R"(SET TERM ^ ;
+CREATE PACKAGE PK AS BEGIN
+  FUNCTION DOBRO(I INTEGER) RETURNS VARCHAR(20);
+  FUNCTION NOVA(I INTEGER) RETURNS INTEGER;
+END^
+CREATE PACKAGE BODY PK AS BEGIN
+  FUNCTION DOBRO(I INTEGER) RETURNS VARCHAR(20) AS BEGIN RETURN I || I; END
+  FUNCTION NOVA(I INTEGER) RETURNS INTEGER AS BEGIN RETURN I + 1; END
+END^
+CREATE PACKAGE PK2 AS BEGIN
+  FUNCTION TRIPLO(I INTEGER) RETURNS BIGINT;
+END^
+CREATE PACKAGE BODY PK2 AS BEGIN
+  FUNCTION TRIPLO(I INTEGER) RETURNS BIGINT AS BEGIN RETURN I * 3; END
+END^
+SET TERM ; ^
+CREATE TABLE A (ID INTEGER NOT NULL, X INTEGER, C COMPUTED BY (PK.DOBRO(X)), S COMPUTED BY (X - 1),
+  Z COMPUTED BY (X * 10), W COMPUTED BY (PK.NOVA(X)), N COMPUTED BY (PK.NOVA(X)), T COMPUTED BY (PK2.TRIPLO(X)));
+COMMENT ON COLUMN A.C IS 'o dobro';
+CREATE TABLE B (ID INTEGER NOT NULL, T COMPUTED BY (PK2.TRIPLO(ID)), U COMPUTED BY (PK.NOVA(ID)));
 )"},
     // Database settings: LINGER set, changed and dropped.
     {"linger_set", "CREATE TABLE A (ID INTEGER NOT NULL);\nINSERT INTO A VALUES (1);\n",
@@ -356,6 +488,51 @@ TEST(UpgradeForms, Fb3SequenceStartChangesWithItsValueKept) {
     const auto u = convergence::CheckUpgrade("frm_fb3_seq_start", older, newer);
     EXPECT_NE(u.Script.find("EXECUTE BLOCK"), std::string::npos) << u.Script;
     convergence::CheckIsqlUpgrade("frm_fb3_seq_start_isql", older, newer);
+}
+
+// The keys around key columns moved onto domains, cut off after each
+// statement of the upgrade (the statements before it committed, as a lost
+// connection leaves them): one more upgrade finishes the job, nothing lost.
+TEST(UpgradeForms, KeyColumnsOntoDomainsCutOffAfterEachStatementConvergeInOneMoreRun) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string older = std::string("SET SQL DIALECT 3;\n") + kKeysOlder + "COMMIT;\n";
+    const std::string newer = std::string("SET SQL DIALECT 3;\n") + kKeysNewer;
+    fb_script_db::TScriptDb fresh(env, "frm_keys_cut_new", newer);
+    ASSERT_TRUE(fresh.Created) << fresh.Output;
+    const convergence::TSnapshot wanted = convergence::Take(env, fresh.TcpName);
+    const std::string script = convergence::WriteTemp("frm_keys_cut_newer", newer);
+    size_t total = 1;  // known after the first dry run
+    for (size_t k = 1; k <= total; ++k) {
+        SCOPED_TRACE("cut after statement " + std::to_string(k));
+        fb_script_db::TScriptDb db(env, "frm_keys_cut_old", older);
+        ASSERT_TRUE(db.Created) << db.Output;
+        const convergence::TRowCheck plan =
+            convergence::PlanRows(env, db.TcpName, convergence::Take(env, db.TcpName).Cols, wanted.Cols);
+        const std::string log = convergence::TempFile("frm_keys_cut", ".log");
+        const auto dry = convergence::RunCli(
+            env, "upgrade --dry-run --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        ASSERT_EQ(dry.Exit, 0) << dry.Err;
+        const std::vector<std::string> statements =
+            convergence::NonHeaderStatements(convergence::Slurp(log.substr(0, log.size() - 4) + ".sql"));
+        total = statements.size();
+        ASSERT_GT(total, 4u);
+        std::string prefix = "SET SQL DIALECT 3;\nSET AUTODDL ON;\nCONNECT '" + db.TcpName + "';\n";
+        for (size_t i = 0; i < k; ++i) prefix += statements[i] + ";\n";
+        const std::string cut = convergence::WriteTemp("frm_keys_cut_prefix", prefix + "COMMIT;\n");
+        int status = 0;
+        const std::string out = fb_script_db::Shell(
+            "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + cut + "' </dev/null 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << out << prefix;
+        const auto again = convergence::RunCli(
+            env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
+        EXPECT_EQ(again.Exit, 0) << again.Out << again.Err;
+        EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
+        EXPECT_EQ(convergence::Take(env, db.TcpName).Schema, wanted.Schema);
+        convergence::ExpectRows(env, db.TcpName, plan);
+        if (HasFailure()) return;
+    }
 }
 
 // A function and a procedure of an external engine whose module is not

@@ -391,4 +391,34 @@ TEST(Domains, Fb3ShrinkEmptiesTheProceduresAndTriggersThatUseTheDomain) {
     c.comparer.SetSQLExec(nullptr);
 }
 
+// A domain whose quoted name holds a doubled quote is found in the bodies
+// that declare variables of it, and only there.
+TEST(Domains, Fb3ShrinkFindsAQuotedNameWithAQuoteInside) {
+    cmptest::Comparison c(st_FireBird_3x);
+    const std::string ddl = std::string("CREATE DOMAIN \"D\"\"QX\" AS VARCHAR(5);\n") +
+                            "CREATE TABLE T (ID INTEGER NOT NULL, N \"D\"\"Q\");\nSET TERM ^;\n"
+                            "CREATE PROCEDURE P AS DECLARE VARIABLE V \"D\"\"Q\"; BEGIN V = 'a'; END^\n"
+                            "CREATE PROCEDURE K AS DECLARE VARIABLE V \"D\"\"QX\"; BEGIN V = 'a'; END^\n"
+                            "CREATE PROCEDURE L AS DECLARE VARIABLE V VARCHAR(3); BEGIN V = '\"D\"\"Q\"'; END^\n"
+                            "SET TERM ;^\n";
+    ASSERT_TRUE(
+        c.Read("CREATE DOMAIN \"D\"\"Q\" AS VARCHAR(40);\n" + ddl, "CREATE DOMAIN \"D\"\"Q\" AS VARCHAR(10);\n" + ddl));
+    dbc::TSQLExec list;
+    c.comparer.SetSQLExec(&list);
+    c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    c.comparer.SetDBStructureMaster(&c.master.structure);
+    c.comparer.SetDBStructureTarget(&c.target.structure);
+    c.comparer.PrepareComparison();
+    for (dbc::TObjs* o : {c.comparer.MasterObjs(), c.comparer.TargetObjs()}) {
+        o->SQLExec = &list;
+        o->IBServerOptions.SQLServerVersion = st_FireBird_3x;
+    }
+    ASSERT_TRUE(dbc::AlterIBDomain(c.comparer, c.comparer.MasterObjs()->FindDomain("D\"Q"),
+                                   c.comparer.TargetObjs()->FindDomain("D\"Q")));
+    EXPECT_TRUE(c.comparer.MasterObjs()->FindProcedure("P")->NeedsBody);
+    EXPECT_FALSE(c.comparer.MasterObjs()->FindProcedure("K")->NeedsBody);
+    EXPECT_FALSE(c.comparer.MasterObjs()->FindProcedure("L")->NeedsBody);
+    c.comparer.SetSQLExec(nullptr);
+}
+
 }  // namespace

@@ -299,6 +299,48 @@ TEST(IbParser, ViewUsersOfADomainColumnDependOnTheDomain) {
     EXPECT_TRUE(DependsOn(v, d, "A"));
 }
 
+// A view that casts to a domain depends on it; a procedure's cast does not
+// (its variables of a domain are found in its text).
+TEST(IbParser, ViewCastingToADomainDependsOnIt) {
+    Reader r;
+    ASSERT_TRUE(
+        r.Read("CREATE DOMAIN D AS VARCHAR(5);\r\nCREATE DOMAIN E AS INTEGER;\r\nCREATE TABLE T (A INTEGER);\r\n"
+               "CREATE VIEW V (X, Y) AS SELECT CAST(A AS D), COALESCE(CAST(A AS TYPE OF E), 0) FROM T;\r\n"
+               "CREATE VIEW W AS SELECT CAST(A AS VARCHAR(5)) X FROM T;\r\n"))
+        << r.FirstError();
+    auto* d = r.objs().FindDomain("D");
+    auto* e = r.objs().FindDomain("E");
+    EXPECT_TRUE(DependsOn(r.objs().FindView("V"), d));
+    EXPECT_TRUE(DependsOn(r.objs().FindView("V"), e));
+    EXPECT_FALSE(DependsOn(r.objs().FindView("W"), d));
+}
+
+// Every target of COMMENT ON that Firebird 3 has is read: collations carry
+// their descriptions; character sets (the server's), blob filters and users
+// (the security database's) are run as written and are no part of the schema.
+TEST(IbParser, CommentOnEveryFirebird3Target) {
+    const char* forms[] = {
+        "COMMENT ON CHARACTER SET UTF8 IS 'utf';",      "COMMENT ON COLLATION UNICODE_CI IS 'system';",
+        "COMMENT ON FILTER F_TXT IS 'filter';",         "COMMENT ON USER SYSDBA IS 'admin';",
+        "COMMENT ON USER U2 USING PLUGIN Srp IS NULL;", "COMMENT ON SCHEMA IS 'the database';",
+        "COMMENT ON DATABASE IS 'the database';",
+    };
+    for (const char* form : forms) {
+        Reader r;
+        EXPECT_TRUE(r.Read(std::string("CREATE TABLE T (A INTEGER);\r\n") + form)) << form << ": " << r.FirstError();
+        EXPECT_NE(r.objs().FindTable("T"), nullptr) << form;
+    }
+    Reader r;
+    ASSERT_TRUE(
+        r.Read("CREATE COLLATION CI FOR UTF8 FROM UNICODE CASE INSENSITIVE;\r\n"
+               "COMMENT ON COLLATION CI IS 'sem caixa';"))
+        << r.FirstError();
+    ASSERT_NE(r.objs().FindCollation("CI"), nullptr);
+    EXPECT_EQ(r.objs().FindCollation("CI")->Description, "sem caixa");
+    Reader bad;
+    EXPECT_FALSE(bad.Read("COMMENT ON CHARACTER UTF8 IS 'x';"));
+}
+
 TEST(IbParser, CommentsAndDescribeSetDescriptions) {
     Reader r;
     ASSERT_TRUE(
