@@ -30,6 +30,7 @@ inline std::string EmployeeGz() {
 struct TFixture {
     const char* Name;
     std::string Path;  // empty: the EMPLOYEE example
+    int Major = 3;     // the oldest server version that takes it
 };
 
 inline void PrintTo(const TFixture& f, std::ostream* os) { *os << f.Name; }
@@ -80,7 +81,8 @@ inline auto All() {
                              TFixture{"fb3_grants", VANTIRO_TEST_DATA "/agreement_fb3_grants.sql"},
                              TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"},
                              TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"},
-                             TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"});
+                             TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"},
+                             TFixture{"fb4_security", VANTIRO_TEST_DATA "/agreement_fb4_security.sql", 4});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }
@@ -88,7 +90,10 @@ inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return
 }  // namespace schema_fixtures
 
 // The fixture's text into `var`, or the test skipped when the file is not
-// on this machine (the corpus lives beside the checkout, not in it).
-#define SCHEMA_FIXTURE_TEXT(var, fixture)                     \
-    const std::string var = ::schema_fixtures::Text(fixture); \
+// on this machine (the corpus lives beside the checkout, not in it) or the
+// server is older than the fixture's forms.
+#define SCHEMA_FIXTURE_TEXT(var, fixture)                                                                 \
+    if (::fb_test::ServerMajor() < (fixture).Major)                                                       \
+        GTEST_SKIP() << (fixture).Name << " holds forms of Firebird " << (fixture).Major << " and later"; \
+    const std::string var = ::schema_fixtures::Text(fixture);                                             \
     if (var.empty()) GTEST_SKIP() << "no script for " << (fixture).Name << " here"
