@@ -195,6 +195,22 @@ CREATE TABLE T3 (ID INTEGER NOT NULL, Z INTEGER);
 CREATE TABLE T4 (ID INTEGER NOT NULL);
 ALTER TABLE T3 ADD E COMPUTED BY ((SELECT COUNT(*) FROM T4));
 )"},
+    // Memberships of a user role and of RDB$ADMIN granted to users: the
+    // schema's, revoked and granted as any other.
+    {"role_memberships",
+     R"(CREATE ROLE R1;
+GRANT R1 TO U1;
+GRANT R1 TO U2 WITH ADMIN OPTION;
+GRANT RDB$ADMIN TO U3;
+CREATE TABLE A (ID INTEGER NOT NULL);
+INSERT INTO A VALUES (1);
+)",
+     R"(CREATE ROLE R1;
+GRANT R1 TO U1 WITH ADMIN OPTION;
+GRANT R1 TO U3;
+GRANT RDB$ADMIN TO U4;
+CREATE TABLE A (ID INTEGER NOT NULL);
+)"},
     // Database settings: LINGER set, changed and dropped.
     {"linger_set", "CREATE TABLE A (ID INTEGER NOT NULL);\nINSERT INTO A VALUES (1);\n",
      "CREATE TABLE A (ID INTEGER NOT NULL);\nALTER DATABASE SET LINGER TO 30;\n"},
