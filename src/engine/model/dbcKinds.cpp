@@ -847,7 +847,9 @@ bool TUdfData::HasStubBody() const {
 }
 
 std::string TUdfData::GetStubSQL(const char* verb) const {
-    return std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature() + CRLF + "AS" + CRLF + GetStubBody();
+    // (the SQL SECURITY stays what it is: an ALTER without it would drop it)
+    return std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature() + SqlSecurityClause(SqlSecurity) + CRLF +
+           "AS" + CRLF + GetStubBody();
 }
 
 std::string TUdfData::Text(const char* verb) const {
