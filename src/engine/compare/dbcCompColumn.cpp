@@ -214,9 +214,9 @@ std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool wi
     const TIBServerOptions* o = column.GetIBServerOptions();
     if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
     const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
-    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + cs;
+    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + column.QuoteName(cs);
     const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
-    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + coll;
+    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + column.QuoteName(coll);
     return t;
 }
 

@@ -73,7 +73,7 @@ void TCllData::SystemBase(const std::string& name, std::string& base, int32_t& a
 
 std::string TCllData::GetCreateSQL() const {
     // FROM EXTERNAL starts from no attribute: each one is stated.
-    std::string s = "CREATE COLLATION " + QuoteName(Name) + " FOR " + CharSet + " FROM EXTERNAL (" +
+    std::string s = "CREATE COLLATION " + QuoteName(Name) + " FOR " + QuoteName(CharSet) + " FROM EXTERNAL (" +
                     QuoteString(BaseCollation, dbInterBase) + ")";
     if (Attributes & kPadSpace) s += " PAD SPACE";
     if (Attributes & kCaseInsensitive) s += " CASE INSENSITIVE";

@@ -239,7 +239,7 @@ std::string TFldData::GetDefinition() const {
     const bool fldCharset = o && o->IBCompareOptions.FldCharsetCompare;
     const bool ownType = DomainName.empty() && Source.empty() && TypeOfColumn().empty();
     if (!CharSet.empty() && ownType && fldCharset && (CharSet != o->DBCharSet() || !Collation().empty()))
-        s += " CHARACTER SET " + CharSet;
+        s += " CHARACTER SET " + QuoteName(CharSet);
     std::string domainDefault;
     if (!DomainName.empty() && Objs)
         if (TDmnData* d = Objs->FindDomain(DomainName)) domainDefault = d->Definition->GetDefault();
@@ -249,7 +249,7 @@ std::string TFldData::GetDefinition() const {
     if (!Nullable) s += " NOT NULL";
     if (!Check().empty()) s += " CHECK" + Check();
     if (!Collation().empty() && DomainName.empty() && TypeOfColumn().empty() && fldCharset)
-        s += " COLLATE " + Collation();
+        s += " COLLATE " + QuoteName(Collation());
     return s;
 }
 

@@ -1119,7 +1119,7 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
             case kwNULL: NextToken(); continue;
             case kwCOLLATE:
                 NextToken();
-                fld->SetCollation(UpperCase(ExpectName()));
+                fld->SetCollation(ExpectName());
                 NextToken();
                 continue;
             case kwBY:
