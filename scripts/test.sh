@@ -37,6 +37,7 @@ stop_servers() {
 trap 'stop_servers; remove_run' EXIT
 for s in scripts/servers/*.sh; do
   [ -e "$s" ] || continue
+  [ "${s##*/}" != common.sh ] || continue  # their shared helpers
   env_lines=$(bash "$s" start)
   started+=("$s")
   eval "$env_lines"

@@ -22,21 +22,7 @@ SYSLOG=/var/log/firebird
 SYSGUARD=/run/firebird3.0
 SECURITY_SQL=/usr/share/firebird/3.0/security.sql
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "firebird.sh: $*" >&2; }
-die() { log "$*"; exit 1; }
-
-free_port() {
-  python3 - <<'EOF'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-EOF
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The installed root folder: message file, intl and plugin folders.
 system_root() {
@@ -59,19 +45,6 @@ server_is_ours() {
   local pid=$1 dir=$2
   [ -n "$pid" ] && alive "$pid" || return 1
   tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$dir/root"
-}
-
-# end_pid PID: TERM, then KILL after 15 seconds.
-end_pid() {
-  local pid=$1 waited=0
-  kill "$pid" 2>/dev/null || return 0
-  while alive "$pid" && [ $waited -lt 150 ]; do
-    sleep 0.1; waited=$((waited + 1))
-  done
-  if alive "$pid"; then
-    log "pid $pid did not stop; killing it"
-    kill -9 "$pid" 2>/dev/null || true
-  fi
 }
 
 # end_server PID DIR: ends the guardian PID of DIR, then DIR's server should
@@ -175,20 +148,9 @@ make_security_db() {
   chmod 0600 "$sec"
 }
 
-# True when PASSWORD logs SYSDBA in to the server on PORT.
-password_works() {
-  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
-}
-
 start() {
+  running_from_state guardian_is_ours "guardian pid" && return 0
   if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if guardian_is_ours "$PID" "$DIR"; then
-      log "already running (guardian pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
     teardown "$PID" "$DIR"   # what a dead guardian left behind
   fi
 

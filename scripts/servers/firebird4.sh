@@ -25,21 +25,7 @@ FBBIN=/usr/lib/firebird/4.0/bin
 FBCONF=/etc/firebird/4.0
 SECDB=/var/lib/firebird/4.0/system/security4.fdb
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "firebird4.sh: $*" >&2; }
-die() { log "$*"; exit 1; }
-
-free_port() {
-  python3 - <<'EOF'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-EOF
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # This machine's Debian mirror (VANTIRO_DEBIAN_MIRROR overrides it).
 mirror() {
@@ -62,19 +48,6 @@ in_our_root() {
 
 guardian_is_ours() {
   in_our_root "$1" "$2" && tr '\0' ' ' <"/proc/$1/cmdline" | grep -q -- "fbguard -forever"
-}
-
-# end_pid PID: TERM, then KILL after 15 seconds.
-end_pid() {
-  local pid=$1 waited=0
-  kill "$pid" 2>/dev/null || return 0
-  while alive "$pid" && [ $waited -lt 150 ]; do
-    sleep 0.1; waited=$((waited + 1))
-  done
-  if alive "$pid"; then
-    log "pid $pid did not stop; killing it"
-    kill -9 "$pid" 2>/dev/null || true
-  fi
 }
 
 # end_server PID DIR: ends the guardian PID, then the server it names should
@@ -157,21 +130,9 @@ write_conf() {
   echo "RemoteServicePort = $1" >"$ROOT$FBCONF/service-port.conf"
 }
 
-# True when PASSWORD logs SYSDBA in to the server on PORT (through this
-# machine's Firebird 3 client, as the tests connect).
-password_works() {
-  ISC_USER=SYSDBA ISC_PASSWORD="$PASSWORD" fbsvcmgr "$HOST/$1:service_mgr" info_server_version >/dev/null 2>&1
-}
-
 start() {
+  running_from_state guardian_is_ours "guardian pid" && return 0
   if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if guardian_is_ours "$PID" "$DIR"; then
-      log "already running (guardian pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
     teardown "$PID" "$DIR"   # what a dead guardian left behind
   fi
   command -v debootstrap >/dev/null || die "debootstrap is not installed (run scripts/install-deps.sh)"

@@ -13,10 +13,7 @@ PYTHON=python3
 [ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-http.state
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "http.sh: $*" >&2; }
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pid_is_ours() {
   local pid=$1 dir=$2
@@ -46,16 +43,8 @@ launch() {
 }
 
 start() {
-  if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if pid_is_ours "$PID" "$DIR"; then
-      log "already running (pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
-    rm -f "$STATE"
-  fi
+  running_from_state pid_is_ours pid && return 0
+  rm -f "$STATE"
 
   if [ -n "${VANTIRO_TEST_RUN:-}" ]; then
     mkdir -p "$VANTIRO_TEST_RUN"
@@ -100,12 +89,7 @@ stop() {
   for p in "$PID" "${TLS_PID:-}"; do
     [ -n "$p" ] || continue
     if pid_is_ours "$p" "$DIR"; then
-      kill "$p"
-      local waited=0
-      while alive "$p" && [ $waited -lt 50 ]; do
-        sleep 0.1; waited=$((waited + 1))
-      done
-      alive "$p" && kill -9 "$p" 2>/dev/null || true
+      end_pid "$p" 50
       log "stopped (pid $p)"
     fi
   done

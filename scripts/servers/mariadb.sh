@@ -11,20 +11,7 @@ set -euo pipefail
 
 STATE=${VANTIRO_TEST_RUN:-${TMPDIR:-/tmp}}/vantiro-mariadb.state
 
-# Alive and not a zombie waiting to be reaped by a parent that never will.
-alive() { [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"; }
-
-log() { echo "mariadb.sh: $*" >&2; }
-
-free_port() {
-  python3 - <<'EOF'
-import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])
-s.close()
-EOF
-}
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pid_is_ours() {
   # The pid is still our mariadbd with our data directory (not a reused pid).
@@ -34,16 +21,8 @@ pid_is_ours() {
 }
 
 start() {
-  if [ -e "$STATE" ]; then
-    # shellcheck disable=SC1090
-    . "$STATE"
-    if pid_is_ours "$PID" "$DIR"; then
-      log "already running (pid $PID)"
-      cat "$DIR/env"
-      return 0
-    fi
-    rm -f "$STATE"
-  fi
+  running_from_state pid_is_ours pid && return 0
+  rm -f "$STATE"
 
   local dir
   if [ -n "${VANTIRO_TEST_RUN:-}" ]; then
@@ -123,15 +102,7 @@ stop() {
   # shellcheck disable=SC1090
   . "$STATE"
   if pid_is_ours "$PID" "$DIR"; then
-    kill "$PID"
-    local waited=0
-    while alive "$PID" && [ $waited -lt 300 ]; do
-      sleep 0.1; waited=$((waited + 1))
-    done
-    if alive "$PID"; then
-      log "pid $PID did not stop; killing it"
-      kill -9 "$PID" 2>/dev/null || true
-    fi
+    end_pid "$PID" 300
     log "stopped (pid $PID)"
   else
     log "pid $PID is no longer our server"

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "SchemaComparison.h"
+#include "dbcCompColumn.h"
 #include "dbcCompObj.h"
+#include "dbcQuoting.h"
 
 namespace vantiro {
 
@@ -18,8 +20,15 @@ bool IsCharType(uint8_t t) {
 }
 
 bool IsExact(uint8_t t) {
-    return t == dbc::dtSmallInt || t == dbc::dtInteger || t == dbc::dtBigInt || t == dbc::dtNumeric ||
-           t == dbc::dtDecimal;
+    return t == dbc::dtSmallInt || t == dbc::dtInteger || t == dbc::dtBigInt || t == dbc::dtInt128 ||
+           t == dbc::dtNumeric || t == dbc::dtDecimal;
+}
+
+// Firebird 4 keeps an INT128, and a NUMERIC or DECIMAL of more than 18 digits,
+// in 16 bytes.
+bool IsWide(const dbc::TFldData& f) {
+    return f.TypeCode == dbc::dtInt128 ||
+           ((f.TypeCode == dbc::dtNumeric || f.TypeCode == dbc::dtDecimal) && f.Precision > 18);
 }
 
 // The column's own type, or its domain's.
@@ -44,11 +53,13 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
             return "CHAR_LENGTH(" + col + ") > " + std::to_string(to.CharLength);
         return "";
     }
-    if (IsExact(to.TypeCode) &&
-        (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat || from.TypeCode == dbc::dtDoublePrecision)) {
+    if (IsExact(to.TypeCode) && (IsExact(from.TypeCode) || from.TypeCode == dbc::dtFloat ||
+                                 from.TypeCode == dbc::dtDoublePrecision || from.TypeCode == dbc::dtDecFloat)) {
         const int precision = to.Precision;
         if (to.TypeCode == dbc::dtSmallInt && to.Scale == 0) return col + " NOT BETWEEN -32768 AND 32767";
         if (to.TypeCode == dbc::dtInteger && to.Scale == 0) return col + " NOT BETWEEN -2147483648 AND 2147483647";
+        if (to.TypeCode == dbc::dtBigInt && (IsWide(from) || from.TypeCode == dbc::dtDecFloat))
+            return col + " NOT BETWEEN -9223372036854775808 AND 9223372036854775807";
         std::string cond;
         if ((to.TypeCode == dbc::dtNumeric || to.TypeCode == dbc::dtDecimal) && precision > 0 &&
             precision - to.Scale >= 0 && precision - to.Scale < 18) {
@@ -58,7 +69,8 @@ std::string DoesNotFit(const std::string& col, const dbc::TFldData& from, const 
         // A smaller scale rounds exact values: digits are lost. (Floating-point
         // values are rounded to the scale by any exact type; only their size counts.)
         if (IsExact(from.TypeCode) && to.Scale < from.Scale) {
-            const std::string kept = "CAST(" + col + " AS NUMERIC(18," + std::to_string(to.Scale) + "))";
+            const std::string digits = IsWide(from) || IsWide(to) ? "38" : "18";
+            const std::string kept = "CAST(" + col + " AS NUMERIC(" + digits + "," + std::to_string(to.Scale) + "))";
             cond += (cond.empty() ? "" : " OR ") + col + " <> " + kept;
         }
         return cond;
@@ -103,15 +115,6 @@ struct TCounter {
 };
 
 }  // namespace
-
-std::string QuoteId(const std::string& name) {
-    std::string r = "\"";
-    for (char c : name) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    return r + "\"";
-}
 
 std::string FindingText(const TDataFinding& f) {
     if (!f.Error.empty() && f.Rows >= 0)
@@ -159,7 +162,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
         if (T2->GlobalTemporary) continue;
         counter.Count(T2->Name,
                       T ? "rows lost: the table is dropped and created again" : "rows lost: the table is dropped",
-                      "SELECT COUNT(*) FROM " + QuoteId(T2->Name), false);
+                      "SELECT COUNT(*) FROM " + dbc::QuotedName(T2->Name), false);
     }
 
     for (dbc::TTblData* T : m.Tables) {
@@ -168,10 +171,10 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
         if (std::any_of(run.Comparer.RecreatedTables.begin(), run.Comparer.RecreatedTables.end(),
                         [&](const dbc::TTblData* r) { return r->Name == T->Name; }))
             continue;
-        const std::string table = QuoteId(T->Name);
+        const std::string table = dbc::QuotedName(T->Name);
         for (dbc::TFldData* C : T->Fields) {
             if (C->IsComputed()) continue;
-            const std::string col = QuoteId(C->Name);
+            const std::string col = dbc::QuotedName(C->Name);
             const std::string object = T->Name + "." + C->Name;
             if (!columns.count({T->Name, C->Name})) continue;
             dbc::TFldData* C2 = t.FindTableColumn(T->Name, C->Name);
@@ -195,15 +198,18 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
             const dbc::TFldData* to = Effective(C, m);
             const dbc::TFldData* from = Effective(C2, t);
             if (to->GetTypeText() != from->GetTypeText()) {
+                // The type as the copy makes it: with the character set the
+                // script gives the column or its domain.
+                const std::string type = dbc::TypeWithCharset(*to, *C, true, false);
                 const std::string cond = DoesNotFit(col, *from, *to);
                 if (!cond.empty())
-                    counter.Count(object, "values that do not fit " + to->GetTypeText(),
+                    counter.Count(object, "values that do not fit " + type,
                                   "SELECT COUNT(*) FROM " + table + " WHERE " + cond, false);
                 else if (!(IsCharType(to->TypeCode) && IsCharType(from->TypeCode)) && to->TypeCode != dbc::dtBlob)
                     // The server converts the whole column or refuses.
-                    counter.Count(object, "values that do not convert to " + to->GetTypeText(),
-                                  "SELECT COUNT(CAST(" + col + " AS " + to->GetTypeText() + ")) - COUNT(" + col +
-                                      ") FROM " + table,
+                    counter.Count(object, "values that do not convert to " + type,
+                                  "SELECT COUNT(CAST(" + col + " AS " + dbc::TypeWithCharset(*to, *C, false, true) +
+                                      ")) - COUNT(" + col + ") FROM " + table,
                                   true);
             }
             if (NotNull(C, m) && !NotNull(C2, t))
@@ -239,7 +245,7 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
         };
         const std::string object = K->TableName + "(" + [&] {
             std::string r;
-            for (const auto& c : K->Columns) r += (r.empty() ? "" : ", ") + QuoteId(c);
+            for (const auto& c : K->Columns) r += (r.empty() ? "" : ", ") + dbc::QuotedName(c);
             return r;
         }() + ")";
         if (K->ConstraintType != dbc::ctForeignKey) {
@@ -252,8 +258,8 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
                     nullForAll = nullForAll || value == "NULL";
                     continue;
                 }
-                cols += (cols.empty() ? "" : ", ") + QuoteId(c);
-                notNull += (notNull.empty() ? "" : " AND ") + QuoteId(c) + " IS NOT NULL";
+                cols += (cols.empty() ? "" : ", ") + dbc::QuotedName(c);
+                notNull += (notNull.empty() ? "" : " AND ") + dbc::QuotedName(c) + " IS NOT NULL";
             }
             // NULL in every row: no duplicates (a NOT NULL key column without a
             // default is counted with its table's rows above).
@@ -261,13 +267,15 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
             const std::string what = std::string("duplicates under a new ") +
                                      (K->ConstraintType == dbc::ctPrimaryKey ? "primary key" : "unique constraint");
             if (cols.empty())
-                counter.Count(object, what,
-                              "SELECT CASE WHEN COUNT(*) > 1 THEN COUNT(*) ELSE 0 END FROM " + QuoteId(K->TableName),
-                              false);
+                counter.Count(
+                    object, what,
+                    "SELECT CASE WHEN COUNT(*) > 1 THEN COUNT(*) ELSE 0 END FROM " + dbc::QuotedName(K->TableName),
+                    false);
             else
                 counter.Count(object, what,
-                              "SELECT COALESCE(SUM(N), 0) FROM (SELECT COUNT(*) AS N FROM " + QuoteId(K->TableName) +
-                                  " WHERE " + notNull + " GROUP BY " + cols + " HAVING COUNT(*) > 1)",
+                              "SELECT COALESCE(SUM(N), 0) FROM (SELECT COUNT(*) AS N FROM " +
+                                  dbc::QuotedName(K->TableName) + " WHERE " + notNull + " GROUP BY " + cols +
+                                  " HAVING COUNT(*) > 1)",
                               false);
             continue;
         }
@@ -276,11 +284,11 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
         for (const auto& c : K->Columns) {
             bool isNew = false;
             std::string value = newValue(T, c, isNew);
-            if (!isNew) value = "C." + QuoteId(c);
+            if (!isNew) value = "C." + dbc::QuotedName(c);
             child.push_back(value);
             notNull += (notNull.empty() ? "" : " AND ") + value + " IS NOT NULL";
         }
-        std::string query = "SELECT COUNT(*) FROM " + QuoteId(K->TableName) + " C WHERE " + notNull;
+        std::string query = "SELECT COUNT(*) FROM " + dbc::QuotedName(K->TableName) + " C WHERE " + notNull;
         const dbc::TTblData* parent = t.FindTable(K->RefTable);
         const dbc::TTblData* parentWanted = m.FindTable(K->RefTable);
         if (parent && K->RefColumns.size() == K->Columns.size()) {
@@ -288,10 +296,10 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
             for (size_t i = 0; i < K->Columns.size(); ++i) {
                 bool isNew = false;
                 std::string value = newValue(parentWanted, K->RefColumns[i], isNew);
-                if (!isNew) value = "P." + QuoteId(K->RefColumns[i]);
+                if (!isNew) value = "P." + dbc::QuotedName(K->RefColumns[i]);
                 join += (join.empty() ? "" : " AND ") + value + " = " + child[i];
             }
-            query += " AND NOT EXISTS (SELECT 1 FROM " + QuoteId(K->RefTable) + " P WHERE " + join + ")";
+            query += " AND NOT EXISTS (SELECT 1 FROM " + dbc::QuotedName(K->RefTable) + " P WHERE " + join + ")";
         }
         counter.Count(object, "orphans under a new foreign key to " + K->RefTable, query, false);
     }

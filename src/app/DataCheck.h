@@ -27,7 +27,4 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks = nullpt
 // "OBJECT: 3 rows (why): QUERY", or "OBJECT: the count failed (why): QUERY: ERROR".
 std::string FindingText(const TDataFinding& finding);
 
-// A name between double quotes, embedded quotes doubled.
-std::string QuoteId(const std::string& name);
-
 }  // namespace vantiro

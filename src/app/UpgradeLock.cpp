@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "dbcText.h"
+#include "dbcTypes.h"
 #include "uFuncoes.h"
 
 namespace vantiro {
@@ -32,16 +33,6 @@ const char* const AttachmentSelect =
 std::string Field(dbc::TDBCQuery& q, int i) {
     auto& f = q.GetFields()->Field(i);
     return f.IsNull() ? std::string() : dbc::Trim(f.AsString());
-}
-
-// A string literal: single quotes doubled.
-std::string Literal(const std::string& Text) {
-    std::string r = "'";
-    for (char c : Text) {
-        if (c == '\'') r += '\'';
-        r += c;
-    }
-    return r + "'";
 }
 
 }  // namespace
@@ -146,7 +137,7 @@ TUpgradeLock::TResult TUpgradeLock::Acquire(const dbc::TFBDatabase& Database, co
         conn_.StartTransaction();
         auto q = conn_.CreateQuery(nullptr);
         q->GetSQL().SetText(std::string("SELECT CURRENT_CONNECTION, RDB$SET_CONTEXT('USER_SESSION', '") + VariableName +
-                            "', " + Literal(RunName.substr(0, 250)) + ") FROM RDB$DATABASE");
+                            "', " + dbc::QuoteString(RunName.substr(0, 250), dbc::dbInterBase) + ") FROM RDB$DATABASE");
         q->Open();
         ownId_ = q->GetFields()->Field(0).AsInt64();
         q.reset();

@@ -74,13 +74,18 @@ struct TColumn {
 inline std::string CastType(int64_t type, int64_t sub, int64_t length, int64_t charLength, int64_t precision,
                             int64_t scale) {
     const std::string ps = "(" + std::to_string(precision) + "," + std::to_string(-scale) + ")";
-    const bool exact = type == 7 || type == 8 || type == 16;
+    const bool exact = type == 7 || type == 8 || type == 16 || type == 26;
     if (exact && (sub == 1 || scale < 0)) return "NUMERIC" + ps;
     if (exact && sub == 2) return "DECIMAL" + ps;
     switch (type) {
         case 7: return "SMALLINT";
         case 8: return "INTEGER";
         case 16: return "BIGINT";
+        case 26: return "INT128";
+        case 24: return "DECFLOAT(16)";
+        case 25: return "DECFLOAT(34)";
+        case 28: return "TIME WITH TIME ZONE";
+        case 29: return "TIMESTAMP WITH TIME ZONE";
         case 10: return "FLOAT";
         case 27: return "DOUBLE PRECISION";
         case 12: return "DATE";
@@ -92,6 +97,17 @@ inline std::string CastType(int64_t type, int64_t sub, int64_t length, int64_t c
         case 261: return "BLOB SUB_TYPE " + std::to_string(sub);
         default: return "";
     }
+}
+
+// The value of a column of this type as the rows compare it: Firebird 4's
+// types as the server's own text (the connection receives them as legacy
+// types, which would round a DECFLOAT and drop a time zone).
+inline std::string Exact(const std::string& expr, const std::string& type) {
+    const bool fb4 = type.rfind("INT128", 0) == 0 || type.rfind("DECFLOAT", 0) == 0 ||
+                     type.find("TIME ZONE") != std::string::npos ||
+                     ((type.rfind("NUMERIC(", 0) == 0 || type.rfind("DECIMAL(", 0) == 0) &&
+                      std::atoi(type.c_str() + type.find('(') + 1) > 18);
+    return fb4 ? "CAST(" + expr + " AS VARCHAR(64))" : expr;
 }
 
 // table -> its columns in position order, with their types.
@@ -197,9 +213,10 @@ inline TRowCheck PlanRows(const fb_test::TFbEnv& env, const std::string& oldDb,
             auto nc =
                 std::find_if(n->second.begin(), n->second.end(), [&](const TColumn& x) { return x.Name == oc.Name; });
             if (nc == n->second.end() || nc->Type.empty()) continue;
-            oldSel += (oldSel.empty() ? "" : ", ") +
-                      (nc->Type == oc.Type ? Q(oc.Name) : "CAST(" + Q(oc.Name) + " AS " + nc->Type + ")");
-            newSel += (newSel.empty() ? "" : ", ") + Q(oc.Name);
+            oldSel +=
+                (oldSel.empty() ? "" : ", ") +
+                Exact(nc->Type == oc.Type ? Q(oc.Name) : "CAST(" + Q(oc.Name) + " AS " + nc->Type + ")", nc->Type);
+            newSel += (newSel.empty() ? "" : ", ") + Exact(Q(oc.Name), nc->Type);
         }
         if (oldSel.empty()) continue;
         plan.Expected[table] = SortedRows(c, "SELECT " + oldSel + " FROM " + Q(table));

@@ -30,7 +30,7 @@ inline std::string EmployeeGz() {
 struct TFixture {
     const char* Name;
     std::string Path;  // empty: the EMPLOYEE example
-    int Major = 3;     // the oldest server version that takes it
+    int MinMajor = 3;  // the oldest Firebird that has the script's forms
 };
 
 inline void PrintTo(const TFixture& f, std::ostream* os) { *os << f.Name; }
@@ -60,9 +60,10 @@ inline std::string ForFirebird4(const std::string& text) {
     return out;
 }
 
-// The script's text; empty when its file is not there. Against Firebird 4 it
-// is the text Firebird 4 takes.
+// The script's text; empty when its file is not there or the server is
+// older than the script. Against Firebird 4 it is the text Firebird 4 takes.
 inline std::string Text(const TFixture& f) {
+    if (fb_test::ServerMajor() < f.MinMajor) return std::string();
     if (!f.Path.empty()) {
         if (!std::filesystem::exists(f.Path)) return std::string();
         const std::string text = fb_extract::ReadFile(f.Path);
@@ -82,6 +83,7 @@ inline auto All() {
                              TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"},
                              TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"},
                              TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"},
+                             TFixture{"fb4_types", VANTIRO_TEST_DATA "/agreement_fb4_types.sql", 4},
                              TFixture{"fb4_security", VANTIRO_TEST_DATA "/agreement_fb4_security.sql", 4});
 }
 
@@ -90,10 +92,7 @@ inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return
 }  // namespace schema_fixtures
 
 // The fixture's text into `var`, or the test skipped when the file is not
-// on this machine (the corpus lives beside the checkout, not in it) or the
-// server is older than the fixture's forms.
-#define SCHEMA_FIXTURE_TEXT(var, fixture)                                                                 \
-    if (::fb_test::ServerMajor() < (fixture).Major)                                                       \
-        GTEST_SKIP() << (fixture).Name << " holds forms of Firebird " << (fixture).Major << " and later"; \
-    const std::string var = ::schema_fixtures::Text(fixture);                                             \
-    if (var.empty()) GTEST_SKIP() << "no script for " << (fixture).Name << " here"
+// on this machine (the corpus lives beside the checkout, not in it).
+#define SCHEMA_FIXTURE_TEXT(var, fixture)                     \
+    const std::string var = ::schema_fixtures::Text(fixture); \
+    if (var.empty()) GTEST_SKIP() << "no script for " << (fixture).Name << " here, or not for this server"

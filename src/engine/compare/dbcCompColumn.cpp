@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dbcDBComparer.h"
@@ -115,8 +116,26 @@ std::string WhereFieldSourceSpaced(TCtx& x) {
 
 // ------------------------------------------------------------- Firebird 3
 
-// Storage of a definition as Firebird 3 keeps it.
-enum class TStore { Small, Int, Big, Float, Double, Date, Time, Timestamp, Char, Blob, Bool, Other };
+// Storage of a definition as Firebird 3 and 4 keep it.
+enum class TStore {
+    Small,
+    Int,
+    Big,
+    Int128,
+    Float,
+    Double,
+    DecFloat16,
+    DecFloat34,
+    Date,
+    Time,
+    Timestamp,
+    TimeTz,
+    TimestampTz,
+    Char,
+    Blob,
+    Bool,
+    Other
+};
 
 struct TShape {
     TStore store = TStore::Other;
@@ -148,17 +167,24 @@ TShape ShapeOf(const TFldData& f) {
             exact(TStore::Big, 8, 18);
             s.plainInt = true;
             break;
+        case dtInt128:
+            exact(TStore::Int128, 16, 38);
+            s.plainInt = true;
+            break;
         case dtNumeric:
         case dtDecimal: {
             const int p = f.Precision > 0 ? f.Precision : 9;
             int base = f.BaseTypeCode;
-            if (base == 0) base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : dtBigInt;
+            if (base == 0)
+                base = p <= 4 && code == dtNumeric ? dtSmallInt : p <= 9 ? dtInteger : p <= 18 ? dtBigInt : dtInt128;
             if (base == dtSmallInt)
                 exact(TStore::Small, 2, p);
             else if (base == dtInteger)
                 exact(TStore::Int, 4, p);
             else if (base == dtBigInt)
                 exact(TStore::Big, 8, p);
+            else if (base == dtInt128)
+                exact(TStore::Int128, 16, p);
             else
                 s.store = TStore::Double;  // dialect 1 storage
             s.scale = f.Scale;
@@ -170,6 +196,9 @@ TShape ShapeOf(const TFldData& f) {
         case dtDate: s.store = TStore::Date; break;
         case dtTime: s.store = TStore::Time; break;
         case dtTimestamp: s.store = TStore::Timestamp; break;
+        case dtTimeTz: s.store = TStore::TimeTz; break;
+        case dtTimestampTz: s.store = TStore::TimestampTz; break;
+        case dtDecFloat: s.store = f.Precision == 16 ? TStore::DecFloat16 : TStore::DecFloat34; break;
         case dtChar:
         case dtVarChar:
         case dtCString:
@@ -183,41 +212,34 @@ TShape ShapeOf(const TFldData& f) {
     return s;
 }
 
-bool IsExact(TStore s) { return s == TStore::Small || s == TStore::Int || s == TStore::Big; }
-bool IsNumber(TStore s) { return IsExact(s) || s == TStore::Float || s == TStore::Double; }
-bool IsTime(TStore s) { return s == TStore::Date || s == TStore::Time || s == TStore::Timestamp; }
+bool IsExact(TStore s) { return s == TStore::Small || s == TStore::Int || s == TStore::Big || s == TStore::Int128; }
+bool IsDecFloat(TStore s) { return s == TStore::DecFloat16 || s == TStore::DecFloat34; }
+bool IsNumber(TStore s) { return IsExact(s) || s == TStore::Float || s == TStore::Double || IsDecFloat(s); }
+bool IsTime(TStore s) {
+    return s == TStore::Date || s == TStore::Time || s == TStore::Timestamp || s == TStore::TimeTz ||
+           s == TStore::TimestampTz;
+}
 
-// Characters Firebird 3 requires of a text column that takes a value of
-// this shape (measured on the server); 0 when unknown.
+// Characters Firebird 3 and 4 require of a text column that takes a value
+// of this shape (measured on the servers); 0 when unknown.
 int TextLengthRequired(const TShape& s) {
     switch (s.store) {
         case TStore::Small: return 6 + (s.scale > 0 ? 1 : 0);
         case TStore::Int: return 11 + (s.scale > 0 ? 1 : 0);
         case TStore::Big: return 20 + (s.scale > 0 ? 1 : 0);
+        case TStore::Int128: return 47 + (s.scale > 0 ? 1 : 0);
         case TStore::Float: return 20;
         case TStore::Double: return 24;
+        case TStore::DecFloat16: return 23;
+        case TStore::DecFloat34: return 42;
         case TStore::Date: return 10;
         case TStore::Time: return 13;
         case TStore::Timestamp: return 25;
+        case TStore::TimeTz: return 46;
+        case TStore::TimestampTz: return 58;
         case TStore::Char: return s.length;
         default: return 0;
     }
-}
-
-// The type of a definition with its character set (for CAST and ADD).
-std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
-    std::string t;
-    if (def.TypeCode == dtBlob && forCast)
-        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
-    else
-        t = def.GetTypeText();
-    const TIBServerOptions* o = column.GetIBServerOptions();
-    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
-    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
-    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + column.QuoteName(cs);
-    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
-    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + column.QuoteName(coll);
-    return t;
 }
 
 // The character set or collation of the two definitions that type C and C2
@@ -243,6 +265,8 @@ std::string RowsToCheck(TCtx& x, const TShape& from, const TShape& to) {
         where = C + " NOT BETWEEN -32768 AND 32767";
     else if (to.store == TStore::Int && to.scale == 0 && IsNumber(from.store))
         where = C + " NOT BETWEEN -2147483648 AND 2147483647";
+    else if (to.store == TStore::Big && to.scale == 0 && (from.store == TStore::Int128 || IsDecFloat(from.store)))
+        where = C + " NOT BETWEEN -9223372036854775808 AND 9223372036854775807";
     return "SELECT * FROM " + T + " WHERE " + where;
 }
 
@@ -258,7 +282,8 @@ void Fb3CopyThroughTemporary(TCtx& x, const TFldData& oldDef, const TFldData& ne
     TDBComparer& c = x.c;
     TCustomSQLExec* exec = x.exec();
     const std::string T = x.Q(x.T->Name), C = x.Q(x.C->Name);
-    const std::string tmp = x.Q(TempColumnName('N', x.C->Name)), aside = x.Q(TempColumnName('O', x.C->Name));
+    const std::string tmpName = FreeTempColumnName('N', *x.C2);
+    const std::string tmp = x.Q(tmpName), aside = x.Q(FreeTempColumnName('O', *x.C2, {tmpName}));
     const TShape from = ShapeOf(oldDef), to = ShapeOf(newDef);
     const std::string column = x.T->Name + "." + x.C->Name;
     const bool sameType = oldDef.GetTypeText() == newDef.GetTypeText() && !CharsetDiffers(x);
@@ -369,7 +394,7 @@ bool Fb3ChangeType(TCtx& x) {
         if (x.C->GetTypeText() != x.C2->GetTypeText()) x.Stmt(alter);
         return false;
     }
-    if (!charset && Fb3AlterTypeAccepted(*oldDef, *newDef)) {
+    if (!charset && AlterTypeAccepted(*oldDef, *newDef, c.ServerVersion())) {
         DropColumnDependants(x);
         x.Stmt(alter);
         return false;
@@ -387,6 +412,8 @@ bool Fb3ChangeType(TCtx& x) {
     }
     if (!c.CompareOptions().AllowDataTypeConversion) {
         x.ChangeComment("DataType conversion not supported: " + kCRLF + alter);
+        ReportLeftOut(c, x.T->Name + "." + x.C->Name + " changes from " + TypeWithCharset(*oldDef, *x.C2, true, false) +
+                             " to " + TypeWithCharset(*newDef, *x.C, true, false));
         return false;
     }
     if (x.C2->Identity()) {
@@ -420,6 +447,9 @@ void Fb3ChangeIdentity(TCtx& x) {
         }
         if (!x.c.CompareOptions().AllowDataTypeConversion) {
             x.ChangeComment("DataType conversion not supported: " + kCRLF + change);
+            ReportLeftOut(x.c, std::string(x.C->Identity() ? "adding" : "removing") + " the identity of " + x.T->Name +
+                                   "." + x.C->Name + " (from " + oldDef->GetTypeText() + " to " +
+                                   newDef->GetTypeText() + ")");
             return;
         }
     }
@@ -685,19 +715,71 @@ std::string HashOf(const std::string& s) {
 
 constexpr size_t kNameBytes = 31;
 
-std::string TempName(const std::string& prefix, const std::string& name) {
-    if (MetadataBytes(prefix) + MetadataBytes(name) <= kNameBytes) return prefix + name;
-    const std::string fixed = prefix + HashOf(name) + "_";
+std::string TempName(const std::string& prefix, const std::string& name, int variant) {
+    if (variant == 0 && MetadataBytes(prefix) + MetadataBytes(name) <= kNameBytes) return prefix + name;
+    const std::string fixed = prefix + HashOf(variant == 0 ? name : name + "#" + std::to_string(variant)) + "_";
     return fixed + HeadOf(name, kNameBytes - fixed.size());
+}
+
+// The first variant of a temporary name that no name in use is, and that
+// stands for no other name (in any variant and role).
+template <typename Used, typename Other>
+std::string FreeName(const std::function<std::string(const std::string&, int)>& name, const std::string& owner,
+                     Used used, Other others) {
+    std::string n;
+    for (int k = 0; k < kTempNameVariants; ++k) {
+        n = name(owner, k);
+        bool free = !used(n);
+        others([&](const std::string& other) {
+            for (int j = 0; free && j < kTempNameVariants; ++j)
+                free = other == owner || (TempColumnName('N', other, j) != n && TempColumnName('O', other, j) != n &&
+                                          TempDomainName(other, j) != n);
+        });
+        if (free) return n;
+    }
+    return n;
 }
 
 }  // namespace
 
-std::string TempColumnName(char role, const std::string& column) {
-    return TempName(std::string("IBC$") + role + "_", column);
+std::string TempColumnName(char role, const std::string& column, int variant) {
+    return TempName(std::string("IBC$") + role + "_", column, variant);
 }
 
-std::string TempDomainName(const std::string& domain) { return TempName("IBC$", domain); }
+std::string TempDomainName(const std::string& domain, int variant) { return TempName("IBC$", domain, variant); }
+
+std::string FreeTempColumnName(char role, const TFldData& column, const std::vector<std::string>& taken) {
+    std::vector<const TTblData*> tables;
+    if (auto* t = As<TTblData>(column.Parent)) {
+        tables.push_back(t);
+        if (auto* twin = As<TTblData>(t->Counterpart)) tables.push_back(twin);
+    }
+    return FreeName([role](const std::string& n, int k) { return TempColumnName(role, n, k); }, column.Name,
+                    [&](const std::string& n) {
+                        if (std::find(taken.begin(), taken.end(), n) != taken.end()) return true;
+                        for (const TTblData* t : tables)
+                            if (t->Fields.Find(n)) return true;
+                        return false;
+                    },
+                    [&](const std::function<void(const std::string&)>& each) {
+                        for (const TTblData* t : tables)
+                            for (const TFldData* f : t->Fields) each(f->Name);
+                    });
+}
+
+std::string FreeTempDomainName(const std::string& domain, const TCustomObjs* master, const TCustomObjs* target) {
+    return FreeName([](const std::string& n, int k) { return TempDomainName(n, k); }, domain,
+                    [&](const std::string& n) {
+                        for (const TCustomObjs* o : {master, target})
+                            if (o && o->FindDomain(n)) return true;
+                        return false;
+                    },
+                    [&](const std::function<void(const std::string&)>& each) {
+                        for (const TCustomObjs* o : {master, target})
+                            if (o)
+                                for (const TDmnData* d : o->Domains) each(d->Name);
+                    });
+}
 
 char TempColumnRole(const std::string& name) {
     if (name.size() > 6 && name.compare(0, 4, "IBC$") == 0 && name[5] == '_' && (name[4] == 'N' || name[4] == 'O'))
@@ -754,6 +836,21 @@ void DropDependantsOfColumn(TDBComparer& c, TFldData* C2) {
     DropViewsReading(c, C2->TableName);
 }
 
+std::string TypeWithCharset(const TFldData& def, const TFldData& column, bool withCollation, bool forCast) {
+    std::string t;
+    if (def.TypeCode == dtBlob && forCast)
+        t = def.SubType() != 0 ? "BLOB SUB_TYPE " + std::to_string(def.SubType()) : "BLOB";
+    else
+        t = def.GetTypeText();
+    const TIBServerOptions* o = column.GetIBServerOptions();
+    if (!o || !o->IBCompareOptions.FldCharsetCompare) return t;
+    const std::string& cs = !column.CharSet.empty() ? column.CharSet : def.CharSet;
+    if (!cs.empty() && (IsChar(def.TypeCode) || def.TypeCode == dtBlob)) t += " CHARACTER SET " + column.QuoteName(cs);
+    const std::string& coll = !column.Collation().empty() ? column.Collation() : def.Collation();
+    if (withCollation && !coll.empty() && IsChar(def.TypeCode)) t += " COLLATE " + column.QuoteName(coll);
+    return t;
+}
+
 void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vector<std::string>& dependants) {
     std::string names;
     for (const auto& d : dependants) names += (names.empty() ? "" : ", ") + d;
@@ -761,6 +858,10 @@ void ReportUnsupported(TDBComparer& c, const std::string& change, const std::vec
         "not yet supported: " + change + " needs " + names + " dropped and re-created; the change is not generated";
     if (TCustomSQLExec* exec = c.SQLExec()) exec->AddComment("/* " + text + " */");
     c.AddUnsupported(text);
+}
+
+void ReportLeftOut(TDBComparer& c, const std::string& change) {
+    c.AddUnsupported("left out without type conversion: " + change + ", which needs a copy of the data");
 }
 
 // ------------------------------------------------------------- entry points
@@ -793,21 +894,39 @@ int TypeCompatibility(const TFldData* C, const TFldData* C2) {
 }
 
 bool Fb3AlterTypeAccepted(const TFldData& from, const TFldData& to) {
+    return AlterTypeAccepted(from, to, st_FireBird_3x);
+}
+
+bool AlterTypeAccepted(const TFldData& from, const TFldData& to, TIBSQLServerVersionType version) {
     if (!from.Dimensions().empty() || !to.Dimensions().empty()) return false;
     const TShape f = ShapeOf(from), t = ShapeOf(to);
+    const bool fb4 = version >= st_FireBird_4x;
+    // Types Firebird 3 does not have are never accepted there.
+    if (!fb4 && (f.store == TStore::Int128 || t.store == TStore::Int128 || IsDecFloat(f.store) || IsDecFloat(t.store) ||
+                 f.store == TStore::TimeTz || t.store == TStore::TimeTz || f.store == TStore::TimestampTz ||
+                 t.store == TStore::TimestampTz))
+        return false;
     if (IsExact(f.store) && IsExact(t.store)) {
         if (t.width < f.width) return false;
-        if (f.plainInt) return true;
+        // Into an INT128 Firebird 4 takes any exact number, whatever its
+        // precision and scale.
+        if (f.plainInt || t.store == TStore::Int128) return true;
         return t.precision >= f.precision && (t.precision - t.scale) >= (f.precision - f.scale);
     }
     if (IsExact(f.store) && t.store == TStore::Double) return f.width <= 4;
     if (IsExact(f.store) && t.store == TStore::Float) return f.width <= 2;
     if (f.store == TStore::Float && t.store == TStore::Double) return true;
+    // Firebird 4's DECFLOAT takes every exact number up to its digits, and
+    // the binary floating-point types; never the other way.
+    if (IsExact(f.store) && t.store == TStore::DecFloat16) return f.width <= 4;
+    if ((IsExact(f.store) || f.store == TStore::Float || f.store == TStore::Double) && IsDecFloat(t.store)) return true;
+    if (f.store == TStore::DecFloat16 && t.store == TStore::DecFloat34) return true;
     if (t.store == TStore::Char) {
         const int need = TextLengthRequired(f);
         return need > 0 && t.length >= need && f.store != TStore::Blob && f.store != TStore::Bool;
     }
     if (f.store == TStore::Date) return t.store == TStore::Timestamp;
+    if (f.store == TStore::TimestampTz) return t.store == TStore::TimeTz;
     if (f.store == TStore::Timestamp) return t.store == TStore::Date || t.store == TStore::Time;
     return f.store == t.store && f.store == TStore::Bool;
 }
@@ -820,9 +939,14 @@ bool CastExists(const TFldData& from, const TFldData& to) {
     if (a == TStore::Other || b == TStore::Other) return false;
     if (IsNumber(a) && IsNumber(b)) return true;
     if (a == TStore::Char || b == TStore::Char) return true;  // text takes and gives every other kind
-    if (IsTime(a) && IsTime(b))
-        return !((a == TStore::Date && b == TStore::Time) || (a == TStore::Time && b == TStore::Date));
-    if (a == TStore::Blob && b == TStore::Blob) return true;
+    // Every time type casts to every other, but a date to a time of day or back.
+    auto timeOfDay = [](TStore s) { return s == TStore::Time || s == TStore::TimeTz; };
+    if (IsTime(a) && IsTime(b)) return !((a == TStore::Date && timeOfDay(b)) || (timeOfDay(a) && b == TStore::Date));
+    // A BLOB casts as text does, to and from numbers and times.
+    if (a == TStore::Blob || b == TStore::Blob) {
+        const TStore other = a == TStore::Blob ? b : a;
+        return other == TStore::Blob || IsNumber(other) || IsTime(other);
+    }
     return a == b;
 }
 

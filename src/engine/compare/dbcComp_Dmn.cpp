@@ -380,7 +380,8 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     for (TTrgData* g : triggers) CollectOf(c, g, deps);
     if (!deps.empty()) throw TBlocked{deps};
 
-    const std::string from = x.t().GetTypeText(), to = x.m().GetTypeText();
+    const std::string from = TypeWithCharset(x.t(), x.t(), true, false),
+                      to = TypeWithCharset(x.m(), x.m(), true, false);
     std::string warning = "Data check: domain " + name + " changes from " + from + " to " + to +
                           " through a new domain; a value that does not convert makes the copy fail and the "
                           "change is undone.";
@@ -403,7 +404,7 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     x.T->DropDependents();
     for (TFldData* f : columns) f->DropDependents();
 
-    const std::string tmpDomain = TempDomainName(name);
+    const std::string tmpDomain = FreeTempDomainName(name, c.MasterObjs(), target);
     const std::string D = x.N(), TD = c.QuoteIdentifier(tmpDomain);
     const int32_t group = exec->NewGroup();
     auto add = [&](const std::string& sql, TStatementObjectKind kind, const std::string& object,
@@ -440,8 +441,8 @@ void ReplaceThroughNewDomain(TDmnCtx& x) {
     std::vector<std::string> tables;
     for (TFldData* f : columns) {
         moves.push_back({f, c.QuoteIdentifier(f->TableName), c.QuoteIdentifier(f->Name),
-                         c.QuoteIdentifier(TempColumnName('N', f->Name)),
-                         c.QuoteIdentifier(TempColumnName('O', f->Name))});
+                         c.QuoteIdentifier(FreeTempColumnName('N', *f)),
+                         c.QuoteIdentifier(FreeTempColumnName('O', *f, {FreeTempColumnName('N', *f)}))});
         if (std::find(tables.begin(), tables.end(), f->TableName) == tables.end()) tables.push_back(f->TableName);
     }
     for (const TMove& mv : moves) {
@@ -586,7 +587,7 @@ bool AlterFb3(TDmnCtx& x) {
         const std::string alter = "ALTER DOMAIN " + x.N() + " TYPE " + m.GetTypeText();
         if (blobs && m.SubType() == t.SubType() && !charset) {
             x.Comment("BLOB segment size of domain " + x.M->Name + " not changed (no effect on the data)");
-        } else if (!charset && !blobs && Fb3AlterTypeAccepted(t, m)) {
+        } else if (!charset && !blobs && AlterTypeAccepted(t, m, x.c.ServerVersion())) {
             WidenInPlace(x, alter);
         } else if (!x.Allow()) {
             if (m.GetTypeText() != t.GetTypeText()) {
@@ -595,6 +596,7 @@ bool AlterFb3(TDmnCtx& x) {
             } else {
                 x.Comment("Character set, collation or BLOB sub-type change of domain " + x.M->Name +
                           " not supported without data-type conversion");
+                ReportLeftOut(x.c, "the character set, collation or BLOB sub-type of domain " + x.M->Name);
             }
         } else if (!CastExists(t, m)) {
             x.Comment("DataType conversion not supported (no CAST from " + t.GetTypeText() + " to " + m.GetTypeText() +

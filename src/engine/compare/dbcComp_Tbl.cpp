@@ -1,6 +1,7 @@
 #include "dbcComp_Tbl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -351,22 +352,220 @@ void DropColumnsAndTables(TDBComparer& c) {
     if (any) exec->AddComment(CRLF);
 }
 
+namespace {
+
+// A word of a statement as the engine writes it: a name in double quotes
+// (doubled inside) or a bare word, read in upper case.
+struct TWord {
+    std::string text;
+    bool quoted = false;
+    bool Is(const char* keyword) const { return !quoted && text == keyword; }
+};
+
+bool ReadWord(const std::string& s, size_t& p, TWord& w) {
+    auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+    while (p < s.size() && space(s[p])) ++p;
+    if (p >= s.size()) return false;
+    w.text.clear();
+    w.quoted = s[p] == '"';
+    if (w.quoted) {
+        for (++p; p < s.size(); ++p) {
+            if (s[p] != '"') {
+                w.text += s[p];
+            } else if (p + 1 < s.size() && s[p + 1] == '"') {
+                w.text += '"';
+                ++p;
+            } else {
+                ++p;
+                return true;
+            }
+        }
+        return false;
+    }
+    const size_t b = p;
+    while (p < s.size() && !space(s[p])) ++p;
+    w.text = UpperCase(s.substr(b, p - b));
+    return true;
+}
+
+// What a statement does to the column order of its table.
+struct TOrderStep {
+    enum { Add, Drop, Rename, Move } what;
+    std::string column, to;
+    int position = 0;
+};
+
+bool ReadOrderStep(const std::string& sql, std::string& table, TOrderStep& step) {
+    size_t p = 0;
+    TWord w;
+    if (!ReadWord(sql, p, w) || !w.Is("ALTER") || !ReadWord(sql, p, w) || !w.Is("TABLE")) return false;
+    if (!ReadWord(sql, p, w)) return false;
+    table = w.text;
+    TWord verb, col;
+    if (!ReadWord(sql, p, verb) || !ReadWord(sql, p, col)) return false;
+    auto constraint = [&] {
+        return col.Is("CONSTRAINT") || col.Is("PRIMARY") || col.Is("UNIQUE") || col.Is("FOREIGN") || col.Is("CHECK");
+    };
+    if (verb.Is("ADD") || verb.Is("DROP")) {
+        if (constraint()) return false;
+        step = {verb.Is("ADD") ? TOrderStep::Add : TOrderStep::Drop, col.text, ""};
+        return true;
+    }
+    if (!verb.Is("ALTER")) return false;
+    if (col.Is("COLUMN") && !ReadWord(sql, p, col)) return false;
+    TWord how, arg;
+    if (!ReadWord(sql, p, how) || !ReadWord(sql, p, arg)) return false;
+    if (how.Is("TO")) {
+        step = {TOrderStep::Rename, col.text, arg.text};
+        return true;
+    }
+    if (how.Is("POSITION") && !arg.quoted) {
+        step = {TOrderStep::Move, col.text, "", std::atoi(arg.text.c_str())};
+        return step.position > 0;
+    }
+    return false;
+}
+
+// The column order of each table the comparison's statements change, as the
+// server leaves it once they ran (the undo of a group does not run).
+std::map<std::string, std::vector<TOrderStep>> OrderSteps(TDBComparer& c) {
+    std::map<std::string, std::vector<TOrderStep>> r;
+    TCustomSQLExec* exec = c.SQLExec();
+    std::string table;
+    TOrderStep step{TOrderStep::Add, "", ""};
+    for (int i = c.FirstChangeStatement; i < exec->Count(); ++i) {
+        const TStatement* st = exec->Statements(i);
+        if (st->StatementType != TStatementType::Statement || st->Undo) continue;
+        if (ReadOrderStep(st->Text(), table, step)) r[table].push_back(step);
+    }
+    return r;
+}
+
+// Replays the steps on order; true when they leave a gap in the positions
+// (a column dropped before others, and no move since, which renumbers).
+bool Replay(std::vector<std::string>& order, const std::vector<TOrderStep>& steps, bool gap) {
+    for (const TOrderStep& s : steps) {
+        auto it = std::find(order.begin(), order.end(), s.column);
+        switch (s.what) {
+            case TOrderStep::Add:
+                if (it == order.end()) order.push_back(s.column);
+                break;
+            case TOrderStep::Drop:
+                if (it != order.end()) {
+                    gap = gap || it + 1 != order.end();
+                    order.erase(it);
+                }
+                break;
+            case TOrderStep::Rename:
+                if (it != order.end()) *it = s.to;
+                break;
+            case TOrderStep::Move:
+                if (it != order.end()) {
+                    const std::string name = *it;
+                    order.erase(it);
+                    const size_t at = std::min(order.size(), static_cast<size_t>(s.position - 1));
+                    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), name);
+                    gap = false;
+                }
+                break;
+        }
+    }
+    return gap;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, int>> PositionMoves(std::vector<std::string> from,
+                                                       const std::vector<std::string>& to) {
+    std::vector<std::string> wanted;
+    for (const std::string& n : to)
+        if (std::find(from.begin(), from.end(), n) != from.end()) wanted.push_back(n);
+    std::map<std::string, int> rank;
+    for (size_t i = 0; i < wanted.size(); ++i) rank[wanted[i]] = static_cast<int>(i);
+    // The longest run of columns already in the wanted order stays where it is.
+    std::vector<int> seq;
+    for (const std::string& n : from)
+        if (auto it = rank.find(n); it != rank.end()) seq.push_back(it->second);
+    // Of runs equally long, the one that ends first stays: the columns the
+    // database had before those added after them.
+    std::vector<int> tails, tailAt, parent(seq.size(), -1);
+    int last = -1;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        const size_t k = static_cast<size_t>(std::lower_bound(tails.begin(), tails.end(), seq[i]) - tails.begin());
+        if (k > 0) parent[i] = tailAt[k - 1];
+        if (k == tails.size()) {
+            tails.push_back(seq[i]);
+            tailAt.push_back(static_cast<int>(i));
+            last = static_cast<int>(i);
+        } else {
+            tails[k] = seq[i];
+            tailAt[k] = static_cast<int>(i);
+        }
+    }
+    std::vector<bool> stays(wanted.size(), false);
+    for (int i = last; i >= 0; i = parent[static_cast<size_t>(i)])
+        stays[static_cast<size_t>(seq[static_cast<size_t>(i)])] = true;
+    // Every other column goes right after the one the wanted order puts
+    // before it, in the wanted order: what follows never comes in between.
+    std::vector<std::pair<std::string, int>> moves;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (stays[i]) continue;
+        from.erase(std::find(from.begin(), from.end(), wanted[i]));
+        size_t at = 0;
+        if (i > 0) at = static_cast<size_t>(std::find(from.begin(), from.end(), wanted[i - 1]) - from.begin()) + 1;
+        from.insert(from.begin() + static_cast<std::ptrdiff_t>(at), wanted[i]);
+        moves.emplace_back(wanted[i], static_cast<int>(at) + 1);
+    }
+    return moves;
+}
+
 void UpdateFieldPositions(TDBComparer& c) {
     if (!c.CompareOptions().UpdateFieldPosition) return;
     TCustomSQLExec* exec = c.SQLExec();
     const bool old = c.ServerVersion() < st_InterBase_6x;
+    std::map<std::string, std::vector<TOrderStep>> steps;
+    bool replayed = false;
     for (TTblData* T : c.MasterObjs()->Tables) {
         if (!T->PositionsChanged) continue;
-        int n = 1;
-        for (TFldData* C : T->Fields) {
-            if (C->Objs && C->Objs->DatabaseType() != dbInterBase) continue;
-            const std::string pos = std::to_string(n++);
+        std::vector<std::string> wanted;
+        for (TFldData* C : T->Fields)
+            if (!C->Objs || C->Objs->DatabaseType() == dbInterBase) wanted.push_back(C->Name);
+        auto add = [&](const std::string& column, const std::string& pos) {
             const std::string sql = old ? "UPDATE RDB$RELATION_FIELDS SET RDB$FIELD_POSITION = " + pos + CRLF +
                                               " WHERE RDB$RELATION_NAME = " + QuoteString(T->Name, dbInterBase) +
-                                              " AND RDB$FIELD_NAME = " + QuoteString(C->Name, dbInterBase)
+                                              " AND RDB$FIELD_NAME = " + QuoteString(column, dbInterBase)
                                         : "ALTER TABLE " + c.QuoteIdentifier(T->Name) + " ALTER COLUMN " +
-                                              c.QuoteIdentifier(C->Name) + " POSITION " + pos;
-            exec->AddStatement(sql, TStatementType::Statement, C->Name, okColumn, saAlter, T->Name);
+                                              c.QuoteIdentifier(column) + " POSITION " + pos;
+            exec->AddStatement(sql, TStatementType::Statement, column, okColumn, saAlter, T->Name);
+        };
+        TTblData* T2 = TwinOf(T);
+        if (old || !T2 || Recreated(c, T)) {
+            // Positions written one by one: every column gets its own.
+            int n = 1;
+            for (const std::string& column : wanted) add(column, std::to_string(n++));
+        } else {
+            // The order the statements so far leave, brought to the script's
+            // with the fewest moves.
+            if (!replayed) steps = OrderSteps(c);
+            replayed = true;
+            std::vector<std::string> order;
+            // Positions as read from a database rise; with a gap, the last
+            // is beyond the count.
+            bool rising = true;
+            int last = -1;
+            for (TFldData* C2 : T2->Fields) {
+                rising = rising && C2->Position > last;
+                last = C2->Position;
+                order.push_back(C2->Name);
+            }
+            bool gap = rising && last + 1 != static_cast<int>(order.size());
+            if (auto it = steps.find(T->Name); it != steps.end()) gap = Replay(order, it->second, gap);
+            const auto moves = PositionMoves(order, wanted);
+            for (const auto& [column, pos] : moves) add(column, std::to_string(pos));
+            // A move renumbers every column: without one, a dropped column
+            // would leave a gap in the positions, which the server's own
+            // tables of a fresh database do not have.
+            if (moves.empty() && gap && !order.empty()) add(order.back(), std::to_string(order.size()));
         }
         T->SetPositionsChanged(false);
     }
@@ -400,7 +599,9 @@ std::string OwnerOf(char role, const std::string& tmp, const TTblData* master, c
     for (const TTblData* tb : {master, target}) {
         if (!tb) continue;
         for (TFldData* f : tb->Fields)
-            if (!TempColumnRole(f->Name) && TempColumnName(role, f->Name) == tmp) return f->Name;
+            if (!TempColumnRole(f->Name))
+                for (int k = 0; k < kTempNameVariants; ++k)
+                    if (TempColumnName(role, f->Name, k) == tmp) return f->Name;
     }
     const std::string plain = tmp.substr(6);
     return TempColumnName(role, plain) == tmp ? plain : std::string();
@@ -412,8 +613,9 @@ public:
 
     void Run() {
         FindTemporaryDomains();
+        FindOldCopies();
         FindLeftovers();
-        if (lefts_.empty() && temps_.empty()) return;
+        if (lefts_.empty() && temps_.empty() && touched_.empty()) return;
         for (auto& [domain, td] : temps_) PlanDomain(domain, td);
         for (TLeft& e : lefts_)
             if (e.domain.empty()) PlanColumn(e);
@@ -439,10 +641,99 @@ private:
         std::map<std::string, std::string> ownerOf;
         for (TCustomObjs* o : {static_cast<TCustomObjs*>(m_), static_cast<TCustomObjs*>(t_)})
             for (TDmnData* d : o->Domains)
-                if (d->Name.compare(0, 4, "IBC$") != 0) ownerOf.emplace(TempDomainName(d->Name), d->Name);
+                if (d->Name.compare(0, 4, "IBC$") != 0) {
+                    for (int k = 0; k < kTempNameVariants; ++k) ownerOf.emplace(TempDomainName(d->Name, k), d->Name);
+                    // Older versions cut the name at 31 letters.
+                    ownerOf.emplace(("IBC$" + d->Name).substr(0, 31), d->Name);
+                }
         for (TDmnData* d : candidates) {
             auto it = ownerOf.find(d->Name);
             if (it != ownerOf.end()) temps_.emplace(it->second, d);
+        }
+    }
+
+    // The temporary columns of older versions' copies ("IBCTEMP", and
+    // "IBCTEMP2", ... for further columns of one table in a domain's copy)
+    // do not name their column. The one whose column is gone holds its
+    // values: it takes the name of the script's column the database lacks
+    // that has its type (or its domain, or the domain its temporary domain
+    // stands for); one beside its column is dropped, and the comparison
+    // copies again. Where that cannot be told for sure, nothing is guessed:
+    // the comparison stops with an error before anything runs.
+    static bool OldTempName(const std::string& n) {
+        if (n.compare(0, 7, "IBCTEMP") != 0) return false;
+        const std::string k = n.substr(7);
+        if (k.empty()) return true;
+        if (k[0] < '2' && k.size() == 1) return false;
+        return k[0] != '0' && std::all_of(k.begin(), k.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    }
+    bool OldCopyOf(const TFldData* tmp, const TFldData* C) const {
+        if (tmp->TypeCode == dtDomain) {
+            auto it = std::find_if(temps_.begin(), temps_.end(),
+                                   [&](const auto& e) { return e.second->Name == tmp->DomainName; });
+            return TypedBy(C, it != temps_.end() ? it->first : tmp->DomainName);
+        }
+        const TFldData* def = C;
+        if (C->TypeCode == dtDomain) {
+            TDmnData* d = m_->FindDomain(C->DomainName);
+            if (!d) return false;
+            def = d->Definition.get();
+        }
+        return def->GetTypeText() == tmp->GetTypeText();
+    }
+    void FindOldCopies() {
+        for (TTblData* T2 : t_->Tables) {
+            TTblData* MT = m_->FindTable(T2->Name);
+            if (!MT) continue;  // the table goes: nothing to keep
+            std::vector<TFldData*> olds;
+            for (TFldData* f : T2->Fields)
+                if (OldTempName(f->Name) && !MT->Fields.Find(f->Name)) olds.push_back(f);
+            if (olds.empty()) continue;
+            std::vector<std::pair<TFldData*, TFldData*>> plan;  // temporary, the column it holds (or none)
+            std::map<const TFldData*, int> claimed;
+            bool sure = true;
+            for (TFldData* f : olds) {
+                TFldData* owner = nullptr;
+                int n = 0;
+                for (TFldData* C : MT->Fields)
+                    if (!C->IsComputed() && !T2->Fields.Find(C->Name) && OldCopyOf(f, C)) {
+                        owner = C;
+                        ++n;
+                    }
+                if (n > 1 || (owner && ++claimed[owner] > 1)) sure = false;
+                // Beside its column, in a domain's copy some columns of which
+                // already took their copies: which column it is for is unknown.
+                if (!owner && f->TypeCode == dtDomain)
+                    for (const auto& [domain, td] : temps_)
+                        if (td->Name == f->DomainName)
+                            for (TTblData* tb : t_->Tables)
+                                for (TFldData* x : tb->Fields)
+                                    if (x != f && TypedBy(x, td->Name) && !OldTempName(x->Name)) sure = false;
+                plan.emplace_back(f, owner);
+            }
+            if (!sure) {
+                c_.DoErrorMessage("Table " + T2->Name +
+                                  ": an interrupted upgrade of an older version left temporary columns "
+                                  "(IBCTEMP...) whose columns cannot be told apart; nothing is changed");
+                continue;
+            }
+            for (auto& [f, owner] : plan) {
+                TUnit u;
+                TLeft e{T2, owner ? owner->Name : f->Name, nullptr, nullptr, nullptr, ""};
+                if (owner) {
+                    u.Comment = "Finishing the copy of " + T2->Name + "." + owner->Name +
+                                " an interrupted upgrade of an older version left";
+                    Step(u, e, AlterHead(e) + Q(f->Name) + " TO " + Q(owner->Name));
+                    Rename(e, f);
+                } else {
+                    u.Comment = "Undoing the copy (" + f->Name + " of " + T2->Name +
+                                ") an interrupted upgrade of an older version left";
+                    TFldData* gone = f;
+                    Drop(u, e, gone);
+                }
+                c_.Recovery.push_back(std::move(u));
+            }
+            Touch(T2);
         }
     }
 
@@ -591,7 +882,7 @@ private:
             TLeft& e = *p;
             if (e.copy && TypedBy(e.real, domain)) {
                 if (!e.real->Nullable) Step(u, e, AlterHead(e) + Q(e.name) + " DROP NOT NULL");
-                const std::string aside = TempColumnName('O', e.name);
+                const std::string aside = FreeTempColumnName('O', *e.real);
                 Step(u, e, AlterHead(e) + Q(e.name) + " TO " + Q(aside));
                 e.real->Name = aside;
                 e.table->Fields.Reindex();
@@ -671,8 +962,9 @@ void PlanCopyRecovery(TDBComparer& c) {
 }
 
 void RecoverBrokenCopies(TDBComparer& c) {
-    if (c.Recovery.empty()) return;
     TCustomSQLExec* exec = c.SQLExec();
+    c.FirstChangeStatement = exec->Count();
+    if (c.Recovery.empty()) return;
     for (const TUnit& u : c.Recovery) {
         c.DoLogNextLine(u.Comment);
         // A name holding "*/" does not end the comment early.
@@ -688,6 +980,7 @@ void RecoverBrokenCopies(TDBComparer& c) {
         }
     }
     exec->AddComment(CRLF);
+    c.FirstChangeStatement = exec->Count();
 }
 
 }  // namespace dbc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbc {
@@ -18,6 +19,12 @@ void AlterColumns(TDBComparer& c);
 void DetectPositionChanges(TDBComparer& c);
 void DropColumnsAndTables(TDBComparer& c);
 void UpdateFieldPositions(TDBComparer& c);
+
+// The fewest ALTER ... POSITION moves (column, 1-based position, in order)
+// that turn the column order `from` into `to`: the server takes the column
+// out and puts it at that place. Columns of only one side are not moved.
+std::vector<std::pair<std::string, int>> PositionMoves(std::vector<std::string> from,
+                                                       const std::vector<std::string>& to);
 
 // Copies an interrupted upgrade left half done (a column copied into its
 // temporary, the old column set aside, a temporary domain, triggers made

@@ -125,6 +125,9 @@ public:
         std::vector<TRecoveryStep> Steps;
     };
     std::vector<TRecoveryUnit> Recovery;
+    // The first statement after the recovery's: where the changes of this
+    // comparison begin.
+    int FirstChangeStatement = 0;
 
     // Display name of a kind ("views", "triggers", ...).
     static const char* KindName(TCmpObjType kind);

@@ -469,9 +469,16 @@ std::string TIBDBExtract::CleanDefault(const std::string& source) {
 void TIBDBExtract::SetNumericType(TFldData* fld, int32_t subType, bool precisionNull, int32_t precision, int32_t scale,
                                   bool argument) const {
     const bool hasPrecision = argument ? HasArgumentPrecision : HasFieldPrecision;
+    if (fld->TypeCode == dtDecFloat) {
+        // RDB$FIELD_TYPE 24 is DECFLOAT(16), 25 DECFLOAT(34).
+        fld->Precision = fld->FieldType == 24 ? 16 : 34;
+        fld->Scale = 0;
+        return;
+    }
     if (hasPrecision) {
         fld->Precision = precisionNull ? 0 : precision;
-        if ((fld->TypeCode == dtInteger || fld->TypeCode == dtBigInt || fld->TypeCode == dtSmallInt) &&
+        if ((fld->TypeCode == dtInteger || fld->TypeCode == dtBigInt || fld->TypeCode == dtSmallInt ||
+             fld->TypeCode == dtInt128) &&
             fld->Precision > 0) {
             fld->BaseTypeCode = fld->TypeCode;
             if (subType == 1 || subType == 2) {

@@ -110,7 +110,11 @@ bool HasCharLength(int code) {
 }
 }  // namespace
 
-const char* DataTypeName(int code) { return code >= 0 && code < DataTypeNameCount ? kTypeNames[code] : kTypeNames[0]; }
+const char* DataTypeName(int code) {
+    if (code == dtInt128) return "INT128";
+    if (code == dtDecFloat) return "DECFLOAT";
+    return code >= 0 && code < DataTypeNameCount ? kTypeNames[code] : kTypeNames[0];
+}
 
 // ------------------------------------------------------------------ TFldData
 
@@ -141,6 +145,11 @@ uint8_t TFldData::TypeCodeOf(int32_t fieldType) const {
         case 14: return dtChar;
         case 16: return dtBigInt;
         case 17: return dtBoolean;
+        case 24:
+        case 25: return dtDecFloat;
+        case 26: return dtInt128;
+        case 28: return dtTimeTz;
+        case 29: return dtTimestampTz;
         case 27: return dtDoublePrecision;
         case 35: {
             const TIBServerOptions* o = GetIBServerOptions();
@@ -202,6 +211,8 @@ std::string TFldData::GetTypeText() const {
         if (SegmentLength() != 0 && !(Parent && Parent->ObjType == otFunction))
             s += " SEGMENT SIZE " + std::to_string(SegmentLength());
     }
+    if (TypeCode == dtTimeTz || TypeCode == dtTimestampTz) s += " WITH TIME ZONE";
+    if (TypeCode == dtDecFloat) s += Precision == 16 ? "(16)" : "(34)";
     if ((TypeCode == 10 || TypeCode == dtNumeric || TypeCode == dtDecimal) && Precision != 0) {
         s += "(" + std::to_string(Precision);
         if (Scale != 0) s += "," + std::to_string(Scale);

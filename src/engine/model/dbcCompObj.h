@@ -26,6 +26,8 @@ enum TDataTypeCode : uint8_t {
     dtDate = 17,
     dtTime = 18,
     dtTimestamp = 19,
+    dtTimeTz = 20,       // TIME WITH TIME ZONE (Firebird 4)
+    dtTimestampTz = 21,  // TIMESTAMP WITH TIME ZONE (Firebird 4)
     dtBlob = 35,
     dtBinary = 37,
     dtNumeric = 39,
@@ -38,9 +40,13 @@ enum TDataTypeCode : uint8_t {
     dtVarBinary = 67,
     dtBoolean = 86,
     dtDomain = 87,  // typed by a user domain; no name of its own
+    // Firebird 4's own types, after the shared table.
+    dtInt128 = 88,
+    dtDecFloat = 89,  // Precision 16 or 34
 };
 constexpr int DataTypeNameCount = 87;
-// The type name of a code; "? DataType" outside the table and for code 87.
+// The type name of a code; "? DataType" outside the table and for code 87;
+// "INT128" and "DECFLOAT" for Firebird 4's codes after it.
 const char* DataTypeName(int code);
 
 // One array dimension.

@@ -247,6 +247,16 @@ std::string TIbParser::ReadDefaultValue(TFldData* fld) {
             else
                 ok = false;
             break;
+        case kwDATE:
+        case kwTIME:
+        case kwTIMESTAMP:
+            // a typed literal: DATE '...', TIMESTAMP '2020-01-01 10:00 America/Sao_Paulo'
+            NextToken();
+            if (Token == tkString)
+                NextToken();
+            else
+                ok = false;
+            break;
         case kwCURRENT_TIME:
         case kwCURRENT_TIMESTAMP:
             NextToken();
@@ -840,6 +850,27 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
         ParseColumnOptions(fld, dmn);
         return;
     }
+    if (Token == tkIdent && (IsWord("INT128") || IsWord("DECFLOAT")) &&
+        (Firebird4Types() || !Objs || !Objs->FindDomain(std::string(TokenText)))) {
+        const bool int128 = IsWord("INT128");
+        RequireFirebird4(int128 ? "INT128" : "DECFLOAT");
+        NextToken();
+        fld->TypeCode = int128 ? dtInt128 : dtDecFloat;
+        fld->Precision = int128 ? 0 : 34;
+        if (!int128 && Token == tkLParen) {
+            NextAndExpect(tkInteger);
+            if (IntValue != 16 && IntValue != 34) {
+                Error("DECFLOAT takes a precision of 16 or 34, not " + std::to_string(IntValue));
+                return;
+            }
+            fld->Precision = IntValue;
+            NextToken();
+            ExpectAndNext(tkRParen);
+        }
+        if (Token == tkLBracket) ParseArrayBounds(fld);
+        ParseColumnOptions(fld, dmn);
+        return;
+    }
     switch (Token) {
         case tkIdent:
             if (IsWord("TYPE") && NextWordIs("OF")) {
@@ -908,13 +939,26 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
             NextToken();
             break;
         case kwTIME:
-            fld->TypeCode = dtTime;
+        case kwTIMESTAMP: {
+            const bool time = Token == kwTIME;
+            fld->TypeCode = time ? dtTime : dtTimestamp;
             NextToken();
+            // [WITH | WITHOUT] TIME ZONE
+            const bool with = Token == kwWITH;
+            if (with || IsWord("WITHOUT")) {
+                const std::string form = time ? "TIME" : "TIMESTAMP";
+                RequireFirebird4(form + (with ? " WITH" : " WITHOUT") + " TIME ZONE");
+                NextAndExpect(kwTIME);
+                NextToken();
+                if (!IsWord("ZONE")) {
+                    Error("TIME ZONE expected after " + form + (with ? " WITH" : " WITHOUT"));
+                    return;
+                }
+                NextToken();
+                if (with) fld->TypeCode = time ? dtTimeTz : dtTimestampTz;
+            }
             break;
-        case kwTIMESTAMP:
-            fld->TypeCode = dtTimestamp;
-            NextToken();
-            break;
+        }
         case kwBOOLEAN:
             fld->TypeCode = dtBoolean;
             NextToken();
@@ -928,6 +972,9 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
         case kwNUMERIC:
             fld->TypeCode = Token == kwDECIMAL ? dtDecimal : dtNumeric;
             ParseSize(fld);
+            // Firebird 4 keeps 19 to 38 digits in an INT128.
+            if (fld->Precision > 18)
+                RequireFirebird4(std::string(DataTypeName(fld->TypeCode)) + "(" + std::to_string(fld->Precision) + ")");
             break;
         case kwCHARACTER:
         case kwVARCHAR:
@@ -1034,6 +1081,16 @@ void TIbParser::ParseDataType(TFldData* fld, TDmnData* dmn) {
     }
     if (Token == tkLBracket) ParseArrayBounds(fld);
     if (readOptions) ParseColumnOptions(fld, dmn);
+}
+
+bool TIbParser::Firebird4Types() const { return ServerOptions.SQLServerVersion >= st_FireBird_4x; }
+
+void TIbParser::RequireFirebird4(const std::string& type) {
+    if (Firebird4Types()) return;
+    const std::string server = ServerOptions.SQLServerVersion == st_FireBird_3x
+                                   ? std::string("Firebird 3")
+                                   : ServerVersionName(ServerOptions.SQLServerVersion);
+    Error("the type " + type + " needs Firebird 4 or later; the script is read for " + server);
 }
 
 // [(length)] [[bounds]] [CHARACTER SET cs]

@@ -114,6 +114,11 @@ protected:
     void EndStatement();
     // The next word of the text (after blanks) is word (upper case).
     bool NextWordIs(std::string_view word) const { return Lex.NextWordIs(word); }
+    // Firebird 4's types are read (the script is read for Firebird 4 or later).
+    bool Firebird4Types() const;
+    // An error naming the type unless the script's server has it (the type is
+    // read all the same, so that the statement reads to its end).
+    void RequireFirebird4(const std::string& type);
     // EndStatement after a procedure or trigger body.
     void EndBodyStatement();
     // EXTERNAL NAME 'entry' ENGINE name [AS 'text'] of a procedure or trigger:

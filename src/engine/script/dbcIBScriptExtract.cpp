@@ -46,8 +46,12 @@ int32_t StoredLength(const TFldData& f, const std::string& charSet) {
         case dtBoolean: return 1;
         case dtNumeric:
             if (f.Precision != 0 && f.Precision <= 4) return 2;
-            return f.Precision > 9 ? 8 : 4;
-        case dtDecimal: return f.Precision > 9 ? 8 : 4;
+            return f.Precision > 18 ? 16 : f.Precision > 9 ? 8 : 4;
+        case dtDecimal: return f.Precision > 18 ? 16 : f.Precision > 9 ? 8 : 4;
+        case dtInt128: return 16;
+        case dtDecFloat: return f.Precision == 16 ? 8 : 16;
+        case dtTimeTz: return 8;
+        case dtTimestampTz: return 12;
         default: return 0;
     }
 }

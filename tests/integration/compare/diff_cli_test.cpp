@@ -58,9 +58,16 @@ TEST(DiffCli, WritesTheUpgradeScriptAndChangesNothing) {
           "ALTER TABLE CLIENTE ALTER COLUMN CIDADE TYPE VARCHAR(60);",
           "ALTER TABLE CLIENTE ADD IBC$N_NOME VARCHAR(20);",
           "UPDATE CLIENTE SET IBC$N_NOME = CAST(NOME AS VARCHAR(20));", "/* Data check: CLIENTE.NOME changes from",
-          "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;", "DROP TABLE SOBRA;",
-          "ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"})
+          "SELECT * FROM CLIENTE WHERE CHAR_LENGTH(NOME) > 20", "ALTER TABLE CLIENTE DROP ANTIGA;",
+          "DROP TABLE SOBRA;"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    // UF, added last, stands where the script puts it once ANTIGA is
+    // dropped: the one move closes the gap the drops leave, and no other
+    // column is moved.
+    EXPECT_NE(text.find("ALTER TABLE CLIENTE ALTER COLUMN UF POSITION 4;"), std::string::npos) << text;
+    for (const char* column : {"ID", "CIDADE"})
+        EXPECT_EQ(text.find("ALTER TABLE CLIENTE ALTER COLUMN " + std::string(column) + " POSITION"), std::string::npos)
+            << text;
     EXPECT_EQ(text.find(env.Password), std::string::npos);
     EXPECT_EQ(r.Err.find(env.Password), std::string::npos);
     EXPECT_EQ(db.Rows(kShape) + db.Rows("SELECT * FROM CLIENTE"), before);
@@ -80,6 +87,35 @@ TEST(DiffCli, AChangeThatNeedsADependantNotComparedYetIsLeftOutAndExitsOne) {
         << r.Out;
     EXPECT_EQ(r.Out.find("IBC$N_"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("not yet supported: the change of T(N)"), std::string::npos) << r.Err;
+}
+
+// --no-conversion leaves out what needs a copy of the data, and says so: in
+// the script, on standard error and in the JSON document, with exit status 1.
+TEST(DiffCli, AChangeLeftOutWithoutConversionIsReportedAndExitsOne) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    cmpfb::TDb db(env, "cli_diff_noconv", "CREATE TABLE T (ID INTEGER, N VARCHAR(40), W VARCHAR(10));");
+    ASSERT_TRUE(db.Error.empty()) << db.Error;
+    const std::string script =
+        WriteScript("diff_noconv", "SET SQL DIALECT 3;\nCREATE TABLE T (ID INTEGER, N INTEGER, W VARCHAR(20));\n");
+    const std::string leftOut =
+        "left out without type conversion: T.N changes from VARCHAR(40) to INTEGER, which needs a copy of the data";
+    TCli r = Diff(env, script, db.Db->TcpName, "--no-conversion");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Out.find("DataType conversion not supported"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("IBC$N_"), std::string::npos) << r.Out;
+    // What needs no copy is still made.
+    EXPECT_NE(r.Out.find("ALTER TABLE T ALTER COLUMN W TYPE VARCHAR(20);"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find(leftOut), std::string::npos) << r.Err;
+    TCli j = Diff(env, script, db.Db->TcpName, "--no-conversion --format json");
+    EXPECT_EQ(j.Exit, 1) << j.Err;
+    EXPECT_NE(j.Out.find("\"notSupported\":[\"" + leftOut + "\"]"), std::string::npos) << j.Out;
+    EXPECT_NE(j.Out.find("\"exitStatus\":1"), std::string::npos) << j.Out;
+    // With the conversion the same change is made through a copy.
+    TCli full = Diff(env, script, db.Db->TcpName);
+    EXPECT_EQ(full.Exit, 0) << full.Err;
+    EXPECT_NE(full.Out.find("ALTER TABLE T ADD IBC$N_N INTEGER;"), std::string::npos) << full.Out;
+    EXPECT_EQ(full.Err.find("left out"), std::string::npos) << full.Err;
 }
 
 TEST(DiffCli, NoDifferenceGivesOnlyTheHeader) {

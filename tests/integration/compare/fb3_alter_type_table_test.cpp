@@ -1,4 +1,5 @@
-// What Firebird 3's ALTER TABLE ... ALTER ... TYPE accepts, measured on the
+// What ALTER TABLE ... ALTER ... TYPE accepts between Firebird 3's types (on
+// Firebird 3, and on Firebird 4, which accepts the same), measured on the
 // server for each pair of types, against the comparer's table of it; and
 // where the comparer counts on a CAST, that the CAST exists.
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(Fb3AlterType, TheComparersTableIsWhatTheServerAccepts) {
         scripttest::Reader from(fb_test::ServerVersion()), to(fb_test::ServerVersion());
         ASSERT_TRUE(from.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + p.from + ");"));
         ASSERT_TRUE(to.Read(std::string("SET SQL DIALECT 3;\nCREATE TABLE P (C ") + p.to + ");"));
-        const bool predicted = dbc::Fb3AlterTypeAccepted(Column(from), Column(to));
+        const bool predicted = dbc::AlterTypeAccepted(Column(from), Column(to), fb_test::ServerVersion());
         if (predicted != accepted)
             mismatches += std::string(p.from) + " -> " + p.to + ": server " + (accepted ? "accepts" : "refuses") +
                           ", table says " + (predicted ? "accepts" : "refuses") + " " + why + "\n";
@@ -131,6 +132,9 @@ TEST(Fb3AlterType, CastsTheCopyCountsOnExist) {
         {"DATE", "INTEGER", "'2020-01-02'"},
         {"INTEGER", "BOOLEAN", "1"},
         {"DATE", "TIME", "'2020-01-02'"},
+        {"BLOB SUB_TYPE 1", "INTEGER", "'42'"},
+        {"BLOB SUB_TYPE 0", "DATE", "'2020-01-02'"},
+        {"INTEGER", "BLOB SUB_TYPE 1", "42"},
     };
     std::string mismatches;
     for (const CastCase& k : cases) {

@@ -24,7 +24,6 @@ TEST_P(SelfCompare, GivesOnlyTheHeader) {
     fb_script_db::TScriptDb db(env, std::string("cmp_self_") + f.Name, text);
     ASSERT_TRUE(db.Created) << db.Output;
 
-    // read for the server it is compared with, as the upgrade reads it
     fb_script_db::TScriptReading script(f.Name, text, fb_test::ServerVersion());
     ASSERT_TRUE(script.Result) << script.AllErrors();
     fb_test::TFbConn conn(env, db.TcpName);

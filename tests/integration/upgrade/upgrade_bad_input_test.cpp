@@ -60,8 +60,9 @@ TEST(UpgradeBadInput, UnreachableDatabaseRunsNothing) {
 }
 
 // Firebird 3 refuses a NOT NULL column without a default on a table with
-// rows: the statement (and the position of the missing column after it) fail,
-// the rest of the run goes on, the rows stay, the database does not converge.
+// rows: the statement fails (the new column, last where the script has it,
+// needs no move), the rest of the run goes on, the rows stay, the database
+// does not converge.
 TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
     fb_test::TFbEnv env;
     FB_NEED_SERVER(env);
@@ -77,7 +78,7 @@ TEST(UpgradeBadInput, AStatementTheServerRefusesIsCountedAndTheRestRuns) {
     const auto r = convergence::RunCli(
         env, "upgrade --script '" + script + "' --database '" + db.TcpName + "' --log '" + log + "'");
     EXPECT_EQ(r.Exit, 1) << r.Err;
-    EXPECT_NE(r.Out.find("Upgrade failed: 4 statements run, 2 failed, 0 skipped, not verified;"), std::string::npos)
+    EXPECT_NE(r.Out.find("Upgrade failed: 2 statements run, 1 failed, 0 skipped, not verified;"), std::string::npos)
         << r.Out;
     EXPECT_NE(r.Err.find("still differs after the upgrade: A (Z): alter"), std::string::npos) << r.Err;
     const std::string text = convergence::Slurp(log);

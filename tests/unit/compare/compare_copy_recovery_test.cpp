@@ -66,6 +66,37 @@ TEST(TempNames, OnlyTheTwoRolesAreTemporaries) {
     EXPECT_NE(dbc::TempDomainName(longDomain), dbc::TempDomainName(longDomain + "E"));
 }
 
+// A name of a temporary that a column or domain of the schema already has
+// is not used: the copy takes the next variant, and a later run still finds
+// it (below, CopyOfAVariantBesideItsColumnIsUndone).
+TEST(TempNames, ANameInUseIsPassedOver) {
+    const std::string v1 = dbc::TempColumnName('N', "N", 1), d1 = dbc::TempDomainName("D", 1);
+    EXPECT_EQ(dbc::TempColumnRole(v1), 'N');
+    EXPECT_NE(v1, dbc::TempColumnName('N', "N"));
+    EXPECT_NE(v1, dbc::TempColumnName('N', "N", 2));
+    struct TUse {
+        const char* Name;
+        std::string Database, Script, Used, Unused;
+    };
+    const TUse uses[] = {
+        {"ColumnOfTheScript", "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
+         "CREATE TABLE T (ID INTEGER, N VARCHAR(20), IBC$N_N INTEGER);", "ALTER TABLE T ADD " + v1 + " VARCHAR(20)",
+         "ALTER TABLE T ADD IBC$N_N "},
+        {"DomainOfTheScript",
+         "CREATE DOMAIN D AS VARCHAR(40);\nCREATE DOMAIN IBC$D AS INTEGER;\nCREATE TABLE T (ID INTEGER, N D);",
+         "CREATE DOMAIN D AS VARCHAR(10);\nCREATE DOMAIN IBC$D AS INTEGER;\nCREATE TABLE T (ID INTEGER, N D);",
+         "CREATE DOMAIN " + d1 + " AS VARCHAR(10)", "DROP DOMAIN IBC$D"},
+    };
+    for (const TUse& u : uses) {
+        cmptest::Comparison c(st_FireBird_3x);
+        c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+        ASSERT_TRUE(c.Run(u.Database, u.Script)) << cmptest::Joined(c.errors);
+        const std::string body = cmptest::Joined(c.Body());
+        EXPECT_NE(body.find("[" + u.Used + "]"), std::string::npos) << u.Name << "\n" << body;
+        EXPECT_EQ(body.find(u.Unused), std::string::npos) << u.Name << "\n" << body;
+    }
+}
+
 // ------------------------------------------------------------ broken copies
 
 struct TCase {
@@ -169,6 +200,39 @@ const TCase kCases[] = {
      "CREATE DOMAIN D AS VARCHAR(10);\nCREATE TABLE T (ID INTEGER, N D, M D);",
      {"/* Finishing the change of domain D an interrupted upgrade left */", "ALTER TABLE T ALTER COLUMN M TYPE D",
       "DROP DOMAIN IBC$D", "--"}},
+    // Older versions copied into IBCTEMP (IBCTEMP2, ... for a domain's further
+    // columns of a table) and dropped the column before the rename.
+    {"OldCopyWhoseColumnIsGoneTakesItsName",
+     "CREATE TABLE T (ID INTEGER, Z INTEGER, IBCTEMP INTEGER);\n" TRIGGER("INACTIVE"),
+     "CREATE TABLE T (ID INTEGER, N INTEGER, Z INTEGER);\n" TRIGGER("ACTIVE"),
+     {"/* Finishing the copy of T.N an interrupted upgrade of an older version left */",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP TO N", "/* Triggers of T an interrupted copy left inactive */",
+      "ALTER TRIGGER TR ACTIVE", "--", "ALTER TABLE T ALTER COLUMN N POSITION 2"}},
+    {"OldCopyBesideItsColumnIsUndoneAndMadeAgain",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(10), IBCTEMP INTEGER);",
+     "CREATE TABLE T (ID INTEGER, N INTEGER);",
+     {"/* Undoing the copy (IBCTEMP of T) an interrupted upgrade of an older version left */",
+      "ALTER TABLE T DROP IBCTEMP", "--",
+      "/* Data check: T.N changes from VARCHAR(10) to INTEGER through a copy; a row whose value does not convert "
+      "makes the copy fail and the change is undone. Rows to check: SELECT * FROM T WHERE N IS NOT NULL */",
+      "ALTER TABLE T ADD IBC$N_N INTEGER", "UPDATE T SET IBC$N_N = CAST(N AS INTEGER)",
+      "ALTER TABLE T ALTER COLUMN N TO IBC$O_N", "ALTER TABLE T ALTER COLUMN IBC$N_N TO N",
+      "ALTER TABLE T ALTER COLUMN N POSITION 2", "ALTER TABLE T ALTER COLUMN IBC$O_N POSITION 3",
+      "ALTER TABLE T DROP IBC$O_N", "ALTER TABLE T DROP IBC$N_N", "--"}},
+    {"OldDomainCopyPastItsDropFinishesTheDomain",
+     "CREATE DOMAIN D AS VARCHAR(40);\nCREATE DOMAIN IBC$D AS VARCHAR(10);\n"
+     "CREATE TABLE T (ID INTEGER, M IBC$D, IBCTEMP2 IBC$D);",
+     "CREATE DOMAIN D AS VARCHAR(10);\nCREATE TABLE T (ID INTEGER, N D, M D);",
+     {"/* Finishing the copy of T.N an interrupted upgrade of an older version left */",
+      "ALTER TABLE T ALTER COLUMN IBCTEMP2 TO N", "/* Finishing the change of domain D an interrupted upgrade left */",
+      "DROP DOMAIN D", "CREATE DOMAIN D AS VARCHAR(10)", "ALTER TABLE T ALTER COLUMN M TYPE D",
+      "ALTER TABLE T ALTER COLUMN N TYPE D", "DROP DOMAIN IBC$D", "--", "ALTER TABLE T ALTER COLUMN N POSITION 2"}},
+    {"CopyOfAVariantBesideItsColumnIsUndone",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER, " + dbc::TempColumnName('N', "N", 1) +
+         " VARCHAR(40));",
+     "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
+     {"/* Undoing the copy of T.N an interrupted upgrade left */",
+      "ALTER TABLE T DROP " + dbc::TempColumnName('N', "N", 1), "--"}},
     {"TemporaryTheScriptWantsIsNoLeftover",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
      "CREATE TABLE T (ID INTEGER, N VARCHAR(40), IBC$N_N INTEGER);",
@@ -207,5 +271,19 @@ TEST_P(CopyRecovery, FinishesOrUndoesFirstAndComparesWhatItLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, CopyRecovery, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.Name); });
+
+// An older version's temporary column that could be the copy of two of the
+// script's columns: nothing is guessed, the comparison stops with an error.
+TEST(OldCopyRecovery, AnAmbiguousTemporaryStopsTheComparison) {
+    cmptest::Comparison c(st_FireBird_3x);
+    c.comparer.IBServerOptions().IBCompareOptions.AllowDataTypeConversion = true;
+    ASSERT_TRUE(
+        c.Read("CREATE TABLE T (ID INTEGER, IBCTEMP INTEGER);", "CREATE TABLE T (ID INTEGER, N INTEGER, M INTEGER);"));
+    c.Compare();
+    ASSERT_EQ(c.errors.size(), 1u) << cmptest::Joined(c.errors);
+    EXPECT_NE(c.errors[0].find("Table T: an interrupted upgrade of an older version left temporary columns"),
+              std::string::npos)
+        << c.errors[0];
+}
 
 }  // namespace

@@ -226,15 +226,13 @@ TEST(Driver, ExtractAndCompareWithItsOwnExtractors) {
     EXPECT_EQ(target.structure.Objs->IBServerOptions.SQLServerVersion, dbc::st_FireBird_3x);
     std::vector<std::string> all;
     for (int i = 0; i < c.SQLExec()->Count(); ++i) all.push_back(cmptest::Show(c.SQLExec()->Statements(i)));
-    EXPECT_EQ(Joined(all),
-              Joined({"SET SQL DIALECT 3", "SET AUTODDL ON", "ALTER TABLE T ADD B INTEGER",
-                      "ALTER TABLE T ALTER COLUMN A POSITION 1", "ALTER TABLE T ALTER COLUMN B POSITION 2"}));
+    EXPECT_EQ(Joined(all), Joined({"SET SQL DIALECT 3", "SET AUTODDL ON", "ALTER TABLE T ADD B INTEGER"}));
 
     master.text = cmptest::kDialect3 + "CREATE TABLE T (A INTEGER,;";
     EXPECT_FALSE(c.ExtractAndCompare());
     EXPECT_FALSE(c.CanCompare);
     EXPECT_TRUE(c.Messages.HasErrors());
-    EXPECT_EQ(c.SQLExec()->Count(), 5);  // the earlier list, not compared again
+    EXPECT_EQ(c.SQLExec()->Count(), 3);  // the earlier list, not compared again
 }
 
 }  // namespace

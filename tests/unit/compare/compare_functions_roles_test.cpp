@@ -83,8 +83,7 @@ const Case kFunctionCases[] = {
      UDF_ABS "CREATE TABLE C (A DOUBLE PRECISION, B COMPUTED BY (ABS_(A)));",
      UDF_ABS2 "CREATE TABLE C (A DOUBLE PRECISION, B COMPUTED BY (ABS_(A)));",
      {"/* Alter UDF(Drop/Declare) */", "/* drop calc-field for UDF alter */", "ALTER TABLE C DROP B",
-      "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT, "--", "ALTER TABLE C ADD B COMPUTED BY (ABS_(A))",
-      "ALTER TABLE C ALTER COLUMN A POSITION 1", "ALTER TABLE C ALTER COLUMN B POSITION 2"}},
+      "DROP EXTERNAL FUNCTION ABS_", UDF_ABS2_TEXT, "--", "ALTER TABLE C ADD B COMPUTED BY (ABS_(A))"}},
 };
 
 class Functions : public ::testing::TestWithParam<Case> {};

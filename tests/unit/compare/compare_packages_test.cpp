@@ -108,8 +108,7 @@ const Case kCases[] = {
      "CREATE TABLE T (ID INTEGER NOT NULL, V VARCHAR(20), W INTEGER);\n" TERM PKG(H1, B1W),
      T_ TERM PKG(H1, B1),
      {"/* Drop table-fields... */", "DROP PACKAGE BODY PK", "ALTER TABLE T DROP W", "--", "/* Package Body... */",
-      "CREATE PACKAGE BODY PK AS\r\n" B1, "--", "ALTER TABLE T ALTER COLUMN ID POSITION 1",
-      "ALTER TABLE T ALTER COLUMN V POSITION 2"}},
+      "CREATE PACKAGE BODY PK AS\r\n" B1, "--"}},
 };
 
 class Packages : public ::testing::TestWithParam<Case> {};

@@ -149,8 +149,7 @@ const Case kCases[] = {
      "CREATE TABLE T (ID INTEGER NOT NULL, A INTEGER, D COMPUTED BY (2 * A));\n",
      {"/* Drop Procedure... */", "ALTER TABLE T DROP D", "DROP PROCEDURE DOBRO", "--",
       "ALTER TABLE T ADD D COMPUTED BY (2 * A)", "/* Alter Field (Computed)... */",
-      "ALTER TABLE T ALTER COLUMN D COMPUTED BY (2 * A)", "--", "ALTER TABLE T ALTER COLUMN ID POSITION 1",
-      "ALTER TABLE T ALTER COLUMN A POSITION 2", "ALTER TABLE T ALTER COLUMN D POSITION 3"}},
+      "ALTER TABLE T ALTER COLUMN D COMPUTED BY (2 * A)", "--"}},
 
     // Descriptions of a procedure and its parameters on both sides.
     {"Fb2DescriptionsChanged",

@@ -16,10 +16,10 @@ using Case = cmptest::KindCase;
 #define TERM_OFF "SET TERM ; ^\n"
 #define TRG(state, type, position, body) \
     TERM_ON "CREATE TRIGGER TR FOR T " state " " type " POSITION " position " AS " body "^\n" TERM_OFF
-#define VIEW_TRG                                                                                                     \
-    TERM_ON                                                                                                          \
-        "CREATE TRIGGER TV FOR V ACTIVE BEFORE INSERT POSITION 0 AS BEGIN INSERT INTO T (ID, A) VALUES (1, NEW.A); " \
-        "END^\n" TERM_OFF
+#define VIEW_TRG                                                                                                 \
+    TERM_ON                                                                                                      \
+    "CREATE TRIGGER TV FOR V ACTIVE BEFORE INSERT POSITION 0 AS BEGIN INSERT INTO T (ID, A) VALUES (1, NEW.A); " \
+    "END^\n" TERM_OFF
 
 const char* const kStub = " AS Declare variable I integer;\r\nBEGIN I = 0; END";
 const std::string kViewStub = std::string("CREATE TRIGGER TV FOR V\r\nACTIVE BEFORE INSERT POSITION 0 \r\n") + kStub;
@@ -201,8 +201,7 @@ const Case kCases[] = {
      TBL "CREATE VIEW V (ID, N) AS SELECT ID, N FROM T;",
      {"/* Drop table-fields... */", "DROP VIEW V", "ALTER TABLE T DROP VELHA", "--", "/* Create Views... */",
       "/* Create view: V (ViwData.CreateDependDef) */", "CREATE VIEW V(\r\nID,\r\nN)\r\n AS \r\nSELECT ID, N FROM T",
-      "--", "ALTER TABLE T ALTER COLUMN ID POSITION 1", "ALTER TABLE T ALTER COLUMN A POSITION 2",
-      "ALTER TABLE T ALTER COLUMN N POSITION 3"}},
+      "--"}},
     {"Fb3TableDroppedUnderAViewAndATrigger",
      st_FireBird_3x,
      TBL "CREATE TABLE B (X INTEGER);\nCREATE VIEW V (X) AS SELECT X FROM B;\n" TRG(

@@ -130,6 +130,22 @@ const TypeCase kTypeCases[] = {
          f.SetReturnParameter(2);
          f.Source = "(X)";
      }},
+    // Firebird 4's types; DECFLOAT is written with its digits, 34 unless 16.
+    {"INT128", [](TFldData& f) { f.TypeCode = dtInt128; }},
+    {"DECFLOAT(16)",
+     [](TFldData& f) {
+         f.TypeCode = dtDecFloat;
+         f.Precision = 16;
+     }},
+    {"DECFLOAT(34)", [](TFldData& f) { f.TypeCode = dtDecFloat; }},
+    {"TIME WITH TIME ZONE", [](TFldData& f) { f.TypeCode = dtTimeTz; }},
+    {"TIMESTAMP WITH TIME ZONE", [](TFldData& f) { f.TypeCode = dtTimestampTz; }},
+    {"DECIMAL(38,4)",
+     [](TFldData& f) {
+         f.TypeCode = dtDecimal;
+         f.Precision = 38;
+         f.Scale = 4;
+     }},
     {"? DataType", [](TFldData& f) { f.TypeCode = 200; }},
     {"? DataType", [](TFldData& f) { f.TypeCode = 0; }},
 };
@@ -146,8 +162,9 @@ TEST(TblTexts, TypeTexts) {
 
 TEST(TblTexts, TypeNameTable) {
     const std::pair<int, const char*> names[] = {
-        {0, "? DataType"}, {1, "INTEGER"}, {13, "VARCHAR"}, {19, "TIMESTAMP"},  {35, "BLOB"},      {47, "SMALLINT"},
-        {48, "QUAD"},      {62, "ENUM"},   {86, "BOOLEAN"}, {87, "? DataType"}, {-1, "? DataType"}};
+        {0, "? DataType"},  {1, "INTEGER"}, {13, "VARCHAR"},  {19, "TIMESTAMP"}, {35, "BLOB"},
+        {47, "SMALLINT"},   {48, "QUAD"},   {62, "ENUM"},     {86, "BOOLEAN"},   {87, "? DataType"},
+        {-1, "? DataType"}, {88, "INT128"}, {89, "DECFLOAT"}, {90, "? DataType"}};
     for (auto& [code, name] : names) EXPECT_STREQ(DataTypeName(code), name) << code;
 }
 
