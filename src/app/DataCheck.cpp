@@ -38,6 +38,13 @@ const dbc::TFldData* Effective(const dbc::TFldData* c, const dbc::TObjs& objs) {
     return c;
 }
 
+// A type's character set; an empty one is the database's default.
+std::string CharSetOf(const dbc::TFldData& f, const dbc::TObjs& database) {
+    if (!f.CharSet.empty()) return f.CharSet;
+    const std::string& d = database.IBServerOptions.DBCharSet();
+    return d.empty() ? std::string("NONE") : d;
+}
+
 std::string Default(const dbc::TFldData* c, const dbc::TObjs& objs) {
     if (!c->GetDefault().empty()) return c->GetDefault();
     return Effective(c, objs)->GetDefault();
@@ -211,6 +218,17 @@ std::vector<TDataFinding> CheckData(TSchemaComparison& run, int* checks) {
                                   "SELECT COUNT(CAST(" + col + " AS " + dbc::TypeWithCharset(*to, *C, false, true) +
                                       ")) - COUNT(" + col + ") FROM " + table,
                                   true);
+            }
+            const bool textBlobs = to->TypeCode == dbc::dtBlob && from->TypeCode == dbc::dtBlob && to->SubType() == 1 &&
+                                   from->SubType() == 1;
+            if ((textBlobs || (IsCharType(to->TypeCode) && IsCharType(from->TypeCode))) &&
+                CharSetOf(*to, t) != CharSetOf(*from, t)) {
+                // The copy into the new character set fails as a whole on one such value.
+                const std::string type = (textBlobs ? std::string("BLOB SUB_TYPE TEXT") : to->GetTypeText()) +
+                                         " CHARACTER SET " + CharSetOf(*to, t);
+                counter.Count(object, "values that do not convert to CHARACTER SET " + CharSetOf(*to, t),
+                              "SELECT COUNT(CAST(" + col + " AS " + type + ")) - COUNT(" + col + ") FROM " + table,
+                              true);
             }
             if (NotNull(C, m) && !NotNull(C2, t))
                 counter.Count(object, "NULLs under a new NOT NULL",

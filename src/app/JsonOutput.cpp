@@ -183,6 +183,20 @@ void WriteStatements(TJsonWriter& json, const std::vector<TStatementRecord>& sta
     json.EndArray();
 }
 
+void WriteDataChecks(TJsonWriter& json, const std::vector<TDataFinding>& findings) {
+    json.Key("dataChecks").BeginArray();
+    for (const TDataFinding& f : findings) {
+        json.BeginObject();
+        json.Key("object").String(f.Object);
+        json.Key("what").String(f.What);
+        json.Key("rows").Number(f.Rows);
+        json.Key("query").String(f.Query);
+        if (!f.Error.empty()) json.Key("error").String(f.Error);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
 void SplitDataWarnings(const std::vector<std::string>& warnings, std::vector<std::string>& dataLoss,
                        std::vector<std::string>& mayFail) {
     for (const auto& w : warnings) (w.rfind("Data loss: ", 0) == 0 ? dataLoss : mayFail).push_back(w);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DataCheck.h"
 #include "dbcStatements.h"
 
 namespace vantiro {
@@ -52,6 +53,9 @@ const char* ActionName(dbc::TStatementAction action);
 
 // "statements": [...] into an open object.
 void WriteStatements(TJsonWriter& json, const std::vector<TStatementRecord>& statements);
+
+// "dataChecks": [...] (the objects with rows at risk) into an open object.
+void WriteDataChecks(TJsonWriter& json, const std::vector<TDataFinding>& findings);
 
 // The comparer's data warnings split into data-loss marks ("Data loss: ...")
 // and the rest (what a change may fail on, not counted).

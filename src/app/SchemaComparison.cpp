@@ -143,6 +143,7 @@ bool TSchemaComparison::Read() {
     if (auto* parser = masterExtract.IbParser()) parser->DefaultSQLDialect = databaseDialect;
     const bool masterRead = masterExtract.ExtractDatabase();
     DialectAssumed = masterExtract.IbParser() && !masterExtract.IbParser()->DialectStated();
+    DefaultCharSetStated = masterExtract.IbParser() && masterExtract.IbParser()->DefaultCharSetStated();
     if (masterRead && DialectAssumed)
         Report(input_.Script + ": note: the script sets no SQL dialect; SQL dialect " +
                    std::to_string(databaseDialect) + " of the database assumed",
@@ -174,7 +175,11 @@ bool TSchemaComparison::Compare(const dbc::TIBCompareOptions& options) {
     Comparer.IBServerOptions().IBCompareOptions.Assign(options);
     // The script's naming of the database's default character set is no
     // difference.
-    dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet());
+    Comparer.NewDBCharSet =
+        dbc::NormalizeCharSets(*Master.Objs, Target.Objs->IBServerOptions.DBCharSet(),
+                               DefaultCharSetStated ? Master.Objs->IBServerOptions.DBCharSet() : std::string());
+    // The default character set the script states becomes the database's.
+    Comparer.IBServerOptions().IBCompareOptions.DbCharsetCompare = !Comparer.NewDBCharSet.empty();
     Comparer.SetSQLExec(&List);
     compareErrors_ = 0;
     FirstError.clear();
@@ -203,6 +208,9 @@ bool TSchemaComparison::Verify(std::vector<std::string>& Differences) {
         if (named.insert(what).second) Differences.push_back(what);
     };
     const auto start = std::chrono::steady_clock::now();
+    if (!Comparer.NewDBCharSet.empty())
+        add("database: default character set differs (script: " + Comparer.NewDBCharSet +
+            ", database: " + Target.Objs->IBServerOptions.DBCharSet() + ")");
     for (const auto& d : dbc::SchemaDifferences(*Master.Objs, *Target.Objs)) add(d);
     CompareSeconds += SecondsSince(start);
     for (const auto& u : Comparer.Unsupported()) add(u);

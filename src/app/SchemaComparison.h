@@ -75,6 +75,8 @@ public:
 
     // The script set no SQL dialect and was read in the database's (Read).
     bool DialectAssumed = false;
+    // The script named its database's default character set (Read).
+    bool DefaultCharSetStated = false;
     double ReadSeconds = 0, CompareSeconds = 0;
     dbc::TIBSQLServerVersionType Version = dbc::st_FireBird_3x;
     dbc::TDBCConnectionFB Conn;

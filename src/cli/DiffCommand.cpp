@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "DataCheck.h"
 #include "FormatOption.h"
 #include "JsonOutput.h"
 #include "SchemaComparison.h"
@@ -42,7 +43,14 @@ int RunDiff(const DiffArgs& args) {
     TSchemaComparison run;
     run.Prepare(input);
     if (!run.Read() || !run.Compare()) return 2;
-    run.PrintNotes();
+    // As upgrade does: the rows at risk counted in the database, not guessed.
+    run.PrintNotes(false);
+    int checked = 0;
+    const std::vector<TDataFinding> findings = CheckData(run, &checked);
+    for (const TDataFinding& f : findings)
+        std::fprintf(stderr, "vantiro-update: warning: Data check: %s\n", FindingText(f).c_str());
+    std::fprintf(stderr, "vantiro-update: data check: %d changes checked, %zu with rows at risk\n", checked,
+                 findings.size());
 
     // Tools that know no guarded groups stop at the first error.
     dbc::TStringList script{"SET BAIL ON;"};
@@ -69,7 +77,8 @@ int RunDiff(const DiffArgs& args) {
         std::vector<std::string> dataLoss, mayFail;
         SplitDataWarnings(run.Comparer.DataWarnings, dataLoss, mayFail);
         json.Key("findings").BeginObject();
-        json.Key("dataWarnings").Strings(mayFail);
+        json.Key("changesChecked").Number(checked);
+        WriteDataChecks(json, findings);
         json.Key("dataLoss").Strings(dataLoss);
         json.Key("notSupported").Strings(run.Comparer.Unsupported());
         json.EndObject();

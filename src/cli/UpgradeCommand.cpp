@@ -147,17 +147,7 @@ std::string UpgradeJson(const TUpgradeSequenceResult& r, const UpgradeArgs& a, c
     SplitDataWarnings(r.DataWarnings, dataLoss, mayFail);
     json.Key("findings").BeginObject();
     json.Key("changesChecked").Number(r.DataChecks);
-    json.Key("dataChecks").BeginArray();
-    for (const TDataFinding& f : r.Findings) {
-        json.BeginObject();
-        json.Key("object").String(f.Object);
-        json.Key("what").String(f.What);
-        json.Key("rows").Number(f.Rows);
-        json.Key("query").String(f.Query);
-        if (!f.Error.empty()) json.Key("error").String(f.Error);
-        json.EndObject();
-    }
-    json.EndArray();
+    WriteDataChecks(json, r.Findings);
     json.Key("dataLoss").Strings(dataLoss);
     json.Key("copies").Strings(r.Copies);
     json.Key("notSupported").Strings(r.NotSupported);

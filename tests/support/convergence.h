@@ -5,8 +5,8 @@
 //     CONNECT, comments);
 //   - the system tables describe the same schema as a database created
 //     straight from the newer script, character sets and collations included
-//     (left out only where the two databases' default character sets differ:
-//     the upgrade keeps the database's default);
+//     (left out only where the two databases' default character sets differ
+//     and the script names none: the upgrade then keeps the database's);
 //   - every row of the columns both schemas keep is unchanged, or equals
 //     CAST(old AS new type) where the type changed (rows compared as sorted
 //     tuples of those columns, so no key is needed).
@@ -178,6 +178,12 @@ inline std::string DefaultCharSet(const fb_test::TFbEnv& env, const std::string&
     return cs;
 }
 
+// Whether a script names its database's default character set.
+inline bool NamesDefaultCharSet(const std::string& script) {
+    static const std::regex named(R"(CREATE\s+DATABASE\s[^;]*DEFAULT\s+CHARACTER\s+SET)", std::regex::icase);
+    return std::regex_search(script, named);
+}
+
 inline TSnapshot Take(const fb_test::TFbEnv& env, const std::string& db, bool charSets = true) {
     fb_test::TFbConn c(env, db);
     c.Conn.Database.NoDBTriggers = true;
@@ -255,7 +261,8 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     EXPECT_TRUE(fresh.Created) << fresh.Output;
     if (!fresh.Created) return u;
 
-    const bool charSets = DefaultCharSet(env, oldDb.TcpName) == DefaultCharSet(env, fresh.TcpName);
+    const bool charSets =
+        NamesDefaultCharSet(newer) || DefaultCharSet(env, oldDb.TcpName) == DefaultCharSet(env, fresh.TcpName);
     const TSnapshot before = Take(env, oldDb.TcpName, charSets);
     const TSnapshot wanted = Take(env, fresh.TcpName, charSets);
     const TRowCheck plan = PlanRows(env, oldDb.TcpName, before.Cols, converge ? wanted.Cols : before.Cols);
@@ -289,6 +296,8 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
         const auto left = NonHeaderStatements(diff.Out);
         EXPECT_TRUE(left.empty()) << "still differs:\n" << diff.Out;
         EXPECT_EQ(after.Schema, wanted.Schema);
+        if (NamesDefaultCharSet(newer))
+            EXPECT_EQ(DefaultCharSet(env, oldDb.TcpName), DefaultCharSet(env, fresh.TcpName));
     } else {
         EXPECT_EQ(u.Run.Exit, 1) << u.Run.Out << u.Run.Err << u.Log;
         EXPECT_EQ(after.Schema, before.Schema);
@@ -298,8 +307,8 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
 }
 
 // As CheckUpgrade, but the database is upgraded by isql running the script
-// the upgrade writes, as it stands, with isql's own -user and -password: it must
-// converge as the program's own run does.
+// the upgrade writes (the same as diff -o writes), as it stands, with isql's
+// own -user and -password: it must converge as the program's own run does.
 inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWithRows, const std::string& newer) {
     fb_test::TFbEnv env;
     std::string missing;
@@ -319,6 +328,12 @@ inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWi
     const TCli dry = RunCli(
         env, "upgrade --dry-run --script '" + script + "' --database '" + oldDb.TcpName + "' --log '" + log + "'");
     ASSERT_EQ(dry.Exit, 0) << dry.Err;
+    // diff -o writes the same script.
+    const std::string written = TempFile(name + "_diff", ".sql");
+    const TCli diff =
+        RunCli(env, "diff --script '" + script + "' --database '" + oldDb.TcpName + "' -o '" + written + "'");
+    EXPECT_EQ(diff.Exit, 0) << diff.Err;
+    EXPECT_EQ(Slurp(written), Slurp(upgrade));
     int status = 0;
     const std::string out = fb_script_db::Shell(
         "isql-fb -q -user '" + env.User + "' -password '" + env.Password + "' -i '" + upgrade + "' </dev/null 2>&1",
@@ -328,6 +343,7 @@ inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWi
     EXPECT_EQ(again.Exit, 0) << again.Err;
     EXPECT_TRUE(NonHeaderStatements(again.Out).empty()) << "still differs:\n" << again.Out;
     EXPECT_EQ(Take(env, oldDb.TcpName).Schema, wanted.Schema);
+    if (NamesDefaultCharSet(newer)) EXPECT_EQ(DefaultCharSet(env, oldDb.TcpName), DefaultCharSet(env, fresh.TcpName));
     ExpectRows(env, oldDb.TcpName, plan);
 }
 

@@ -318,6 +318,25 @@ private:
             ForEach("select iif(rdb$sql_security, 'DEFINER', 'INVOKER') S from rdb$database", [&](const TRow& r) {
                 lines_.push_back("database: default sql security = " + (r.Null("S") ? "INVOKER" : r.Name("S")));
             });
+        // Firebird 4's publication and the tables in it (global temporary
+        // tables left out: which of them are in it follows the order they
+        // were created in, and no statement names them).
+        bool publications = false;
+        ForEach("select count(*) C from rdb$relations where rdb$relation_name = 'RDB$PUBLICATIONS'",
+                [&](const TRow& r) { publications = r.Int("C") > 0; });
+        if (!publications) return;
+        ForEach(
+            "select rdb$active_flag A, rdb$auto_enable E from rdb$publications "
+            "where rdb$publication_name = 'RDB$DEFAULT'",
+            [&](const TRow& r) {
+                lines_.push_back("database: publication active = " + r.Num("A"));
+                lines_.push_back("database: publication auto enable = " + r.Num("E"));
+            });
+        ForEach(
+            "select p.rdb$table_name N from rdb$publication_tables p "
+            "join rdb$relations r on r.rdb$relation_name = p.rdb$table_name "
+            "where p.rdb$publication_name = 'RDB$DEFAULT' and coalesce(r.rdb$relation_type, 0) not in (4, 5)",
+            [&](const TRow& r) { Add("relation", r.Name("N"), "publication", "RDB$DEFAULT"); });
     }
 
     // Firebird 4: RDB$SQL_SECURITY of a relation, routine, trigger or package.
@@ -358,7 +377,8 @@ private:
         ForEach(
             "select rf.rdb$relation_name REL, rf.rdb$field_name N, rf.rdb$field_position POS, "
             "rf.rdb$field_source SRC, rf.rdb$null_flag NF, rf.rdb$default_source DEF, rf.rdb$description D, "
-            "rf.rdb$identity_type IDT, g.rdb$initial_value IDSTART, f.rdb$field_type FT, f.rdb$field_sub_type FST, "
+            "rf.rdb$identity_type IDT, g.rdb$initial_value IDSTART, g.rdb$generator_increment IDINC, "
+            "f.rdb$field_type FT, f.rdb$field_sub_type FST, "
             "f.rdb$field_length FLEN, f.rdb$character_length CLEN, f.rdb$field_precision FPREC, "
             "f.rdb$field_scale FSCALE, f.rdb$character_set_id CS, "
             "coalesce(rf.rdb$collation_id, f.rdb$collation_id) COLL, f.rdb$computed_source COMP "
@@ -377,6 +397,7 @@ private:
                 if (!r.Null("IDT")) {
                     Add("column", obj, "identity type", r.Num("IDT"));
                     Add("column", obj, "identity start", r.Num("IDSTART"));
+                    Add("column", obj, "identity increment", r.Num("IDINC"));
                 }
                 AddText("column", obj, "description", r, "D");
             });

@@ -26,8 +26,16 @@ public:
         out_.clear();
         Kind("domain", a_.Objs->Domains, b_.Objs->Domains,
              [this](auto* x, auto* y) { Field("domain " + x->Name, "definition", *x->Definition, *y->Definition); });
-        Kind("table", a_.Objs->Tables, b_.Objs->Tables,
-             [this](auto* x, auto* y) { Columns("table", x->Name, x->Fields, y->Fields); });
+        Kind("table", a_.Objs->Tables, b_.Objs->Tables, [this](auto* x, auto* y) {
+            Columns("table", x->Name, x->Fields, y->Fields);
+            Same("table " + x->Name, "publication", x->Published ? "in" : "out", y->Published ? "in" : "out");
+        });
+        {
+            const auto &x = a_.Objs->IBServerOptions.DatabaseOptions, &y = b_.Objs->IBServerOptions.DatabaseOptions;
+            auto flag = [](int32_t v) { return std::string(v > 0 ? "yes" : "no"); };
+            Same("database", "publication active", flag(x.PublicationActive), flag(y.PublicationActive));
+            Same("database", "publication auto enable", flag(x.PublicationAutoEnable), flag(y.PublicationAutoEnable));
+        }
         Kind("view", a_.Objs->Views, b_.Objs->Views,
              [this](auto* x, auto* y) { Columns("view", x->Name, x->Columns, y->Columns); });
         Kind("procedure", a_.Objs->Procedures, b_.Objs->Procedures, [this](auto* x, auto* y) {
@@ -105,7 +113,10 @@ private:
         Same(o, "computed", x.Source, y.Source);
         Same(o, "check", x.Check(), y.Check());
         auto identity = [](const dbc::TFldData& f) {
-            return f.Identity() ? "identity, start " + std::to_string(f.IdentityStart()) : std::string();
+            return f.Identity()
+                       ? std::string(f.IdentityAlways() ? "identity always" : "identity by default") + ", start " +
+                             std::to_string(f.IdentityStart()) + ", increment " + std::to_string(f.IdentityIncrement())
+                       : std::string();
         };
         Same(o, "identity", identity(x), identity(y));
         Same(o, "character set", x.CharSet, y.CharSet);

@@ -83,7 +83,10 @@ inline auto All() {
                              TFixture{"fb3_packages", VANTIRO_TEST_DATA "/agreement_fb3_packages.sql"},
                              TFixture{"fb3_db_triggers", VANTIRO_TEST_DATA "/agreement_fb3_db_triggers.sql"},
                              TFixture{"fb3_forms", VANTIRO_TEST_DATA "/agreement_fb3_forms.sql"},
+                             TFixture{"fb3_sequences", VANTIRO_TEST_DATA "/agreement_fb3_sequences.sql"},
                              TFixture{"fb4_types", VANTIRO_TEST_DATA "/agreement_fb4_types.sql", 4},
+                             TFixture{"fb4_identity", VANTIRO_TEST_DATA "/agreement_fb4_identity.sql", 4},
+                             TFixture{"fb4_publication_all", VANTIRO_TEST_DATA "/agreement_fb4_publication_all.sql", 4},
                              TFixture{"fb4_security", VANTIRO_TEST_DATA "/agreement_fb4_security.sql", 4});
 }
 

@@ -7,5 +7,7 @@ namespace dbc {
 class TDBComparer;
 
 void CompareDatabaseSettings(TDBComparer& c);
+// Firebird 4: the publication and the tables in it.
+void ComparePublications(TDBComparer& c);
 
 }  // namespace dbc

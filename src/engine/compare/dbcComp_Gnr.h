@@ -1,6 +1,6 @@
-// Generators: creation, descriptions and drops. A generator is only created
-// or dropped; the current value of one that exists on both sides is never
-// compared nor set.
+// Generators: creation, descriptions, increment and initial value (Firebird 3
+// and later), drops. The current value of one that exists on both sides is
+// never compared nor set.
 #pragma once
 
 namespace dbc {
@@ -8,6 +8,7 @@ namespace dbc {
 class TDBComparer;
 
 void CreateGenerators(TDBComparer& c);
+void AlterGenerators(TDBComparer& c);
 void AlterGeneratorDescriptions(TDBComparer& c);
 void DropGenerators(TDBComparer& c);
 

@@ -590,7 +590,12 @@ void TDBComparer::RunPhases() {
         /* 23 */ {[&] { return has(coView); }, [&] { AlterViews(c); }},
         /* 24 */ {[&] { return has(coIndex); }, [&] { CreateIndices(c); }},
         /* 25 */ {[&] { return has(coIndex); }, [&] { AlterIndices(c); }},
-        /* 26 */ {[&] { return has(coGenerator); }, [&] { CreateGenerators(c); }},
+        /* 26 */
+        {[&] { return has(coGenerator); },
+         [&] {
+             CreateGenerators(c);
+             AlterGenerators(c);
+         }},
         /* 27 */ {[&] { return has(coException); }, [&] { CreateExceptions(c); }},
         /* 28 */ {[&] { return has(coException); }, [&] { AlterExceptions(c); }},
         /* 29 */ {anyCtr, [&] { CreateConstraints(c); }},
@@ -609,7 +614,7 @@ void TDBComparer::RunPhases() {
         /* 35 */ {[&] { return has(coPackage); }, [&] { CreatePackageBodies(c); }},
         /* 36 */ {[&] { return DatabaseType == dbMSSQL || DatabaseType == dbOracle; }, [] {}},
         /* 37 */ {[&] { return has(coTable); }, [&] { UpdateFieldPositions(c); }},
-        /* 38 */ {[&] { return has(coTable); }, [] {}},
+        /* 38 */ {[&] { return has(coTable); }, [&] { ComparePublications(c); }},
         /* 39 */ {[&] { return has(coRole); }, [&] { CreateRoles(c); }},
         // before the grants: a grant to a trigger needs the trigger
         /* -- */ {[&] { return has(coTrigger); }, [&] { CreateDatabaseTriggers(c); }},
@@ -654,17 +659,17 @@ void TDBComparer::CompareCharset() {
     if (DatabaseType != dbInterBase || !CompareOptions().DbCharsetCompare) return;
     TObjs* m = MasterObjs();
     TObjs* t = TargetObjs();
-    const std::string& want = m->IBServerOptions.DBCharSet();
-    if (want == t->IBServerOptions.DBCharSet()) return;
+    const std::string& want = !NewDBCharSet.empty() ? NewDBCharSet : m->IBServerOptions.DBCharSet();
+    const std::string& have = t->IBServerOptions.DBCharSet();
+    // A script that names no default keeps the database's.
+    if (want.empty() || want == have || (want == "NONE" && have.empty())) return;
     TCustomSQLExec* exec = SQLExec();
-    const std::string name = want.empty() ? "NONE" : want;
+    const std::string& name = want;
     if (Fb3())
         exec->AddStatement("ALTER DATABASE SET DEFAULT CHARACTER SET " + name, TStatementType::Statement);
-    else if (!want.empty())
+    else
         exec->AddStatement("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = " + QuoteString(want, dbInterBase),
                            TStatementType::Statement);
-    else
-        exec->AddStatement("UPDATE RDB$DATABASE SET RDB$CHARACTER_SET_NAME = Null", TStatementType::Statement);
     exec->AddStatement("SET NAMES " + name, TStatementType::CharSet);
     exec->AddConnect();
 }

@@ -107,6 +107,9 @@ public:
     const std::vector<TTrgData*>& TargetTriggersOf(const std::string& table) const;
     // Messages of a phase's data checks ("which rows to check").
     std::vector<std::string> DataWarnings;
+    // The default character set the database gets, when the master's
+    // structure no longer holds it (NormalizeCharSets); else empty.
+    std::string NewDBCharSet;
     // Tables dropped and created again in this comparison: their columns
     // are not compared one by one.
     std::unordered_set<const TTblData*> RecreatedTables;

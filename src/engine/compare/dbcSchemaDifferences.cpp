@@ -1,5 +1,6 @@
 #include "dbcSchemaDifferences.h"
 
+#include <regex>
 #include <set>
 
 #include "dbcClasses.h"
@@ -38,8 +39,21 @@ public:
     std::vector<std::string> Run() {
         Kind("domain", a_.Domains, b_.Domains,
              [this](TDmnData* x, TDmnData* y) { Field("domain " + x->Name, *x->Definition, *y->Definition); });
-        Kind("table", a_.Tables, b_.Tables,
-             [this](TTblData* x, TTblData* y) { Columns("table " + x->Name, x->Fields, y->Fields); });
+        // Firebird 4's publication (global temporary tables are never named in it).
+        const bool publication = b_.IBServerOptions.SQLServerVersion >= st_FireBird_4x &&
+                                 b_.IBServerOptions.DatabaseOptions.PublicationActive >= 0;
+        if (publication) {
+            const TIBDatabaseOptions &x = a_.IBServerOptions.DatabaseOptions, &y = b_.IBServerOptions.DatabaseOptions;
+            auto flag = [](int32_t v) { return std::string(v > 0 ? "yes" : "no"); };
+            Same("database", "publication active", flag(x.PublicationActive), flag(y.PublicationActive));
+            Same("database", "new tables in the publication", flag(x.PublicationAutoEnable),
+                 flag(y.PublicationAutoEnable));
+        }
+        Kind("table", a_.Tables, b_.Tables, [this, publication](TTblData* x, TTblData* y) {
+            Columns("table " + x->Name, x->Fields, y->Fields);
+            if (publication && !x->GlobalTemporary)
+                Same("table " + x->Name, "publication", x->Published ? "in" : "out", y->Published ? "in" : "out");
+        });
         Kind("view", a_.Views, b_.Views,
              [this](TViwData* x, TViwData* y) { Columns("view " + x->Name, x->Columns, y->Columns); });
         Kind("procedure", a_.Procedures, b_.Procedures, [this](TPrcData* x, TPrcData* y) {
@@ -52,7 +66,16 @@ public:
         });
         Kind("index", a_.Indices, b_.Indices, [](TIdxData*, TIdxData*) {});
         Kind("constraint", a_.Constraints, b_.Constraints, [](TCtrData*, TCtrData*) {});
-        Kind("generator", a_.Generators, b_.Generators, [](TGnrData*, TGnrData*) {});
+        // Firebird 4 changes the initial value of no existing sequence.
+        const bool fb4 = b_.IBServerOptions.SQLServerVersion >= st_FireBird_4x;
+        Kind(
+            "generator", a_.Generators, b_.Generators,
+            [this, fb4](TGnrData* x, TGnrData* y) {
+                const std::string o = "generator " + x->Name;
+                Same(o, "increment", std::to_string(x->Increment), std::to_string(y->Increment));
+                if (!fb4) Same(o, "initial value", std::to_string(x->InitialValue), std::to_string(y->InitialValue));
+            },
+            false);
         Kind("exception", a_.Exceptions, b_.Exceptions, [](TExcData*, TExcData*) {});
         Kind("function", a_.Functions, b_.Functions, [this](TUdfData* x, TUdfData* y) {
             if (!x->IsLegacy()) Columns("function " + x->Name, x->Params, y->Params);
@@ -85,13 +108,21 @@ private:
         return r;
     }
 
+    // A definition without its identity columns' START WITH, which no upgrade changes.
+    static std::string NoIdentityStart(const std::string& text) {
+        if (text.find("AS IDENTITY (START WITH ") == std::string::npos) return text;
+        static const std::regex alone(R"(AS IDENTITY \(START WITH -?[0-9]+\))"),
+            first(R"(AS IDENTITY \(START WITH -?[0-9]+ )");
+        return std::regex_replace(std::regex_replace(text, alone, "AS IDENTITY"), first, "AS IDENTITY (");
+    }
+
     void Same(const std::string& object, const std::string& what, const std::string& x, const std::string& y) {
         if (x == y) return;
         out_.push_back(object + ": " + what + " differs (script: " + OneLine(x) + ", database: " + OneLine(y) + ")");
     }
 
     template <class T, class F>
-    void Kind(const char* kind, const TObjList<T>& la, const TObjList<T>& lb, F more) {
+    void Kind(const char* kind, const TObjList<T>& la, const TObjList<T>& lb, F more, bool definition = true) {
         std::set<std::string> keys;
         for (auto it = la.begin(); it != la.end(); ++it) keys.insert(it.Key());
         for (auto it = lb.begin(); it != lb.end(); ++it) keys.insert(it.Key());
@@ -107,7 +138,8 @@ private:
             const size_t before = out_.size();
             more(x, y);
             Same(object, "description", x->Description, y->Description);
-            if (out_.size() == before) Same(object, "definition", x->GetCreateSQL(), y->GetCreateSQL());
+            if (definition && out_.size() == before)
+                Same(object, "definition", NoIdentityStart(x->GetCreateSQL()), NoIdentityStart(y->GetCreateSQL()));
         }
     }
 
@@ -122,7 +154,12 @@ private:
         Same(o, "default", x.GetDefault(), y.GetDefault());
         Same(o, "computed expression", x.Source, y.Source);
         Same(o, "check", x.Check(), y.Check());
-        auto identity = [](const TFldData& f) { return f.Identity() ? std::string("identity") : std::string(); };
+        // No upgrade changes an identity's START WITH: only its kind and increment count.
+        auto identity = [](const TFldData& f) {
+            return f.Identity() ? std::string(f.IdentityAlways() ? "identity always" : "identity by default") +
+                                      " increment " + std::to_string(f.IdentityIncrement())
+                                : std::string();
+        };
         Same(o, "identity", identity(x), identity(y));
         if (Textual(x) && Textual(y) && x.Source.empty()) {
             const std::string cx = EffectiveCharSet(x, dbCharSet_), cy = EffectiveCharSet(y, dbCharSet_);
@@ -130,7 +167,7 @@ private:
             Same(o, "collation", EffectiveCollation(x, cx), EffectiveCollation(y, cy));
         }
         Same(o, "description", x.Description, y.Description);
-        if (out_.size() == before) Same(o, "definition", x.GetDefinition(), y.GetDefinition());
+        if (out_.size() == before) Same(o, "definition", x.GetDefinition(false), y.GetDefinition(false));
     }
 
     template <class L>
@@ -152,13 +189,23 @@ bool CharsetOrCollationDiffers(const TFldData& a, const TFldData& b, const std::
     return ca != cb || EffectiveCollation(a, ca) != EffectiveCollation(b, cb);
 }
 
-void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
-    auto normalize = [&dbCharSet](TFldData& f) {
+std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet, const std::string& scriptDefault) {
+    const std::string& scriptCharSet = scriptDefault;
+    const bool ownDefault =
+        !scriptCharSet.empty() && scriptCharSet != dbCharSet && !(scriptCharSet == "NONE" && dbCharSet.empty());
+    auto normalize = [&](TFldData& f) {
         if (!f.CharSet.empty() && f.Collation() == f.CharSet) {
             f.SetCollation("");
             f.SetCollationId(0);
         }
-        if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
+        if (ownDefault) {
+            // The script's default is no longer the database's once the
+            // upgrade changed it: every character set is stated.
+            const bool textual = f.TypeCode == dtVarChar || f.TypeCode == dtChar || f.TypeCode == dtCString ||
+                                 (f.TypeCode == dtBlob && f.SubType() == 1);
+            if (textual && f.CharSet.empty() && f.Source.empty() && f.DomainName.empty() && f.TypeOfColumn().empty())
+                f.CharSet = scriptCharSet;
+        } else if (f.CharSet == dbCharSet || (f.CharSet == "NONE" && dbCharSet.empty())) {
             f.CharSet.clear();
             f.SetCharSetId(0);
         }
@@ -173,6 +220,9 @@ void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet) {
         for (TFldData* f : u->Params) normalize(*f);
         normalize(*u->Returns);
     }
+    if (!ownDefault) return "";
+    script.IBServerOptions.SetDBCharSet("");
+    return scriptCharSet;
 }
 
 std::vector<std::string> SchemaDifferences(TCustomObjs& script, TCustomObjs& database) {

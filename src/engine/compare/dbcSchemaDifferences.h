@@ -27,7 +27,11 @@ bool CharsetOrCollationDiffers(const TFldData& a, const TFldData& b, const std::
 // database would: a character set that is the database's default (dbCharSet)
 // and a collation named as its character set become empty. So a column that
 // names the default compares equal to one that does not, in every text.
-void NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet);
+// A script that states a default of its own (scriptDefault, empty for none)
+// other than the database's, which the upgrade makes the database's, states
+// every character set instead, that default where it named none, and keeps
+// no default in its options: the answer is then that default, else empty.
+std::string NormalizeCharSets(TCustomObjs& script, const std::string& dbCharSet, const std::string& scriptDefault = "");
 
 // Each difference between the script's structure and the database's as
 // "<kind> <name>: <what> differs (script: ..., database: ...)" or

@@ -391,6 +391,7 @@ void TIBDBExtract::ProbeCapabilities() {
     HasRoles = HasFieldPrecision = HasArgumentPrecision = HasGeneratorDescription = false;
     HasRoleDescription = HasRoleSystemFlag = HasRelationType = HasUpdateRule = HasDeleteRule = false;
     HasLegacyFlag = HasPackages = HasParamDefault = HasIdentity = false;
+    HasPublications = false;
     struct Member {
         int typ;
         const char* relation;
@@ -410,6 +411,7 @@ void TIBDBExtract::ProbeCapabilities() {
         {15, "RDB$PROCEDURES", "RDB$PACKAGE_NAME"},
         {16, "RDB$PROCEDURE_PARAMETERS", "RDB$DEFAULT_SOURCE"},
         {17, "RDB$RELATION_FIELDS", "RDB$IDENTITY_TYPE"},
+        {40, "RDB$PUBLICATIONS", "RDB$AUTO_ENABLE"},
     };
     std::string text =
         " select cast(1 as integer) Typ, cast(d.rdb$character_set_name as varchar(64)) Val1, "
@@ -447,6 +449,7 @@ void TIBDBExtract::ProbeCapabilities() {
             case 15: HasPackages = true; break;
             case 16: HasParamDefault = true; break;
             case 17: HasIdentity = true; break;
+            case 40: HasPublications = true; break;
             default: break;
         }
     }
@@ -706,6 +709,7 @@ void TIBDBExtract::ReadTables() {
         std::unique_ptr<TDbObj> p = std::move(tbl);
         if (TTblData* added = o->Tables.Add(name, p)) order.push_back(added);
     }
+    ReadPublishedTables();
 
     // The columns of every table, in table, position and name order.
     TIBRowSet cols;
@@ -731,6 +735,8 @@ void TIBDBExtract::ReadTables() {
                (HasFieldPrecision ? "F.RDB$FIELD_PRECISION,\r\n" : "") +
                (HasIdentity ? "R.RDB$IDENTITY_TYPE, (select G.RDB$INITIAL_VALUE from RDB$GENERATORS G\r\n"
                               "where G.RDB$GENERATOR_NAME = R.RDB$GENERATOR_NAME) IDENTITY_START,\r\n"
+                              "(select G.RDB$GENERATOR_INCREMENT from RDB$GENERATORS G\r\n"
+                              "where G.RDB$GENERATOR_NAME = R.RDB$GENERATOR_NAME) IDENTITY_INCREMENT,\r\n"
                             : "") +
                "F.Rdb$Field_Scale F_Field_Scale,\r\n"
                "F.Rdb$Dimensions,\r\n"
@@ -820,11 +826,9 @@ void TIBDBExtract::ReadTables() {
                 }
                 if (HasIdentity && !r.Null("RDB$IDENTITY_TYPE")) {
                     f->SetIdentity(true);
-                    // Firebird 4 stores its default start, 1, where none was
-                    // given (Firebird 3 stores 0): both read as none given.
-                    const int64_t start = ToInt(r.Trimmed("IDENTITY_START"));
-                    f->SetIdentityStart(start == 1 && o->IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13 ? 0
-                                                                                                               : start);
+                    f->SetIdentityAlways(ToInt(r.Trimmed("RDB$IDENTITY_TYPE")) == 0);
+                    f->SetIdentityStart(ToInt(r.Trimmed("IDENTITY_START")));
+                    f->SetIdentityIncrement(ToInt(r.Trimmed("IDENTITY_INCREMENT")));
                 }
                 if (!r.Null("RDB$DIMENSIONS")) readDimensions(f.get(), fieldSource);
                 tbl->Fields.Add(std::move(f));
@@ -929,6 +933,10 @@ void TIBDBExtract::ReadGenerators() {
         auto g = std::make_unique<TGnrData>(o);
         g->Name = r.Trimmed("RDB$GENERATOR_NAME");
         if (HasGeneratorDescription) g->Description = r.Raw("RDB$DESCRIPTION");
+        if (HasIdentity) {  // Firebird 3 brought both columns with identity columns
+            g->InitialValue = ToInt(r.Trimmed("RDB$INITIAL_VALUE"));
+            g->Increment = ToInt(r.Trimmed("RDB$GENERATOR_INCREMENT"));
+        }
         const std::string name = g->Name;
         std::unique_ptr<TDbObj> p = std::move(g);
         o->Generators.Add(name, p);
@@ -1672,12 +1680,33 @@ void TIBDBExtract::ReadGrants() {
 void TIBDBExtract::ReadDatabaseSettings() {
     TIBRowSet rows;
     runMain("select rdb$linger" + sqlSecurityColumn("") + " from rdb$database", rows);
-    if (rows.Count() != 1) return;
     TIBDatabaseOptions& d = objs()->IBServerOptions.DatabaseOptions;
-    d.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
-    // INVOKER is what the server takes when none is set
-    const TSqlSecurity s = SqlSecurityOf(TRow(rows, 0), hasSqlSecurity());
-    d.DefaultSqlSecurity = s == TSqlSecurity::Definer ? s : TSqlSecurity::None;
+    if (rows.Count() == 1) {
+        d.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
+        // INVOKER is what the server takes when none is set
+        const TSqlSecurity s = SqlSecurityOf(TRow(rows, 0), hasSqlSecurity());
+        d.DefaultSqlSecurity = s == TSqlSecurity::Definer ? s : TSqlSecurity::None;
+    }
+    if (!HasPublications) return;
+    TIBRowSet pub;
+    runMain(
+        "select rdb$active_flag, rdb$auto_enable from rdb$publications "
+        "where rdb$publication_name = 'RDB$DEFAULT'",
+        pub);
+    d.PublicationActive = d.PublicationAutoEnable = 0;
+    if (pub.Count() == 1) {
+        d.PublicationActive = TRow(pub, 0).Int("RDB$ACTIVE_FLAG") != 0 ? 1 : 0;
+        d.PublicationAutoEnable = TRow(pub, 0).Int("RDB$AUTO_ENABLE") != 0 ? 1 : 0;
+    }
+}
+
+void TIBDBExtract::ReadPublishedTables() {
+    if (!HasPublications) return;
+    TIBRowSet rows;
+    runMain("select rdb$table_name from rdb$publication_tables where rdb$publication_name = 'RDB$DEFAULT'", rows);
+    for (size_t i = 0; i < rows.Count(); ++i)
+        if (TTblData* t = objs()->FindTable(TRow(rows, i).Trimmed("RDB$TABLE_NAME")))
+            if (!t->GlobalTemporary) t->Published = true;  // the server names none in INCLUDE or EXCLUDE
 }
 
 void TIBDBExtract::ReadCollations() {

@@ -66,6 +66,8 @@ public:
     bool HasParamDefault = false;
     // Firebird 3: identity columns (RDB$RELATION_FIELDS.RDB$IDENTITY_TYPE).
     bool HasIdentity = false;
+    // Firebird 4: replication publications (RDB$PUBLICATIONS, RDB$PUBLICATION_TABLES).
+    bool HasPublications = false;
 
     // The value of a stored default source ("DEFAULT 0", "= 0" -> "0").
     static std::string CleanDefault(const std::string& source);
@@ -90,6 +92,7 @@ protected:
     void ReadPackages();
     void ReadCollations();
     void ReadDatabaseSettings();
+    void ReadPublishedTables();
     void ReadUniques();
     void ReadPrimaryKeys();
     void ReadForeignKeys();

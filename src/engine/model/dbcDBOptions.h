@@ -98,6 +98,12 @@ public:
     // Firebird 4: ALTER DATABASE SET DEFAULT SQL SECURITY; None (not stated,
     // or not set) is INVOKER to the server.
     TSqlSecurity DefaultSqlSecurity = TSqlSecurity::None;
+    // Firebird 4 replication, the publication RDB$DEFAULT: ALTER DATABASE
+    // {ENABLE | DISABLE} PUBLICATION (RDB$ACTIVE_FLAG) and INCLUDE ALL /
+    // EXCLUDE ALL (RDB$AUTO_ENABLE: new tables join it). -1: not read; a
+    // script that states nothing asks for 0.
+    int32_t PublicationActive = -1;
+    int32_t PublicationAutoEnable = -1;
 
     void Assign(const TPersistent& source) override;
     std::string ClassName() const override { return "TIBDatabaseOptions"; }

@@ -788,7 +788,23 @@ void TGnrData::SetNoCache(bool value) {
     if (value) o.CacheSize.clear();
 }
 
-std::string TGnrData::GetCreateSQL() const { return "CREATE GENERATOR " + QuoteName(Name); }
+int64_t TGnrData::DefaultInitialValue(int version) { return version >= st_FireBird_4x ? 1 : 0; }
+
+std::string TGnrData::OptionsText() const {
+    const TIBServerOptions* o = GetIBServerOptions();
+    const int version = o ? o->SQLServerVersion : st_FireBird_15;
+    if (version < st_FireBird_3x) return {};
+    std::string s;
+    if (InitialValue != DefaultInitialValue(version)) s += " START WITH " + std::to_string(InitialValue);
+    if (Increment != 1) s += " INCREMENT BY " + std::to_string(Increment);
+    return s;
+}
+
+std::string TGnrData::GetCreateSQL() const {
+    const std::string options = OptionsText();
+    if (options.empty()) return "CREATE GENERATOR " + QuoteName(Name);
+    return "CREATE SEQUENCE " + QuoteName(Name) + options;
+}
 
 std::string TGnrData::GetDropSQL() const {
     const TIBServerOptions* o = GetIBServerOptions();

@@ -195,6 +195,17 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         w.Description(t);
         for (TFldData* f : t->Fields) w.Description(f);
     }
+    // Firebird 4's publication, once the tables are there.
+    if (ib && o.IBServerOptions.SQLServerVersion >= st_FireBird_4x) {
+        const TIBDatabaseOptions& d = o.IBServerOptions.DatabaseOptions;
+        if (d.PublicationActive > 0) w.Statement("ALTER DATABASE ENABLE PUBLICATION");
+        const bool all = d.PublicationAutoEnable > 0;
+        if (all) w.Statement("ALTER DATABASE INCLUDE ALL TO PUBLICATION");
+        for (TTblData* t : o.Tables)
+            if (!t->GlobalTemporary && t->Published != all)
+                w.Statement(all ? "ALTER DATABASE EXCLUDE TABLE " + t->QuoteName(t->Name) + " FROM PUBLICATION"
+                                : "ALTER DATABASE INCLUDE TABLE " + t->QuoteName(t->Name) + " TO PUBLICATION");
+    }
     w.EndGroup();
     for (TIdxData* i : o.Indices) {
         w.Statement(i->GetCreateSQL());

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "dbcClasses.h"
 #include "dbcCompObj.h"
@@ -93,6 +95,7 @@ void TIbParser::Error(const std::string& text) {
 void TIbParser::ParseText(std::string text, int32_t lineCount, TObjs* objs) {
     if (!ServerOptions.SetSQLDialect(DefaultSQLDialect)) ServerOptions.SetSQLDialect(1);
     dialectStated_ = false;
+    defaultCharSetStated_ = false;
     if (!objs || objs->Constraints.Empty()) primaryKeys_.Clear();
     TCustomSQLParser::ParseText(std::move(text), lineCount, objs);
     if (objs) objs->IBServerOptions.Assign(ServerOptions);
@@ -374,7 +377,7 @@ void TIbParser::ParseStatement() {
                         ParseGlobalTemporary();
                         return;
                     }
-                    if (!ParseReplaceable()) Error("Unknown RECREATE statement.");
+                    if (!ParseReplaceable(true)) Error("Unknown RECREATE statement.");
                     return;
             }
         }
@@ -390,11 +393,11 @@ void TIbParser::ParseStatement() {
                 case kwVIEW: ParseView(true); return;
                 case kwEXCEPTION: ParseException(true); return;
                 case kwDATABASE: ParseAlterDatabase(); return;
+                case kwGENERATOR: ParseAlterSequence(); return;
                 case kwROLE: ParseAlterRole(); return;
-                case kwGENERATOR:
                 case kwEXTERNAL:
                 case kwCHARACTER: {
-                    TStatementObjectKind kind = Token == kwGENERATOR ? okGenerator : okNone;
+                    TStatementObjectKind kind = okNone;
                     SkipToTerminator();
                     Record(TStatementType::Statement, "", kind, saAlter);
                     EndStatement();
@@ -518,12 +521,56 @@ void TIbParser::ParseAlterDatabase() {
                 if (!word("SET")) Error("Must be: SET");
                 NextToken();
                 const std::string cs = UpperCase(ExpectName());
-                if (stmtErrors_ == 0) ServerOptions.SetDBCharSet(cs);
+                if (stmtErrors_ == 0) {
+                    ServerOptions.SetDBCharSet(cs);
+                    defaultCharSetStated_ = true;
+                }
             }
         }
     } else if (word("DROP")) {
         NextToken();
         if (word("LINGER")) ServerOptions.DatabaseOptions.Linger = 0;
+    } else if (word("ENABLE") || word("DISABLE")) {
+        // {ENABLE | DISABLE} PUBLICATION
+        const bool enable = word("ENABLE");
+        NextToken();
+        ExpectWord("PUBLICATION");
+        if (stmtErrors_ == 0) ServerOptions.DatabaseOptions.PublicationActive = enable ? 1 : 0;
+    } else if (word("INCLUDE") || word("EXCLUDE")) {
+        // {INCLUDE | EXCLUDE} {TABLE t [, t ...] | ALL} {TO | FROM} PUBLICATION
+        const bool include = word("INCLUDE");
+        NextToken();
+        std::vector<std::string> tables;
+        const bool all = word("ALL");
+        if (all) {
+            NextToken();
+        } else {
+            Expect(kwTABLE);
+            NextToken();
+            while (stmtErrors_ == 0) {
+                const std::string t = ExpectName();
+                if (t.empty()) break;
+                tables.push_back(t);
+                NextToken();
+                if (Token != tkComma) break;
+                NextToken();
+            }
+        }
+        if (!word(include ? "TO" : "FROM")) Error(include ? "Must be: TO PUBLICATION" : "Must be: FROM PUBLICATION");
+        NextToken();
+        ExpectWord("PUBLICATION");
+        if (stmtErrors_ > 0) return;
+        if (all) {
+            ServerOptions.DatabaseOptions.PublicationAutoEnable = include ? 1 : 0;
+            if (Objs)
+                Objs->Tables.ForEachFiled([include](TDbObj* o) {
+                    auto* t = static_cast<TTblData*>(o);
+                    if (!t->GlobalTemporary) t->Published = include;
+                });
+        } else if (Objs) {
+            for (const auto& t : tables)
+                if (TTblData* tbl = Objs->FindTable(t)) tbl->Published = include;
+        }
     }
     if (stmtErrors_ > 0) return;
     SkipToTerminator();
@@ -564,6 +611,7 @@ void TIbParser::ParseDatabase(bool create) {
             NextAndExpect(kwSET);
             NextToken();
             ServerOptions.SetDBCharSet(UpperCase(ExpectName()));
+            defaultCharSetStated_ = true;
             NextToken();
             if (Token == kwCOLLATE) {
                 NextToken();
@@ -733,7 +781,18 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         if (!TokenIs(kwROWS, "ROWS")) Expect(kwROWS);
         NextToken();
     }
+    // {ENABLE | DISABLE} PUBLICATION (Firebird 4); without it a table joins
+    // the publication while the database includes all.
     if (stmtErrors_ == 0) tbl->SqlSecurity = ParseSqlSecurity();
+    tbl->Published = ServerOptions.DatabaseOptions.PublicationAutoEnable > 0 && !globalTemporary;
+    while (stmtErrors_ == 0 && Token == tkIdent && (IsWord("ENABLE") || IsWord("DISABLE"))) {
+        tbl->Published = IsWord("ENABLE");
+        NextToken();
+        ExpectWord("PUBLICATION");
+        NextToken();
+    }
+    // (the table's attributes in either order)
+    if (stmtErrors_ == 0 && tbl->SqlSecurity == TSqlSecurity::None) tbl->SqlSecurity = ParseSqlSecurity();
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);
     EndStatement();
     std::unique_ptr<TDbObj> obj(std::move(tbl));
@@ -1217,47 +1276,63 @@ void TIbParser::ParseColumnOptions(TFldData* fld, TDmnData* dmn) {
                 continue;
             case tkIdent:
                 if (IsWord("GENERATED")) {
-                    // GENERATED BY DEFAULT AS IDENTITY [(START WITH n)], GENERATED ALWAYS AS (expr)
+                    // GENERATED {BY DEFAULT | ALWAYS} AS IDENTITY [(options)], GENERATED ALWAYS AS (expr)
                     NextToken();
+                    bool always = false;
                     if (Token == kwBY) {
                         NextAndExpect(kwDEFAULT);
-                        NextAndExpect(kwAS);
-                        NextToken();
+                    } else {
+                        ExpectWord("ALWAYS");
+                        always = true;
+                    }
+                    NextAndExpect(kwAS);
+                    NextToken();
+                    if (!always || IsWord("IDENTITY")) {
                         ExpectWord("IDENTITY");
                         NextToken();
                         fld->SetIdentity(true);
+                        fld->SetIdentityAlways(always);
                         fld->Nullable = false;  // as the server makes it
+                        fld->SetIdentityStart(TGnrData::DefaultInitialValue(ServerOptions.SQLServerVersion));
                         if (Token == tkLParen) {
-                            // (START WITH [-]n)
                             NextToken();
-                            ExpectWord("START");
-                            NextAndExpect(kwWITH);
-                            NextToken();
-                            int64_t sign = 1;
-                            if (Token == tkMinus || Token == tkPlus) {
-                                sign = Token == tkMinus ? -1 : 1;
-                                NextToken();
-                            }
-                            Expect(tkInteger);
-                            fld->SetIdentityStart(sign * static_cast<int64_t>(IntValue));
-                            NextToken();
+                            ParseIdentityOptions(fld, false);
                             ExpectAndNext(tkRParen);
                         }
                     } else {
-                        ExpectWord("ALWAYS");
-                        NextAndExpect(kwAS);
-                        NextToken();
-                        if (IsWord("IDENTITY")) {
-                            NextToken();
-                            if (Token == tkLParen) ReadBalancedText();
-                        } else {
-                            ReadBody(fld);
-                        }
+                        ReadBody(fld);
                     }
                     continue;
                 }
                 return;
             default: return;
+        }
+    }
+}
+
+// {START WITH n | INCREMENT [BY] n}... of an identity column; in ALTER
+// TABLE (alter) also RESTART [WITH n] and SET INCREMENT [BY] n. A restart
+// leaves the stored initial value as it is.
+void TIbParser::ParseIdentityOptions(TFldData* fld, bool alter) {
+    while (stmtErrors_ == 0) {
+        int64_t v = 0;
+        if (!alter && IsWord("START")) {
+            NextAndExpect(kwWITH);
+            NextToken();
+            if (ReadBigint(v)) fld->SetIdentityStart(v);
+        } else if (alter && IsWord("RESTART")) {
+            NextToken();
+            if (Token == kwWITH) {
+                NextToken();
+                ReadBigint(v);
+            }
+        } else if (IsWord("INCREMENT") || (alter && Token == kwSET && NextWordIs("INCREMENT"))) {
+            if (Token == kwSET) NextToken();
+            NextToken();
+            if (Token == kwBY) NextToken();
+            if (ReadBigint(v)) fld->SetIdentityIncrement(v);
+        } else {
+            return;
         }
     }
 }
@@ -1500,11 +1575,49 @@ void TIbParser::ParseAlterTable() {
                 ReadBody(fld);
                 domainContext_ = save;
                 if (Token != tkTerminator) SkipToTerminator();
+            } else if (fld && fld->Identity() && Token == kwSET && NextWordIs("GENERATED")) {
+                // SET GENERATED {ALWAYS | BY DEFAULT} [RESTART ... | SET INCREMENT ...]
+                NextToken();
+                NextToken();
+                if (Token == kwBY) {
+                    NextAndExpect(kwDEFAULT);
+                    fld->SetIdentityAlways(false);
+                } else {
+                    ExpectWord("ALWAYS");
+                    fld->SetIdentityAlways(true);
+                }
+                NextToken();
+                ParseIdentityOptions(fld, true);
+            } else if (fld && fld->Identity() && (IsWord("RESTART") || (Token == kwSET && NextWordIs("INCREMENT")))) {
+                ParseIdentityOptions(fld, true);
+            } else if (fld && !fld->Identity() && Token == kwDROP && NextWordIs("NOT")) {
+                // DROP NOT NULL (the column's own; one from its domain stays)
+                NextToken();
+                NextAndExpect(kwNULL);
+                NextToken();
+                if (fld->TypeCode != dtDomain) fld->Nullable = true;
+            } else if (fld && fld->Identity() && Token == kwDROP && NextWordIs("IDENTITY")) {
+                // The column keeps its NOT NULL.
+                NextToken();
+                NextToken();
+                fld->SetIdentity(false);
+                fld->SetIdentityAlways(false);
+                fld->SetIdentityStart(0);
+                fld->SetIdentityIncrement(1);
             } else {
                 SkipToTerminator();
             }
+            if (Token != tkTerminator) SkipToTerminator();
             Record(TStatementType::Statement, col, okColumn, saAlter, name);
             break;
+        } else if (tkIdent == Token && (IsWord("ENABLE") || IsWord("DISABLE"))) {
+            // {ENABLE | DISABLE} PUBLICATION (Firebird 4)
+            const bool enable = IsWord("ENABLE");
+            NextToken();
+            ExpectWord("PUBLICATION");
+            NextToken();
+            if (tbl && stmtErrors_ == 0) tbl->Published = enable;
+            if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saAlter);
         } else if (Token == kwDROP) {
             NextToken();
             if (Token == kwCONSTRAINT) {
@@ -1612,13 +1725,64 @@ void TIbParser::ParseAlterDomain() {
     EndStatement();
 }
 
-// ALTER SEQUENCE name ...: recorded, read up to the terminator
+bool TIbParser::ReadBigint(int64_t& value) {
+    bool negative = false;
+    if (Token == tkMinus || Token == tkPlus) {
+        negative = Token == tkMinus;
+        NextToken();
+    }
+    if (Token != tkInteger && Token != tkFloat) {
+        Expect(tkInteger);
+        return false;
+    }
+    const std::string digits(StrValue);  // the number as written
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 19) {
+        Error("Integer expected: " + digits);
+        return false;
+    }
+    const uint64_t magnitude = std::stoull(digits);
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    if (magnitude > limit) {
+        Error("Integer out of range: " + digits);
+        return false;
+    }
+    value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    NextToken();
+    return true;
+}
+
+// ALTER {SEQUENCE | GENERATOR} name [RESTART [WITH n]] [INCREMENT [BY] n]:
+// the increment is kept; Firebird 3 also keeps RESTART WITH n as the initial
+// value (Firebird 4 only restarts there).
 void TIbParser::ParseAlterSequence() {
     NextToken();
-    std::string name = Token == tkIdent ? std::string(TokenText) : "";
-    SkipToTerminator();
+    const std::string name = ExpectName();
+    if (name.empty()) return;
+    NextToken();
+    std::optional<int64_t> restart, increment;
+    while (stmtErrors_ == 0 && (IsWord("RESTART") || IsWord("INCREMENT"))) {
+        const bool isRestart = IsWord("RESTART");
+        NextToken();
+        int64_t v = 0;
+        if (isRestart) {
+            if (Token != kwWITH) continue;
+            NextToken();
+            if (ReadBigint(v)) restart = v;
+        } else {
+            if (Token == kwBY) NextToken();
+            if (ReadBigint(v)) increment = v;
+        }
+    }
+    if (stmtErrors_ > 0) return;
+    if (Token != tkTerminator) SkipToTerminator();  // clauses of other versions
     Record(TStatementType::Statement, name, okGenerator, saAlter);
     EndStatement();
+    const int version = ServerOptions.SQLServerVersion;
+    if (!Objs || version < st_FireBird_3x) return;
+    if (TGnrData* g = Objs->FindGenerator(name)) {
+        if (increment) g->Increment = *increment;
+        if (restart && version < st_FireBird_4x) g->InitialValue = *restart;
+    }
 }
 
 // [CREATE [OR ALTER]] EXCEPTION name 'message'
@@ -1647,48 +1811,71 @@ void TIbParser::ParseException(bool createOrAlter) {
 // The object of CREATE OR ALTER or RECREATE: a procedure, trigger, view,
 // exception or generator; false for any other word.
 // PROCEDURE ... | TRIGGER ... | VIEW ... | EXCEPTION ... | GENERATOR ... | SEQUENCE ... | FUNCTION ... | PACKAGE ...
-bool TIbParser::ParseReplaceable() {
+bool TIbParser::ParseReplaceable(bool recreate) {
+    const TSequenceVerb verb = recreate ? TSequenceVerb::Recreate : TSequenceVerb::CreateOrAlter;
     switch (Token) {
         case kwPROCEDURE: ParseProcedure(true, true); return true;
         case kwFUNCTION: ParseFunction(true, true); return true;
         case kwTRIGGER: ParseTrigger(true, true); return true;
         case kwVIEW: ParseView(true); return true;
         case kwEXCEPTION: ParseException(true); return true;
-        case kwGENERATOR: ParseGenerator(); return true;
+        case kwGENERATOR: ParseGenerator(verb); return true;
         default:
             if (IsWord("PACKAGE")) {
                 ParsePackage(true);
                 return true;
             }
             if (!IsWord("SEQUENCE")) return false;
-            ParseGenerator();
+            ParseGenerator(verb);
             return true;
     }
 }
 
 // CREATE {GENERATOR | SEQUENCE} name [{START | RESTART | INCREMENT} [WITH | BY] [+ | -]n]...
-// (a bare RESTART too)
-void TIbParser::ParseGenerator() {
+// (a bare RESTART too). A sequence read before keeps its values under CREATE,
+// is made anew under RECREATE and, under CREATE OR ALTER, takes the increment
+// (and on Firebird 3 the start) as the server does.
+void TIbParser::ParseGenerator(TSequenceVerb verb) {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
     if (Logging()) DoLog("Generator: " + name);
     NextToken();
+    std::optional<int64_t> start, increment;
     // START WITH n / INCREMENT [BY] n / RESTART [WITH n]
     while (stmtErrors_ == 0 && (IsWord("START") || IsWord("INCREMENT") || IsWord("RESTART"))) {
-        const bool restart = IsWord("RESTART");
+        const bool restart = IsWord("RESTART"), isIncrement = IsWord("INCREMENT");
         NextToken();
         if (restart && Token != kwWITH) continue;
         if (Token == kwWITH || Token == kwBY) NextToken();
-        if (Token == tkMinus || Token == tkPlus) NextToken();
-        if (Token != tkInteger && Token != tkFloat) Expect(tkInteger);
-        NextToken();
+        int64_t v = 0;
+        if (!ReadBigint(v)) break;
+        (isIncrement ? increment : start) = v;
     }
+    if (stmtErrors_ > 0) return;
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okGenerator, saCreate);
     EndStatement();
-    if (Objs && Objs->FindGenerator(name)) return;
+    const int version = ServerOptions.SQLServerVersion;
+    const bool options = version >= st_FireBird_3x;
+    if (Objs)
+        if (TGnrData* old = Objs->FindGenerator(name)) {
+            if (verb == TSequenceVerb::CreateOrAlter && options) {
+                if (increment) old->Increment = *increment;
+                if (start && version < st_FireBird_4x) old->InitialValue = *start;
+            }
+            if (verb != TSequenceVerb::Recreate) return;
+            if (options) {
+                old->InitialValue = start ? *start : TGnrData::DefaultInitialValue(version);
+                old->Increment = increment ? *increment : 1;
+            }
+            return;
+        }
     auto g = std::make_unique<TGnrData>(Objs);
     g->Name = name;
+    if (options) {
+        g->InitialValue = start ? *start : TGnrData::DefaultInitialValue(version);
+        g->Increment = increment ? *increment : 1;
+    }
     std::unique_ptr<TDbObj> obj(std::move(g));
     AddObject(obj);
 }

@@ -32,6 +32,10 @@ public:
     // Whether the last text parsed set its dialect (SET SQL DIALECT) or
     // created its database (CREATE DATABASE, in the dialect then in force).
     bool DialectStated() const { return dialectStated_; }
+    // Whether it named its database's default character set (CREATE
+    // DATABASE ... DEFAULT CHARACTER SET, ALTER DATABASE SET DEFAULT
+    // CHARACTER SET); SET NAMES alone names the client's.
+    bool DefaultCharSetStated() const { return defaultCharSetStated_; }
 
     // New virtual operations.
     virtual void ReadBody(TDbObj* obj);
@@ -62,6 +66,7 @@ public:
     std::unique_ptr<TFldData> ParseColumn(TDbObj* owner);
     void ParseDataType(TFldData* fld, TDmnData* dmn);
     void ParseColumnOptions(TFldData* fld, TDmnData* dmn);
+    void ParseIdentityOptions(TFldData* fld, bool alter);
     void ParseCharLength(TFldData* fld);
     void ParseArrayBounds(TFldData* fld);
     void ParseNameList(TStringList& list);
@@ -74,8 +79,12 @@ public:
     void ParseAlterIndex();
     void ParseDomain();
     void ParseException(bool createOrAlter);
-    void ParseGenerator();
-    bool ParseReplaceable();
+    // How a sequence statement treats a sequence of that name read before.
+    enum class TSequenceVerb { Create, CreateOrAlter, Recreate };
+    void ParseGenerator(TSequenceVerb verb = TSequenceVerb::Create);
+    bool ParseReplaceable(bool recreate = false);
+    // [+ | -] integer, as a 64-bit value; false (with an error) for anything else.
+    bool ReadBigint(int64_t& value);
     void ParseRole();
     // ALTER ROLE name {SET SYSTEM PRIVILEGES TO ... | DROP SYSTEM PRIVILEGES | ...}
     void ParseAlterRole();
@@ -143,6 +152,7 @@ protected:
     bool notDeterministic_ = false;
 
     bool dialectStated_ = false;
+    bool defaultCharSetStated_ = false;
     int errorCount_ = 0;
     int stmtErrors_ = 0;
     bool domainContext_ = false;

@@ -102,14 +102,8 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
     // column on its own after that, so lists are walked in filing order.
     for (TDmnData* d : objs.Domains) AsStored(*d->Definition, objs);
     const bool firebird3 = objs.IBServerOptions.SQLServerVersion >= st_FireBird_3x;
-    // Firebird 4 starts an identity at 1 when no START WITH is given: a
-    // START WITH 1 is the same column there, and reads as none given.
-    const bool firebird4 = objs.IBServerOptions.SQLServerVersion >= st_FireBird_4x;
-    objs.Tables.ForEachFiled([&objs, firebird4](TDbObj* t) {
-        for (TFldData* f : static_cast<TTblData*>(t)->Fields) {
-            AsStored(*f, objs);
-            if (firebird4 && f->Identity() && f->IdentityStart() == 1) f->SetIdentityStart(0);
-        }
+    objs.Tables.ForEachFiled([&objs](TDbObj* t) {
+        for (TFldData* f : static_cast<TTblData*>(t)->Fields) AsStored(*f, objs);
     });
     // Firebird 3 makes the columns of a primary key NOT NULL itself.
     if (firebird3)

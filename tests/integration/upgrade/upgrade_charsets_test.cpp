@@ -135,4 +135,49 @@ TEST(UpgradeCharsetsRefused, ValuesThatDoNotConvertChangeNothing) {
         << u.Run.Err;
 }
 
+// The database's default character set: a script that states another one
+// (CREATE DATABASE ... DEFAULT CHARACTER SET) makes it the database's, and
+// every column without one of its own takes it, by the program and by isql;
+// SET NAMES alone names the client's and changes nothing. Values that do not
+// convert are counted first, and the run changes nothing.
+TEST(UpgradeDefaultCharset, TheScriptsDefaultBecomesTheDatabases) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    const std::string older =
+        "SET SQL DIALECT 3;\nCREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), T BLOB SUB_TYPE TEXT);\n"
+        "INSERT INTO A VALUES (1, 'abc', 'texto');\nINSERT INTO A VALUES (2, NULL, NULL);\n";
+    const std::string table = "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), T BLOB SUB_TYPE TEXT, M CHAR(2));\n";
+    struct {
+        const char* what;
+        std::string newer;
+        const char* databaseDefault;  // after the upgrade
+    } cases[] = {
+        {"stated", "SET SQL DIALECT 3;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET WIN1252;\n" + table, "WIN1252"},
+        {"SET NAMES only", "SET SQL DIALECT 3;\nSET NAMES WIN1252;\n" + table, "NONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto u = convergence::CheckUpgrade("upg_default_cs", older, c.newer);
+        EXPECT_EQ(u.Script.find("ALTER DATABASE SET DEFAULT CHARACTER SET") != std::string::npos,
+                  std::string(c.databaseDefault) != "NONE")
+            << u.Script;
+        convergence::CheckIsqlUpgrade("upg_default_cs_isql", older, c.newer);
+    }
+    // A value NONE holds that ASCII cannot: counted, and nothing runs.
+    fb_script_db::TScriptDb db(env, "upg_default_cs_refused",
+                               older + "INSERT INTO A VALUES (3, 'a\xe7\xe3o', NULL);\nCOMMIT;\n");
+    ASSERT_TRUE(db.Created) << db.Output;
+    const std::string script = convergence::WriteTemp(
+        "upg_default_cs_refused", "SET SQL DIALECT 3;\nCREATE DATABASE 'x.fdb' DEFAULT CHARACTER SET ASCII;\n" + table);
+    const auto r = convergence::RunCli(env, "upgrade --check --script '" + script + "' --database '" + db.TcpName +
+                                                "' --log '" + convergence::TempFile("upg_default_cs", ".log") + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("check: A.N: at least 1 row (values that do not convert to CHARACTER SET ASCII): SELECT "
+                         "COUNT(CAST(\"N\" AS VARCHAR(10) CHARACTER SET ASCII)) - COUNT(\"N\") FROM \"A\""),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("check: A.T:"), std::string::npos) << r.Out;
+    EXPECT_EQ(convergence::DefaultCharSet(env, db.TcpName), "NONE");
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Before an upgrade runs, the rows its changes would fail on or lose are
 // counted: the warnings name the objects that have such rows and how many,
 // say nothing of the changes no row is at risk from, and the summary line
-// says how many changes were checked. The cases differ only in their rows.
+// says how many changes were checked; diff says the same before anything
+// runs. The cases differ only in their rows.
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ TEST(UpgradeDataCheck, WarnsOfTheRowsAtRiskByTheirCountAndOfNothingElse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        {
+            // diff counts them the same way, and changes nothing.
+            fb_script_db::TScriptDb db(env, "dcheck_diff", std::string(Older) + c.rows + "COMMIT;\n");
+            ASSERT_TRUE(db.Created) << db.Output;
+            const std::string script = convergence::WriteTemp("dcheck_diff", Newer);
+            const auto d = convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
+            EXPECT_EQ(d.Exit, 0) << d.Err;
+            std::string expected;
+            for (const std::string& w : c.warnings) expected += "vantiro-update: " + w + "\n";
+            expected += std::string("vantiro-update: data check: 2 changes checked, ") +
+                        std::to_string(c.warnings.size()) + " with rows at risk\n";
+            EXPECT_EQ(d.Err, expected);
+            fb_test::TFbConn conn(env, db.TcpName);
+            conn.Conn.SetConnected(true);
+            EXPECT_EQ(conn.Scalar("SELECT COUNT(*) FROM A"), c.converge ? "1" : "3");
+        }
         const auto u = convergence::CheckUpgrade("upg_dcheck", std::string(Older) + c.rows, Newer, c.converge);
         for (const std::string& w : c.warnings) {
             EXPECT_NE(u.Run.Err.find("vantiro-update: " + w + "\n"), std::string::npos) << w << "\n" << u.Run.Err;

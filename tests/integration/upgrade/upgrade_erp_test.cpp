@@ -1,6 +1,6 @@
 // The product's own history on the real server: a database of the older ERP
-// schema with rows, upgraded by `vantiro-update upgrade` to the newer one.
-// Rows every change can carry converge; rows that cannot fit are named by
+// schema with rows, upgraded by `vantiro-update upgrade` (or by isql from the
+// script it writes) to the newer one. Rows every change can carry converge; rows that cannot fit are named by
 // --check beforehand, make the upgrade exit 1, and lose nothing.
 #include <string>
 
@@ -22,6 +22,16 @@ TEST(UpgradeErp, RowsThatFitConverge) {
     SCHEMA_FIXTURE_TEXT(older, kOlder);
     SCHEMA_FIXTURE_TEXT(newer, kNewer);
     convergence::CheckUpgrade("erp_fit", older + "\n" + Rows("erp_rows_fit.sql"), newer);
+}
+
+// The script the upgrade writes, run by isql: the database's default
+// character set and every column in it become the script's (NONE to ASCII).
+TEST(UpgradeErp, IsqlRunsTheUpgradeScriptToTheSameEnd) {
+    fb_test::TFbEnv env;
+    FB_NEED_SERVER(env);
+    SCHEMA_FIXTURE_TEXT(older, kOlder);
+    SCHEMA_FIXTURE_TEXT(newer, kNewer);
+    convergence::CheckIsqlUpgrade("erp_isql", older + "\n" + Rows("erp_rows_fit.sql"), newer);
 }
 
 TEST(UpgradeErp, RowsThatCannotFitAreNamedFailAndLoseNothing) {

@@ -8,6 +8,7 @@ namespace {
 
 using dbc::st_FireBird_2x;
 using dbc::st_FireBird_3x;
+using dbc::st_FireBird_4x;
 using dbc::st_InterBase_6x;
 
 using Case = cmptest::KindCase;
@@ -39,9 +40,66 @@ const Case kCases[] = {
      {}},
     {"Fb3CurrentValuesDiffer",
      st_FireBird_3x,
+     "CREATE SEQUENCE G;\nSET GENERATOR G TO 500;",
+     "CREATE GENERATOR G;",
+     {}},
+    // Firebird 4's RESTART WITH sets the current value only.
+    {"Fb4CurrentValuesDiffer",
+     st_FireBird_4x,
      "CREATE SEQUENCE G;\nALTER SEQUENCE G RESTART WITH 500;",
      "CREATE GENERATOR G;",
      {}},
+    // START WITH and INCREMENT BY: a new sequence has them; an existing one
+    // takes a new increment in place; a new start is stored through a restart
+    // that puts the current value back (Firebird 3), or stays (Firebird 4).
+    {"Fb3NewSequenceWithStartAndIncrement",
+     st_FireBird_3x,
+     "",
+     "CREATE SEQUENCE S START WITH -5 INCREMENT BY 10;\nCREATE SEQUENCE D START WITH 0 INCREMENT 1;",
+     {"/* Create generator... */", "CREATE GENERATOR D", "CREATE SEQUENCE S START WITH -5 INCREMENT BY 10", "--"}},
+    {"Fb4NewSequenceStartsAtOne",
+     st_FireBird_4x,
+     "",
+     "CREATE SEQUENCE D;\nCREATE SEQUENCE S START WITH 0;\nCREATE GENERATOR O START WITH 1;",
+     {"/* Create generator... */", "CREATE GENERATOR D", "CREATE GENERATOR O", "CREATE SEQUENCE S START WITH 0", "--"}},
+    {"Fb3IncrementChanged",
+     st_FireBird_3x,
+     "CREATE SEQUENCE S INCREMENT BY 2;",
+     "CREATE SEQUENCE S;\nALTER SEQUENCE S INCREMENT BY 7;",
+     {"/* Alter sequence... */", "ALTER SEQUENCE S INCREMENT BY 7", "--"}},
+    {"Fb3StartChanged",
+     st_FireBird_3x,
+     "CREATE SEQUENCE S START WITH 5;",
+     "CREATE OR ALTER SEQUENCE S START WITH 100;",
+     {"/* Alter sequence... */",
+      "EXECUTE BLOCK AS\r\nDECLARE V BIGINT;\r\nBEGIN\r\n  V = GEN_ID(S, 0);\r\n"
+      "  EXECUTE STATEMENT 'ALTER SEQUENCE S RESTART WITH 100';\r\n  V = GEN_ID(S, V - GEN_ID(S, 0));\r\nEND",
+      "--"}},
+    {"Fb3StartAndIncrementChanged",
+     st_FireBird_3x,
+     "CREATE SEQUENCE S START WITH 5;",
+     "CREATE SEQUENCE S START WITH 6 INCREMENT BY 2;",
+     {"/* Alter sequence... */",
+      "EXECUTE BLOCK AS\r\nDECLARE V BIGINT;\r\nBEGIN\r\n  V = GEN_ID(S, 0);\r\n"
+      "  EXECUTE STATEMENT 'ALTER SEQUENCE S RESTART WITH 6 INCREMENT BY 2';\r\n"
+      "  V = GEN_ID(S, V - GEN_ID(S, 0));\r\nEND",
+      "--"}},
+    {"Fb3RestartWithStoresTheStart",
+     st_FireBird_3x,
+     "CREATE SEQUENCE S;",
+     "CREATE SEQUENCE S;\nALTER SEQUENCE S RESTART WITH 1;",
+     {"/* Alter sequence... */",
+      "EXECUTE BLOCK AS\r\nDECLARE V BIGINT;\r\nBEGIN\r\n  V = GEN_ID(S, 0);\r\n"
+      "  EXECUTE STATEMENT 'ALTER SEQUENCE S RESTART WITH 1';\r\n  V = GEN_ID(S, V - GEN_ID(S, 0));\r\nEND",
+      "--"}},
+    {"Fb4StartAndIncrementChanged",
+     st_FireBird_4x,
+     "CREATE SEQUENCE S START WITH 5;",
+     "RECREATE SEQUENCE S START WITH 100 INCREMENT BY -1;",
+     {"/* Alter sequence... */", "ALTER SEQUENCE S INCREMENT BY -1",
+      "/* S keeps its initial value 5 (the script starts it at 100): Firebird 4 changes the initial value of no "
+      "existing sequence; its current value stays */",
+      "--"}},
     {"Fb2GeneratorOnlyInTheDatabase",
      st_FireBird_2x,
      "CREATE GENERATOR G;\nCREATE GENERATOR KEEP;",

@@ -1,0 +1,11 @@
+/* Firebird 4's publication including all tables: INCLUDE ALL takes the
+   tables there and every new one, unless it says DISABLE PUBLICATION or
+   leaves later; the publication itself stays disabled. */
+SET SQL DIALECT 3;
+CREATE TABLE A (ID INTEGER);
+CREATE TABLE B (ID INTEGER);
+ALTER DATABASE INCLUDE ALL TO PUBLICATION;
+CREATE TABLE C (ID INTEGER);
+CREATE TABLE D (ID INTEGER) DISABLE PUBLICATION;
+ALTER TABLE A DISABLE PUBLICATION;
+ALTER DATABASE EXCLUDE TABLE C FROM PUBLICATION;
