@@ -371,10 +371,15 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
     for (const auto& text : {u.Run.Out, u.Run.Err, u.Log, u.Script})
         EXPECT_EQ(text.find(env.Password), std::string::npos) << "the password is shown";
     // The server's own grants (Firebird 4's system roles and the rights on its
-    // system relations) are never granted or revoked.
+    // system relations) are never granted or revoked; a membership of
+    // RDB$ADMIN the schema gives someone else than the owner is the schema's.
     static const std::regex serverGrant(R"((GRANT|REVOKE)[^;]*\b(RDB|MON|SEC)\$)", std::regex::icase);
+    static const std::regex schemaAdmin(
+        R"(^(GRANT|REVOKE)\s+(DEFAULT\s+)?"?RDB\$ADMIN"?\s+(TO|FROM)\s+(USER\s+)?(?!"?SYSDBA"?(\s|$))[^;]*$)",
+        std::regex::icase);
     for (const std::string& s : NonHeaderStatements(u.Script))
-        EXPECT_FALSE(std::regex_search(s, serverGrant)) << "a statement on the server's own grants: " << s;
+        EXPECT_FALSE(std::regex_search(s, serverGrant) && !std::regex_search(s, schemaAdmin))
+            << "a statement on the server's own grants: " << s;
     ExpectNoServerNames(env, oldDb.TcpName, u.Script, newer);
 
     const TSnapshot after = Take(env, oldDb.TcpName, charSets);

@@ -183,6 +183,7 @@ private:
     std::set<std::pair<int64_t, std::string>> userObjects_;                  // (privilege object type, name)
     std::map<std::string, std::string> indexSegments_;                       // index -> "A,B"
     std::map<std::string, std::string> indexRelation_;                       // index -> relation
+    int64_t ods_ = 0;                                                        // ODS major version
 
     void Add(const std::string& kind, const std::string& object) { lines_.push_back(kind + " " + OneLine(object)); }
     void Add(const std::string& kind, const std::string& object, const std::string& attr, const std::string& value) {
@@ -307,10 +308,16 @@ private:
     }
 
     void Database() {
+        ForEach("select mon$ods_major O from mon$database", [&](const TRow& r) { ods_ = r.Int("O"); });
         ForEach("select rdb$description D, coalesce(rdb$linger, 0) L from rdb$database", [&](const TRow& r) {
             if (!r.Null("D")) lines_.push_back("database: description = " + OneLine(r.Text("D")));
             lines_.push_back("database: linger = " + r.Num("L"));
         });
+        // INVOKER is what the server takes when none is set
+        if (ods_ >= 13)
+            ForEach("select iif(rdb$sql_security, 'DEFINER', 'INVOKER') S from rdb$database", [&](const TRow& r) {
+                lines_.push_back("database: default sql security = " + (r.Null("S") ? "INVOKER" : r.Name("S")));
+            });
         // Firebird 4's publication and the tables in it (global temporary
         // tables left out: which of them are in it follows the order they
         // were created in, and no statement names them).
@@ -332,12 +339,24 @@ private:
             [&](const TRow& r) { Add("relation", r.Name("N"), "publication", "RDB$DEFAULT"); });
     }
 
+    // Firebird 4: RDB$SQL_SECURITY of a relation, routine, trigger or package.
+    std::string SqlSecurityColumn() const {
+        return ods_ >= 13
+                   ? ", case when rdb$sql_security then 'DEFINER' when not rdb$sql_security then 'INVOKER' end SQLSEC"
+                   : "";
+    }
+    void AddSqlSecurity(const std::string& kind, const std::string& object, const TRow& r) {
+        if (ods_ >= 13) Add(kind, object, "sql security", r.Null("SQLSEC") ? "<none>" : r.Name("SQLSEC"));
+    }
+
     void Relations() {
         ForEach(
             "select rdb$relation_name N, rdb$relation_type T, rdb$view_blr VB, rdb$external_file X, "
-            "rdb$view_source VS, rdb$description D from rdb$relations where coalesce(rdb$system_flag, 0) = 0",
+            "rdb$view_source VS, rdb$description D" +
+                SqlSecurityColumn() + " from rdb$relations where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = r.Name("N");
+                AddSqlSecurity("relation", n, r);
                 static const char* const types[] = {
                     "TABLE", "VIEW", "EXTERNAL", "VIRTUAL", "GTT ON COMMIT PRESERVE ROWS", "GTT ON COMMIT DELETE ROWS"};
                 std::string type;
@@ -479,10 +498,11 @@ private:
     void Procedures() {
         ForEach(
             "select p.rdb$package_name PKG, p.rdb$procedure_name N, p.rdb$procedure_type T, "
-            "p.rdb$procedure_source S, p.rdb$description D, p.rdb$engine_name ENG, p.rdb$entrypoint E "
-            "from rdb$procedures p where coalesce(p.rdb$system_flag, 0) = 0",
+            "p.rdb$procedure_source S, p.rdb$description D, p.rdb$engine_name ENG, p.rdb$entrypoint E " +
+                SqlSecurityColumn() + " from rdb$procedures p where coalesce(p.rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = Qualified(r, "PKG", "N");
+                AddSqlSecurity("procedure", n, r);
                 Add("procedure", n, "type", r.Num("T"));
                 if (!r.Null("ENG")) Add("procedure", n, "engine", r.Name("ENG") + " " + r.Name("E"));
                 AddText("procedure", n, "source", r, "S");
@@ -517,9 +537,11 @@ private:
         ForEach(
             "select rdb$trigger_name N, rdb$relation_name REL, rdb$trigger_type T, rdb$trigger_sequence SEQ, "
             "rdb$trigger_inactive INA, rdb$trigger_source S, rdb$description D, rdb$engine_name ENG, "
-            "rdb$entrypoint E from rdb$triggers where coalesce(rdb$system_flag, 0) = 0",
+            "rdb$entrypoint E" +
+                SqlSecurityColumn() + " from rdb$triggers where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = r.Name("N");
+                AddSqlSecurity("trigger", n, r);
                 if (!r.Null("ENG")) Add("trigger", n, "engine", r.Name("ENG") + " " + r.Name("E"));
                 Add("trigger", n, "relation", r.Null("REL") ? "<none>" : r.Name("REL"));
                 Add("trigger", n, "type", r.Num("T"));
@@ -573,9 +595,11 @@ private:
         };
         ForEach(
             "select rdb$package_name N, rdb$package_header_source H, rdb$package_body_source B, "
-            "rdb$valid_body_flag V, rdb$description D from rdb$packages where coalesce(rdb$system_flag, 0) = 0",
+            "rdb$valid_body_flag V, rdb$description D" +
+                SqlSecurityColumn() + " from rdb$packages where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = r.Name("N");
+                AddSqlSecurity("package", n, r);
                 Add("package", n, "header", r.Null("H") ? "<null>" : trimmed(r.Text("H")));
                 const bool body = !r.Null("B") && !r.Null("V") && r.Int("V") == 1;
                 Add("package", n, "body", body ? trimmed(r.Text("B")) : "<none>");
@@ -604,10 +628,13 @@ private:
         ForEach(
             "select rdb$package_name PKG, rdb$function_name N, rdb$module_name M, rdb$entrypoint E, "
             "rdb$return_argument RA, rdb$function_source S, rdb$description D, rdb$engine_name ENG, "
-            "rdb$deterministic_flag DET from rdb$functions "
-            "where coalesce(rdb$system_flag, 0) = 0",
+            "rdb$deterministic_flag DET" +
+                SqlSecurityColumn() +
+                " from rdb$functions "
+                "where coalesce(rdb$system_flag, 0) = 0",
             [&](const TRow& r) {
                 const std::string n = Qualified(r, "PKG", "N");
+                AddSqlSecurity("function", n, r);
                 Add("function", n, "return argument", r.Num("RA"));
                 if (!r.Null("ENG")) Add("function", n, "engine", r.Name("ENG"));
                 Add("function", n, "deterministic", r.Null("DET") ? "0" : r.Num("DET"));
@@ -649,10 +676,14 @@ private:
     }
 
     void Roles() {
-        ForEach("select rdb$role_name N, rdb$description D from rdb$roles where coalesce(rdb$system_flag, 0) = 0",
+        // Firebird 4's system privileges: the bit string in hexadecimal
+        const std::string privileges = ods_ >= 13 ? ", hex_encode(rdb$system_privileges) SP" : "";
+        ForEach("select rdb$role_name N, rdb$description D" + privileges +
+                    " from rdb$roles where coalesce(rdb$system_flag, 0) = 0",
                 [&](const TRow& r) {
                     Add("role", r.Name("N"));
                     AddText("role", r.Name("N"), "description", r, "D");
+                    if (ods_ >= 13) Add("role", r.Name("N"), "system privileges", r.Num("SP"));
                 });
     }
 
@@ -660,13 +691,15 @@ private:
     void Privileges() {
         ForEach(
             "select rdb$user U, rdb$user_type UT, rdb$privilege P, rdb$grant_option G, rdb$relation_name REL, "
-            "rdb$object_type OT, rdb$field_name F from rdb$user_privileges",
+            "rdb$object_type OT, rdb$field_name F, rdb$grantor GR from rdb$user_privileges",
             [&](const TRow& r) {
                 const int64_t ot = r.Int("OT");
                 const std::string rel = r.Name("REL");
                 // DDL privileges name a class of objects ("SQL$TABLES", type 20 to 32)
                 const bool ddl = ot >= 20 && ot <= 32 && rel.rfind("SQL$", 0) == 0;
-                if (!ddl && !userObjects_.count({ot, rel})) return;
+                // a membership of a server's role (RDB$ADMIN) someone granted
+                const bool granted = ot == 13 && !r.Null("GR");
+                if (!ddl && !granted && !userObjects_.count({ot, rel})) return;
                 std::string obj = r.Name("U") + " (" + ObjectTypeName(r.Int("UT")) + ") " + r.Name("P") + " on " +
                                   ObjectTypeName(ot) + " " + rel;
                 if (!r.Null("F")) obj += "." + r.Name("F");

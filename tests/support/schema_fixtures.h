@@ -86,7 +86,8 @@ inline auto All() {
                              TFixture{"fb3_sequences", VANTIRO_TEST_DATA "/agreement_fb3_sequences.sql"},
                              TFixture{"fb4_types", VANTIRO_TEST_DATA "/agreement_fb4_types.sql", 4},
                              TFixture{"fb4_identity", VANTIRO_TEST_DATA "/agreement_fb4_identity.sql", 4},
-                             TFixture{"fb4_publication_all", VANTIRO_TEST_DATA "/agreement_fb4_publication_all.sql", 4});
+                             TFixture{"fb4_publication_all", VANTIRO_TEST_DATA "/agreement_fb4_publication_all.sql", 4},
+                             TFixture{"fb4_security", VANTIRO_TEST_DATA "/agreement_fb4_security.sql", 4});
 }
 
 inline std::string Name(const ::testing::TestParamInfo<TFixture>& info) { return info.param.Name; }

@@ -115,7 +115,23 @@ void CreateRoles(TDBComparer& c) {
         }
     }
     if (any) exec->AddComment(CRLF);
+    AlterRoleSystemPrivileges(c);
     AlterRoleDescriptions(c);
+}
+
+void AlterRoleSystemPrivileges(TDBComparer& c) {
+    TCustomSQLExec* exec = c.SQLExec();
+    bool any = false;
+    for (TRolData* r : c.MasterObjs()->Roles) {
+        if (r->IsUser) continue;
+        TRolData* r2 = c.TargetObjs()->Roles.Find(r->GetKey());
+        if (!r2 || r->SystemPrivileges == r2->SystemPrivileges) continue;
+        if (!any) exec->AddComment("/* Alter Role */");
+        any = true;
+        exec->AddStatement(r->GetAlterSQL(), TStatementType::Statement, r->Name, okRole, saAlter);
+        r2->SystemPrivileges = r->SystemPrivileges;
+    }
+    if (any) exec->AddComment(CRLF);
 }
 
 void AlterRoleDescriptions(TDBComparer& c) {

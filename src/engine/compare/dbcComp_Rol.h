@@ -1,6 +1,7 @@
 // Roles and grants: new roles with their descriptions, revoked and new grants,
-// dropped roles. Roles are only created or dropped; grants are matched by
-// their GRANT text and never altered.
+// dropped roles. Roles are created or dropped, and altered only for
+// Firebird 4's system privileges; grants are matched by their GRANT text and
+// never altered.
 #pragma once
 
 namespace dbc {
@@ -9,6 +10,8 @@ class TDBComparer;
 class TGntData;
 
 void CreateRoles(TDBComparer& c);
+// ALTER ROLE of a role whose system privileges differ (Firebird 4).
+void AlterRoleSystemPrivileges(TDBComparer& c);
 void AlterRoleDescriptions(TDBComparer& c);
 // Phase of the grants: RevokeGrants, then AddGrants.
 void RevokeAndGrant(TDBComparer& c);

@@ -127,6 +127,7 @@ void PrepareTables(TDBComparer& c) {
         T->SetExists(true);
         T->Unchanged = T->Description == T2->Description;
         if (T->GlobalTemporary != T2->GlobalTemporary || T->OnCommit != T2->OnCommit) T->Unchanged = false;
+        if (T->SqlSecurity != T2->SqlSecurity) T->Unchanged = false;
         for (TFldData* C : T->Fields) {
             TFldData* C2 = T2->Fields.Find(C->Name);
             if (!C2) {
@@ -213,6 +214,15 @@ void AlterTables(TDBComparer& c) {
                 for (TFldData* C : T->Fields)
                     if (!C->Description.empty()) exec->AddDescription(C);
             c.RecreatedTables.insert(T);
+        }
+        if (T->SqlSecurity != T2->SqlSecurity && !Recreated(c, T)) {
+            // Firebird 4: the rights the table's triggers and checks run with
+            exec->AddStatement(
+                "ALTER TABLE " + c.QuoteIdentifier(T->Name) +
+                    (T->SqlSecurity == TSqlSecurity::None ? std::string(" DROP SQL SECURITY")
+                                                          : std::string(" ALTER") + SqlSecurityClause(T->SqlSecurity)),
+                TStatementType::Statement, T->Name, okTable, saAlter);
+            T2->SqlSecurity = T->SqlSecurity;
         }
     }
     AlterColumns(c);

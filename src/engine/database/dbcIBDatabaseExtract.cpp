@@ -150,6 +150,15 @@ private:
     size_t r_;
 };
 
+TSqlSecurity SqlSecurityOf(const TRow& r, bool read) {
+    if (!read) return TSqlSecurity::None;
+    switch (r.Int("SQL_SECURITY_CODE")) {
+        case 1: return TSqlSecurity::Definer;
+        case 2: return TSqlSecurity::Invoker;
+        default: return TSqlSecurity::None;
+    }
+}
+
 bool IsTextType(uint8_t code) { return code == dtVarChar || code == dtChar || code == dtCString; }
 
 // Type code of a server type number; Firebird 3 numbers BOOLEAN 23.
@@ -223,6 +232,14 @@ void TIBDBExtract::reportWarning(const std::string& text) {
 
 std::string TIBDBExtract::ignoreIBE(const std::string& clause) const {
     return objs()->IBServerOptions.IBCompareOptions.IgnoreIBEObjects ? clause : std::string();
+}
+
+bool TIBDBExtract::hasSqlSecurity() const { return objs()->IBServerOptions.DatabaseOptions.ODSMajorVersion >= 13; }
+
+std::string TIBDBExtract::sqlSecurityColumn(const std::string& alias) const {
+    if (!hasSqlSecurity()) return std::string();
+    const std::string c = (alias.empty() ? std::string() : alias + ".") + "RDB$SQL_SECURITY";
+    return ", CASE WHEN " + c + " THEN 1 WHEN NOT " + c + " THEN 2 ELSE 0 END SQL_SECURITY_CODE";
 }
 
 void TIBDBExtract::runMain(const std::string& text, TIBRowSet& rows) {
@@ -655,8 +672,9 @@ void TIBDBExtract::ReadTables() {
     TCustomObjs* o = objs();
     TIBRowSet tables;
     runOwn(std::string(" select rdb$Relation_Name, Rdb$Description, rdb$External_File,\r\n") +
-               (HasRelationType ? " rdb$Relation_Type, \r\n" : "") +
-               " rdb$System_Flag, rdb$View_BLR\r\n"
+               (HasRelationType ? " rdb$Relation_Type, \r\n" : "") + " rdb$System_Flag, rdb$View_BLR" +
+               sqlSecurityColumn("") +
+               "\r\n"
                " from rdb$relations \r\n"
                " where (rdb$system_flag <> 1 or Rdb$System_Flag is null) \r\n"
                " and Rdb$View_BLR is null \r\n" +
@@ -672,6 +690,7 @@ void TIBDBExtract::ReadTables() {
         tbl->Name = r.Trimmed("RDB$RELATION_NAME");
         if (!r.Raw("RDB$DESCRIPTION").empty()) tbl->Description = r.Raw("RDB$DESCRIPTION");
         tbl->ExternalFile = r.Trimmed("RDB$EXTERNAL_FILE");
+        tbl->SqlSecurity = SqlSecurityOf(r, hasSqlSecurity());
         if (HasRelationType) {
             // InterBase stores words; Firebird the relation type number
             // (4: GTT preserve rows, 5: GTT delete rows).
@@ -979,7 +998,7 @@ void TIBDBExtract::ReadProcedures() {
         " Select rdb$Procedure_Name, rdb$System_Flag, rdb$Description, \r\n"
         " " +
             Short("rdb$Procedure_Source", "RDB$PROCEDURE_SOURCE", 8000) + ", rdb$Procedure_BLR" +
-            (HasPackages ? ", rdb$Engine_Name, rdb$Entrypoint" : "") +
+            (HasPackages ? ", rdb$Engine_Name, rdb$Entrypoint" : "") + sqlSecurityColumn("") +
             " \r\n"
             " from rdb$procedures \r\n"
             " where (Rdb$System_Flag <> 1 or Rdb$System_Flag is Null) \r\n" +
@@ -1016,6 +1035,7 @@ void TIBDBExtract::ReadProcedures() {
         TRow r(prcs, i);
         auto prc = std::make_unique<TPrcData>(o);
         prc->Name = r.Trimmed("RDB$PROCEDURE_NAME");
+        prc->SqlSecurity = SqlSecurityOf(r, hasSqlSecurity());
         prc->Description = r.Raw("RDB$DESCRIPTION");
         prc->Source = Trim(ToCRLF(r.Raw("RDB$PROCEDURE_SOURCE")));
         if (HasPackages && !r.Null("RDB$ENGINE_NAME"))
@@ -1070,7 +1090,7 @@ void TIBDBExtract::ReadStoredFunctions() {
     TCustomObjs* o = objs();
     TIBRowSet fns;
     runOwn(" select rdb$Function_Name, rdb$Description, rdb$Engine_Name, rdb$Entrypoint, rdb$Deterministic_Flag,\r\n " +
-               Short("rdb$Function_Source", "RDB$FUNCTION_SOURCE", 8000) +
+               Short("rdb$Function_Source", "RDB$FUNCTION_SOURCE", 8000) + sqlSecurityColumn("") +
                "\r\n from rdb$functions\r\n"
                " where (rdb$System_Flag <> 1 or rdb$System_Flag is null) and rdb$package_name is null\r\n"
                " and (rdb$legacy_flag = 0 or rdb$legacy_flag is null)\r\n"
@@ -1099,6 +1119,7 @@ void TIBDBExtract::ReadStoredFunctions() {
         fn->Name = r.Trimmed("RDB$FUNCTION_NAME");
         fn->Description = r.Raw("RDB$DESCRIPTION");
         fn->Deterministic = r.Int("RDB$DETERMINISTIC_FLAG") == 1;
+        fn->SqlSecurity = SqlSecurityOf(r, hasSqlSecurity());
         if (r.Null("RDB$ENGINE_NAME")) {
             fn->Form = TUdfForm::Psql;
             fn->Source = Trim(ToCRLF(r.Raw("RDB$FUNCTION_SOURCE")));
@@ -1160,7 +1181,7 @@ void TIBDBExtract::ReadTriggers() {
             ",\r\n"
             " T.RDB$TRIGGER_TYPE, T.RDB$TRIGGER_BLR, T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_INACTIVE,\r\n"
             " T.RDB$SYSTEM_FLAG" +
-            (HasPackages ? ", T.RDB$ENGINE_NAME, T.RDB$ENTRYPOINT" : "") +
+            (HasPackages ? ", T.RDB$ENGINE_NAME, T.RDB$ENTRYPOINT" : "") + sqlSecurityColumn("T") +
             " \r\n"
             " from rdb$triggers T \r\n"
             " left join rdb$relations R on R.rdb$relation_name = T.rdb$relation_name\r\n"
@@ -1189,6 +1210,7 @@ void TIBDBExtract::ReadTriggers() {
         trg->Active = r.Int("RDB$TRIGGER_INACTIVE") == 0;
         trg->Description = r.Raw("RDB$DESCRIPTION");
         trg->TriggerType = r.Int64("RDB$TRIGGER_TYPE");
+        trg->SqlSecurity = SqlSecurityOf(r, hasSqlSecurity());
         switch (trg->TriggerType) {
             case 1:
                 trg->Moment = 1;
@@ -1474,6 +1496,12 @@ void TIBDBExtract::ReadRoles() {
         // The owner is whoever created the role, not part of the schema a
         // script states: left out, so that both readings give one text.
         if (HasRoleDescription) rol->Description = r.Raw("RDB$DESCRIPTION");
+        // Firebird 4: the system privileges, a bit string of 8 bytes, lowest first
+        if (hasSqlSecurity() && !r.Null("RDB$SYSTEM_PRIVILEGES")) {
+            const std::string& bits = r.Raw("RDB$SYSTEM_PRIVILEGES");
+            for (size_t b = 0; b < bits.size() && b < 8; ++b)
+                rol->SystemPrivileges |= uint64_t{static_cast<unsigned char>(bits[b])} << (8 * b);
+        }
         const std::string name = rol->Name;
         std::unique_ptr<TDbObj> p = std::move(rol);
         o->Roles.Add(name, p);
@@ -1545,10 +1573,10 @@ void TIBDBExtract::ReadGrants() {
     runMain(std::string(serverGrants ? " SELECT * FROM (\r\n" : "") + head +
                 " FROM RDB$USER_PRIVILEGES PRV\r\n"
                 " WHERE \r\n"
-                "  PRV.RDB$OBJECT_TYPE = 13 AND \r\n"
-                "  PRV.RDB$USER_TYPE = 8 AND \r\n"
-                "  PRV.RDB$PRIVILEGE = 'M' \r\n" +
-                ibe + " UNION\r\n" + head +
+                "  PRV.RDB$OBJECT_TYPE = 13 AND \r\n" +
+                // Firebird 4 grants roles to roles too
+                (serverGrants ? "  PRV.RDB$USER_TYPE IN (8, 13) AND \r\n" : "  PRV.RDB$USER_TYPE = 8 AND \r\n") +
+                "  PRV.RDB$PRIVILEGE = 'M' \r\n" + ibe + " UNION\r\n" + head +
                 " FROM RDB$USER_PRIVILEGES PRV, RDB$RELATIONS REL\r\n"
                 " WHERE\r\n"
                 "  PRV.RDB$RELATION_NAME = REL.RDB$RELATION_NAME and\r\n"
@@ -1576,9 +1604,7 @@ void TIBDBExtract::ReadGrants() {
                 "  PRC.RDB$OWNER_NAME <> PRV.RDB$USER \r\n" +
                 ibe + (HasPackages ? Fb3GrantMembers(head, ibe, ddlShift) : std::string()) +
                 (serverGrants ? " ) PRV\r\n"
-                                " WHERE PRV.RDB$GRANTOR IS NOT NULL AND PRV.RDB$USER_TYPE <> 20 AND\r\n"
-                                "  NOT (PRV.RDB$OBJECT_TYPE = 13 AND EXISTS (SELECT * FROM RDB$ROLES SR\r\n"
-                                "   WHERE SR.RDB$ROLE_NAME = PRV.RDB$RELATION_NAME AND SR.RDB$SYSTEM_FLAG = 1))\r\n"
+                                " WHERE PRV.RDB$GRANTOR IS NOT NULL AND PRV.RDB$USER_TYPE <> 20\r\n"
                               : "") +
                 " ORDER BY  9, 1, 6, 4",
             rows);
@@ -1610,7 +1636,10 @@ void TIBDBExtract::ReadGrants() {
         const std::string object = r.Trimmed("RDB$RELATION_NAME");
         // Firebird 3 files WITH ADMIN OPTION of a role membership as 2.
         const int32_t option = r.Int("RDB$GRANT_OPTION") != 0 ? 1 : 0;
-        const std::string field = r.Trimmed("RDB$FIELD_NAME");
+        // a role membership's field 'D': the grantee's default role (Firebird 4)
+        const bool membership = r.Int("RDB$OBJECT_TYPE") == gtRole;
+        const bool defaultRole = membership && r.Trimmed("RDB$FIELD_NAME") == "D";
+        const std::string field = membership ? std::string() : r.Trimmed("RDB$FIELD_NAME");
         const uint64_t priv = privilegeOf(r.Trimmed("RDB$PRIVILEGE"));
         // DDL privileges are granted one a statement: their rows never fold
         const bool same = g && g->Grantee == user && g->ObjectName == object && g->GrantOption == option &&
@@ -1634,6 +1663,7 @@ void TIBDBExtract::ReadGrants() {
             // script names them views, and so does the structure.
             if (g->ObjectType == 0 && o->FindView(object)) g->ObjectType = gtView;
             g->GrantOption = option;
+            g->DefaultRole = defaultRole;
             if (!field.empty()) g->FieldNames.push_back(field);
             g->GrantKind = g->GranteeType == gtUser ? coUserGrant : g->GranteeType == gtRole ? coRoleGrant : coObjGrant;
             g->Privileges = priv;
@@ -1649,16 +1679,20 @@ void TIBDBExtract::ReadGrants() {
 
 void TIBDBExtract::ReadDatabaseSettings() {
     TIBRowSet rows;
-    runMain("select rdb$linger from rdb$database", rows);
-    if (rows.Count() == 1)
-        objs()->IBServerOptions.DatabaseOptions.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
+    runMain("select rdb$linger" + sqlSecurityColumn("") + " from rdb$database", rows);
+    TIBDatabaseOptions& d = objs()->IBServerOptions.DatabaseOptions;
+    if (rows.Count() == 1) {
+        d.Linger = TRow(rows, 0).Int("RDB$LINGER");  // NULL reads 0
+        // INVOKER is what the server takes when none is set
+        const TSqlSecurity s = SqlSecurityOf(TRow(rows, 0), hasSqlSecurity());
+        d.DefaultSqlSecurity = s == TSqlSecurity::Definer ? s : TSqlSecurity::None;
+    }
     if (!HasPublications) return;
     TIBRowSet pub;
     runMain(
         "select rdb$active_flag, rdb$auto_enable from rdb$publications "
         "where rdb$publication_name = 'RDB$DEFAULT'",
         pub);
-    TIBDatabaseOptions& d = objs()->IBServerOptions.DatabaseOptions;
     d.PublicationActive = d.PublicationAutoEnable = 0;
     if (pub.Count() == 1) {
         d.PublicationActive = TRow(pub, 0).Int("RDB$ACTIVE_FLAG") != 0 ? 1 : 0;
@@ -1708,10 +1742,12 @@ void TIBDBExtract::ReadPackages() {
     TIBRowSet rows;
     runMain(
         "select rdb$package_name, rdb$package_header_source, rdb$description,\r\n"
-        "iif(rdb$valid_body_flag = 1, rdb$package_body_source, null) rdb$package_body_source\r\n"
-        "from rdb$packages\r\n"
-        "where (rdb$system_flag = 0 or rdb$system_flag is null)\r\n"
-        "order by rdb$package_name",
+        "iif(rdb$valid_body_flag = 1, rdb$package_body_source, null) rdb$package_body_source" +
+            sqlSecurityColumn("") +
+            "\r\n"
+            "from rdb$packages\r\n"
+            "where (rdb$system_flag = 0 or rdb$system_flag is null)\r\n"
+            "order by rdb$package_name",
         rows);
     for (size_t i = 0; i < rows.Count(); ++i) {
         TRow r(rows, i);
@@ -1720,6 +1756,7 @@ void TIBDBExtract::ReadPackages() {
         pkg->Source = Trim(ToCRLF(r.Raw("RDB$PACKAGE_HEADER_SOURCE")));
         pkg->BodySource = Trim(ToCRLF(r.Raw("RDB$PACKAGE_BODY_SOURCE")));
         pkg->Description = r.Raw("RDB$DESCRIPTION");
+        pkg->SqlSecurity = SqlSecurityOf(r, hasSqlSecurity());
         logObject("---" + pkg->Name);
         o->AddObject(std::move(pkg));
         poll();

@@ -114,6 +114,11 @@ private:
     const std::vector<std::string>& segments(const std::string& indexName);
     void indexRule(TCtrData* ctr, const std::string& indexName, int32_t indexType);
     std::string ignoreIBE(const std::string& clause) const;
+    // Firebird 4 (ODS 13): the column SQL_SECURITY_CODE of the SQL SECURITY
+    // of the relation alias (1 DEFINER, 2 INVOKER, 0 not stated), with its
+    // leading comma; empty before it.
+    std::string sqlSecurityColumn(const std::string& alias) const;
+    bool hasSqlSecurity() const;
     std::string hidePassword(std::string text) const;
     void reportError(const std::string& text);
     void reportWarning(const std::string& text);

@@ -200,6 +200,14 @@ void TDependList::Detach(const TDbObj* target) {
 
 // --------------------------------------------------------------------- TDbObj
 
+const char* SqlSecurityClause(TSqlSecurity s) {
+    switch (s) {
+        case TSqlSecurity::Definer: return " SQL SECURITY DEFINER";
+        case TSqlSecurity::Invoker: return " SQL SECURITY INVOKER";
+        default: return "";
+    }
+}
+
 TDbObj::TDbObj(TCustomObjs* objs) : Objs(objs) {}
 
 const std::string TDbObj::kEmpty;

@@ -52,6 +52,9 @@ class TCllData;
 class TOprData;
 class TOpcData;
 
+// " SQL SECURITY DEFINER" or " SQL SECURITY INVOKER"; empty for None.
+const char* SqlSecurityClause(TSqlSecurity s);
+
 // Kind codes (TDbObj::ObjType); the numbers appear in logs and tests.
 enum class TObjType : uint8_t {
     otDomain = 100,
@@ -304,6 +307,9 @@ public:
     TSparseText Source;
     TObjType ObjType = otUnknown;
     bool Exists = true;
+    // Firebird 4's SQL SECURITY of a table, procedure, function, trigger or
+    // package; None: not stated.
+    TSqlSecurity SqlSecurity = TSqlSecurity::None;
 
     // Texts most objects leave empty; kept in a record made on the first
     // write of a value other than the default.

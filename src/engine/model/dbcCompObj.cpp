@@ -591,6 +591,7 @@ void AppendTableText(const TTblData& t, std::string& s) {
     }
     if (t.OnCommit == 1 && db != dbSybase) s.append(CRLF).append(" ON COMMIT DELETE ROWS");
     if (t.OnCommit == 2 && db != dbSybase) s.append(CRLF).append(" ON COMMIT PRESERVE ROWS");
+    if (t.SqlSecurity != TSqlSecurity::None) s.append(CRLF).append(SqlSecurityClause(t.SqlSecurity) + 1);
 }
 
 std::string TableText(const TTblData& t, const char* prefix) {

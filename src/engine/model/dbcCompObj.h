@@ -693,11 +693,24 @@ public:
     bool IsUser = false;
     bool IsAppRole = false;
     std::string LoginName;
+    // Firebird 4's system privileges of the role: bit n is the n-th name of
+    // SystemPrivilegeName (as RDB$SYSTEM_PRIVILEGES holds them).
+    uint64_t SystemPrivileges = 0;
 
+    // " SET SYSTEM PRIVILEGES TO A, B"; empty without any.
+    std::string SystemPrivilegesText() const;
+    // ALTER ROLE ... SET SYSTEM PRIVILEGES TO ... | DROP SYSTEM PRIVILEGES
+    std::string GetAlterSQL() const override;
     std::string GetCreateSQL() const override;
     std::string GetAddSQL() const override;
     std::string GetDropSQL() const override;
 };
+
+// The name of system privilege bit n (USER_MANAGEMENT is 1); nil when the
+// bit names none this program knows.
+const char* SystemPrivilegeName(int bit);
+// The bit of a system privilege's name (any letter case); 0 when unknown.
+int SystemPrivilegeBit(const std::string& name);
 
 // Grant privileges (bits of TGntData::Privileges).
 enum TGrantPrivilege : uint8_t {
@@ -753,6 +766,8 @@ public:
     int32_t ObjectType = -1;
     int32_t GrantOption = 0;
     TCmpObjType GrantKind = coGrant;
+    // A role membership that is the grantee's default role (GRANT DEFAULT).
+    bool DefaultRole = false;
 
     bool Has(TGrantPrivilege p) const { return (Privileges & PrivilegeBit(p)) != 0; }
     void Include(TGrantPrivilege p) { Privileges |= PrivilegeBit(p); }

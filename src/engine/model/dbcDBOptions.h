@@ -74,6 +74,9 @@ public:
     std::string ClassName() const override { return "TIBCompareOptions"; }
 };
 
+// Firebird 4's SQL SECURITY of an object or of the database's default.
+enum class TSqlSecurity : uint8_t { None, Definer, Invoker };
+
 // Characteristics of the database read, filled by the connection.
 class TIBDatabaseOptions : public TPersistent {
 public:
@@ -92,6 +95,9 @@ public:
     // (Firebird 3, ALTER DATABASE SET LINGER TO n); -1: not read. A script
     // that states none asks for 0.
     int32_t Linger = -1;
+    // Firebird 4: ALTER DATABASE SET DEFAULT SQL SECURITY; None (not stated,
+    // or not set) is INVOKER to the server.
+    TSqlSecurity DefaultSqlSecurity = TSqlSecurity::None;
     // Firebird 4 replication, the publication RDB$DEFAULT: ALTER DATABASE
     // {ENABLE | DISABLE} PUBLICATION (RDB$ACTIVE_FLAG) and INCLUDE ALL /
     // EXCLUDE ALL (RDB$AUTO_ENABLE: new tables join it). -1: not read; a

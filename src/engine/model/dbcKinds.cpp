@@ -536,7 +536,8 @@ std::string TTrgData::GetStubBody() const {
 std::string TTrgData::CreateText(const std::string& body) const {
     const std::string relation = RelationName.empty() ? std::string() : " FOR " + QuoteName(RelationName);
     return "CREATE TRIGGER " + QuoteName(Name) + relation + CRLF + (Active ? "ACTIVE " : "INACTIVE ") +
-           GetTriggerTypeText() + " POSITION " + std::to_string(Position) + " " + CRLF + body;
+           GetTriggerTypeText() + " POSITION " + std::to_string(Position) + SqlSecurityClause(SqlSecurity) + " " +
+           CRLF + body;
 }
 
 std::string TTrgData::GetCreateSQL() const { return CreateText(Source); }
@@ -639,6 +640,7 @@ std::string TPrcData::Text(const char* verb, const std::string& body) const {
     std::string s;
     s.reserve(32 + Name.size() + params.size() + body.size());
     s.append(verb).append("PROCEDURE ").append(QuoteName(Name)).append(params);
+    if (SqlSecurity != TSqlSecurity::None) s.append(SqlSecurityClause(SqlSecurity)).append(CRLF);
     if (IsExternalRoutineText(body))
         s.append(CRLF);
     else
@@ -670,7 +672,7 @@ const TPrcData* TPrcData::ScriptShape() const {
     if (!m || !Objs || Objs->Role != roTarget) return this;
     const std::string params = m->GetParamsText();
     if (params == GetParamsText()) return this;
-    const std::string head = "CREATE PROCEDURE " + QuoteName(Name) + params + " AS" + CRLF;
+    const std::string head = m->Text("CREATE ", "");
     return CurrentSQL().compare(0, head.size(), head) == 0 ? m : this;
 }
 std::string TPrcData::GetStubCreateSQL() const { return Text("CREATE ", GetStubBody()); }
@@ -861,12 +863,15 @@ bool TUdfData::HasStubBody() const {
 }
 
 std::string TUdfData::GetStubSQL(const char* verb) const {
-    return std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature() + CRLF + "AS" + CRLF + GetStubBody();
+    // (the SQL SECURITY stays what it is: an ALTER without it would drop it)
+    return std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature() + SqlSecurityClause(SqlSecurity) + CRLF +
+           "AS" + CRLF + GetStubBody();
 }
 
 std::string TUdfData::Text(const char* verb) const {
     std::string s = std::string(verb) + "FUNCTION " + QuoteName(Name) + GetSignature();
     if (Deterministic) s += " DETERMINISTIC";
+    s += SqlSecurityClause(SqlSecurity);
     if (Form == TUdfForm::Engine) {
         s += std::string(CRLF) + "EXTERNAL NAME " + QuoteString(EntryPoint, dbInterBase) + " ENGINE " + EngineName;
         if (!Source.empty()) s += std::string(CRLF) + "AS " + QuoteString(Source, dbInterBase);
@@ -980,10 +985,69 @@ void TUdfData::AfterDrop() {
 
 TRolData::TRolData(TCustomObjs* objs) : TDbObj(objs) { ObjType = otRole; }
 
+namespace {
+
+// Firebird 4's system privileges, by bit (RDB$ROLES.RDB$SYSTEM_PRIVILEGES).
+constexpr const char* kSystemPrivileges[] = {
+    nullptr,
+    "USER_MANAGEMENT",
+    "READ_RAW_PAGES",
+    "CREATE_USER_TYPES",
+    "USE_NBACKUP_UTILITY",
+    "CHANGE_SHUTDOWN_MODE",
+    "TRACE_ANY_ATTACHMENT",
+    "MONITOR_ANY_ATTACHMENT",
+    "ACCESS_SHUTDOWN_DATABASE",
+    "CREATE_DATABASE",
+    "DROP_DATABASE",
+    "USE_GBAK_UTILITY",
+    "USE_GSTAT_UTILITY",
+    "USE_GFIX_UTILITY",
+    "IGNORE_DB_TRIGGERS",
+    "CHANGE_HEADER_SETTINGS",
+    "SELECT_ANY_OBJECT_IN_DATABASE",
+    "ACCESS_ANY_OBJECT_IN_DATABASE",
+    "MODIFY_ANY_OBJECT_IN_DATABASE",
+    "CHANGE_MAPPING_RULES",
+    "USE_GRANTED_BY_CLAUSE",
+    "GRANT_REVOKE_ON_ANY_OBJECT",
+    "GRANT_REVOKE_ANY_DDL_RIGHT",
+    "CREATE_PRIVILEGED_ROLES",
+    "GET_DBCRYPT_INFO",
+    "MODIFY_EXT_CONN_POOL",
+    "REPLICATE_INTO_DATABASE",
+};
+constexpr int kSystemPrivilegeCount = static_cast<int>(sizeof(kSystemPrivileges) / sizeof(kSystemPrivileges[0]));
+
+}  // namespace
+
+const char* SystemPrivilegeName(int bit) {
+    return bit > 0 && bit < kSystemPrivilegeCount ? kSystemPrivileges[bit] : nullptr;
+}
+
+int SystemPrivilegeBit(const std::string& name) {
+    const std::string u = UpperCase(name);
+    for (int i = 1; i < kSystemPrivilegeCount; ++i)
+        if (u == kSystemPrivileges[i]) return i;
+    return 0;
+}
+
+std::string TRolData::SystemPrivilegesText() const {
+    TStringList names;
+    for (int i = 1; i < kSystemPrivilegeCount; ++i)
+        if (SystemPrivileges & (uint64_t{1} << i)) names.push_back(kSystemPrivileges[i]);
+    return names.empty() ? std::string() : " SET SYSTEM PRIVILEGES TO " + Join(names, ", ");
+}
+
+std::string TRolData::GetAlterSQL() const {
+    const std::string set = SystemPrivilegesText();
+    return "ALTER ROLE " + QuoteName(Name) + (set.empty() ? std::string(" DROP SYSTEM PRIVILEGES") : set);
+}
+
 std::string TRolData::GetCreateSQL() const {
     std::string s;
     if (!Owner.empty()) s = FormatComment("Role: " + Name + ", Owner: " + Owner) + CRLF;
-    return s + "CREATE ROLE " + QuoteName(Name);
+    return s + "CREATE ROLE " + QuoteName(Name) + SystemPrivilegesText();
 }
 
 std::string TRolData::GetAddSQL() const { return GetCreateSQL(); }
@@ -1066,7 +1130,11 @@ const TDdlGrantClass* DdlGrantClassOf(int32_t code) {
 std::string TGntData::GetCreateSQL() const {
     if (ObjectType == -1) return RawText;
     if (ObjectType == gtRole) {
-        std::string s = "GRANT " + QuoteName(ObjectName) + " TO " + QuoteName(Grantee);
+        // Firebird 4 grants roles to roles too: the grantee's kind is named
+        const TIBServerOptions* o = GetIBServerOptions();
+        const bool toRole = GranteeType == gtRole && o && o->SQLServerVersion >= st_FireBird_4x;
+        std::string s = std::string("GRANT ") + (DefaultRole ? "DEFAULT " : "") + QuoteName(ObjectName) + " TO " +
+                        (toRole ? "ROLE " : "") + QuoteName(Grantee);
         if (GrantOption == 1) s += " WITH ADMIN OPTION";
         return s;
     }
@@ -1102,7 +1170,11 @@ bool TGntData::OnUsedObjectDrop(TDbObj* dropped) {
 }
 
 std::string TGntData::GetDropSQL() const {
-    if (ObjectType == gtRole) return "REVOKE " + QuoteName(ObjectName) + " FROM " + QuoteName(Grantee);
+    if (ObjectType == gtRole) {
+        const TIBServerOptions* o = GetIBServerOptions();
+        const bool fromRole = GranteeType == gtRole && o && o->SQLServerVersion >= st_FireBird_4x;
+        return "REVOKE " + QuoteName(ObjectName) + " FROM " + (fromRole ? "ROLE " : "") + QuoteName(Grantee);
+    }
     // Firebird 3: a REVOKE without columns takes every column's privilege
     // too, and GRANT OPTION FOR leaves the privilege itself: the columns are
     // named and the whole privilege goes (granted again when still wanted).

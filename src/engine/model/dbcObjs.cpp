@@ -158,6 +158,8 @@ void BuildCreationScript(TObjs& o, TScriptSink& sink) {
         }
         if (o.IBServerOptions.DatabaseOptions.Linger > 0)
             w.Statement("ALTER DATABASE SET LINGER TO " + std::to_string(o.IBServerOptions.DatabaseOptions.Linger));
+        if (o.IBServerOptions.DatabaseOptions.DefaultSqlSecurity == TSqlSecurity::Definer)
+            w.Statement("ALTER DATABASE SET DEFAULT SQL SECURITY DEFINER");
     } else if ((db == dbMSSQL || db == dbMySQL) && !o.ConnectionOptions.DatabaseName.empty()) {
         w.Statement("USE " + o.ConnectionOptions.DatabaseName);
     }

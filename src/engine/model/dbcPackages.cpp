@@ -7,9 +7,13 @@
 
 namespace dbc {
 
-std::string TPkgData::GetCreateSQL() const { return "CREATE PACKAGE " + QuoteName(Name) + " AS" + CRLF + Source; }
+std::string TPkgData::GetCreateSQL() const {
+    return "CREATE PACKAGE " + QuoteName(Name) + SqlSecurityClause(SqlSecurity) + " AS" + CRLF + Source;
+}
 
-std::string TPkgData::GetAlterSQL() const { return "ALTER PACKAGE " + QuoteName(Name) + " AS" + CRLF + Source; }
+std::string TPkgData::GetAlterSQL() const {
+    return "ALTER PACKAGE " + QuoteName(Name) + SqlSecurityClause(SqlSecurity) + " AS" + CRLF + Source;
+}
 
 std::string TPkgData::GetDropSQL() const { return "DROP PACKAGE " + QuoteName(Name); }
 

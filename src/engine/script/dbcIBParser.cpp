@@ -394,10 +394,10 @@ void TIbParser::ParseStatement() {
                 case kwEXCEPTION: ParseException(true); return;
                 case kwDATABASE: ParseAlterDatabase(); return;
                 case kwGENERATOR: ParseAlterSequence(); return;
-                case kwROLE:
+                case kwROLE: ParseAlterRole(); return;
                 case kwEXTERNAL:
                 case kwCHARACTER: {
-                    TStatementObjectKind kind = Token == kwROLE ? okRole : okNone;
+                    TStatementObjectKind kind = okNone;
                     SkipToTerminator();
                     Record(TStatementType::Statement, "", kind, saAlter);
                     EndStatement();
@@ -416,7 +416,11 @@ void TIbParser::ParseStatement() {
                         ParsePackage(true);
                         return;
                     }
-                    if (IsWord("USER") || IsWord("ROLE") || IsWord("CHARACTER") || IsWord("FUNCTION")) {
+                    if (IsWord("ROLE")) {
+                        ParseAlterRole();
+                        return;
+                    }
+                    if (IsWord("USER") || IsWord("CHARACTER") || IsWord("FUNCTION")) {
                         SkipToTerminator();
                         Record(TStatementType::Statement, "", okNone, saAlter);
                         EndStatement();
@@ -506,7 +510,13 @@ void TIbParser::ParseAlterDatabase() {
             if (stmtErrors_ == 0) ServerOptions.DatabaseOptions.Linger = static_cast<int32_t>(IntValue);
         } else if (word("DEFAULT")) {
             NextToken();
-            if (word("CHARACTER")) {
+            if (word("SQL")) {
+                const TSqlSecurity sec = ParseSqlSecurity();
+                // INVOKER is what the server takes when none is set
+                if (stmtErrors_ == 0)
+                    ServerOptions.DatabaseOptions.DefaultSqlSecurity =
+                        sec == TSqlSecurity::Definer ? sec : TSqlSecurity::None;
+            } else if (word("CHARACTER")) {
                 NextToken();
                 if (!word("SET")) Error("Must be: SET");
                 NextToken();
@@ -773,6 +783,7 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
     }
     // {ENABLE | DISABLE} PUBLICATION (Firebird 4); without it a table joins
     // the publication while the database includes all.
+    if (stmtErrors_ == 0) tbl->SqlSecurity = ParseSqlSecurity();
     tbl->Published = ServerOptions.DatabaseOptions.PublicationAutoEnable > 0 && !globalTemporary;
     while (stmtErrors_ == 0 && Token == tkIdent && (IsWord("ENABLE") || IsWord("DISABLE"))) {
         tbl->Published = IsWord("ENABLE");
@@ -780,10 +791,77 @@ void TIbParser::ParseCreateTable(bool globalTemporary) {
         ExpectWord("PUBLICATION");
         NextToken();
     }
+    // (the table's attributes in either order)
+    if (stmtErrors_ == 0 && tbl->SqlSecurity == TSqlSecurity::None) tbl->SqlSecurity = ParseSqlSecurity();
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okTable, saCreate);
     EndStatement();
     std::unique_ptr<TDbObj> obj(std::move(tbl));
     AddObject(obj);
+}
+
+uint64_t TIbParser::ParseSystemPrivileges() {
+    ExpectWord("SYSTEM");
+    NextToken();
+    if (Token != kwPRIVILEGES) ExpectWord("PRIVILEGES");
+    NextToken();
+    if (Token != kwTO) ExpectWord("TO");
+    uint64_t bits = 0;
+    while (stmtErrors_ == 0) {
+        NextToken();
+        const int bit = SystemPrivilegeBit(std::string(TokenText));
+        if (!bit) {
+            Error("Unknown system privilege (" + std::string(TokenText) + ")");
+            return 0;
+        }
+        bits |= uint64_t{1} << bit;
+        NextToken();
+        if (Token != tkComma) break;
+    }
+    return bits;
+}
+
+// ALTER ROLE name SET SYSTEM PRIVILEGES TO ... | DROP SYSTEM PRIVILEGES; the
+// other forms (AUTO ADMIN MAPPING) and the server's own roles are passed over.
+void TIbParser::ParseAlterRole() {
+    NextToken();
+    const std::string name = ExpectName();
+    if (name.empty()) return;
+    NextToken();
+    TRolData* role = Objs ? Objs->FindRole(name) : nullptr;
+    bool known = false;
+    uint64_t bits = 0;
+    if (TokenIs(kwSET, "SET") && NextWordIs("SYSTEM")) {
+        NextToken();
+        bits = ParseSystemPrivileges();
+        known = stmtErrors_ == 0;
+    } else if (Token == kwDROP && NextWordIs("SYSTEM")) {
+        NextToken();
+        NextToken();
+        if (Token != kwPRIVILEGES) ExpectWord("PRIVILEGES");
+        NextToken();
+        known = stmtErrors_ == 0;
+    }
+    if (stmtErrors_ > 0) return;
+    if (known && role) role->SystemPrivileges = bits;
+    if (Token != tkTerminator) SkipToTerminator();
+    Record(TStatementType::Statement, name, okRole, saAlter);
+    EndStatement();
+}
+
+TSqlSecurity TIbParser::ParseSqlSecurity() {
+    if (!IsWord("SQL")) return TSqlSecurity::None;
+    NextToken();
+    ExpectWord("SECURITY");
+    NextToken();
+    TSqlSecurity s = TSqlSecurity::None;
+    if (IsWord("DEFINER"))
+        s = TSqlSecurity::Definer;
+    else if (IsWord("INVOKER"))
+        s = TSqlSecurity::Invoker;
+    else
+        Error("Must be: DEFINER / INVOKER");
+    NextToken();
+    return s;
 }
 
 // name data type [options]
@@ -1468,6 +1546,20 @@ void TIbParser::ParseAlterTable() {
                 Expect(tkTerminator);
                 break;
             }
+        } else if (Token == kwALTER && NextWordIs("SQL")) {
+            NextToken();
+            const TSqlSecurity sec = ParseSqlSecurity();
+            if (stmtErrors_ > 0) return;
+            if (tbl) tbl->SqlSecurity = sec;
+            Record(TStatementType::Statement, name, okTable, saAlter);
+        } else if (Token == kwDROP && NextWordIs("SQL")) {
+            NextToken();
+            NextToken();
+            ExpectWord("SECURITY");
+            NextToken();
+            if (stmtErrors_ > 0) return;
+            if (tbl) tbl->SqlSecurity = TSqlSecurity::None;
+            Record(TStatementType::Statement, name, okTable, saAlter);
         } else if (Token == kwALTER) {
             NextToken();
             if (Token == kwCOLUMN) NextToken();
@@ -1788,16 +1880,23 @@ void TIbParser::ParseGenerator(TSequenceVerb verb) {
     AddObject(obj);
 }
 
-// CREATE ROLE name
+// CREATE ROLE name [SET SYSTEM PRIVILEGES TO name, ...]
 void TIbParser::ParseRole() {
     NextToken();
     std::string name = ExpectName();
     if (name.empty()) return;
     NextToken();
+    uint64_t privileges = 0;
+    if (TokenIs(kwSET, "SET")) {
+        NextToken();
+        privileges = ParseSystemPrivileges();
+        if (stmtErrors_ > 0) return;
+    }
     if (Token == tkTerminator) Record(TStatementType::Statement, name, okRole, saCreate);
     EndStatement();
     auto r = std::make_unique<TRolData>(Objs);
     r->Name = name;
+    r->SystemPrivileges = privileges;
     std::unique_ptr<TDbObj> obj(std::move(r));
     AddObject(obj);
 }
@@ -1844,11 +1943,7 @@ void TIbParser::ParseProcedure(bool alter, bool createOrAlter) {
         NextToken();
         ParseParams(prc, prc->OutputParams);
     }
-    if (IsWord("SQL")) {  // SQL SECURITY DEFINER/INVOKER
-        NextToken();
-        NextToken();
-        NextToken();
-    }
+    prc->SqlSecurity = ParseSqlSecurity();
     if (Token == kwEXTERNAL) {
         prc->Source = ParseExternalRoutine();
         if (stmtErrors_ > 0) return;
@@ -1876,6 +1971,7 @@ void TIbParser::ParsePackage(bool replace) {
     std::string name = ExpectName();
     if (name.empty()) return;
     NextToken();
+    const TSqlSecurity security = body ? TSqlSecurity::None : ParseSqlSecurity();
     Expect(kwAS);
     if (stmtErrors_ > 0) return;
     if (Logging()) DoLog(std::string(body ? "Package body: " : "Package: ") + name);
@@ -1887,10 +1983,12 @@ void TIbParser::ParsePackage(bool replace) {
         pkg = fresh.get();
     }
     std::string text = ReadPackageText(pkg, body);
-    if (body)
+    if (body) {
         pkg->BodySource = text;
-    else
+    } else {
         pkg->Source = text;
+        pkg->SqlSecurity = security;
+    }
     if (stmtErrors_ == 0 && Token == tkTerminator)
         Record(TStatementType::Procedure, name, okPackage, replace ? saAlter : saCreate);
     EndBodyStatement();
@@ -2054,6 +2152,16 @@ void TIbParser::ParseTrigger(bool alter, bool createOrAlter) {
         NextToken();
         setRelation(ExpectName());
         NextToken();
+    }
+    // ALTER TRIGGER keeps the SQL SECURITY it does not state; DROP SQL SECURITY clears it
+    if (IsWord("SQL")) {
+        trg->SqlSecurity = ParseSqlSecurity();
+    } else if (alter && Token == kwDROP && NextWordIs("SQL")) {
+        NextToken();
+        NextToken();
+        ExpectWord("SECURITY");
+        NextToken();
+        trg->SqlSecurity = TSqlSecurity::None;
     }
     if (stmtErrors_ > 0) return;
     const bool external = Token == kwEXTERNAL;
@@ -2260,6 +2368,7 @@ void TIbParser::ParseFunction(bool alter, bool createOrAlter) {
         NextToken();
     }
     notDeterministic_ = false;
+    fn->SqlSecurity = ParseSqlSecurity();
     if (Token == kwEXTERNAL) {
         fn->Form = TUdfForm::Engine;
         NextToken();
@@ -2348,11 +2457,14 @@ void TIbParser::ParseGrant() {
     // UPDATE and REFERENCES with a column list, each with its own columns.
     std::vector<std::pair<TGrantPrivilege, TStringList>> columnPrivs;
     NextToken();
-    const TFb3GrantHead fb3 = ParseFb3GrantHead(*gnt);
+    // GRANT DEFAULT role TO user: the grantee's default role (Firebird 4)
+    const bool defaultRole = Token == kwDEFAULT;
+    if (defaultRole) NextToken();
+    const TFb3GrantHead fb3 = defaultRole ? TFb3GrantHead::None : ParseFb3GrantHead(*gnt);
     if (fb3 == TFb3GrantHead::Skipped) return;
     if (fb3 == TFb3GrantHead::Read) {
         // USAGE ON ..., CREATE TABLE ..., ALTER ANY ..., DROP ANY ...: at TO
-    } else if (IsPrivilege()) {
+    } else if (!defaultRole && IsPrivilege()) {
         while (stmtErrors_ == 0) {
             switch (Token) {
                 case kwALL:
@@ -2430,6 +2542,7 @@ void TIbParser::ParseGrant() {
         g->ObjectName = gnt->ObjectName;
         g->ObjectType = gnt->ObjectType;
         g->FieldNames = gnt->FieldNames;
+        g->DefaultRole = defaultRole;
         int gkind = -1;
         switch (Token) {
             case kwPROCEDURE: gkind = gtProcedure; break;

@@ -86,6 +86,12 @@ public:
     // [+ | -] integer, as a 64-bit value; false (with an error) for anything else.
     bool ReadBigint(int64_t& value);
     void ParseRole();
+    // ALTER ROLE name {SET SYSTEM PRIVILEGES TO ... | DROP SYSTEM PRIVILEGES | ...}
+    void ParseAlterRole();
+    // [SET] SYSTEM PRIVILEGES TO name, ...: the bits; the current token is SYSTEM.
+    uint64_t ParseSystemPrivileges();
+    // SQL SECURITY {DEFINER | INVOKER} when the current token is SQL (read past it).
+    TSqlSecurity ParseSqlSecurity();
     void ParseProcedure(bool alter, bool createOrAlter = false);
     void ParsePackage(bool replace);
     void ParseParams(TPrcData* prc, TFieldList& list);
