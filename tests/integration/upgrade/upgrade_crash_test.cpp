@@ -262,13 +262,15 @@ TEST_P(CopyInterrupted, AfterEachStatementTheNextRunConvergesWithEveryValue) {
     }
 }
 
-// One case of each technique (a table's column copied, an identity removed,
+// One case of each technique (a table's column copied, an identity added,
 // a domain copied in two tables) runs against both servers; the others, for
 // the test command's time, against Firebird 3 only (tests/CMakeLists.txt).
-INSTANTIATE_TEST_SUITE_P(EachCopyTechnique, CopyInterrupted, ::testing::Values(kCases[0], kCases[3], kCases[5]),
+// An identity removed is a copy on Firebird 3 only: Firebird 4 drops it in
+// place.
+INSTANTIATE_TEST_SUITE_P(EachCopyTechnique, CopyInterrupted, ::testing::Values(kCases[0], kCases[4], kCases[5]),
                          [](const auto& info) { return std::string(info.param.Name); });
 INSTANTIATE_TEST_SUITE_P(MoreCopyCases, CopyInterrupted,
-                         ::testing::Values(kCases[1], kCases[2], kCases[4], kCases[6], kCases[7]),
+                         ::testing::Values(kCases[1], kCases[2], kCases[3], kCases[6], kCases[7]),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A crash while the next run recovers what a first crash left: the first run
