@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcDBComparer.h"
-#include "dbcDBStructure.h"
-#include "dbcIBScriptExtract.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/script/dbcIBScriptExtract.h"
 
 using namespace dbc;
 using Clock = std::chrono::steady_clock;

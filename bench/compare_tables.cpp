@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "dbcCompObj.h"
-#include "dbcDBComparer.h"
-#include "dbcDBStructure.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/model/dbcDBStructure.h"
 
 using namespace dbc;
 using Clock = std::chrono::steady_clock;

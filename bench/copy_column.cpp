@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "dbcConnectionFB.h"
-#include "dbcDBComparer.h"
-#include "dbcDBStructure.h"
-#include "dbcIBDatabaseExtract.h"
-#include "dbcIBScriptExtract.h"
-#include "dbcIBSQLExec.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
+#include "engine/script/dbcIBScriptExtract.h"
+#include "engine/exec/dbcIBSQLExec.h"
 
 using Clock = std::chrono::steady_clock;
 

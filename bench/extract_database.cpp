@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dbcCompObj.h"
-#include "dbcConnectionFB.h"
-#include "dbcDBStructure.h"
-#include "dbcIBDatabaseExtract.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
 
 using Clock = std::chrono::steady_clock;
 

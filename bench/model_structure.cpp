@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "dbcCompObj.h"
-#include "dbcDBStructure.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBStructure.h"
 
 using namespace dbc;
 using Clock = std::chrono::steady_clock;

@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "dbcDBStructure.h"
-#include "dbcIBScriptExtract.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/script/dbcIBScriptExtract.h"
 
 using namespace dbc;
 using Clock = std::chrono::steady_clock;

@@ -1,14 +1,15 @@
 # vantiro_area(NAME DIR [DEPS ...]): a static library of every .cpp in DIR
-# (not below it), or an interface library while DIR has none yet.
+# (not below it), or an interface library while DIR has none yet. Includes
+# name their layer from src/ on ("engine/model/dbcClasses.h").
 function(vantiro_area name dir)
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(_src)
     add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC "${dir}")
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${dir}")
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()

@@ -18,6 +18,8 @@ PACKAGES=(
   # the tests' JSON parser (header-only), and the browser that renders the upgrade report
   nlohmann-json3-dev chromium
   python3
+  # the format check of the sources (scripts/check-format.sh)
+  clang-format
   # the Windows build (scripts/build-windows.sh): cross compiler, Wine, GoogleTest's sources
   g++-mingw-w64-x86-64-posix wine64 googletest
 )

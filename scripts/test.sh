@@ -2,7 +2,8 @@
 # Runs every test on a fresh machine: installs what is missing, builds, starts
 # the test servers on loopback, runs all suites, stops the servers again, then
 # runs the unit tests once more under AddressSanitizer and UBSan, then the
-# Windows build's unit tests under Wine (scripts/build-windows.sh).
+# Windows build's unit tests under Wine (scripts/build-windows.sh). The
+# builds treat warnings as errors; the format of the sources is checked first.
 # Exits non-zero on any failure.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,6 +11,7 @@ cd "$ROOT"
 JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
+bash scripts/check-format.sh || status_format=1
 
 # The test run's folder: the servers' data and everything the tests write.
 # Removed at the end when this script made it.
@@ -19,11 +21,11 @@ if [ -z "${VANTIRO_TEST_RUN:-}" ]; then
   export VANTIRO_TEST_RUN=$OWN_RUN
 fi
 export VANTIRO_REQUIRE_SERVERS=1
-status=0
+status=${status_format:-0}
 remove_run() { [ -z "$OWN_RUN" ] || rm -rf "$OWN_RUN"; }
 trap remove_run EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIRO_WERROR=ON
 cmake --build build -j "$JOBS"
 
 # Each script in scripts/servers/ starts one server; what it prints on
@@ -53,7 +55,7 @@ stop_servers
 started=()
 trap remove_run EXIT
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIRO_SANITIZE=ON -DVANTIRO_WERROR=ON \
   -DVANTIRO_GUI=OFF -DVANTIRO_BENCH=OFF
 # Only the unit programs run here: the integration suites are not built twice.
 cmake --build build-asan -j "$JOBS" --target unit_model unit_script unit_compare unit_exec unit_app unit_cli

@@ -1,7 +1,7 @@
-#include "AppVerInfo.h"
+#include "app/AppVerInfo.h"
 
-#include "PEVersionReader.h"
-#include "uFuncoes.h"
+#include "app/PEVersionReader.h"
+#include "app/uFuncoes.h"
 
 #include <cstdlib>
 #include <string>

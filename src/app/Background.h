@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "dbcPlatform.h"
+#include "engine/model/dbcPlatform.h"
 
 namespace vantiro {
 

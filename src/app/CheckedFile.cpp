@@ -1,4 +1,4 @@
-#include "CheckedFile.h"
+#include "app/CheckedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,14 +1,14 @@
-#include "DataCheck.h"
+#include "app/DataCheck.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <set>
 #include <utility>
 
-#include "SchemaComparison.h"
-#include "dbcCompColumn.h"
-#include "dbcCompObj.h"
-#include "dbcQuoting.h"
+#include "app/SchemaComparison.h"
+#include "engine/compare/dbcCompColumn.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcQuoting.h"
 
 namespace vantiro {
 

@@ -1,7 +1,7 @@
-#include "DeploymentSettings.h"
+#include "app/DeploymentSettings.h"
 
-#include "IniFile.h"
-#include "uFuncoes.h"
+#include "app/IniFile.h"
+#include "app/uFuncoes.h"
 
 #include <cstdlib>
 

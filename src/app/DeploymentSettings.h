@@ -71,8 +71,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Download.h"
-#include "UpdateServer.h"
+#include "app/Download.h"
+#include "app/UpdateServer.h"
 
 namespace vantiro {
 

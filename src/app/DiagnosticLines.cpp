@@ -1,4 +1,4 @@
-#include "DiagnosticLines.h"
+#include "app/DiagnosticLines.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "dbcDiagnostics.h"
+#include "engine/model/dbcDiagnostics.h"
 
 namespace vantiro {
 

@@ -1,4 +1,4 @@
-#include "Download.h"
+#include "app/Download.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +18,8 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include "dbcPlatform.h"
-#include "uFuncoes.h"
+#include "engine/model/dbcPlatform.h"
+#include "app/uFuncoes.h"
 
 namespace vantiro {
 

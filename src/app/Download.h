@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "Signature.h"
-#include "UpdateServer.h"
+#include "app/Signature.h"
+#include "app/UpdateServer.h"
 
 namespace vantiro {
 

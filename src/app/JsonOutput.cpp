@@ -1,8 +1,8 @@
-#include "JsonOutput.h"
+#include "app/JsonOutput.h"
 
 #include <fmt/format.h>
 
-#include "dbcTextFile.h"
+#include "engine/model/dbcTextFile.h"
 
 namespace vantiro {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "DataCheck.h"
-#include "dbcStatements.h"
+#include "app/DataCheck.h"
+#include "engine/model/dbcStatements.h"
 
 namespace vantiro {
 

@@ -1,4 +1,4 @@
-#include "PEVersionReader.h"
+#include "app/PEVersionReader.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // clang-format on
 #endif
 
-#include "Probe.h"
+#include "app/Probe.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "SchemaComparison.h"
+#include "app/SchemaComparison.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,13 +7,13 @@
 #include <iterator>
 #include <set>
 
-#include "DeploymentSettings.h"
-#include "dbcIBDatabaseExtract.h"
-#include "dbcIbExParser.h"
-#include "dbcIBScriptExtract.h"
-#include "dbcSchemaDifferences.h"
-#include "dbcSQL_Exec.h"
-#include "dbcText.h"
+#include "app/DeploymentSettings.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
+#include "engine/script/dbcIbExParser.h"
+#include "engine/script/dbcIBScriptExtract.h"
+#include "engine/compare/dbcSchemaDifferences.h"
+#include "engine/exec/dbcSQL_Exec.h"
+#include "engine/model/dbcText.h"
 
 namespace vantiro {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DiagnosticLines.h"
-#include "dbcConnectionFB.h"
-#include "dbcDBComparer.h"
-#include "dbcDBStructure.h"
-#include "dbcIBSQLExec.h"
+#include "app/DiagnosticLines.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/exec/dbcIBSQLExec.h"
 
 namespace vantiro {
 

@@ -1,4 +1,4 @@
-#include "Signature.h"
+#include "app/Signature.h"
 
 #include <cctype>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include <openssl/x509.h>
 #include <zip.h>
 
-#include "UpgradeRun.h"
-#include "uFuncoes.h"
+#include "app/UpgradeRun.h"
+#include "app/uFuncoes.h"
 
 namespace vantiro {
 

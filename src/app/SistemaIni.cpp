@@ -1,6 +1,6 @@
-#include "SistemaIni.h"
+#include "app/SistemaIni.h"
 
-#include "IniFile.h"
+#include "app/IniFile.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "Unzip.h"
+#include "app/Unzip.h"
 
 #include <sys/stat.h>
 #include <zip.h>

@@ -1,4 +1,4 @@
-#include "UpdateServer.h"
+#include "app/UpdateServer.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +11,9 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
-#include "Background.h"
-#include "Download.h"
-#include "uFuncoes.h"
+#include "app/Background.h"
+#include "app/Download.h"
+#include "app/uFuncoes.h"
 
 namespace vantiro {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Probe.h"
+#include "app/Probe.h"
 
 namespace vantiro {
 

@@ -1,4 +1,4 @@
-#include "UpgradeLock.h"
+#include "app/UpgradeLock.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -10,9 +10,9 @@
 #include <ctime>
 #include <thread>
 
-#include "dbcText.h"
-#include "dbcTypes.h"
-#include "uFuncoes.h"
+#include "engine/model/dbcText.h"
+#include "engine/model/dbcTypes.h"
+#include "app/uFuncoes.h"
 
 namespace vantiro {
 

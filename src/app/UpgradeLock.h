@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcConnectionFB.h"
+#include "engine/database/dbcConnectionFB.h"
 
 namespace vantiro {
 

@@ -1,11 +1,11 @@
-#include "UpgradeReport.h"
+#include "app/UpgradeReport.h"
 
 #include <fmt/format.h>
 
 #include <map>
 #include <utility>
 
-#include "dbcTextFile.h"
+#include "engine/model/dbcTextFile.h"
 
 namespace vantiro {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "UpgradeSequence.h"
+#include "app/UpgradeSequence.h"
 
 namespace vantiro {
 

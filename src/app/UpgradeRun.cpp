@@ -1,4 +1,4 @@
-#include "UpgradeRun.h"
+#include "app/UpgradeRun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <system_error>
 
-#include "CheckedFile.h"
-#include "UpgradeSequence.h"
-#include "WorkflowTexts.h"
-#include "dbcConnectionFB.h"
-#include "dbcFBBackup.h"
-#include "dbcText.h"
-#include "dbcTextFile.h"
+#include "app/CheckedFile.h"
+#include "app/UpgradeSequence.h"
+#include "app/WorkflowTexts.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/database/dbcFBBackup.h"
+#include "engine/model/dbcText.h"
+#include "engine/model/dbcTextFile.h"
 
 namespace vantiro {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "SchemaComparison.h"
+#include "app/SchemaComparison.h"
 
 namespace vantiro {
 

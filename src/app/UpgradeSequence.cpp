@@ -1,4 +1,4 @@
-#include "UpgradeSequence.h"
+#include "app/UpgradeSequence.h"
 
 #include <fmt/format.h>
 
@@ -9,13 +9,13 @@
 #include <system_error>
 #include <thread>
 
-#include "CheckedFile.h"
-#include "JsonOutput.h"
-#include "UpgradeReport.h"
-#include "WorkflowTexts.h"
-#include "dbcConnectionFB.h"
-#include "dbcText.h"
-#include "dbcTextFile.h"
+#include "app/CheckedFile.h"
+#include "app/JsonOutput.h"
+#include "app/UpgradeReport.h"
+#include "app/WorkflowTexts.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/model/dbcText.h"
+#include "engine/model/dbcTextFile.h"
 
 namespace vantiro {
 

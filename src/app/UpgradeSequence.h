@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "DataCheck.h"
-#include "JsonOutput.h"
-#include "UpgradeLock.h"
-#include "UpgradeRun.h"
+#include "app/DataCheck.h"
+#include "app/JsonOutput.h"
+#include "app/UpgradeLock.h"
+#include "app/UpgradeRun.h"
 
 namespace vantiro {
 

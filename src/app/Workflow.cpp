@@ -1,4 +1,4 @@
-#include "Workflow.h"
+#include "app/Workflow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,13 +9,13 @@
 #include <system_error>
 #include <utility>
 
-#include "AppVerInfo.h"
-#include "SchemaComparison.h"
-#include "Signature.h"
-#include "Unzip.h"
-#include "uFuncoes.h"
-#include "SistemaIni.h"
-#include "WorkflowTexts.h"
+#include "app/AppVerInfo.h"
+#include "app/SchemaComparison.h"
+#include "app/Signature.h"
+#include "app/Unzip.h"
+#include "app/uFuncoes.h"
+#include "app/SistemaIni.h"
+#include "app/WorkflowTexts.h"
 
 namespace vantiro {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "DeploymentSettings.h"
-#include "Download.h"
-#include "InstanceLock.h"
-#include "UpdateServer.h"
-#include "UpgradeRun.h"
-#include "WorkflowLocalDatabase.h"
-#include "WorkflowView.h"
+#include "app/DeploymentSettings.h"
+#include "app/Download.h"
+#include "app/InstanceLock.h"
+#include "app/UpdateServer.h"
+#include "app/UpgradeRun.h"
+#include "app/WorkflowLocalDatabase.h"
+#include "app/WorkflowView.h"
 
 namespace vantiro {
 

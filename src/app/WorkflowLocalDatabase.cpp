@@ -1,9 +1,9 @@
-#include "WorkflowLocalDatabase.h"
+#include "app/WorkflowLocalDatabase.h"
 
 #include <exception>
 #include <utility>
 
-#include "dbcConnectionFB.h"
+#include "engine/database/dbcConnectionFB.h"
 
 namespace vantiro {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dbcDiagnostics.h"
+#include "engine/model/dbcDiagnostics.h"
 
 namespace vantiro {
 

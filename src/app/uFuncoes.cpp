@@ -1,6 +1,6 @@
-#include "uFuncoes.h"
+#include "app/uFuncoes.h"
 
-#include "PEVersionReader.h"
+#include "app/PEVersionReader.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,14 +1,14 @@
-#include "DiffCommand.h"
+#include "cli/DiffCommand.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <fstream>
 
-#include "DataCheck.h"
-#include "FormatOption.h"
-#include "JsonOutput.h"
-#include "SchemaComparison.h"
+#include "app/DataCheck.h"
+#include "cli/FormatOption.h"
+#include "app/JsonOutput.h"
+#include "app/SchemaComparison.h"
 
 namespace vantiro::cli {
 

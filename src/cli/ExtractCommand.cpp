@@ -1,4 +1,4 @@
-#include "ExtractCommand.h"
+#include "cli/ExtractCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DiagnosticLines.h"
-#include "FormatOption.h"
-#include "JsonOutput.h"
-#include "PasswordFile.h"
-#include "dbcDBStructure.h"
-#include "dbcIBSQLExec.h"
-#include "dbcIBScriptExtract.h"
-#include "dbcScriptWriter.h"
+#include "app/DiagnosticLines.h"
+#include "cli/FormatOption.h"
+#include "app/JsonOutput.h"
+#include "cli/PasswordFile.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/exec/dbcIBSQLExec.h"
+#include "engine/script/dbcIBScriptExtract.h"
+#include "engine/model/dbcScriptWriter.h"
 
 namespace vantiro::cli {
 

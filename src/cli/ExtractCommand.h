@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PasswordFile.h"
+#include "cli/PasswordFile.h"
 
 namespace CLI {
 class App;

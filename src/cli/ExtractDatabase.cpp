@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <optional>
 
-#include "DeploymentSettings.h"
-#include "DiagnosticLines.h"
-#include "ExtractCommand.h"
-#include "dbcConnectionFB.h"
-#include "dbcDBStructure.h"
-#include "dbcIBDatabaseExtract.h"
-#include "SchemaComparison.h"
+#include "app/DeploymentSettings.h"
+#include "app/DiagnosticLines.h"
+#include "cli/ExtractCommand.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
+#include "app/SchemaComparison.h"
 
 namespace vantiro::cli {
 

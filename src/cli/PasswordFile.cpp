@@ -1,4 +1,4 @@
-#include "PasswordFile.h"
+#include "cli/PasswordFile.h"
 
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>

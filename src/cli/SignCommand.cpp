@@ -1,4 +1,4 @@
-#include "SignCommand.h"
+#include "cli/SignCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Signature.h"
-#include "uFuncoes.h"
+#include "app/Signature.h"
+#include "app/uFuncoes.h"
 
 namespace vantiro::cli {
 

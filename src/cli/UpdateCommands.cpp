@@ -2,7 +2,7 @@
 // terminal in place of the window. Message lines go to standard output, boxes and
 // diagnostics to standard error, download progress to standard error when it is a
 // terminal; Windows-1252 text is turned into UTF-8 on the way out.
-#include "UpdateCommands.h"
+#include "cli/UpdateCommands.h"
 
 #include <CLI/CLI.hpp>
 #include <unistd.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <system_error>
 
-#include "DeploymentSettings.h"
-#include "IniFile.h"
-#include "Workflow.h"
-#include "WorkflowView.h"
+#include "app/DeploymentSettings.h"
+#include "app/IniFile.h"
+#include "app/Workflow.h"
+#include "app/WorkflowView.h"
 
 namespace vantiro::cli {
 

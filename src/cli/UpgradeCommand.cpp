@@ -1,4 +1,4 @@
-#include "UpgradeCommand.h"
+#include "cli/UpgradeCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "FormatOption.h"
-#include "JsonOutput.h"
-#include "UpgradeSequence.h"
+#include "cli/FormatOption.h"
+#include "app/JsonOutput.h"
+#include "app/UpgradeSequence.h"
 
 namespace vantiro::cli {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "PasswordFile.h"
+#include "cli/PasswordFile.h"
 
 namespace CLI {
 class App;

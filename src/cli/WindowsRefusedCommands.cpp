@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "SignCommand.h"
-#include "UpdateCommands.h"
+#include "cli/SignCommand.h"
+#include "cli/UpdateCommands.h"
 
 namespace vantiro::cli {
 

@@ -12,11 +12,11 @@
 #include <windows.h>
 #endif
 
-#include "DiffCommand.h"
-#include "ExtractCommand.h"
-#include "SignCommand.h"
-#include "UpdateCommands.h"
-#include "UpgradeCommand.h"
+#include "cli/DiffCommand.h"
+#include "cli/ExtractCommand.h"
+#include "cli/SignCommand.h"
+#include "cli/UpdateCommands.h"
+#include "cli/UpgradeCommand.h"
 
 #ifdef _WIN32
 namespace {

@@ -33,18 +33,18 @@
 
 #include <gtest/gtest.h>
 
-#include "AnsiText.h"
-#include "AppVerInfo.h"
-#include "DeploymentSettings.h"
-#include "IniFile.h"
-#include "dbcPlatform.h"
+#include "app/ui/AnsiText.h"
+#include "app/AppVerInfo.h"
+#include "app/DeploymentSettings.h"
+#include "app/IniFile.h"
+#include "engine/model/dbcPlatform.h"
 #include "fb_test_env.h"
 #include "pe_builder.h"
 #include "temp_folder.h"
-#include "ufrmAtualizacao.h"
-#include "ufrmNotas.h"
-#include "ufrmSplash.h"
-#include "ufrmUsuario.h"
+#include "app/ui/ufrmAtualizacao.h"
+#include "app/ui/ufrmNotas.h"
+#include "app/ui/ufrmSplash.h"
+#include "app/ui/ufrmUsuario.h"
 #include "workflow_update_site.h"
 
 namespace fs = std::filesystem;

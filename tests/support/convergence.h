@@ -391,8 +391,9 @@ inline TUpgrade CheckUpgrade(const std::string& name, const std::string& olderWi
         const auto left = NonHeaderStatements(diff.Out);
         EXPECT_TRUE(left.empty()) << "still differs:\n" << diff.Out;
         EXPECT_EQ(after.Schema, wanted.Schema);
-        if (NamesDefaultCharSet(newer))
+        if (NamesDefaultCharSet(newer)) {
             EXPECT_EQ(DefaultCharSet(env, oldDb.TcpName), DefaultCharSet(env, fresh.TcpName));
+        }
     } else {
         EXPECT_EQ(u.Run.Exit, 1) << u.Run.Out << u.Run.Err << u.Log;
         EXPECT_EQ(after.Schema, before.Schema);
@@ -439,7 +440,9 @@ inline void CheckIsqlUpgrade(const std::string& name, const std::string& olderWi
     EXPECT_EQ(again.Exit, 0) << again.Err;
     EXPECT_TRUE(NonHeaderStatements(again.Out).empty()) << "still differs:\n" << again.Out;
     EXPECT_EQ(Take(env, oldDb.TcpName).Schema, wanted.Schema);
-    if (NamesDefaultCharSet(newer)) EXPECT_EQ(DefaultCharSet(env, oldDb.TcpName), DefaultCharSet(env, fresh.TcpName));
+    if (NamesDefaultCharSet(newer)) {
+        EXPECT_EQ(DefaultCharSet(env, oldDb.TcpName), DefaultCharSet(env, fresh.TcpName));
+    }
     ExpectRows(env, oldDb.TcpName, plan);
 }
 

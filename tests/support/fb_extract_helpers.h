@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dbcDBStructure.h"
-#include "dbcIBDatabaseExtract.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
 #include "fb_test_env.h"
 
 namespace fb_extract {

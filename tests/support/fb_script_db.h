@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcDBStructure.h"
-#include "dbcIBDatabaseExtract.h"
-#include "dbcIBScriptExtract.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
+#include "engine/script/dbcIBScriptExtract.h"
 #include "fb_extract_helpers.h"
 #include "fb_test_env.h"
 

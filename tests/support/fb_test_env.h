@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbcConnectionFB.h"
+#include "engine/database/dbcConnectionFB.h"
 #include "server_env.h"
 
 namespace fb_test {

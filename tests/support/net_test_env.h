@@ -30,8 +30,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "Download.h"
-#include "UpdateServer.h"
+#include "app/Download.h"
+#include "app/UpdateServer.h"
 #include "signing_test_key.h"
 
 #include "cp1252.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbcDiagnostics.h"
+#include "engine/model/dbcDiagnostics.h"
 
 namespace test_support {
 

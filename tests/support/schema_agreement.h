@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dbcCompObj.h"
-#include "dbcDBStructure.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBStructure.h"
 
 namespace schema_agreement {
 

@@ -15,8 +15,8 @@
 #include <openssl/pem.h>
 #include <unistd.h>
 
-#include "Download.h"
-#include "Signature.h"
+#include "app/Download.h"
+#include "app/Signature.h"
 #include "server_env.h"
 #include "temp_folder.h"
 

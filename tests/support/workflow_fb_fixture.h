@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
-#include "Workflow.h"
+#include "app/DeploymentSettings.h"
+#include "app/Workflow.h"
 #include "fb_test_env.h"
 #include "recording_sink.h"
 #include "signing_test_key.h"

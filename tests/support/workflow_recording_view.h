@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Workflow.h"
-#include "WorkflowView.h"
+#include "app/Workflow.h"
+#include "app/WorkflowView.h"
 
 namespace workflow_test {
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
+#include "app/DeploymentSettings.h"
 #include "fb_test_env.h"
 #include "net_test_env.h"
 #include "pe_builder.h"

@@ -29,7 +29,9 @@ inline void WriteZip(const std::filesystem::path& Path, const std::vector<TZipMe
         ASSERT_NE(src, nullptr);
         const zip_int64_t i = zip_file_add(z, m.Name.c_str(), src, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE);
         ASSERT_GE(i, 0) << zip_strerror(z);
-        if (Store) ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0), 0);
+        if (Store) {
+            ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0), 0);
+        }
         if (m.Link)
             zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(0120777) << 16);

@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "app/ui/AnsiText.h"
 
 #include <array>
 

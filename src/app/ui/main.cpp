@@ -9,10 +9,10 @@
 #include <unistd.h>
 #endif
 
-#include "AnsiText.h"
-#include "DeploymentSettings.h"
-#include "uFuncoes.h"
-#include "ufrmAtualizacao.h"
+#include "app/ui/AnsiText.h"
+#include "app/DeploymentSettings.h"
+#include "app/uFuncoes.h"
+#include "app/ui/ufrmAtualizacao.h"
 
 #ifndef _WIN32
 namespace {

@@ -1,4 +1,4 @@
-#include "ufrmAtualizacao.h"
+#include "app/ui/ufrmAtualizacao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "AnsiText.h"
-#include "WorkflowTexts.h"
-#include "ufrmNotas.h"
-#include "ufrmSplash.h"
-#include "ufrmUsuario.h"
+#include "app/ui/AnsiText.h"
+#include "app/WorkflowTexts.h"
+#include "app/ui/ufrmNotas.h"
+#include "app/ui/ufrmSplash.h"
+#include "app/ui/ufrmUsuario.h"
 
 namespace vantiro::ui {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "Workflow.h"
-#include "dbcPlatform.h"
+#include "app/Workflow.h"
+#include "engine/model/dbcPlatform.h"
 
 class QAction;
 class QLabel;

@@ -1,12 +1,12 @@
-#include "ufrmNotas.h"
+#include "app/ui/ufrmNotas.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "AnsiText.h"
-#include "WorkflowTexts.h"
+#include "app/ui/AnsiText.h"
+#include "app/WorkflowTexts.h"
 
 namespace vantiro::ui {
 

@@ -1,4 +1,4 @@
-#include "ufrmSplash.h"
+#include "app/ui/ufrmSplash.h"
 
 #include <QEvent>
 #include <QFont>
@@ -9,10 +9,10 @@
 #include <QPixmap>
 #include <QRadialGradient>
 
-#include "AnsiText.h"
-#include "AppVerInfo.h"
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/ui/AnsiText.h"
+#include "app/AppVerInfo.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 
 namespace vantiro::ui {
 

@@ -1,4 +1,4 @@
-#include "ufrmUsuario.h"
+#include "app/ui/ufrmUsuario.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-#include "AnsiText.h"
-#include "WorkflowTexts.h"
+#include "app/ui/AnsiText.h"
+#include "app/WorkflowTexts.h"
 
 namespace vantiro::ui {
 

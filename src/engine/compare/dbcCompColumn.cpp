@@ -1,12 +1,12 @@
-#include "dbcCompColumn.h"
+#include "engine/compare/dbcCompColumn.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "dbcDBComparer.h"
-#include "dbcSchemaDifferences.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/compare/dbcSchemaDifferences.h"
 
 namespace dbc {
 

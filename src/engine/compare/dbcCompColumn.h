@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbcDBOptions.h"
+#include "engine/model/dbcDBOptions.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Cll.h"
+#include "engine/compare/dbcComp_Cll.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Ctr.h"
+#include "engine/compare/dbcComp_Ctr.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,7 +1,7 @@
-#include "dbcComp_Db.h"
+#include "engine/compare/dbcComp_Db.h"
 
-#include "dbcCompObj.h"
-#include "dbcDBComparer.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

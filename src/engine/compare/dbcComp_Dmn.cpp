@@ -1,4 +1,4 @@
-#include "dbcComp_Dmn.h"
+#include "engine/compare/dbcComp_Dmn.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "dbcCompColumn.h"
-#include "dbcDBComparer.h"
-#include "dbcSchemaDifferences.h"
+#include "engine/compare/dbcCompColumn.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/compare/dbcSchemaDifferences.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Exc.h"
+#include "engine/compare/dbcComp_Exc.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

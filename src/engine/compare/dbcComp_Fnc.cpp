@@ -1,6 +1,6 @@
-#include "dbcComp_Fnc.h"
+#include "engine/compare/dbcComp_Fnc.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Gnr.h"
+#include "engine/compare/dbcComp_Gnr.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Idx.h"
+#include "engine/compare/dbcComp_Idx.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,7 +1,7 @@
-#include "dbcComp_Pkg.h"
+#include "engine/compare/dbcComp_Pkg.h"
 
-#include "dbcCompColumn.h"
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcCompColumn.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Prc.h"
+#include "engine/compare/dbcComp_Prc.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

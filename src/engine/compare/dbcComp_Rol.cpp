@@ -1,11 +1,11 @@
-#include "dbcComp_Rol.h"
+#include "engine/compare/dbcComp_Rol.h"
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

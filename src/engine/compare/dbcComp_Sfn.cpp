@@ -1,6 +1,6 @@
-#include "dbcComp_Sfn.h"
+#include "engine/compare/dbcComp_Sfn.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

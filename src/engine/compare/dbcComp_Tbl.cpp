@@ -1,4 +1,4 @@
-#include "dbcComp_Tbl.h"
+#include "engine/compare/dbcComp_Tbl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "dbcCompColumn.h"
-#include "dbcComp_Pkg.h"
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcCompColumn.h"
+#include "engine/compare/dbcComp_Pkg.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 
@@ -774,7 +774,7 @@ private:
             auto entry = [&](const std::string& name) -> TLeft& {
                 for (size_t i = first; i < lefts_.size(); ++i)
                     if (lefts_[i].name == name) return lefts_[i];
-                lefts_.push_back({T2, name});
+                lefts_.push_back(TLeft{T2, name, nullptr, nullptr, nullptr, {}});
                 return lefts_.back();
             };
             for (TFldData* f : T2->Fields) {

@@ -1,8 +1,8 @@
-#include "dbcComp_Trg.h"
+#include "engine/compare/dbcComp_Trg.h"
 
 #include <vector>
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcComp_Viw.h"
+#include "engine/compare/dbcComp_Viw.h"
 
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 namespace dbc {
 

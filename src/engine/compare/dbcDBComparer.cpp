@@ -1,26 +1,26 @@
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcDBComparer.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "dbcIBSQLExec.h"
+#include "engine/exec/dbcIBSQLExec.h"
 
-#include "dbcComp_Cll.h"
-#include "dbcComp_Ctr.h"
-#include "dbcComp_Db.h"
-#include "dbcComp_Dmn.h"
-#include "dbcComp_Exc.h"
-#include "dbcComp_Fnc.h"
-#include "dbcComp_Gnr.h"
-#include "dbcComp_Idx.h"
-#include "dbcComp_Pkg.h"
-#include "dbcComp_Prc.h"
-#include "dbcComp_Rol.h"
-#include "dbcComp_Sfn.h"
-#include "dbcComp_Tbl.h"
-#include "dbcComp_Trg.h"
-#include "dbcComp_Viw.h"
-#include "dbcQuoting.h"
+#include "engine/compare/dbcComp_Cll.h"
+#include "engine/compare/dbcComp_Ctr.h"
+#include "engine/compare/dbcComp_Db.h"
+#include "engine/compare/dbcComp_Dmn.h"
+#include "engine/compare/dbcComp_Exc.h"
+#include "engine/compare/dbcComp_Fnc.h"
+#include "engine/compare/dbcComp_Gnr.h"
+#include "engine/compare/dbcComp_Idx.h"
+#include "engine/compare/dbcComp_Pkg.h"
+#include "engine/compare/dbcComp_Prc.h"
+#include "engine/compare/dbcComp_Rol.h"
+#include "engine/compare/dbcComp_Sfn.h"
+#include "engine/compare/dbcComp_Tbl.h"
+#include "engine/compare/dbcComp_Trg.h"
+#include "engine/compare/dbcComp_Viw.h"
+#include "engine/model/dbcQuoting.h"
 
 namespace dbc {
 

@@ -9,11 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcDBOptions.h"
-#include "dbcMsgMngr.h"
-#include "dbcStatements.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBOptions.h"
+#include "engine/model/dbcMsgMngr.h"
+#include "engine/model/dbcStatements.h"
 
 namespace dbc {
 

@@ -1,10 +1,10 @@
-#include "dbcSchemaDifferences.h"
+#include "engine/compare/dbcSchemaDifferences.h"
 
 #include <regex>
 #include <set>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
 
 namespace dbc {
 

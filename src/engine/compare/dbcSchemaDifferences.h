@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcDBOptions.h"
+#include "engine/model/dbcDBOptions.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcConnectionFB.h"
+#include "engine/database/dbcConnectionFB.h"
 
 #include <ibase.h>
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "dbcFBClient.h"
-#include "dbcFBStatus.h"
+#include "engine/database/dbcFBClient.h"
+#include "engine/database/dbcFBStatus.h"
 
 namespace dbc {
 

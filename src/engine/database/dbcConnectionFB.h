@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcDBEngine.h"
+#include "engine/database/dbcDBEngine.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcDBEngine.h"
+#include "engine/database/dbcDBEngine.h"
 
 #include <fmt/format.h>
 

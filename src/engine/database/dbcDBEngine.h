@@ -28,9 +28,9 @@
 #include <variant>
 #include <vector>
 
-#include "dbcDBOptions.h"
-#include "dbcDiagnostics.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcDBOptions.h"
+#include "engine/model/dbcDiagnostics.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -1,11 +1,11 @@
-#include "dbcFBBackup.h"
+#include "engine/database/dbcFBBackup.h"
 
 #include <ibase.h>
 
 #include <vector>
 
-#include "dbcFBClient.h"
-#include "dbcFBStatus.h"
+#include "engine/database/dbcFBClient.h"
+#include "engine/database/dbcFBStatus.h"
 
 namespace dbc {
 

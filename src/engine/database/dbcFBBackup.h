@@ -8,7 +8,7 @@
 
 #include <ibase.h>
 
-#include "dbcTypes.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcFBClient.h"
+#include "engine/database/dbcFBClient.h"
 
-#include "dbcDBEngine.h"
+#include "engine/database/dbcDBEngine.h"
 
 #ifdef _WIN32
 #include <windows.h>

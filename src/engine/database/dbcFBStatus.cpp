@@ -1,6 +1,6 @@
-#include "dbcFBStatus.h"
+#include "engine/database/dbcFBStatus.h"
 
-#include "dbcFBClient.h"
+#include "engine/database/dbcFBClient.h"
 
 namespace dbc {
 

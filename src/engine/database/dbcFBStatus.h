@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dbcDBEngine.h"
+#include "engine/database/dbcDBEngine.h"
 
 namespace dbc {
 

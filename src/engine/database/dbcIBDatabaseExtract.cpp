@@ -1,4 +1,4 @@
-#include "dbcIBDatabaseExtract.h"
+#include "engine/database/dbcIBDatabaseExtract.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "dbcCompObj.h"
-#include "dbcIbExParser.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/script/dbcIbExParser.h"
 
 namespace dbc {
 

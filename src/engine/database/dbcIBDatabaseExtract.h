@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbcClasses.h"
-#include "dbcDBEngine.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/database/dbcDBEngine.h"
 
 namespace dbc {
 

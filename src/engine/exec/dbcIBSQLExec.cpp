@@ -1,9 +1,9 @@
-#include "dbcIBSQLExec.h"
+#include "engine/exec/dbcIBSQLExec.h"
 
 #include <cctype>
 
-#include "dbcClasses.h"
-#include "dbcIbExParser.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/script/dbcIbExParser.h"
 
 namespace dbc {
 

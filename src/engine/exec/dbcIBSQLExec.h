@@ -3,7 +3,7 @@
 // under Firebird 3 (and into the system tables for older servers).
 #pragma once
 
-#include "dbcSQL_Exec.h"
+#include "engine/exec/dbcSQL_Exec.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcSQL_Exec.h"
+#include "engine/exec/dbcSQL_Exec.h"
 
 #include <functional>
 
@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
-#include "dbcConnectionFB.h"
-#include "dbcParser.h"
-#include "dbcQuoting.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/script/dbcParser.h"
+#include "engine/model/dbcQuoting.h"
 
 namespace dbc {
 

@@ -24,9 +24,9 @@
 #include <memory>
 #include <string>
 
-#include "dbcDBEngine.h"
-#include "dbcDBOptions.h"
-#include "dbcStatements.h"
+#include "engine/database/dbcDBEngine.h"
+#include "engine/model/dbcDBOptions.h"
+#include "engine/model/dbcStatements.h"
 
 namespace dbc {
 

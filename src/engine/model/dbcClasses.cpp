@@ -1,5 +1,5 @@
-#include "dbcClasses.h"
-#include "dbcText.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcText.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "dbcCompObj.h"
-#include "dbcQuoting.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcQuoting.h"
 
 namespace dbc {
 

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "dbcDBOptions.h"
-#include "dbcDiagnostics.h"
-#include "dbcMsgMngr.h"
-#include "dbcPlatform.h"
-#include "dbcSideRecord.h"
-#include "dbcSparseText.h"
-#include "dbcStatements.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcDBOptions.h"
+#include "engine/model/dbcDiagnostics.h"
+#include "engine/model/dbcMsgMngr.h"
+#include "engine/model/dbcPlatform.h"
+#include "engine/model/dbcSideRecord.h"
+#include "engine/model/dbcSparseText.h"
+#include "engine/model/dbcStatements.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

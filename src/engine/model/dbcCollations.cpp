@@ -1,9 +1,9 @@
 // User collations (Firebird 2.1 and later): the text both readers give.
 #include <map>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcText.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

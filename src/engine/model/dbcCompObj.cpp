@@ -1,6 +1,6 @@
 // Columns and tables.
-#include "dbcCompObj.h"
-#include "dbcText.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcText.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcClasses.h"
+#include "engine/model/dbcClasses.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcDBOptions.h"
+#include "engine/model/dbcDBOptions.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "dbcTypes.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcDBStructure.h"
+#include "engine/model/dbcDBStructure.h"
 
 namespace dbc {
 

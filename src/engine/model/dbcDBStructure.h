@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcDiagnostics.h"
+#include "engine/model/dbcDiagnostics.h"
 
 namespace dbc {
 

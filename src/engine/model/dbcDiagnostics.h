@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "dbcMsgMngr.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcMsgMngr.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

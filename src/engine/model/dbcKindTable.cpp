@@ -2,8 +2,8 @@
 // statement list, the comparison and the system tables name it.
 #include <iterator>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
 
 namespace dbc {
 

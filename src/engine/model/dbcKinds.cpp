@@ -2,7 +2,7 @@
 // exceptions, external functions, roles and grants.
 #include <algorithm>
 
-#include "dbcCompObj.h"
+#include "engine/model/dbcCompObj.h"
 
 namespace dbc {
 

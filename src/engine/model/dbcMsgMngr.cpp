@@ -1,4 +1,4 @@
-#include "dbcMsgMngr.h"
+#include "engine/model/dbcMsgMngr.h"
 
 namespace dbc {
 

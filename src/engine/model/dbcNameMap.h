@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbcText.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

@@ -1,8 +1,8 @@
 // The collection of one schema: clearing, capturing create texts and the
 // creation script of the whole structure.
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcScriptWriter.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcScriptWriter.h"
 
 #include <functional>
 #include <iterator>

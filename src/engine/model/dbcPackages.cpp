@@ -1,9 +1,9 @@
 // Firebird 3 packages: the texts of the header and the body.
 #include <cctype>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcStatements.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcStatements.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcPlatform.h"
+#include "engine/model/dbcPlatform.h"
 
 #include <utility>
 

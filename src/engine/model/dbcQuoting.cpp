@@ -1,4 +1,4 @@
-#include "dbcQuoting.h"
+#include "engine/model/dbcQuoting.h"
 
 #include <array>
 #include <bitset>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dbcDBOptions.h"
+#include "engine/model/dbcDBOptions.h"
 
 namespace dbc {
 

@@ -1,5 +1,5 @@
-#include "dbcSharedText.h"
-#include "dbcText.h"
+#include "engine/model/dbcSharedText.h"
+#include "engine/model/dbcText.h"
 
 #include <array>
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dbcTextValue.h"
+#include "engine/model/dbcTextValue.h"
 
 namespace dbc {
 

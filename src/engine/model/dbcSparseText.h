@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbcTextValue.h"
+#include "engine/model/dbcTextValue.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcStatements.h"
+#include "engine/model/dbcStatements.h"
 
 #include <fstream>
 #include <istream>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcDiagnostics.h"
-#include "dbcMsgMngr.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcDiagnostics.h"
+#include "engine/model/dbcMsgMngr.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -1,6 +1,6 @@
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcStatements.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcStatements.h"
 
 namespace dbc {
 

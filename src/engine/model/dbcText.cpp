@@ -1,4 +1,4 @@
-#include "dbcText.h"
+#include "engine/model/dbcText.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dbcTextFile.h"
+#include "engine/model/dbcTextFile.h"
 
 #include <cstring>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dbcTypes.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -1,4 +1,4 @@
-#include "dbcTypes.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcSharedText.h"
-#include "dbcSparseText.h"
-#include "dbcText.h"
+#include "engine/model/dbcSharedText.h"
+#include "engine/model/dbcSparseText.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

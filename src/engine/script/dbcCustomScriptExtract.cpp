@@ -1,6 +1,6 @@
-#include "dbcCustomScriptExtract.h"
+#include "engine/script/dbcCustomScriptExtract.h"
 
-#include "dbcTextFile.h"
+#include "engine/model/dbcTextFile.h"
 
 #include <fstream>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "dbcClasses.h"
-#include "dbcParser.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/script/dbcParser.h"
 
 namespace dbc {
 

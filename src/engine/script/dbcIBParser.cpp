@@ -1,4 +1,4 @@
-#include "dbcIBParser.h"
+#include "engine/script/dbcIBParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 #include <mutex>
 #include <optional>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcQuoting.h"
-#include "dbcText.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcQuoting.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "dbcIbKeywords.h"
-#include "dbcParser.h"
-#include "dbcNameMap.h"
+#include "engine/script/dbcIbKeywords.h"
+#include "engine/script/dbcParser.h"
+#include "engine/model/dbcNameMap.h"
 
 namespace dbc {
 

@@ -1,8 +1,8 @@
-#include "dbcIBScriptExtract.h"
+#include "engine/script/dbcIBScriptExtract.h"
 
-#include "dbcCompObj.h"
-#include "dbcIbExParser.h"
-#include "dbcNameMap.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/script/dbcIbExParser.h"
+#include "engine/model/dbcNameMap.h"
 
 #include <algorithm>
 

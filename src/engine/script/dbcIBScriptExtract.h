@@ -1,8 +1,8 @@
 // The InterBase/Firebird script extractor: reads with the extended parser.
 #pragma once
 
-#include "dbcCustomScriptExtract.h"
-#include "dbcDBStructure.h"
+#include "engine/script/dbcCustomScriptExtract.h"
+#include "engine/model/dbcDBStructure.h"
 
 namespace dbc {
 

@@ -1,10 +1,10 @@
-#include "dbcIbExParser.h"
+#include "engine/script/dbcIbExParser.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
 
 namespace dbc {
 

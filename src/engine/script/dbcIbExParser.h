@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dbcIBParser.h"
-#include "dbcText.h"
+#include "engine/script/dbcIBParser.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

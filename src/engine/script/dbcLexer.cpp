@@ -1,4 +1,4 @@
-#include "dbcLexer.h"
+#include "engine/script/dbcLexer.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dbcIbKeywords.h"
-#include "dbcText.h"
+#include "engine/script/dbcIbKeywords.h"
+#include "engine/model/dbcText.h"
 
 namespace dbc {
 

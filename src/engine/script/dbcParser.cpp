@@ -1,9 +1,9 @@
-#include "dbcParser.h"
+#include "engine/script/dbcParser.h"
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcText.h"
-#include "dbcNameMap.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcText.h"
+#include "engine/model/dbcNameMap.h"
 
 namespace dbc {
 
@@ -379,16 +379,16 @@ void TCustomSQLParser::FinishParse() {
         if (TCtrData* key = keyAt[place]) keysByTable[key->TableName.str()].push_back(key);
     // 3. foreign keys to the key they reference
     AddDependsInKeyOrder({{Objs->Constraints, [&keysByTable](TDbObj* o, size_t, std::vector<TLink>& links) {
-        auto* ctr = static_cast<TCtrData*>(o);
-        if (ctr->ConstraintType != ctForeignKey) return;
-        const std::vector<TCtrData*>* keys = keysByTable.Find(ctr->RefTable.str());
-        if (!keys) return;
-        for (auto* key : *keys)
-            if (key->Columns == ctr->RefColumns) {
-                links.push_back({ctr, key, &kNoField});
-                break;
-            }
-    }}});
+                               auto* ctr = static_cast<TCtrData*>(o);
+                               if (ctr->ConstraintType != ctForeignKey) return;
+                               const std::vector<TCtrData*>* keys = keysByTable.Find(ctr->RefTable.str());
+                               if (!keys) return;
+                               for (auto* key : *keys)
+                                   if (key->Columns == ctr->RefColumns) {
+                                       links.push_back({ctr, key, &kNoField});
+                                       break;
+                                   }
+                           }}});
     // 4. grants to their object and grantee
     auto linkGrantEnd = [&](TDbObj* g, const std::string& name, int32_t systemCode) {
         const TKindInfo* k = KindOfSystemCode(systemCode);

@@ -9,13 +9,13 @@
 #include <string>
 #include <unordered_map>
 
-#include "dbcClasses.h"
-#include "dbcDBOptions.h"
-#include "dbcDiagnostics.h"
-#include "dbcLexer.h"
-#include "dbcMsgMngr.h"
-#include "dbcStatements.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcDBOptions.h"
+#include "engine/model/dbcDiagnostics.h"
+#include "engine/script/dbcLexer.h"
+#include "engine/model/dbcMsgMngr.h"
+#include "engine/model/dbcStatements.h"
+#include "engine/model/dbcTypes.h"
 
 namespace dbc {
 

@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include "SistemaIni.h"
-#include "UpgradeLock.h"
-#include "UpgradeRun.h"
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/SistemaIni.h"
+#include "app/UpgradeLock.h"
+#include "app/UpgradeRun.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 #include "cli_runner.h"
 #include "cp1252.h"
 #include "fb_script_db.h"

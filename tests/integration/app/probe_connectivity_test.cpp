@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Probe.h"
+#include "app/Probe.h"
 #include "net_test_env.h"
 
 using namespace vantiro;

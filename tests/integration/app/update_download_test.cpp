@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Download.h"
-#include "dbcPlatform.h"
+#include "app/Download.h"
+#include "engine/model/dbcPlatform.h"
 #include "net_test_env.h"
 #include "pe_builder.h"
 #include "zip_archive.h"

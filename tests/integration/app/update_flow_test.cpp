@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Download.h"
-#include "UpdateServer.h"
+#include "app/Download.h"
+#include "app/UpdateServer.h"
 #include "net_test_env.h"
 #include "pe_builder.h"
 

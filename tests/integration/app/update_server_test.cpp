@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UpdateServer.h"
+#include "app/UpdateServer.h"
 #include "net_test_env.h"
 
 using namespace vantiro;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 #include "workflow_fb_fixture.h"
 
 using vantiro::TCustomerCredentials;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/DeploymentSettings.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 #include "workflow_recording_view.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Download.h"
-#include "UpdateServer.h"
-#include "Workflow.h"
+#include "app/Download.h"
+#include "app/UpdateServer.h"
+#include "app/Workflow.h"
 #include "workflow_recording_view.h"
 #include "workflow_update_site.h"
 #include "zip_archive.h"

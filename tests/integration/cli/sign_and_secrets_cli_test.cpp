@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Signature.h"
+#include "app/Signature.h"
 #include "cli_runner.h"
 #include "fb_test_env.h"
 #include "net_test_env.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InstanceLock.h"
+#include "app/InstanceLock.h"
 #include "cli_runner.h"
 #include "workflow_update_site.h"
 

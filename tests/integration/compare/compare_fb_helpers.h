@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../unit/script/script_test_util.h"
-#include "dbcDBComparer.h"
-#include "dbcIBSQLExec.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/exec/dbcIBSQLExec.h"
 #include "fb_ddl_db.h"
 #include "fb_extract_helpers.h"
 

@@ -23,11 +23,11 @@ const KindCase kCases[] = {
                        "COMMENT ON TRIGGER ON_CONN IS 'conexao';\n",
      KEPT},
     {"DatabaseTriggersChanged",
-     KINDS_ROWS LOG_TBL TERM "CREATE TRIGGER ON_CONN ACTIVE ON CONNECT AS BEGIN INSERT INTO LOG VALUES (1); END^\n"
-                             "CREATE TRIGGER ON_COMMIT ON TRANSACTION COMMIT AS BEGIN INSERT INTO LOG VALUES (2); END^\n"
-                             "CREATE TRIGGER ON_RB ON TRANSACTION ROLLBACK AS BEGIN END^\n"
-                             "CREATE TRIGGER ON_DISC ON DISCONNECT AS BEGIN END^\n" UNTERM
-                             "COMMENT ON TRIGGER ON_DISC IS 'antes';\n",
+     KINDS_ROWS LOG_TBL TERM
+     "CREATE TRIGGER ON_CONN ACTIVE ON CONNECT AS BEGIN INSERT INTO LOG VALUES (1); END^\n"
+     "CREATE TRIGGER ON_COMMIT ON TRANSACTION COMMIT AS BEGIN INSERT INTO LOG VALUES (2); END^\n"
+     "CREATE TRIGGER ON_RB ON TRANSACTION ROLLBACK AS BEGIN END^\n"
+     "CREATE TRIGGER ON_DISC ON DISCONNECT AS BEGIN END^\n" UNTERM "COMMENT ON TRIGGER ON_DISC IS 'antes';\n",
      KINDS_TBL LOG_TBL TERM
      // event, body, state and position changed; the last one only its description
      "CREATE TRIGGER ON_CONN ACTIVE ON DISCONNECT AS BEGIN INSERT INTO LOG VALUES (1); END^\n"
@@ -97,8 +97,9 @@ TEST(DbTriggersFb3, ScriptsDDLTriggerIsInPlaceAndRefuses) {
     FB_NEED_SERVER(env);
     cmpfb::TDb db(env, "cmp_db_trg_refuse", KINDS_ROWS);
     ASSERT_TRUE(db.Error.empty()) << db.Error;
-    const std::string script = std::string("SET SQL DIALECT 3;\n") + KINDS_TBL "CREATE TABLE X (ID INTEGER);\n" EXC TERM
-        "CREATE TRIGGER NO_DDL BEFORE CREATE TABLE AS BEGIN EXCEPTION E_NO; END^\n" UNTERM;
+    const std::string script = std::string("SET SQL DIALECT 3;\n") + KINDS_TBL
+                               "CREATE TABLE X (ID INTEGER);\n" EXC TERM
+                               "CREATE TRIGGER NO_DDL BEFORE CREATE TABLE AS BEGIN EXCEPTION E_NO; END^\n" UNTERM;
     cmpfb::TComparison cmp;
     ASSERT_TRUE(cmp.Run(db, script)) << cmp.ReadError;
     const auto changes = cmp.Changes();

@@ -4,8 +4,8 @@
 // data does not fit leaves the columns, their data and the domain as they were.
 #include "kinds_fb3_helpers.h"
 
-#include "dbcComp_Dmn.h"
-#include "dbcSQL_Exec.h"
+#include "engine/compare/dbcComp_Dmn.h"
+#include "engine/exec/dbcSQL_Exec.h"
 
 namespace {
 

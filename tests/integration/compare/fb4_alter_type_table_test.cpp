@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "compare_fb_helpers.h"
-#include "dbcCompColumn.h"
+#include "engine/compare/dbcCompColumn.h"
 
 namespace {
 

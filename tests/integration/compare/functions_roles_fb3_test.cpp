@@ -8,18 +8,18 @@ namespace {
 
 using kindsfb::KindCase;
 
-#define FR_OBJS                                                                                \
-    KINDS_ROWS                                                                                 \
-        "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
-        "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
-        "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
-        "SET TERM ; ^\nCREATE ROLE R;\n"
-#define FR_OBJS_TBL                                                                            \
-    KINDS_TBL                                                                                  \
-        "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
-        "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
-        "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
-        "SET TERM ; ^\nCREATE ROLE R;\n"
+#define FR_OBJS                                                                            \
+    KINDS_ROWS                                                                             \
+    "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
+    "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
+    "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
+    "SET TERM ; ^\nCREATE ROLE R;\n"
+#define FR_OBJS_TBL                                                                        \
+    KINDS_TBL                                                                              \
+    "CREATE VIEW V AS SELECT ID, A FROM T;\n"                                              \
+    "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\n"                               \
+    "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END^\n" \
+    "SET TERM ; ^\nCREATE ROLE R;\n"
 
 const KindCase kCases[] = {
     {"RolesCreatedDroppedDescribed",

@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "dbcCompObj.h"
-#include "dbcIBScriptExtract.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/script/dbcIBScriptExtract.h"
 #include "fb_extract_helpers.h"
 #include "fb_script_db.h"
 #include "schema_fixtures.h"

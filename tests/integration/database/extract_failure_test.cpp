@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dbcCompObj.h"
+#include "engine/model/dbcCompObj.h"
 #include "fb_extract_helpers.h"
 
 using namespace dbc;

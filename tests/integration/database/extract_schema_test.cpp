@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcCompObj.h"
+#include "engine/model/dbcCompObj.h"
 #include "fb_extract_helpers.h"
 
 using namespace dbc;

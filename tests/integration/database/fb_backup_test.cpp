@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcFBBackup.h"
+#include "engine/database/dbcFBBackup.h"
 #include "fb_test_env.h"
 
 using namespace dbc;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcConnectionFB.h"
+#include "engine/database/dbcConnectionFB.h"
 #include "recording_sink.h"
 
 using namespace dbc;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbcIBSQLExec.h"
+#include "engine/exec/dbcIBSQLExec.h"
 #include "fb_test_env.h"
 
 namespace exec_test {

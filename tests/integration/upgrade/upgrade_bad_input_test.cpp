@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "convergence.h"
-#include "dbcSQL_Exec.h"
+#include "engine/exec/dbcSQL_Exec.h"
 
 namespace {
 

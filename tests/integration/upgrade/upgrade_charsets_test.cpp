@@ -56,7 +56,8 @@ const TCase kCases[] = {
         "AS\nBEGIN R = U; SUSPEND; END^\nSET TERM ; ^\n"},
     {"column_collation_changes",
      DB "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10), M VARCHAR(10) COLLATE PXW_INTL, L CHAR(4));\n"
-        "INSERT INTO A VALUES (1, 'a\xe7\xe3o', '\xc9bano', 'x');\nINSERT INTO A VALUES (2, NULL, 'z', NULL);\n",
+        "INSERT INTO A VALUES (1, 'a\xe7\xe3o', '\xc9"
+        "bano', 'x');\nINSERT INTO A VALUES (2, NULL, 'z', NULL);\n",
      DB "CREATE TABLE A (ID INTEGER NOT NULL, N VARCHAR(10) COLLATE PXW_INTL, M VARCHAR(10),\n"
         "  L CHAR(4) COLLATE PXW_SWEDFIN);\n"},
     {"column_charset_changes",
@@ -68,7 +69,8 @@ const TCase kCases[] = {
     {"domain_collation_changes",
      DB "CREATE DOMAIN DK AS VARCHAR(10) COLLATE PXW_INTL;\nCREATE DOMAIN DN AS VARCHAR(10);\n"
         "CREATE TABLE A (ID INTEGER NOT NULL, K DK, N DN);\n"
-        "INSERT INTO A VALUES (1, 'a\xe7\xe3o', '\xc9bano');\nINSERT INTO A VALUES (2, NULL, NULL);\n",
+        "INSERT INTO A VALUES (1, 'a\xe7\xe3o', '\xc9"
+        "bano');\nINSERT INTO A VALUES (2, NULL, NULL);\n",
      DB "CREATE DOMAIN DK AS VARCHAR(10) COLLATE PXW_SWEDFIN;\nCREATE DOMAIN DN AS VARCHAR(10) COLLATE PXW_INTL;\n"
         "CREATE TABLE A (ID INTEGER NOT NULL, K DK, N DN);\n"},
     {"domain_charset_changes",

@@ -11,8 +11,8 @@
 
 #include "../../unit/script/script_test_util.h"
 #include "convergence.h"
-#include "dbcDBComparer.h"
-#include "dbcIBSQLExec.h"
+#include "engine/compare/dbcDBComparer.h"
+#include "engine/exec/dbcIBSQLExec.h"
 #include "fb_extract_helpers.h"
 
 namespace {
@@ -249,9 +249,10 @@ TEST_P(CopyInterrupted, AfterEachStatementTheNextRunConvergesWithEveryValue) {
         EXPECT_EQ(again.Exit, 0) << again.Out << again.Err << convergence::Slurp(log);
         convergence::ExpectNoServerNames(env, db.TcpName, upgradeScript, newer);
         EXPECT_NE(again.Out.find(", 0 failed, 0 skipped, verified;"), std::string::npos) << again.Out;
-        if (!left.empty())
+        if (!left.empty()) {
             EXPECT_NE(upgradeScript.find("an interrupted upgrade left */"), std::string::npos) << "left behind:\n"
                                                                                                << left << upgradeScript;
+        }
         const convergence::TCli diff =
             convergence::RunCli(env, "diff --script '" + script + "' --database '" + db.TcpName + "'");
         EXPECT_TRUE(convergence::NonHeaderStatements(diff.Out).empty()) << "still differs:\n" << diff.Out;

@@ -124,7 +124,9 @@ TEST_P(UpgradeFb4Types, ConvergesFromADatabaseWithRows) {
     const convergence::TUpgrade u =
         convergence::CheckUpgrade(std::string("fb4t_") + c.Name, std::string("SET SQL DIALECT 3;\n") + c.Older,
                                   std::string("SET SQL DIALECT 3;\n") + c.Newer, c.Converges);
-    if (!c.Converges) EXPECT_NE(u.Log.find("A.G: 1 rows (values that do not fit BIGINT)"), std::string::npos) << u.Log;
+    if (!c.Converges) {
+        EXPECT_NE(u.Log.find("A.G: 1 rows (values that do not fit BIGINT)"), std::string::npos) << u.Log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firebird4Types, UpgradeFb4Types, ::testing::ValuesIn(kCases),

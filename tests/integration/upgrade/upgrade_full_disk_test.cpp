@@ -102,8 +102,12 @@ TEST(UpgradeFullDisk, ALogOrScriptThatCannotBeWrittenIsAnError) {
         fb_script_db::TScriptDb db(env, "upg_disk", older);
         ASSERT_TRUE(db.Created) << db.Output;
         TSmallDisk disk;
-        if (!disk.Mounted) GTEST_SKIP() << "no tmpfs can be mounted here (not root?)";
-        if (c.freeBlocks >= 0) ASSERT_TRUE(disk.LeaveFree(static_cast<unsigned long>(c.freeBlocks)));
+        if (!disk.Mounted) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root?)";
+        }
+        if (c.freeBlocks >= 0) {
+            ASSERT_TRUE(disk.LeaveFree(static_cast<unsigned long>(c.freeBlocks)));
+        }
         const std::string log = c.freeBlocks < 0 ? disk.File("gone/up.log") : disk.File("up.log");
         const auto r = convergence::RunCli(
             env, "upgrade --script '" + newer + "' --database '" + db.TcpName + "' --log '" + log + "'");
@@ -115,7 +119,9 @@ TEST(UpgradeFullDisk, ALogOrScriptThatCannotBeWrittenIsAnError) {
             conn.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TABELA_NOVA_'"),
             c.upgraded ? "150" : "0");
         EXPECT_EQ(conn.Scalar("SELECT N FROM A"), "um");
-        if (c.upgraded) EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;
+        if (c.upgraded) {
+            EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;
+        }
     }
 }
 

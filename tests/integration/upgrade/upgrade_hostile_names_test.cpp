@@ -17,7 +17,7 @@
 
 #include "convergence.h"
 #include "cp1252.h"
-#include "dbcQuoting.h"
+#include "engine/model/dbcQuoting.h"
 #include "hostile_names.h"
 
 namespace {

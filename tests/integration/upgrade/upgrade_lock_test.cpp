@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UpgradeLock.h"
+#include "app/UpgradeLock.h"
 #include "convergence.h"
 
 namespace {

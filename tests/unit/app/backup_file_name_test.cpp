@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "UpgradeRun.h"
+#include "app/UpgradeRun.h"
 
 namespace {
 

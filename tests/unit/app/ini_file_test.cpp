@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "IniFile.h"
-#include "SistemaIni.h"
+#include "app/IniFile.h"
+#include "app/SistemaIni.h"
 #include "temp_folder.h"
 
 using namespace vantiro;

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "DeploymentSettings.h"
-#include "uFuncoes.h"
+#include "app/DeploymentSettings.h"
+#include "app/uFuncoes.h"
 #include "temp_folder.h"
 
 using namespace vantiro;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Signature.h"
+#include "app/Signature.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Unzip.h"
+#include "app/Unzip.h"
 #include "temp_folder.h"
 #include "zip_archive.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UpgradeRun.h"
+#include "app/UpgradeRun.h"
 
 namespace {
 

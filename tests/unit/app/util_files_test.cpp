@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "uFuncoes.h"
+#include "app/uFuncoes.h"
 #include "temp_folder.h"
 
 using namespace vantiro;

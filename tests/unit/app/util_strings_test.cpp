@@ -1,7 +1,7 @@
 // Text helpers of uFuncoes: database names, padding, replacing, version comparison.
 #include <gtest/gtest.h>
 
-#include "uFuncoes.h"
+#include "app/uFuncoes.h"
 
 using namespace vantiro;
 

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "AppVerInfo.h"
-#include "PEVersionReader.h"
+#include "app/AppVerInfo.h"
+#include "app/PEVersionReader.h"
 #include "pe_builder.h"
-#include "uFuncoes.h"
+#include "app/uFuncoes.h"
 #include "temp_folder.h"
 
 using namespace vantiro;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Background.h"
-#include "dbcPlatform.h"
+#include "app/Background.h"
+#include "engine/model/dbcPlatform.h"
 
 namespace {
 

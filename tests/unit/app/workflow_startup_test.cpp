@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "DeploymentSettings.h"
-#include "IniFile.h"
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/DeploymentSettings.h"
+#include "app/IniFile.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 #include "recording_sink.h"
 #include "temp_folder.h"
 #include "workflow_recording_view.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Workflow.h"
-#include "WorkflowTexts.h"
+#include "app/Workflow.h"
+#include "app/WorkflowTexts.h"
 #include "cp1252.h"
 
 namespace {

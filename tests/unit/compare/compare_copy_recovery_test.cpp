@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "compare_test_util.h"
-#include "dbcCompColumn.h"
+#include "engine/compare/dbcCompColumn.h"
 
 namespace {
 

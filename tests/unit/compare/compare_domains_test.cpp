@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "compare_test_util.h"
-#include "dbcComp_Dmn.h"
-#include "dbcSQL_Exec.h"
+#include "engine/compare/dbcComp_Dmn.h"
+#include "engine/exec/dbcSQL_Exec.h"
 
 namespace {
 

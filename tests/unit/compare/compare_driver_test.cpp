@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compare_test_util.h"
-#include "dbcPlatform.h"
+#include "engine/model/dbcPlatform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compare_test_util.h"
-#include "dbcComp_Prc.h"
+#include "engine/compare/dbcComp_Prc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../script/script_test_util.h"
-#include "dbcSchemaDifferences.h"
+#include "engine/compare/dbcSchemaDifferences.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcComp_Tbl.h"
-#include "dbcCompColumn.h"
-#include "dbcDBComparer.h"
+#include "engine/compare/dbcComp_Tbl.h"
+#include "engine/compare/dbcCompColumn.h"
+#include "engine/compare/dbcDBComparer.h"
 #include "../script/script_test_util.h"
 
 namespace cmptest {

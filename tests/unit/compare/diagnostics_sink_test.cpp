@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compare_test_util.h"
-#include "dbcDBEngine.h"
+#include "engine/database/dbcDBEngine.h"
 #include "recording_sink.h"
 
 using namespace dbc;

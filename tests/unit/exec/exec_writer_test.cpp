@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dbcIBSQLExec.h"
+#include "engine/exec/dbcIBSQLExec.h"
 
 using namespace dbc;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dbcMsgMngr.h"
+#include "engine/model/dbcMsgMngr.h"
 
 using namespace dbc;
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "dbcDBOptions.h"
+#include "engine/model/dbcDBOptions.h"
 
 using namespace dbc;
 

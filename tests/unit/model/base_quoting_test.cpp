@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "cp1252.h"
-#include "dbcQuoting.h"
-#include "dbcTypes.h"
+#include "engine/model/dbcQuoting.h"
+#include "engine/model/dbcTypes.h"
 #include "hostile_names.h"
 #include "model_test_util.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "recording_sink.h"
-#include "dbcStatements.h"
+#include "engine/model/dbcStatements.h"
 #include "temp_folder.h"
 
 using namespace dbc;

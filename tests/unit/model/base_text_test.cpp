@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dbcNameMap.h"
-#include "dbcSharedText.h"
-#include "dbcSparseText.h"
-#include "dbcText.h"
-#include "dbcTextFile.h"
+#include "engine/model/dbcNameMap.h"
+#include "engine/model/dbcSharedText.h"
+#include "engine/model/dbcSparseText.h"
+#include "engine/model/dbcText.h"
+#include "engine/model/dbcTextFile.h"
 #include "temp_folder.h"
 
 using namespace dbc;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dbcTypes.h"
+#include "engine/model/dbcTypes.h"
 
 using namespace dbc;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcCompObj.h"
-#include "dbcDBStructure.h"
-#include "dbcStatements.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/model/dbcStatements.h"
 
 namespace modeltest {
 

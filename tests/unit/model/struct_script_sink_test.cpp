@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "dbcScriptWriter.h"
+#include "engine/model/dbcScriptWriter.h"
 #include "model_test_util.h"
 #include "temp_folder.h"
 

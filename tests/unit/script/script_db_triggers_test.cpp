@@ -2,7 +2,7 @@
 // gives (as Firebird 3 stores it), no table, and the forms both parsers refuse.
 #include <gtest/gtest.h>
 
-#include "dbcIbExParser.h"
+#include "engine/script/dbcIbExParser.h"
 #include "script_test_util.h"
 
 using namespace dbc;
@@ -81,8 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, DbTriggerForms, testing::ValuesIn(kForms));
 // ALTER TRIGGER of a database trigger changes its state, position and body only.
 TEST(DbTriggers, AlterKeepsTheEvent) {
     Reader r(st_FireBird_3x);
-    ASSERT_TRUE(r.Read("SET TERM ^ ;\r\nCREATE TRIGGER TR BEFORE CREATE TABLE AS BEGIN END^\r\n"
-                       "ALTER TRIGGER TR INACTIVE POSITION 4 AS BEGIN EXIT; END^\r\nSET TERM ; ^"))
+    ASSERT_TRUE(
+        r.Read("SET TERM ^ ;\r\nCREATE TRIGGER TR BEFORE CREATE TABLE AS BEGIN END^\r\n"
+               "ALTER TRIGGER TR INACTIVE POSITION 4 AS BEGIN EXIT; END^\r\nSET TERM ; ^"))
         << r.FirstError();
     auto* trg = r.objs().FindTrigger("TR");
     ASSERT_NE(trg, nullptr);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "dbcCompObj.h"
-#include "dbcDBStructure.h"
-#include "dbcIBScriptExtract.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/script/dbcIBScriptExtract.h"
 
 using namespace dbc;
 

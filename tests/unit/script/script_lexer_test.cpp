@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dbcIbKeywords.h"
-#include "dbcLexer.h"
-#include "dbcText.h"
+#include "engine/script/dbcIbKeywords.h"
+#include "engine/script/dbcLexer.h"
+#include "engine/model/dbcText.h"
 
 using namespace dbc;
 

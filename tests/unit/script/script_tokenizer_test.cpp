@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "dbcIBParser.h"
-#include "dbcIbKeywords.h"
+#include "engine/script/dbcIBParser.h"
+#include "engine/script/dbcIbKeywords.h"
 
 using namespace dbc;
 

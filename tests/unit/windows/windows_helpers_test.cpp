@@ -16,15 +16,15 @@
 #include <system_error>
 #include <vector>
 
-#include "AppVerInfo.h"
-#include "DeploymentSettings.h"
-#include "PEVersionReader.h"
-#include "UpgradeRun.h"
-#include "dbcConnectionFB.h"
-#include "dbcTextFile.h"
+#include "app/AppVerInfo.h"
+#include "app/DeploymentSettings.h"
+#include "app/PEVersionReader.h"
+#include "app/UpgradeRun.h"
+#include "engine/database/dbcConnectionFB.h"
+#include "engine/model/dbcTextFile.h"
 #include "pe_builder.h"
 #include "temp_folder.h"
-#include "uFuncoes.h"
+#include "app/uFuncoes.h"
 
 namespace {
 

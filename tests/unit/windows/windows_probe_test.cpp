@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "Probe.h"
+#include "app/Probe.h"
 
 namespace {
 
