@@ -39,7 +39,7 @@ WINE=$(command -v wine || command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX=$BUILD_DIR/wineprefix WINEDEBUG=-all
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVANTIRO_WINE="$WINE"
+  -DCMAKE_BUILD_TYPE=Release -DVANTIRO_WINE="$WINE" -DVANTIRO_WERROR=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 EXE=$BUILD_DIR/src/cli/vantiro-update.exe
