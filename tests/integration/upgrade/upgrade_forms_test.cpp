@@ -267,6 +267,26 @@ CREATE VIEW V_NUM (ID, M) AS SELECT ID, CAST(M AS D_NUM) FROM A;
     // Key columns moved onto a domain or given a new type, with the foreign
     // keys of other tables that point at them.
     {"key_columns_onto_domain", kKeysOlder, kKeysNewer},
+    // Primary key columns that leave their own NOT NULL to a NOT NULL domain,
+    // the key inline in the script (the server files a NOT NULL for it, as
+    // for the old column), foreign keys of another table on them.
+    {"key_columns_onto_not_null_domain",
+     R"(CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10));
+CREATE TABLE Q (ID INTEGER NOT NULL, CONSTRAINT PK_Q PRIMARY KEY (ID));
+CREATE TABLE F (ID INTEGER NOT NULL PRIMARY KEY, P_ID INTEGER, Q_ID INTEGER,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID), CONSTRAINT FK_F_Q FOREIGN KEY (Q_ID) REFERENCES Q (ID));
+INSERT INTO P VALUES (1, 'um');
+INSERT INTO P VALUES (2, NULL);
+INSERT INTO Q VALUES (5);
+INSERT INTO F VALUES (10, 1, 5);
+INSERT INTO F VALUES (11, 2, NULL);
+)",
+     R"(CREATE DOMAIN D_ID AS INTEGER NOT NULL;
+CREATE TABLE P (ID D_ID PRIMARY KEY, NAME VARCHAR(10));
+CREATE TABLE Q (ID D_ID CONSTRAINT PK_Q PRIMARY KEY);
+CREATE TABLE F (ID D_ID PRIMARY KEY, P_ID INTEGER, Q_ID INTEGER,
+  CONSTRAINT FK_F_P FOREIGN KEY (P_ID) REFERENCES P (ID), CONSTRAINT FK_F_Q FOREIGN KEY (Q_ID) REFERENCES Q (ID));
+)"},
     {"key_columns_new_type",
      R"(CREATE TABLE P (ID INTEGER NOT NULL, K VARCHAR(10) NOT NULL, CONSTRAINT PK_P PRIMARY KEY (ID, K));
 CREATE TABLE F (ID INTEGER NOT NULL, P_ID INTEGER, P_K VARCHAR(10), CONSTRAINT PK_F PRIMARY KEY (ID),
