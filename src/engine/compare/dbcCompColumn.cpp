@@ -502,7 +502,7 @@ bool InPrimaryKey(const TFldData* C2) {
     TCustomObjs* t = C2->Objs;
     if (!t) return false;
     for (TCtrData* k : t->Constraints)
-        if (k->ConstraintType == ctPrimaryKey && k->TableName == C2->TableName &&
+        if (k->ConstraintType == ctPrimaryKey && k->GetExists() && k->TableName == C2->TableName &&
             std::find(k->Columns.begin(), k->Columns.end(), C2->Name) != k->Columns.end())
             return true;
     return false;

@@ -1425,6 +1425,15 @@ void TIbParser::ParseConstraint(std::unique_ptr<TCtrData> ctr, TFldData* column,
             }
             if (Logging()) DoLog("Primary key: " + CreateText(ctr.get()));
             Record(TStatementType::Statement, ctr->Name, okPrimaryKey, saCreate);
+            // Firebird 3 makes the columns of a key made with its table or
+            // its column NOT NULL itself; a key added to a table that exists
+            // leaves a column of a NOT NULL domain without a NOT NULL of its own.
+            if (ServerOptions.SQLServerVersion >= st_FireBird_3x && !addingKeyToTable_) {
+                if (column) column->Nullable = false;
+                if (table)
+                    for (const auto& n : ctr->Columns)
+                        if (TFldData* f = table->Fields.Find(n)) f->Nullable = false;
+            }
             break;
         }
         case kwUNIQUE:
@@ -1526,9 +1535,13 @@ void TIbParser::ParseAlterTable() {
         if (Token == kwADD) {
             NextToken();
             if (Token == kwCHECK || Token == kwFOREIGN || Token == kwPRIMARY || Token == kwUNIQUE) {
+                addingKeyToTable_ = true;
                 ParseConstraint(nullptr, nullptr, name, tbl);
+                addingKeyToTable_ = false;
             } else if (Token == kwCONSTRAINT) {
+                addingKeyToTable_ = true;
                 ParseNamedConstraint(nullptr, name, tbl);
+                addingKeyToTable_ = false;
             } else {
                 if (Token == kwCOLUMN) NextToken();
                 auto col = ParseColumn(tbl);

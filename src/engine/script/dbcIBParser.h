@@ -158,6 +158,7 @@ protected:
     bool domainContext_ = false;
     // Primary keys by table, so a second one is found without a scan.
     TNameMap<TCtrData*> primaryKeys_;
+    bool addingKeyToTable_ = false;  // ALTER TABLE ... ADD [CONSTRAINT] of a table that exists
 };
 
 }  // namespace dbc

@@ -101,19 +101,9 @@ void TIBScriptExtract::NormalizeAsStored(TObjs& objs) {
     // Domains first: a column of a domain takes its stored length. Each
     // column on its own after that, so lists are walked in filing order.
     for (TDmnData* d : objs.Domains) AsStored(*d->Definition, objs);
-    const bool firebird3 = objs.IBServerOptions.SQLServerVersion >= st_FireBird_3x;
     objs.Tables.ForEachFiled([&objs](TDbObj* t) {
         for (TFldData* f : static_cast<TTblData*>(t)->Fields) AsStored(*f, objs);
     });
-    // Firebird 3 makes the columns of a primary key NOT NULL itself.
-    if (firebird3)
-        objs.Constraints.ForEachFiled([&objs](TDbObj* o) {
-            auto* c = static_cast<TCtrData*>(o);
-            if (c->ConstraintType == ctPrimaryKey)
-                if (TTblData* t = objs.FindTable(c->TableName))
-                    for (const auto& name : c->Columns)
-                        if (TFldData* f = objs.FindTableColumn(t->Name, name)) f->Nullable = false;
-        });
     objs.Procedures.ForEachFiled([&objs](TDbObj* o) {
         auto* p = static_cast<TPrcData*>(o);
         for (TFldData* f : p->InputParams) AsStored(*f, objs);
