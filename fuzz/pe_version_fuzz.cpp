@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "PEVersionReader.h"
+#include "app/PEVersionReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

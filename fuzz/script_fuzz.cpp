@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "dbcClasses.h"
-#include "dbcCompObj.h"
-#include "dbcDBStructure.h"
-#include "dbcIBScriptExtract.h"
-#include "dbcIbExParser.h"
+#include "engine/model/dbcClasses.h"
+#include "engine/model/dbcCompObj.h"
+#include "engine/model/dbcDBStructure.h"
+#include "engine/script/dbcIBScriptExtract.h"
+#include "engine/script/dbcIbExParser.h"
 
 namespace {
 

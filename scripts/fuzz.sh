@@ -23,7 +23,7 @@ BIN=$OUT/script_fuzz
 if [ ! -x "$BIN" ] || [ -n "$(find src/engine/model src/engine/script fuzz -newer "$BIN" -name '*.[ch]*' | head -1)" ]; then
   echo "fuzz.sh: building $BIN"
   "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Isrc/engine/model -Isrc/engine/script "${SRC[@]}" -lfmt -o "$BIN"
+    -Isrc "${SRC[@]}" -lfmt -o "$BIN"
 fi
 
 # Seeds: the small test scripts, the EMPLOYEE example and the corpus (read in
@@ -48,7 +48,7 @@ PE_BIN=$OUT/pe_version_fuzz
 if [ ! -x "$PE_BIN" ] || [ -n "$(find src/app/PEVersionReader.* fuzz/pe_version_fuzz.cpp -newer "$PE_BIN" | head -1)" ]; then
   echo "fuzz.sh: building $PE_BIN"
   "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Isrc/app src/app/PEVersionReader.cpp fuzz/pe_version_fuzz.cpp -o "$PE_BIN"
+    -Isrc src/app/PEVersionReader.cpp fuzz/pe_version_fuzz.cpp -o "$PE_BIN"
 fi
 PE_CORPUS=$OUT/pe_corpus
 mkdir -p "$PE_CORPUS"

@@ -7,27 +7,21 @@
 #include "engine/model/dbcCompObj.h"
 #include "engine/model/dbcDBStructure.h"
 #include "engine/script/dbcIBScriptExtract.h"
+#include "script_test_util.h"
 
 using namespace dbc;
 
 namespace {
 
-struct TRead {
-    TDBStructure Structure;
-    TIBScriptExtract Extract;
+// A script read for a server version, its errors as one text.
+struct TRead : scripttest::Reader {
     std::string Errors;
-    TRead(const std::string& text, TIBSQLServerVersionType version) {
-        Extract.SetDBStructure(&Structure);
-        Extract.SetOnErrorMessage([this](TObject*, const std::string& e) { Errors += e + "\n"; });
-        Extract.OnLoadScript = [text](TObject*, const std::string&, TStringList& lines, bool& loaded) {
-            lines = SplitLines(text);
-            loaded = true;
-        };
-        Extract.FileNames = {"forms.sql"};
-        Structure.Objs->IBServerOptions.SQLServerVersion = version;
-        Extract.ExtractDatabase();
+    bool Result = false;
+    TRead(const std::string& text, TIBSQLServerVersionType version) : scripttest::Reader(version) {
+        Result = Read(text);
+        for (const std::string& e : errors) Errors += e + "\n";
     }
-    TObjs& O() { return *Structure.Objs; }
+    TObjs& O() { return objs(); }
 };
 
 const char* const kHead =
