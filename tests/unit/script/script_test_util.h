@@ -61,6 +61,17 @@ struct Reader {
     }
 };
 
+// One script text read for a server version, its errors as one text.
+struct TextReader : Reader {
+    std::string Errors;
+    bool Result = false;
+    TextReader(const std::string& text, dbc::TIBSQLServerVersionType version) : Reader(version) {
+        Result = Read(text);
+        for (const std::string& e : errors) Errors += e + "\n";
+    }
+    dbc::TObjs& O() { return objs(); }
+};
+
 // Whether obj holds a dependency on target (with that field name).
 inline bool DependsOn(const dbc::TDbObj* obj, const dbc::TDbObj* target, const std::string& field = "") {
     if (!obj || !target) return false;

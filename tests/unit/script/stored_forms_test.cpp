@@ -13,16 +13,7 @@ using namespace dbc;
 
 namespace {
 
-// A script read for a server version, its errors as one text.
-struct TRead : scripttest::Reader {
-    std::string Errors;
-    bool Result = false;
-    TRead(const std::string& text, TIBSQLServerVersionType version) : scripttest::Reader(version) {
-        Result = Read(text);
-        for (const std::string& e : errors) Errors += e + "\n";
-    }
-    TObjs& O() { return objs(); }
-};
+using TRead = scripttest::TextReader;
 
 const char* const kHead =
     "SET SQL DIALECT 3;\n"
